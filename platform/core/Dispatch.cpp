@@ -1,0 +1,193 @@
+#include "platform/core/Dispatch.h"
+
+#include <algorithm>
+#include <future>
+#include <vector>
+
+#include "platform/core/RunLoop.h"
+
+namespace core {
+
+namespace {
+
+thread_local const DispatchQueue* t_current = nullptr;
+
+// A set of threads draining one task list; serial queues use a single thread.
+class Workers {
+public:
+    Workers(const DispatchQueue* owner, size_t threads)
+        : m_owner(owner)
+    {
+        for (size_t i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { loop(); });
+    }
+    ~Workers()
+    {
+        {
+            std::lock_guard g(m_mutex);
+            m_closing = true;
+        }
+        m_cv.notify_all();
+        for (auto& t : m_threads)
+            t.join();
+    }
+    void push(std::function<void()> task)
+    {
+        {
+            std::lock_guard g(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_cv.notify_one();
+    }
+
+private:
+    void loop()
+    {
+        t_current = m_owner;
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lk(m_mutex);
+                m_cv.wait(lk, [this] { return m_closing || !m_tasks.empty(); });
+                if (m_tasks.empty())
+                    return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    const DispatchQueue* m_owner;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_closing = false;
+    std::vector<std::thread> m_threads;
+};
+
+class ThreadQueue final : public DispatchQueue {
+public:
+    ThreadQueue(std::string label, size_t threads)
+        : DispatchQueue(std::move(label))
+        , m_workers(this, threads)
+    {
+    }
+    void async(Task task) override
+    {
+        if (task)
+            m_workers.push(std::move(task));
+    }
+    bool isCurrent() const override { return t_current == this; }
+
+private:
+    Workers m_workers;
+};
+
+class MainQueue final : public DispatchQueue {
+public:
+    MainQueue() : DispatchQueue("main") {}
+    void async(Task task) override { RunLoop::main().post(std::move(task)); }
+    bool isCurrent() const override { return RunLoop::isMainThread(); }
+};
+
+} // namespace
+
+std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label)
+{
+    return std::make_shared<ThreadQueue>(std::move(label), 1);
+}
+
+DispatchQueue& DispatchQueue::global()
+{
+    static auto* pool = new ThreadQueue("global", std::max(4u, std::thread::hardware_concurrency()));
+    return *pool;
+}
+
+DispatchQueue& DispatchQueue::mainQueue()
+{
+    static auto* q = new MainQueue();
+    return *q;
+}
+
+void DispatchQueue::sync(Task task)
+{
+    if (!task)
+        return;
+    if (isCurrent()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    async([&] {
+        task();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void DispatchQueue::after(Seconds delay, Task task)
+{
+    if (this == &mainQueue()) {
+        auto t = [task = std::move(task)](Timer&) { task(); };
+        if (RunLoop::isMainThread())
+            Timer::schedule(delay, false, std::move(t), Mode::Common);
+        else
+            RunLoop::main().post([delay, t = std::move(t)]() mutable { Timer::schedule(delay, false, std::move(t), Mode::Common); });
+        return;
+    }
+    async([delay, task = std::move(task)] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        task();
+    });
+}
+
+void DispatchGroup::enter()
+{
+    std::lock_guard g(m_mutex);
+    ++m_count;
+}
+
+void DispatchGroup::leave()
+{
+    std::vector<std::pair<DispatchQueue*, std::function<void()>>> ready;
+    {
+        std::lock_guard g(m_mutex);
+        if (--m_count > 0)
+            return;
+        m_count = 0;
+        ready.swap(m_notify);
+    }
+    m_cv.notify_all();
+    for (auto& [q, task] : ready)
+        q->async(std::move(task));
+}
+
+void DispatchGroup::async(DispatchQueue& queue, std::function<void()> task)
+{
+    enter();
+    queue.async([this, task = std::move(task)] {
+        task();
+        leave();
+    });
+}
+
+void DispatchGroup::notify(DispatchQueue& queue, std::function<void()> task)
+{
+    {
+        std::lock_guard g(m_mutex);
+        if (m_count > 0) {
+            m_notify.emplace_back(&queue, std::move(task));
+            return;
+        }
+    }
+    queue.async(std::move(task));
+}
+
+bool DispatchGroup::wait(Seconds timeout)
+{
+    std::unique_lock lk(m_mutex);
+    return m_cv.wait_for(lk, std::chrono::duration<double>(timeout), [this] { return m_count == 0; });
+}
+
+} // namespace core

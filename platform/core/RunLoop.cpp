@@ -1,0 +1,318 @@
+#include "platform/core/RunLoop.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+
+namespace core {
+
+namespace {
+bool modeAllows(Mode current, Mode timerMode)
+{
+    return timerMode == Mode::Common || timerMode == current;
+}
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+RunLoop::RunLoop()
+    : m_clock(std::make_shared<RealClock>())
+    , m_thread(std::this_thread::get_id())
+{
+}
+
+RunLoop& RunLoop::main()
+{
+    static RunLoop* loop = new RunLoop(); // never destroyed: worker threads may post at exit
+    return *loop;
+}
+
+bool RunLoop::isMainThread()
+{
+    return std::this_thread::get_id() == main().m_thread;
+}
+
+void RunLoop::setClock(std::shared_ptr<Clock> clock)
+{
+    std::lock_guard g(m_mutex);
+    m_clock = std::move(clock);
+}
+
+std::shared_ptr<VirtualClock> RunLoop::useVirtualClock(Seconds start)
+{
+    auto clock = std::make_shared<VirtualClock>(start);
+    setClock(clock);
+    return clock;
+}
+
+void RunLoop::post(Task task)
+{
+    if (!task)
+        return;
+    {
+        std::lock_guard g(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_wake.notify_all();
+}
+
+RunLoop::ModeScope::ModeScope(Mode mode)
+    : m_saved(RunLoop::main().m_mode)
+{
+    RunLoop::main().m_mode = mode;
+}
+
+RunLoop::ModeScope::~ModeScope()
+{
+    RunLoop::main().m_mode = m_saved;
+}
+
+void RunLoop::addTimer(std::shared_ptr<Timer> timer)
+{
+    std::lock_guard g(m_mutex);
+    timer->m_seq = ++m_timerSeq;
+    m_timers.push_back(std::move(timer));
+    m_wake.notify_all();
+}
+
+void RunLoop::removeTimer(const Timer* timer)
+{
+    std::lock_guard g(m_mutex);
+    std::erase_if(m_timers, [timer](const auto& t) { return t.get() == timer; });
+}
+
+size_t RunLoop::pendingTimerCount() const
+{
+    std::lock_guard g(m_mutex);
+    return m_timers.size();
+}
+
+// Earliest due timer allowed in the current mode; ties go to the one scheduled first.
+std::shared_ptr<Timer> RunLoop::nextDueTimer(Seconds at) const
+{
+    std::lock_guard g(m_mutex);
+    std::shared_ptr<Timer> best;
+    for (const auto& t : m_timers) {
+        if (!t->m_valid || !modeAllows(m_mode, t->m_mode) || t->m_fireDate > at)
+            continue;
+        if (!best || t->m_fireDate < best->m_fireDate || (t->m_fireDate == best->m_fireDate && t->m_seq < best->m_seq))
+            best = t;
+    }
+    return best;
+}
+
+std::shared_ptr<Timer> RunLoop::earliestTimer() const
+{
+    std::lock_guard g(m_mutex);
+    std::shared_ptr<Timer> best;
+    for (const auto& t : m_timers) {
+        if (t->m_valid && modeAllows(m_mode, t->m_mode) && (!best || t->m_fireDate < best->m_fireDate))
+            best = t;
+    }
+    return best;
+}
+
+bool RunLoop::runTasks()
+{
+    std::deque<Task> batch;
+    {
+        std::lock_guard g(m_mutex);
+        batch.swap(m_tasks);
+    }
+    for (auto& task : batch)
+        task();
+    return !batch.empty();
+}
+
+bool RunLoop::fireDueTimers()
+{
+    // Only timers due at the start of this turn; one that reschedules itself to now waits a turn.
+    const Seconds at = clock().now();
+    bool fired = false;
+    std::vector<uint64_t> seen;
+    while (auto t = nextDueTimer(at)) {
+        if (std::find(seen.begin(), seen.end(), t->m_seq) != seen.end())
+            break;
+        seen.push_back(t->m_seq);
+        t->fireScheduled();
+        fired = true;
+    }
+    return fired;
+}
+
+bool RunLoop::runOnce(Seconds maxWait)
+{
+    bool did = runTasks();
+    did = fireDueTimers() || did;
+    if (did || maxWait <= 0)
+        return did;
+
+    Seconds wait = maxWait;
+    if (!clock().isVirtual()) {
+        if (auto t = earliestTimer())
+            wait = std::clamp(t->fireDate() - clock().now(), 0.0, maxWait);
+    }
+    {
+        std::unique_lock lk(m_mutex);
+        m_wake.wait_for(lk, std::chrono::duration<double>(wait), [this] { return !m_tasks.empty() || m_stopped; });
+    }
+    did = runTasks();
+    did = fireDueTimers() || did;
+    return did;
+}
+
+void RunLoop::runUntilIdle()
+{
+    // A task that reposts itself forever would never let this return; bound it.
+    for (int i = 0; i < 100000; ++i) {
+        if (!runOnce(0))
+            return;
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
+{
+    const double deadline = steadySeconds() + timeout;
+    while (!pred()) {
+        const double left = deadline - steadySeconds();
+        if (left <= 0)
+            return pred();
+        runOnce(std::min(left, 0.05));
+    }
+    return true;
+}
+
+void RunLoop::advance(Seconds dt)
+{
+    auto* virt = dynamic_cast<VirtualClock*>(m_clock.get());
+    assert(virt && "advance() needs a virtual clock");
+    if (!virt)
+        return;
+    auto keepClock = m_clock;
+    const Seconds target = virt->now() + dt;
+    for (;;) {
+        runUntilIdle();
+        auto t = nextDueTimer(target);
+        if (!t)
+            break;
+        virt->set(std::max(virt->now(), t->fireDate()));
+        t->fireScheduled();
+    }
+    virt->set(target);
+    runUntilIdle();
+}
+
+void RunLoop::run()
+{
+    m_stopped = false;
+    while (!m_stopped)
+        runOnce(0.25);
+}
+
+void RunLoop::stop()
+{
+    {
+        std::lock_guard g(m_mutex);
+        m_stopped = true;
+    }
+    m_wake.notify_all();
+}
+
+void RunLoop::performAfterDelayImpl(const void* key, std::weak_ptr<void> target, Seconds delay, std::function<void()> fn)
+{
+    auto timer = std::make_shared<Timer>(delay, false, [target = std::move(target), fn = std::move(fn)](Timer&) {
+        if (auto strong = target.lock())
+            fn();
+    }, Mode::Default);
+    timer->m_key = key;
+    timer->m_fireDate = clock().now() + delay;
+    addTimer(std::move(timer));
+}
+
+void RunLoop::cancelPerformRequests(const void* target)
+{
+    std::vector<std::shared_ptr<Timer>> cancelled;
+    {
+        std::lock_guard g(m_mutex);
+        for (auto& t : m_timers)
+            if (t->m_key == target)
+                cancelled.push_back(t);
+        std::erase_if(m_timers, [target](const auto& t) { return t->m_key == target; });
+    }
+    for (auto& t : cancelled)
+        t->m_valid = false;
+}
+
+void RunLoop::reset()
+{
+    std::deque<Task> tasks;
+    std::vector<std::shared_ptr<Timer>> timers;
+    {
+        std::lock_guard g(m_mutex);
+        tasks.swap(m_tasks);
+        timers.swap(m_timers);
+        m_clock = std::make_shared<RealClock>();
+        m_thread = std::this_thread::get_id();
+        m_mode = Mode::Default;
+        m_stopped = false;
+    }
+    for (auto& t : timers)
+        t->m_valid = false;
+    // tasks and timers are destroyed here, outside the lock: their captures may post.
+}
+
+Timer::Timer(Seconds interval, bool repeats, Callback callback, Mode mode)
+    : m_interval(interval)
+    , m_repeats(repeats)
+    , m_callback(std::move(callback))
+    , m_mode(mode)
+{
+}
+
+std::shared_ptr<Timer> Timer::schedule(Seconds interval, bool repeats, Callback callback, Mode mode)
+{
+    auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback), mode);
+    timer->m_fireDate = RunLoop::main().clock().now() + interval;
+    RunLoop::main().addTimer(timer);
+    return timer;
+}
+
+void Timer::invalidate()
+{
+    if (!m_valid)
+        return;
+    m_valid = false;
+    RunLoop::main().removeTimer(this);
+}
+
+void Timer::fireScheduled()
+{
+    auto self = shared_from_this();
+    if (!m_repeats || m_interval <= 0) {
+        invalidate();
+    } else {
+        m_fireDate += m_interval;
+        const Seconds now = RunLoop::main().clock().now();
+        if (m_fireDate <= now && !RunLoop::main().clock().isVirtual()) {
+            // Missed fires on a real clock are skipped, not replayed in a burst.
+            m_fireDate = now + m_interval;
+        }
+    }
+    if (m_callback)
+        m_callback(*this);
+}
+
+void Timer::fire()
+{
+    auto self = shared_from_this();
+    if (!m_repeats)
+        invalidate();
+    if (m_callback)
+        m_callback(*this);
+}
+
+} // namespace core

@@ -1,0 +1,48 @@
+#include "testing/Fresh.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/ProcessState.h"
+
+namespace lmtest {
+
+namespace {
+std::filesystem::path makeTempHome()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lmtest-XXXXXX").string();
+    char* dir = ::mkdtemp(tmpl.data());
+    return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+} // namespace
+
+std::filesystem::path freshProcess()
+{
+    core::RunLoop::main().reset();
+    core::ProcessState::resetAll();
+    auto home = makeTempHome();
+    ::setenv("LM_HOME", home.c_str(), 1);
+    core::ProcessState::resetAll();
+    return home;
+}
+
+void Fresh::SetUp()
+{
+    m_home = freshProcess();
+    m_clock = loop().useVirtualClock();
+}
+
+void Fresh::TearDown()
+{
+    core::RunLoop::main().reset();
+    core::ProcessState::resetAll();
+    std::error_code ec;
+    std::filesystem::remove_all(m_home, ec);
+}
+
+void Fresh::runUntil(const std::function<bool()>& pred, core::Seconds timeout)
+{
+    ASSERT_TRUE(loop().runUntil(pred, timeout)) << "condition not met within " << timeout << " s";
+}
+
+} // namespace lmtest

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/RunLoop.h"
+
+namespace lmtest {
+
+// The base of every test: a clean process (singletons reset), a fresh temporary home folder,
+// and a virtual clock on the main run loop. Time moves only through advance().
+class Fresh : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    core::RunLoop& loop() { return core::RunLoop::main(); }
+    void advance(core::Seconds dt) { loop().advance(dt); }
+    // Runs the main loop until pred holds, failing the test after timeout real seconds.
+    void runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10);
+    const std::filesystem::path& home() const { return m_home; }
+
+    std::shared_ptr<core::VirtualClock> m_clock;
+
+private:
+    std::filesystem::path m_home;
+};
+
+// Makes a fresh process state and home outside a fixture (benchmarks, the demo program).
+std::filesystem::path freshProcess();
+
+} // namespace lmtest

@@ -1,0 +1,135 @@
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/core/Dispatch.h"
+#include "platform/core/RunLoop.h"
+#include "testing/Fresh.h"
+
+using namespace core;
+
+class RunLoopTest : public lmtest::Fresh {};
+
+TEST_F(RunLoopTest, PostedTasksRunOnTheNextTurnInOrder)
+{
+    std::vector<int> order;
+    loop().post([&] {
+        order.push_back(1);
+        loop().post([&] { order.push_back(3); });
+    });
+    loop().post([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    loop().runOnce();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    loop().runUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(RunLoopTest, TimersAndDelayedCallsFireInTimeOrderOnTheVirtualClock)
+{
+    std::vector<std::string> log;
+    auto target = std::make_shared<int>(0);
+    const Seconds start = now();
+    auto rep = Timer::schedule(1.0, true, [&](Timer&) { log.push_back("rep@" + std::to_string(int(now() - start))); });
+    auto once = Timer::schedule(2.5, false, [&](Timer&) { log.push_back("once"); });
+    loop().performAfterDelay(target, 1.5, [&] { log.push_back("delay"); });
+
+    advance(3.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"rep@1", "delay", "rep@2", "once", "rep@3"}));
+    EXPECT_FALSE(once->isValid());
+    EXPECT_DOUBLE_EQ(now() - start, 3.0);
+
+    rep->invalidate();
+    advance(5.0);
+    EXPECT_EQ(log.size(), 5u);
+}
+
+TEST_F(RunLoopTest, DefaultModeTimersWaitWhileTrackingButCommonOnesFire)
+{
+    int def = 0, common = 0;
+    Timer::schedule(1, false, [&](Timer&) { ++def; });
+    Timer::schedule(1, false, [&](Timer&) { ++common; }, Mode::Common);
+    {
+        RunLoop::ModeScope drag(Mode::Tracking);
+        advance(2);
+        EXPECT_EQ(def, 0);
+        EXPECT_EQ(common, 1);
+    }
+    loop().runUntilIdle();
+    EXPECT_EQ(def, 1);
+}
+
+TEST_F(RunLoopTest, CancelPerformRequestsDropsEveryPendingCallOfATarget)
+{
+    auto a = std::make_shared<int>(0);
+    auto b = std::make_shared<int>(0);
+    int ranA = 0, ranB = 0;
+    loop().performAfterDelay(a, 1, [&] { ++ranA; });
+    loop().performAfterDelay(a, 2, [&] { ++ranA; });
+    loop().performAfterDelay(b, 1, [&] { ++ranB; });
+    loop().cancelPerformRequests(a.get());
+    advance(3);
+    EXPECT_EQ(ranA, 0);
+    EXPECT_EQ(ranB, 1);
+}
+
+TEST_F(RunLoopTest, TimerWithWeakTargetStopsOnceTargetIsGone)
+{
+    struct Page { int turns = 0; };
+    auto page = std::make_shared<Page>();
+    auto timer = Timer::schedule<Page>(4.5, true, page, [](Page& p, Timer&) { ++p.turns; });
+    advance(9.1);
+    EXPECT_EQ(page->turns, 2);
+    page.reset();
+    advance(4.5);
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(loop().pendingTimerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads)
+{
+    std::atomic<bool> done = false;
+    DispatchQueue::global().async([&] { dispatchMainAsync([&] { done = true; }); });
+    runUntil([&] { return done.load(); });
+}
+
+TEST_F(RunLoopTest, SyncToMainFromMainRunsInlineAndFromAWorkerWaits)
+{
+    int x = 0;
+    dispatchMainSync([&] { x = 1; });
+    EXPECT_EQ(x, 1);
+
+    std::atomic<bool> workerDone = false;
+    std::thread worker([&] {
+        dispatchMainSync([&] { x = 2; });
+        workerDone = true;
+    });
+    runUntil([&] { return workerDone.load(); });
+    worker.join();
+    EXPECT_EQ(x, 2);
+}
+
+TEST_F(RunLoopTest, SerialQueueKeepsOrderAndGroupNotifiesOnMain)
+{
+    auto q = DispatchQueue::serial("test.serial");
+    std::vector<int> seen;
+    DispatchGroup group;
+    for (int i = 0; i < 50; ++i)
+        group.async(*q, [&seen, i] { seen.push_back(i); });
+    bool notified = false;
+    group.notify(DispatchQueue::mainQueue(), [&] { notified = true; });
+    runUntil([&] { return notified; });
+    ASSERT_EQ(seen.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(RunLoopTest, MainQueueAfterUsesTheRunLoopClock)
+{
+    bool fired = false;
+    DispatchQueue::mainQueue().after(0.3, [&] { fired = true; });
+    advance(0.29);
+    EXPECT_FALSE(fired);
+    advance(0.01);
+    EXPECT_TRUE(fired);
+}
