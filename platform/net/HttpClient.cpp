@@ -1,0 +1,245 @@
+#include "platform/net/HttpClient.h"
+
+#include <algorithm>
+#include <future>
+
+#include "platform/core/Dispatch.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/Transfer.h"
+#include "platform/net/Url.h"
+
+namespace net {
+
+namespace {
+
+// Deeper nesting than any real reply is refused before parsing, so hostile input cannot exhaust the stack.
+constexpr int kMaxJsonDepth = 512;
+
+bool nestingWithinLimit(const std::string& text)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// Collects a whole reply in memory; the owner learns of the end through done.
+class BufferedTransfer : public detail::Transfer {
+public:
+    using Done = std::function<void(HttpResponse, std::optional<Error>)>;
+    BufferedTransfer(HttpRequest request, Done done) : Transfer(std::move(request)), m_done(std::move(done)) {}
+
+protected:
+    bool onData(const char* data, size_t size) override
+    {
+        m_body.append(data, size);
+        return true;
+    }
+    void onDone(HttpResponse head, std::optional<Error> error) override
+    {
+        head.body = std::move(m_body);
+        auto done = std::move(m_done);
+        done(std::move(head), std::move(error));
+    }
+
+private:
+    Done m_done;
+    std::string m_body;
+};
+
+} // namespace
+
+class HttpOperation::Exchange : public BufferedTransfer {
+    using BufferedTransfer::BufferedTransfer;
+};
+
+std::shared_ptr<HttpOperation> HttpOperation::create(HttpRequest request, ReplyPolicy policy, Completion completion)
+{
+    return std::shared_ptr<HttpOperation>(new HttpOperation(std::move(request), std::move(policy), std::move(completion)));
+}
+
+HttpOperation::HttpOperation(HttpRequest request, ReplyPolicy policy, Completion completion)
+    : m_request(std::move(request))
+    , m_policy(std::move(policy))
+    , m_completion(std::move(completion))
+{
+}
+
+std::pair<std::optional<Json>, std::optional<Error>> HttpOperation::parseReply(const HttpResponse& response, const ReplyPolicy& policy)
+{
+    std::optional<Error> error;
+    if (response.status < 200 || response.status > 299)
+        error = Error{ErrorCode::BadStatus, "request failed with status " + std::to_string(response.status), response.status};
+    if (response.body.empty())
+        return {std::nullopt, error};
+    const auto& types = policy.acceptableContentTypes;
+    if (!types.empty() && std::find(types.begin(), types.end(), response.mimeType()) == types.end())
+        return {std::nullopt, Error{ErrorCode::UnacceptableContentType, "unacceptable content type \"" + response.mimeType() + "\"", response.status}};
+    if (policy.kind == ReplyKind::Text)
+        return {Json(response.body), error};
+    Json reply = nestingWithinLimit(response.body) ? Json::parse(response.body, nullptr, false) : Json(Json::value_t::discarded);
+    if (reply.is_discarded())
+        return {std::nullopt, error ? error : Error{ErrorCode::CannotParse, "reply is not JSON", response.status}};
+    return {std::move(reply), error};
+}
+
+void HttpOperation::main()
+{
+    if (!parseURL(m_request.url)) {
+        auto self = std::static_pointer_cast<HttpOperation>(shared_from_this());
+        core::RunLoop::main().post([self] { self->deliver({}, std::nullopt, Error{ErrorCode::UnsupportedURL, "unsupported URL \"" + self->m_request.url + "\""}); });
+        return;
+    }
+    std::weak_ptr<HttpOperation> weak = std::static_pointer_cast<HttpOperation>(shared_from_this());
+    auto exchange = std::make_shared<Exchange>(m_request, [weak, policy = m_policy](HttpResponse response, std::optional<Error> error) {
+        // Parsing happens on a worker, never on the network thread or the main thread.
+        core::DispatchQueue::global().async([weak, policy, response = std::move(response), error = std::move(error)]() mutable {
+            std::optional<Json> reply;
+            if (!error)
+                std::tie(reply, error) = parseReply(response, policy);
+            core::RunLoop::main().post([weak, response = std::move(response), reply = std::move(reply), error = std::move(error)]() mutable {
+                if (auto op = weak.lock())
+                    op->deliver(std::move(response), std::move(reply), std::move(error));
+            });
+        });
+    });
+    {
+        std::lock_guard g(m_exchangeMutex);
+        m_exchange = exchange;
+    }
+    m_keepAlive = shared_from_this();
+    exchange->start();
+}
+
+void HttpOperation::cancel()
+{
+    if (!markCancelled())
+        return;
+    std::shared_ptr<Exchange> exchange;
+    {
+        std::lock_guard g(m_exchangeMutex);
+        exchange = m_exchange;
+    }
+    if (exchange)
+        exchange->cancel();
+    auto self = std::static_pointer_cast<HttpOperation>(shared_from_this());
+    core::RunLoop::main().post([self] { self->deliver({}, std::nullopt, Error{ErrorCode::Cancelled, "cancelled"}); });
+}
+
+void HttpOperation::deliver(HttpResponse response, std::optional<Json> reply, std::optional<Error> error)
+{
+    if (m_delivered)
+        return;
+    m_delivered = true;
+    if (isCancelled() && (!error || error->code != ErrorCode::Cancelled)) {
+        reply.reset();
+        error = Error{ErrorCode::Cancelled, "cancelled"};
+    }
+    m_response = std::move(response);
+    m_error = error;
+    auto self = std::static_pointer_cast<HttpOperation>(shared_from_this());
+    auto completion = std::move(m_completion);
+    m_completion = nullptr;
+    m_keepAlive.reset();
+    finish();
+    if (completion)
+        completion(self, reply, error);
+}
+
+HttpClient::HttpClient(std::string baseURL)
+    : m_baseURL(std::move(baseURL))
+{
+    const auto authority = m_baseURL.find("://");
+    if (authority != std::string::npos && m_baseURL.find('/', authority + 3) != std::string::npos && !m_baseURL.ends_with('/'))
+        m_baseURL += '/';
+}
+
+std::shared_ptr<HttpClient> HttpClient::create(std::string baseURL)
+{
+    return std::shared_ptr<HttpClient>(new HttpClient(std::move(baseURL)));
+}
+
+std::optional<std::string> HttpClient::urlFor(const std::string& path) const
+{
+    return resolveURL(m_baseURL, path);
+}
+
+std::optional<HttpRequest> HttpClient::makeRequest(const std::string& method, const std::string& path, const Json& params) const
+{
+    auto url = urlFor(path);
+    if (!url)
+        return std::nullopt;
+    HttpRequest request;
+    request.method = method;
+    request.timeout = m_timeout;
+    request.headers = m_headers;
+    const bool inQuery = method == "GET" || method == "HEAD" || method == "DELETE";
+    if (inQuery) {
+        request.url = appendQuery(*url, formEncode(params));
+    } else {
+        request.url = *url;
+        request.body = formEncode(params);
+        request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    }
+    return request;
+}
+
+std::shared_ptr<HttpOperation> HttpClient::send(const std::string& method, const std::string& path, const Json& params, Completion completion)
+{
+    auto request = makeRequest(method, path, params);
+    if (!request) {
+        // Keeps the address so the operation's check refuses it with UnsupportedURL.
+        request = HttpRequest{};
+        request->method = method;
+        request->url = path;
+    }
+    auto op = HttpOperation::create(std::move(*request), m_policy, std::move(completion));
+    m_queue->addOperation(op);
+    return op;
+}
+
+std::shared_ptr<HttpOperation> HttpClient::GET(const std::string& path, const Json& params, Completion completion)
+{
+    return send("GET", path, params, std::move(completion));
+}
+
+std::shared_ptr<HttpOperation> HttpClient::POST(const std::string& path, const Json& params, Completion completion)
+{
+    return send("POST", path, params, std::move(completion));
+}
+
+HttpResult sendSynchronousRequest(const HttpRequest& request, int retries)
+{
+    for (;;) {
+        std::promise<HttpResult> promise;
+        auto future = promise.get_future();
+        if (!parseURL(request.url))
+            return HttpResult{{}, Error{ErrorCode::UnsupportedURL, "unsupported URL \"" + request.url + "\""}};
+        auto transfer = std::make_shared<BufferedTransfer>(request, [&promise](HttpResponse response, std::optional<Error> error) {
+            promise.set_value(HttpResult{std::move(response), std::move(error)});
+        });
+        transfer->start();
+        HttpResult result = future.get();
+        if (result.error && result.error->code == ErrorCode::TimedOut && retries-- > 0)
+            continue;
+        return result;
+    }
+}
+
+} // namespace net

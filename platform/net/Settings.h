@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace net {
+
+// Process-wide transport settings read by every request when it starts. Reset with the process state.
+
+// Sends connections for host (and port, 0 for any) to address (and toPort, 0 for the same port)
+// while TLS and cookies still see the real host name, so tests and the demo use real names on loopback.
+struct HostRoute {
+    std::string host;
+    int port = 0;
+    std::string address;
+    int toPort = 0;
+};
+void addHostRoute(HostRoute route);
+void clearHostRoutes();
+std::vector<HostRoute> hostRoutes();
+
+// The certificate authorities that TLS trusts; "" means the system's. TLS is always verified.
+void setCAFile(std::string path);
+std::string caFile();
+
+} // namespace net

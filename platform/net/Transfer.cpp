@@ -1,0 +1,368 @@
+#include "platform/net/Transfer.h"
+
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <curl/curl.h>
+
+#include "platform/net/CookieStorage.h"
+#include "platform/net/Settings.h"
+#include "platform/net/Url.h"
+
+namespace net::detail {
+
+struct Transfer::State {
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    curl_slist* connectTo = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    std::string method;
+    std::string url;
+    std::string body;
+    HttpResponse head;
+    std::string location;
+    int hops = 0;
+    bool redirecting = false;
+    bool aborted = false;
+
+    void freeLists()
+    {
+        curl_slist_free_all(headers);
+        curl_slist_free_all(connectTo);
+        headers = connectTo = nullptr;
+    }
+    ~State()
+    {
+        freeLists();
+        if (easy)
+            curl_easy_cleanup(easy);
+    }
+};
+
+// The network thread: one curl multi handle drives every transfer of the process, so connections
+// are reused across requests and cancelling never waits for a blocked read.
+class Engine {
+public:
+    static Engine& shared()
+    {
+        static Engine* engine = new Engine(); // never destroyed: transfers may end at exit
+        return *engine;
+    }
+
+    void add(std::shared_ptr<Transfer> t)
+    {
+        {
+            std::lock_guard g(m_mutex);
+            m_adds.push_back(std::move(t));
+        }
+        curl_multi_wakeup(m_multi);
+    }
+
+    void cancel(std::shared_ptr<Transfer> t)
+    {
+        {
+            std::lock_guard g(m_mutex);
+            m_cancels.push_back(std::move(t));
+        }
+        curl_multi_wakeup(m_multi);
+    }
+
+private:
+    Engine()
+    {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        m_multi = curl_multi_init();
+        std::thread([this] { loop(); }).detach();
+    }
+
+    static size_t onHeaderLine(char* buffer, size_t size, size_t count, void* user);
+    static size_t onBody(char* buffer, size_t size, size_t count, void* user);
+
+    void loop()
+    {
+        for (;;) {
+            std::vector<std::shared_ptr<Transfer>> adds, cancels;
+            {
+                std::lock_guard g(m_mutex);
+                adds.swap(m_adds);
+                cancels.swap(m_cancels);
+            }
+            for (auto& t : adds)
+                begin(std::move(t));
+            for (auto& t : cancels) {
+                auto it = m_active.find(t.get());
+                if (it != m_active.end()) {
+                    curl_multi_remove_handle(m_multi, t->m_state->easy);
+                    finish(t.get(), Error{ErrorCode::Cancelled, "cancelled"});
+                }
+            }
+            int running = 0;
+            curl_multi_perform(m_multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(m_multi, &left)) {
+                if (msg->msg == CURLMSG_DONE)
+                    done(msg->easy_handle, msg->data.result);
+            }
+            curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    void begin(std::shared_ptr<Transfer> t)
+    {
+        auto& s = *t->m_state;
+        configure(*t);
+        m_active[t.get()] = t;
+        if (curl_multi_add_handle(m_multi, s.easy) != CURLM_OK)
+            finish(t.get(), Error{ErrorCode::Other, "cannot start transfer"});
+    }
+
+    void configure(Transfer& t)
+    {
+        auto& s = *t.m_state;
+        const HttpRequest& r = t.m_request;
+        if (!s.easy)
+            s.easy = curl_easy_init();
+        else
+            curl_easy_reset(s.easy);
+        s.freeLists();
+        s.head = HttpResponse{};
+        s.redirecting = false;
+        s.aborted = false;
+        s.location.clear();
+        s.errorText[0] = 0;
+        CURL* e = s.easy;
+
+        curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorText);
+        if (const auto ca = caFile(); !ca.empty())
+            curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
+
+        if (s.method == "HEAD") {
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else if (s.method != "GET" || !s.body.empty()) {
+            if (s.method != "POST")
+                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, s.method.c_str());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.body.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s.body.size()));
+        }
+
+        std::string cookie = r.headers.get("Cookie");
+        for (const auto& [name, value] : r.headers.fields()) {
+            if (::strcasecmp(name.c_str(), "Cookie") != 0)
+                s.headers = curl_slist_append(s.headers, (name + ": " + value).c_str());
+        }
+        if (r.handleCookies) {
+            const auto jar = CookieStorage::shared().cookieHeaderForURL(s.url);
+            if (!jar.empty())
+                cookie += (cookie.empty() ? "" : "; ") + jar;
+        }
+        if (!cookie.empty())
+            s.headers = curl_slist_append(s.headers, ("Cookie: " + cookie).c_str());
+        s.headers = curl_slist_append(s.headers, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
+
+        for (const auto& route : hostRoutes()) {
+            const std::string entry = route.host + ":" + (route.port ? std::to_string(route.port) : "") + ":" + route.address
+                + ":" + (route.toPort ? std::to_string(route.toPort) : "");
+            s.connectTo = curl_slist_append(s.connectTo, entry.c_str());
+        }
+        if (s.connectTo)
+            curl_easy_setopt(e, CURLOPT_CONNECT_TO, s.connectTo);
+
+        auto millis = [](core::Seconds t) { return long(std::max(1.0, std::ceil(t * 1000))); };
+        if (r.timeout > 0) {
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(r.timeout));
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(r.timeout));
+        }
+        if (r.idleTimeout > 0) {
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(std::ceil(r.idleTimeout)));
+            if (r.timeout <= 0)
+                curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(r.idleTimeout));
+        }
+        if (const long size = t.bufferSize(); size > 0)
+            curl_easy_setopt(e, CURLOPT_BUFFERSIZE, size);
+
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::onHeaderLine);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    }
+
+    static std::optional<Error> mapError(CURLcode rc, const char* detail)
+    {
+        if (rc == CURLE_OK)
+            return std::nullopt;
+        const std::string message = *detail ? detail : curl_easy_strerror(rc);
+        switch (rc) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return Error{ErrorCode::UnsupportedURL, message};
+        case CURLE_URL_MALFORMAT:
+            return Error{ErrorCode::BadURL, message};
+        case CURLE_OPERATION_TIMEDOUT:
+            return Error{ErrorCode::TimedOut, message};
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return Error{ErrorCode::CannotConnect, message};
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return Error{ErrorCode::ConnectionLost, message};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+            return Error{ErrorCode::SecureConnectionFailed, message};
+        default:
+            return Error{ErrorCode::Other, message};
+        }
+    }
+
+    void done(CURL* easy, CURLcode rc)
+    {
+        Transfer* t = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+        curl_multi_remove_handle(m_multi, easy);
+        if (!t)
+            return;
+        auto& s = *t->m_state;
+        if (s.redirecting && rc == CURLE_OK) {
+            follow(t);
+            return;
+        }
+        std::optional<Error> error = s.aborted ? Error{ErrorCode::Cancelled, "aborted"} : mapError(rc, s.errorText);
+        finish(t, std::move(error));
+    }
+
+    void follow(Transfer* t)
+    {
+        auto& s = *t->m_state;
+        const long status = s.head.status;
+        const auto next = resolveURL(s.url, s.location);
+        if (++s.hops > 10)
+            return finish(t, Error{ErrorCode::TooManyRedirects, "too many redirects"});
+        if (!next)
+            return finish(t, Error{ErrorCode::UnsupportedURL, "redirect to an unsupported address"});
+        if (status == 303 || ((status == 301 || status == 302) && s.method == "POST")) {
+            s.method = "GET";
+            s.body.clear();
+        }
+        s.url = *next;
+        configure(*t);
+        if (curl_multi_add_handle(m_multi, s.easy) != CURLM_OK)
+            finish(t, Error{ErrorCode::Other, "cannot follow redirect"});
+    }
+
+    void finish(Transfer* t, std::optional<Error> error)
+    {
+        auto it = m_active.find(t);
+        if (it == m_active.end())
+            return;
+        auto keep = std::move(it->second);
+        m_active.erase(it);
+        auto& s = *t->m_state;
+        HttpResponse head = std::move(s.head);
+        head.url = s.url;
+        if (error)
+            error->status = head.status;
+        curl_easy_cleanup(s.easy);
+        s.easy = nullptr;
+        s.freeLists();
+        t->onDone(std::move(head), std::move(error));
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<Transfer>> m_adds;
+    std::vector<std::shared_ptr<Transfer>> m_cancels;
+    CURLM* m_multi = nullptr;
+    std::unordered_map<Transfer*, std::shared_ptr<Transfer>> m_active;
+};
+
+size_t Engine::onHeaderLine(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    auto& s = *t->m_state;
+    const size_t n = size * count;
+    std::string line(buffer, n);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (line.starts_with("HTTP/")) {
+        s.head = HttpResponse{};
+        const auto space = line.find(' ');
+        s.head.status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+        return n;
+    }
+    if (!line.empty()) {
+        const auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            const auto value = line.find_first_not_of(" \t", colon + 1);
+            s.head.headers.add(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
+        }
+        return n;
+    }
+    // The blank line ends one response head; 1xx heads are followed by the real one.
+    if (s.head.status < 200)
+        return n;
+    const HttpRequest& r = t->m_request;
+    if (r.handleCookies)
+        CookieStorage::shared().setCookiesFromHeaders(s.head.headers.values("Set-Cookie"), s.url);
+    const long st = s.head.status;
+    if (r.followRedirects && (st == 301 || st == 302 || st == 303 || st == 307 || st == 308) && s.head.headers.has("Location")) {
+        s.redirecting = true;
+        s.location = s.head.headers.values("Location").front();
+        return n;
+    }
+    s.head.url = s.url;
+    if (!t->onHead(s.head)) {
+        s.aborted = true;
+        return 0;
+    }
+    return n;
+}
+
+size_t Engine::onBody(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->m_state->redirecting)
+        return n;
+    if (!t->onData(buffer, n)) {
+        t->m_state->aborted = true;
+        return 0;
+    }
+    return n;
+}
+
+Transfer::Transfer(HttpRequest request)
+    : m_request(std::move(request))
+{
+}
+
+Transfer::~Transfer() = default;
+
+void Transfer::start()
+{
+    m_state = std::make_unique<State>();
+    m_state->method = m_request.method;
+    m_state->url = m_request.url;
+    m_state->body = m_request.body;
+    Engine::shared().add(shared_from_this());
+}
+
+void Transfer::cancel()
+{
+    Engine::shared().cancel(shared_from_this());
+}
+
+} // namespace net::detail

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/net/HttpTypes.h"
+
+namespace net::detail {
+
+class Engine;
+
+// One HTTP exchange driven by the network thread: redirects followed, cookies sent from the shared
+// jar and stored from every response, TLS verified. Subclasses receive the final response.
+// The hooks run on the network thread; onDone runs exactly once, also after cancel().
+class Transfer : public std::enable_shared_from_this<Transfer> {
+public:
+    explicit Transfer(HttpRequest request);
+    virtual ~Transfer();
+
+    const HttpRequest& request() const { return m_request; }
+
+    // Hands the transfer to the network thread.
+    void start();
+    // Stops it; onDone follows with a Cancelled error unless it had already ended.
+    void cancel();
+
+protected:
+    // The head of the final response; returning false aborts the transfer.
+    virtual bool onHead(const HttpResponse& head) { return true; }
+    // A piece of the final response's body; returning false aborts the transfer.
+    virtual bool onData(const char* data, size_t size) = 0;
+    virtual void onDone(HttpResponse head, std::optional<Error> error) = 0;
+    // Receive buffer size; larger for bulk downloads.
+    virtual long bufferSize() const { return 0; }
+
+private:
+    friend class Engine;
+    struct State;
+    HttpRequest m_request;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace net::detail
