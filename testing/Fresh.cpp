@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/ProcessState.h"
+#include "platform/net/Reachability.h"
 
 namespace lmtest {
 
@@ -30,6 +31,7 @@ void Fresh::SetUp()
 {
     m_home = freshProcess();
     m_clock = loop().useVirtualClock();
+    net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
 }
 
 void Fresh::TearDown()

@@ -1,0 +1,442 @@
+#include "testing/LoopbackServer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <httplib.h>
+#include <openssl/pem.h>
+
+#include "platform/net/Settings.h"
+#include "testing/TestCertificates.h"
+
+namespace lmtest {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string formDecode(const std::string& text)
+{
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+        return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::multimap<std::string, std::string> parsePairs(const std::string& text)
+{
+    std::multimap<std::string, std::string> out;
+    size_t pos = 0;
+    while (pos <= text.size() && !text.empty()) {
+        const size_t amp = std::min(text.find('&', pos), text.size());
+        const std::string pair = text.substr(pos, amp - pos);
+        if (!pair.empty()) {
+            const auto eq = pair.find('=');
+            out.emplace(formDecode(pair.substr(0, eq)), eq == std::string::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+        }
+        pos = amp + 1;
+    }
+    return out;
+}
+
+std::string first(const std::multimap<std::string, std::string>& m, const std::string& key)
+{
+    auto it = m.find(key);
+    return it == m.end() ? std::string() : it->second;
+}
+
+bool pathMatches(const std::string& pattern, const std::string& path)
+{
+    if (pattern.ends_with('*'))
+        return path.starts_with(pattern.substr(0, pattern.size() - 1));
+    return pattern == path;
+}
+
+} // namespace
+
+Reply Reply::json(const net::Json& body, int status)
+{
+    Reply r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
+}
+
+Reply Reply::text(std::string body, std::string contentType, int status)
+{
+    Reply r;
+    r.status = status;
+    r.contentType = std::move(contentType);
+    r.body = std::move(body);
+    return r;
+}
+
+std::string RecordedRequest::param(const std::string& name) const
+{
+    return first(params, name);
+}
+
+std::string RecordedRequest::formValue(const std::string& name) const
+{
+    return first(form, name);
+}
+
+struct LoopbackServer::Impl {
+    struct File {
+        std::shared_ptr<const std::string> bytes;
+        FileFaults faults;
+        std::string contentType;
+    };
+    struct Route {
+        std::string method, role, path;
+        Handler handler;
+        std::optional<File> file;
+    };
+
+    Hosts hosts;
+    bool keepAlive = false;
+    std::filesystem::path dir;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    uint64_t releases = 0;
+    std::vector<Route> routes;
+    std::vector<RecordedRequest> record;
+
+    std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<httplib::SSLServer> https;
+    std::thread httpThread, httpsThread;
+
+    std::string roleOf(const std::string& host) const
+    {
+        for (const auto& [role, name] : hosts)
+            if (name == host)
+                return role;
+        return {};
+    }
+
+    RecordedRequest recordRequest(const httplib::Request& req, bool secure)
+    {
+        RecordedRequest r;
+        std::string host = lower(req.get_header_value("Host"));
+        if (host.starts_with('['))
+            host = host.substr(1, host.find(']') - 1);
+        else
+            host = host.substr(0, host.find(':'));
+        r.host = host;
+        r.role = roleOf(host);
+        r.secure = secure;
+        r.method = req.method;
+        r.path = req.path;
+        if (const auto q = req.target.find('?'); q != std::string::npos)
+            r.query = req.target.substr(q + 1);
+        r.params = parsePairs(r.query);
+        r.body = req.body;
+        if (req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
+            r.form = parsePairs(req.body);
+        for (const auto& [name, value] : req.headers)
+            r.headers.add(name, value);
+        for (const auto& line : r.headers.values("Cookie")) {
+            size_t pos = 0;
+            while (pos < line.size()) {
+                const size_t semi = std::min(line.find(';', pos), line.size());
+                std::string pair = line.substr(pos, semi - pos);
+                pair.erase(0, pair.find_first_not_of(' '));
+                if (const auto eq = pair.find('='); eq != std::string::npos)
+                    r.cookies[pair.substr(0, eq)] = pair.substr(eq + 1);
+                pos = semi + 1;
+            }
+        }
+        std::lock_guard g(mutex);
+        record.push_back(r);
+        return r;
+    }
+
+    // Waits up to seconds, or until release() when seconds < 0; false once the server is stopping.
+    bool pause(double seconds, uint64_t releasesAtStart)
+    {
+        std::unique_lock lk(mutex);
+        auto done = [&] { return stopping || (seconds < 0 && releases != releasesAtStart); };
+        if (seconds < 0)
+            wake.wait(lk, done);
+        else
+            wake.wait_for(lk, std::chrono::duration<double>(seconds), done);
+        return !stopping;
+    }
+
+    void sendBody(httplib::Response& res, std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
+                  const std::string& type, std::optional<size_t> dropAfter, std::optional<size_t> holdAfter)
+    {
+        uint64_t releasesAtStart;
+        {
+            std::lock_guard g(mutex);
+            releasesAtStart = releases;
+        }
+        res.set_content_provider(length, type, [this, bytes, offset, dropAfter, holdAfter, releasesAtStart](size_t off, size_t left, httplib::DataSink& sink) {
+            size_t n = std::min<size_t>(left, 256 * 1024);
+            if (dropAfter) {
+                if (off >= *dropAfter)
+                    return false;
+                n = std::min(n, *dropAfter - off);
+            }
+            if (holdAfter) {
+                if (off >= *holdAfter) {
+                    if (!pause(-1, releasesAtStart))
+                        return false;
+                } else {
+                    n = std::min(n, *holdAfter - off);
+                }
+            }
+            return sink.write(bytes->data() + offset + off, n);
+        });
+    }
+
+    void serveFile(const httplib::Request& req, httplib::Response& res, const File& file)
+    {
+        const size_t size = file.bytes->size();
+        size_t start = 0, end = size ? size - 1 : 0;
+        bool ranged = false;
+        const std::string range = req.get_header_value("Range");
+        if (range.starts_with("bytes=") && !file.faults.ignoreRange) {
+            unsigned long long a = 0, b = 0;
+            const int got = std::sscanf(range.c_str(), "bytes=%llu-%llu", &a, &b);
+            if (got >= 1) {
+                ranged = true;
+                start = size_t(a);
+                if (got == 2)
+                    end = std::min(size_t(b), end);
+            }
+        }
+        if (file.faults.rangeNotSatisfiable || (ranged && (start >= size || end < start))) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            res.set_content("", "text/plain");
+            return;
+        }
+        res.status = ranged ? 206 : 200;
+        if (ranged)
+            res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(end) + "/" + std::to_string(size));
+        res.set_header("Accept-Ranges", "bytes");
+        sendBody(res, file.bytes, start, size ? end - start + 1 : 0, file.contentType, file.faults.dropAfter, file.faults.holdAfter);
+    }
+
+    void dispatch(const httplib::Request& req, httplib::Response& res, bool secure)
+    {
+        // Ranges are ours to answer (faults included): keep the library from applying them again.
+        const_cast<httplib::Request&>(req).ranges.clear();
+        const RecordedRequest r = recordRequest(req, secure);
+        std::optional<Route> route;
+        {
+            std::lock_guard g(mutex);
+            for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+                const bool method = it->method == "*" || it->method == r.method || (it->file && r.method == "HEAD" && it->method == "GET");
+                if (method && (it->role == "*" || it->role == r.role) && pathMatches(it->path, r.path)) {
+                    route = *it;
+                    break;
+                }
+            }
+        }
+        if (!route) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        if (route->file)
+            return serveFile(req, res, *route->file);
+        Reply reply = route->handler(r);
+        if (reply.delay > 0 && !pause(reply.delay, 0))
+            return;
+        res.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            res.headers.emplace(name, value);
+        auto bytes = std::make_shared<const std::string>(std::move(reply.body));
+        if (reply.dropAfter || reply.holdAfter)
+            sendBody(res, bytes, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter);
+        else
+            res.set_content(*bytes, reply.contentType);
+    }
+
+    void configure(httplib::Server& server, bool secure)
+    {
+        auto handler = [this, secure](const httplib::Request& req, httplib::Response& res) { dispatch(req, res, secure); };
+        server.Get(".*", handler);
+        server.Post(".*", handler);
+        server.Put(".*", handler);
+        server.Patch(".*", handler);
+        server.Delete(".*", handler);
+        server.Options(".*", handler);
+        server.set_keep_alive_max_count(keepAlive ? 1000 : 1);
+        server.set_keep_alive_timeout(1);
+        server.set_read_timeout(2);
+        server.set_write_timeout(5);
+    }
+};
+
+LoopbackServer::Hosts LoopbackServer::defaultHosts()
+{
+    return {{"course", "course.example.test"}, {"live", "live.example.test"}, {"account", "account.example.test"},
+            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"},
+            {"foreign", "www.elsewhere.test"}};
+}
+
+LoopbackServer::LoopbackServer(Hosts hosts)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->hosts = std::move(hosts);
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    stop();
+}
+
+void LoopbackServer::setKeepAlive(bool on)
+{
+    m_impl->keepAlive = on;
+}
+
+void LoopbackServer::start()
+{
+    if (m_impl->http)
+        return;
+    std::vector<std::string> names;
+    for (const auto& [role, name] : m_impl->hosts)
+        names.push_back(name);
+    const TestCertificates certs = makeTestCertificates(names);
+
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lmserver-XXXXXX").string();
+    m_impl->dir = ::mkdtemp(tmpl.data()) ? std::filesystem::path(tmpl) : std::filesystem::temp_directory_path();
+    m_caFile = m_impl->dir / "ca.pem";
+    std::ofstream(m_caFile) << certs.caPem;
+
+    BIO* certBio = BIO_new_mem_buf(certs.certPem.data(), int(certs.certPem.size()));
+    BIO* keyBio = BIO_new_mem_buf(certs.keyPem.data(), int(certs.keyPem.size()));
+    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    m_impl->https = std::make_unique<httplib::SSLServer>(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    BIO_free(certBio);
+    BIO_free(keyBio);
+    m_impl->http = std::make_unique<httplib::Server>();
+
+    m_impl->configure(*m_impl->http, false);
+    m_impl->configure(*m_impl->https, true);
+    m_httpPort = m_impl->http->bind_to_any_port("127.0.0.1");
+    m_httpsPort = m_impl->https->bind_to_any_port("127.0.0.1");
+    m_impl->httpThread = std::thread([s = m_impl->http.get()] { s->listen_after_bind(); });
+    m_impl->httpsThread = std::thread([s = m_impl->https.get()] { s->listen_after_bind(); });
+    while (!m_impl->http->is_running() || !m_impl->https->is_running())
+        std::this_thread::yield();
+
+    for (const auto& name : names) {
+        net::addHostRoute({name, 80, "127.0.0.1", m_httpPort});
+        net::addHostRoute({name, 443, "127.0.0.1", m_httpsPort});
+    }
+    net::setCAFile(m_caFile.string());
+}
+
+void LoopbackServer::stop()
+{
+    if (!m_impl->http)
+        return;
+    {
+        std::lock_guard g(m_impl->mutex);
+        m_impl->stopping = true;
+    }
+    m_impl->wake.notify_all();
+    m_impl->http->stop();
+    m_impl->https->stop();
+    m_impl->httpThread.join();
+    m_impl->httpsThread.join();
+    m_impl->http.reset();
+    m_impl->https.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(m_impl->dir, ec);
+}
+
+std::string LoopbackServer::host(const std::string& role) const
+{
+    for (const auto& [r, name] : m_impl->hosts)
+        if (r == role)
+            return name;
+    return {};
+}
+
+std::string LoopbackServer::url(const std::string& role, const std::string& path, bool secure) const
+{
+    return (secure ? "https://" : "http://") + host(role) + path;
+}
+
+void LoopbackServer::route(const std::string& method, const std::string& role, const std::string& path, Handler handler)
+{
+    std::lock_guard g(m_impl->mutex);
+    m_impl->routes.push_back({method, role, path, std::move(handler), std::nullopt});
+}
+
+void LoopbackServer::reply(const std::string& method, const std::string& role, const std::string& path, Reply reply)
+{
+    route(method, role, path, [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+}
+
+void LoopbackServer::serveFile(const std::string& role, const std::string& path, std::string contents, FileFaults faults, std::string contentType)
+{
+    Impl::File file{std::make_shared<const std::string>(std::move(contents)), faults, std::move(contentType)};
+    std::lock_guard g(m_impl->mutex);
+    m_impl->routes.push_back({"GET", role, path, nullptr, std::move(file)});
+}
+
+void LoopbackServer::release()
+{
+    {
+        std::lock_guard g(m_impl->mutex);
+        ++m_impl->releases;
+    }
+    m_impl->wake.notify_all();
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests() const
+{
+    std::lock_guard g(m_impl->mutex);
+    return m_impl->record;
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests(const std::string& role, const std::string& path) const
+{
+    std::vector<RecordedRequest> out;
+    for (auto& r : requests())
+        if (r.role == role && r.path == path)
+            out.push_back(std::move(r));
+    return out;
+}
+
+void LoopbackServer::clearRequests()
+{
+    std::lock_guard g(m_impl->mutex);
+    m_impl->record.clear();
+}
+
+} // namespace lmtest

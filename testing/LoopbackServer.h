@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/net/HttpTypes.h"
+
+namespace lmtest {
+
+// A scripted reply. delay, dropAfter and holdAfter use real time and end early when the server stops.
+struct Reply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers; // repeatable, e.g. Set-Cookie
+    double delay = 0;                  // seconds before the reply starts
+    std::optional<size_t> dropAfter;   // closes the connection after this many body bytes (0: after the head)
+    std::optional<size_t> holdAfter;   // stops after this many body bytes until release()
+
+    static Reply json(const net::Json& body, int status = 200);
+    static Reply text(std::string body, std::string contentType = "text/plain", int status = 200);
+};
+
+// A request as the server received it.
+struct RecordedRequest {
+    std::string role; // the host role its Host header named, "" for an unknown host
+    std::string host; // without port
+    bool secure = false;
+    std::string method;
+    std::string path;
+    std::string query; // raw, without "?"
+    std::multimap<std::string, std::string> params; // decoded query
+    std::multimap<std::string, std::string> form;   // decoded url-encoded body
+    net::Headers headers;
+    std::map<std::string, std::string> cookies;
+    std::string body;
+
+    std::string param(const std::string& name) const;
+    std::string formValue(const std::string& name) const;
+    bool hasCookie(const std::string& name) const { return cookies.count(name) > 0; }
+};
+
+using Handler = std::function<Reply(const RecordedRequest&)>;
+
+// Faults a served file can show to a ranged download.
+struct FileFaults {
+    bool ignoreRange = false;       // answers 200 with the whole file
+    bool rangeNotSatisfiable = false; // answers 416
+    std::optional<size_t> dropAfter;
+    std::optional<size_t> holdAfter;
+
+    static FileFaults ignoringRange() { FileFaults f; f.ignoreRange = true; return f; }
+    static FileFaults unsatisfiable() { FileFaults f; f.rangeNotSatisfiable = true; return f; }
+    static FileFaults droppedAfter(size_t bytes) { FileFaults f; f.dropAfter = bytes; return f; }
+    static FileFaults heldAfter(size_t bytes) { FileFaults f; f.holdAfter = bytes; return f; }
+};
+
+// The loopback platform: one HTTP and one HTTPS listener on 127.0.0.1 serving every host role the
+// client talks to, told apart by the Host header. start() makes a test CA and a certificate for the
+// host names and points the HTTP client at them (host routes for ports 80 and 443 and the CA file),
+// so requests use real-looking addresses such as "https://account.example.test/login/acc/login".
+//   LoopbackServer server;  server.start();
+//   server.reply("GET", "course", "/course/app/detail.json", Reply::json({{"data", 1}}));
+//   ... server.requests("course", "/course/app/detail.json").size() ...
+// Routes: the latest added route that matches method ("*" any), role ("*" any) and path (exact, or a
+// prefix ending in "*") answers; none gives 404. Handlers run on server threads. Nothing leaves
+// loopback. Destroying the server stops it.
+class LoopbackServer {
+public:
+    using Hosts = std::vector<std::pair<std::string, std::string>>; // role -> host name
+
+    // course (API and site root), live, account, push, analytics and cdn under example.test, and a
+    // foreign host under elsewhere.test.
+    static Hosts defaultHosts();
+
+    explicit LoopbackServer(Hosts hosts = defaultHosts());
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    void start();
+    void stop();
+    // Keep-alive is off by default so stopping never waits for idle connections.
+    void setKeepAlive(bool on);
+
+    std::string host(const std::string& role) const;
+    // "http://host/path" or "https://host/path" for a role.
+    std::string url(const std::string& role, const std::string& path = "/", bool secure = false) const;
+    int httpPort() const { return m_httpPort; }
+    int httpsPort() const { return m_httpsPort; }
+    const std::filesystem::path& caFile() const { return m_caFile; }
+
+    void route(const std::string& method, const std::string& role, const std::string& path, Handler handler);
+    void reply(const std::string& method, const std::string& role, const std::string& path, Reply reply);
+    // Serves bytes at path for GET and HEAD, honouring a single byte range unless faults say otherwise.
+    void serveFile(const std::string& role, const std::string& path, std::string contents, FileFaults faults = {},
+                   std::string contentType = "video/mp4");
+    // Lets every held reply continue.
+    void release();
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const std::string& role, const std::string& path) const;
+    void clearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    int m_httpPort = 0;
+    int m_httpsPort = 0;
+    std::filesystem::path m_caFile;
+};
+
+} // namespace lmtest

@@ -1,0 +1,201 @@
+#include <fstream>
+#include <sstream>
+
+#include "platform/net/DownloadOperation.h"
+#include "testing/Fresh.h"
+#include "testing/LoopbackServer.h"
+
+using namespace net;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string makeBytes(size_t size)
+{
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        s[i] = char((i * 131 + i / 4096) & 0xff);
+    return s;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Report {
+    int64_t bytes, transferRead, transferExpected, fileRead, fileExpected;
+};
+
+class DownloadOperationTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        server.start();
+        target = home() / "Mp4Files" / "lesson.mp4";
+    }
+
+    std::shared_ptr<DownloadOperation> makeDownload(bool resume = true)
+    {
+        auto request = HttpRequest::get(server.url("cdn", "/files/lesson.mp4"));
+        request.headers.set("Referer", "http://live.example.test");
+        auto op = DownloadOperation::create(request, target, resume);
+        op->setProgressCallback([this](int64_t b, int64_t tr, int64_t te, int64_t fr, int64_t fe) { reports.push_back({b, tr, te, fr, fe}); });
+        op->setCompletion([this](auto&) { ++successes; }, [this](auto&, const Error& e) { failures.push_back(e); });
+        return op;
+    }
+
+    void writeTemp(const std::string& bytes)
+    {
+        fs::create_directories(target.parent_path());
+        std::ofstream(target.string() + ".download", std::ios::binary) << bytes;
+    }
+    std::string temp() const { return readFile(target.string() + ".download"); }
+    bool ended() const { return successes + failures.size() > 0; }
+
+    lmtest::LoopbackServer server;
+    fs::path target;
+    std::vector<Report> reports;
+    int successes = 0;
+    std::vector<Error> failures;
+};
+
+TEST_F(DownloadOperationTest, PausedDownloadResumesWithAByteRangeAndAppends)
+{
+    const std::string file = makeBytes(3 * 1024 * 1024 + 17);
+    const size_t firstPart = 1024 * 1024;
+    server.serveFile("cdn", "/files/lesson.mp4", file, lmtest::FileFaults::heldAfter(firstPart));
+    auto op = makeDownload();
+    op->start();
+    runUntil([&] { return !reports.empty() && reports.back().fileRead == int64_t(firstPart); });
+    EXPECT_EQ(reports.back().fileExpected, int64_t(file.size()));
+
+    op->pause();
+    EXPECT_TRUE(op->isPaused());
+    EXPECT_EQ(temp().size(), firstPart);
+    EXPECT_FALSE(fs::exists(target));
+
+    server.serveFile("cdn", "/files/lesson.mp4", file);
+    reports.clear();
+    op->resume();
+    runUntil([&] { return ended(); });
+    ASSERT_EQ(successes, 1) << (failures.empty() ? "" : failures[0].message);
+    EXPECT_TRUE(readFile(target) == file);
+    EXPECT_FALSE(fs::exists(target.string() + ".download"));
+
+    const auto sent = server.requests("cdn", "/files/lesson.mp4");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].headers.has("Range"));
+    EXPECT_EQ(sent[1].headers.get("Range"), "bytes=" + std::to_string(firstPart) + "-");
+    EXPECT_EQ(sent[1].headers.get("Referer"), "http://live.example.test");
+    const Report& last = reports.back();
+    EXPECT_EQ(last.transferRead, int64_t(file.size() - firstPart));
+    EXPECT_EQ(last.transferExpected, int64_t(file.size() - firstPart));
+    EXPECT_EQ(last.fileRead, int64_t(file.size()));
+    EXPECT_EQ(last.fileExpected, int64_t(file.size()));
+    int64_t sum = 0;
+    for (const auto& r : reports)
+        sum += r.bytes;
+    EXPECT_EQ(sum, int64_t(file.size() - firstPart)) << "chunks add up to the transfer";
+}
+
+TEST_F(DownloadOperationTest, ServerAnswersDecideBetweenAppendRestartAndFailure)
+{
+    const std::string file = makeBytes(200000);
+    const std::string stale(5000, 'z');
+    struct Case {
+        const char* name;
+        lmtest::FileFaults faults;
+        std::string partial;
+        bool succeeds;
+        long status;
+    };
+    const Case cases[] = {
+        {"a 206 from the partial file's length appends", lmtest::FileFaults(), file.substr(0, 5000), true, 206},
+        {"a 200 starts the file over", lmtest::FileFaults::ignoringRange(), stale, true, 200},
+        {"a 416 fails and touches nothing", lmtest::FileFaults::unsatisfiable(), stale, false, 416},
+        {"a dropped transfer keeps what arrived", lmtest::FileFaults::droppedAfter(70000), file.substr(0, 5000), false, 206},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        successes = 0;
+        failures.clear();
+        fs::remove(target);
+        writeTemp(c.partial);
+        server.serveFile("cdn", "/files/lesson.mp4", file, c.faults);
+        auto op = makeDownload();
+        op->start();
+        runUntil([&] { return ended(); });
+        EXPECT_EQ(successes, c.succeeds ? 1 : 0);
+        EXPECT_EQ(op->response().status, c.status);
+        if (c.succeeds) {
+            EXPECT_TRUE(readFile(target) == file);
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(target));
+        ASSERT_EQ(failures.size(), 1u);
+        if (c.status == 416) {
+            EXPECT_EQ(failures[0].code, ErrorCode::BadStatus);
+            EXPECT_EQ(temp(), c.partial);
+        } else {
+            EXPECT_EQ(failures[0].code, ErrorCode::ConnectionLost);
+            EXPECT_TRUE(temp() == file.substr(0, 5000 + 70000));
+        }
+    }
+}
+
+TEST_F(DownloadOperationTest, CancelStopsWritingBeforeItReturns)
+{
+    const std::string file = makeBytes(2 * 1024 * 1024);
+    server.serveFile("cdn", "/files/lesson.mp4", file, lmtest::FileFaults::heldAfter(512 * 1024));
+    auto op = makeDownload(false);
+    op->start();
+    runUntil([&] { return !reports.empty() && reports.back().fileRead == 512 * 1024; });
+    op->cancel();
+    const auto atCancel = temp().size();
+    server.release(); // the server sends the rest into a transfer that is gone
+
+    runUntil([&] { return ended(); });
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].code, ErrorCode::Cancelled);
+    EXPECT_TRUE(op->isCancelled() && op->isFinished());
+    // Another full exchange with the same server gives stray bytes every chance to land.
+    server.serveFile("cdn", "/other", "x");
+    auto probe = DownloadOperation::create(HttpRequest::get(server.url("cdn", "/other")), home() / "other", false);
+    bool probed = false;
+    probe->setCompletion([&](auto&) { probed = true; }, [&](auto&, auto&) { probed = true; });
+    probe->start();
+    runUntil([&] { return probed; });
+    loop().runUntilIdle();
+    EXPECT_EQ(temp().size(), atCancel);
+    EXPECT_EQ(successes, 0);
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(DownloadOperationTest, QueueRunsAtMostItsWidthAndPausedDownloadsGiveWay)
+{
+    server.serveFile("cdn", "/a", makeBytes(300000), lmtest::FileFaults::heldAfter(1000));
+    server.serveFile("cdn", "/b", makeBytes(1000));
+    auto queue = OperationQueue::create(1);
+    auto a = DownloadOperation::create(HttpRequest::get(server.url("cdn", "/a")), home() / "a", true);
+    auto b = DownloadOperation::create(HttpRequest::get(server.url("cdn", "/b")), home() / "b", true);
+    bool bDone = false;
+    b->setCompletion([&](auto&) { bDone = true; }, nullptr);
+    queue->addOperation(a);
+    queue->addOperation(b);
+    runUntil([&] { return server.requests().size() == 1; });
+    loop().runUntilIdle();
+    EXPECT_TRUE(a->isExecuting());
+    EXPECT_TRUE(b->isReady());
+
+    a->pause();
+    runUntil([&] { return bDone; });
+    EXPECT_EQ(queue->operationCount(), 1u);
+    EXPECT_TRUE(a->isPaused());
+}
+
+} // namespace
