@@ -247,17 +247,19 @@ void DownloadOperation::main()
     {
         std::lock_guard g(m_sinkMutex);
         m_sink = sink;
+        m_keepAlive = shared_from_this();
     }
-    m_keepAlive = shared_from_this();
     sink->start();
 }
 
 std::shared_ptr<DownloadOperation::Sink> DownloadOperation::detachSink()
 {
     std::shared_ptr<Sink> sink;
+    std::shared_ptr<Operation> keepAlive; // released by the caller, which holds its own reference
     {
         std::lock_guard g(m_sinkMutex);
         sink.swap(m_sink);
+        keepAlive.swap(m_keepAlive);
     }
     if (sink) {
         sink->stop();
@@ -270,6 +272,7 @@ void DownloadOperation::pause()
 {
     if (isFinished() || isCancelled() || isPaused())
         return;
+    auto self = shared_from_this();
     detachSink();
     suspend();
 }
@@ -283,8 +286,8 @@ void DownloadOperation::cancel()
 {
     if (!markCancelled())
         return;
-    detachSink();
     auto self = std::static_pointer_cast<DownloadOperation>(shared_from_this());
+    detachSink();
     core::RunLoop::main().post([self] { self->report(nullptr, Error{ErrorCode::Cancelled, "cancelled"}, {}); });
 }
 
@@ -319,7 +322,6 @@ void DownloadOperation::report(const std::shared_ptr<Sink>& sink, std::optional<
     auto success = std::move(m_success);
     auto failure = std::move(m_failure);
     m_progress = nullptr;
-    m_keepAlive.reset();
     finish();
     if (error) {
         if (failure)

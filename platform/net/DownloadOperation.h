@@ -74,7 +74,7 @@ private:
     std::optional<Error> m_error;
     std::mutex m_sinkMutex;
     std::shared_ptr<Sink> m_sink;
-    std::shared_ptr<Operation> m_keepAlive;
+    std::shared_ptr<Operation> m_keepAlive; // while a transfer runs, for callers that drop the operation
     bool m_reported = false;
 };
 

@@ -86,7 +86,7 @@ std::optional<ParsedURL> parseURL(const std::string& url)
     p.port = port.empty() ? 0 : std::atoi(port.c_str());
     p.path = part(u.get(), CURLUPART_PATH);
     if (p.path.empty())
-        p.path = "/";
+        p.path = std::string(1, '/');
     p.query = part(u.get(), CURLUPART_QUERY);
     return p;
 }
