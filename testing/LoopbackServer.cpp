@@ -288,6 +288,9 @@ struct LoopbackServer::Impl {
         server.Patch(".*", handler);
         server.Delete(".*", handler);
         server.Options(".*", handler);
+        // A connection holds a thread while it is kept alive; leave room for many clients at once.
+        server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        server.set_tcp_nodelay(true);
         server.set_keep_alive_max_count(keepAlive ? 1000 : 1);
         server.set_keep_alive_timeout(1);
         server.set_read_timeout(2);

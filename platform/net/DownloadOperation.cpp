@@ -1,6 +1,6 @@
 #include "platform/net/DownloadOperation.h"
 
-#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 
@@ -138,18 +138,22 @@ protected:
             m_transferRead += int64_t(size);
             m_fileRead += int64_t(size);
             m_unreported += int64_t(size);
-            // One report in flight at a time: a fast transfer folds many chunks into one report.
-            post = !m_progressPosted;
-            m_progressPosted = true;
+            post = progressDueLocked(false);
         }
-        if (post) {
-            auto self = std::static_pointer_cast<Sink>(shared_from_this());
-            core::RunLoop::main().post([self] {
-                if (auto owner = self->m_owner.lock())
-                    owner->reportProgress(self);
-            });
-        }
+        if (post)
+            postProgress();
         return true;
+    }
+
+    void onTick() override
+    {
+        bool post;
+        {
+            std::lock_guard g(m_mutex);
+            post = m_live && progressDueLocked(true);
+        }
+        if (post)
+            postProgress();
     }
 
     void onDone(HttpResponse head, std::optional<Error> error) override
@@ -160,6 +164,8 @@ protected:
                 return; // paused or cancelled: the operation has already moved on
             m_live = false;
             closeFile();
+            if (progressDueLocked(true))
+                postProgress(); // the last bytes are reported before the end
             if (m_error)
                 error = m_error;
             // Under the lock, so a cancel that returned first also keeps the target untouched.
@@ -174,6 +180,27 @@ protected:
     }
 
 private:
+    // Reports go out at most every 50 ms and one at a time, so a fast transfer folds many chunks
+    // into one report and the main loop is not woken for each; a tick or the end sends the rest.
+    bool progressDueLocked(bool flush)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_progressPosted || m_unreported == 0 || (!flush && now - m_lastPost < std::chrono::milliseconds(50)))
+            return false;
+        m_progressPosted = true;
+        m_lastPost = now;
+        return true;
+    }
+
+    void postProgress()
+    {
+        auto self = std::static_pointer_cast<Sink>(shared_from_this());
+        core::RunLoop::main().post([self] {
+            if (auto owner = self->m_owner.lock())
+                owner->reportProgress(self);
+        });
+    }
+
     void closeFile()
     {
         if (m_fd >= 0)
@@ -192,6 +219,7 @@ private:
     std::optional<Error> m_error;
     int64_t m_transferRead = 0, m_transferExpected = -1, m_fileRead = 0, m_fileExpected = -1, m_unreported = 0;
     bool m_progressPosted = false;
+    std::chrono::steady_clock::time_point m_lastPost;
 };
 
 std::shared_ptr<DownloadOperation> DownloadOperation::create(HttpRequest request, fs::path targetPath, bool shouldResume)

@@ -74,6 +74,8 @@ private:
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_multi = curl_multi_init();
+        // As a phone's URL loading does: a few connections per host, reused, the rest wait their turn.
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         std::thread([this] { loop(); }).detach();
     }
 
@@ -105,7 +107,9 @@ private:
                 if (msg->msg == CURLMSG_DONE)
                     done(msg->easy_handle, msg->data.result);
             }
-            curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+            for (const auto& [raw, t] : m_active)
+                t->onTick();
+            curl_multi_poll(m_multi, nullptr, 0, m_active.empty() ? 1000 : 100, nullptr);
         }
     }
 

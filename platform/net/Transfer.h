@@ -30,6 +30,8 @@ protected:
     // A piece of the final response's body; returning false aborts the transfer.
     virtual bool onData(const char* data, size_t size) = 0;
     virtual void onDone(HttpResponse head, std::optional<Error> error) = 0;
+    // Called on every turn of the network thread (at least ten times a second while transfers run).
+    virtual void onTick() {}
     // Receive buffer size; larger for bulk downloads.
     virtual long bufferSize() const { return 0; }
 
