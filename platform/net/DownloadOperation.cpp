@@ -231,6 +231,7 @@ DownloadOperation::DownloadOperation(HttpRequest request, fs::path targetPath, b
     : m_request(std::move(request))
     , m_targetPath(std::move(targetPath))
     , m_shouldResume(shouldResume)
+    , m_epoch(detail::processEpoch())
 {
     // A download may take long: it fails only when no byte moves for the time-out.
     if (m_request.idleTimeout <= 0)
@@ -323,8 +324,8 @@ void DownloadOperation::reportProgress(const std::shared_ptr<Sink>& sink)
 {
     {
         std::lock_guard g(m_sinkMutex);
-        if (m_sink != sink)
-            return; // a report from a run that was paused or cancelled since
+        if (m_sink != sink || m_epoch != detail::processEpoch())
+            return; // a report from a run that was paused or cancelled since, or from before a reset
     }
     const auto s = sink->takeProgress();
     if (s.bytes > 0 && m_progress)
@@ -342,6 +343,13 @@ void DownloadOperation::report(const std::shared_ptr<Sink>& sink, std::optional<
     }
     m_reported = true;
     detachSink();
+    if (m_epoch != detail::processEpoch()) {
+        m_success = nullptr;
+        m_failure = nullptr;
+        m_progress = nullptr;
+        finish();
+        return;
+    }
     if (isCancelled())
         error = Error{ErrorCode::Cancelled, "cancelled"};
     m_response = std::move(head);

@@ -76,6 +76,7 @@ private:
     std::shared_ptr<Sink> m_sink;
     std::shared_ptr<Operation> m_keepAlive; // while a transfer runs, for callers that drop the operation
     bool m_reported = false;
+    uint64_t m_epoch;
 };
 
 } // namespace net

@@ -78,6 +78,7 @@ HttpOperation::HttpOperation(HttpRequest request, ReplyPolicy policy, Completion
     : m_request(std::move(request))
     , m_policy(std::move(policy))
     , m_completion(std::move(completion))
+    , m_epoch(detail::processEpoch())
 {
 }
 
@@ -147,6 +148,12 @@ void HttpOperation::deliver(HttpResponse response, std::optional<Json> reply, st
     if (m_delivered)
         return;
     m_delivered = true;
+    if (m_epoch != detail::processEpoch()) {
+        m_completion = nullptr;
+        m_keepAlive.reset();
+        finish();
+        return;
+    }
     if (isCancelled() && (!error || error->code != ErrorCode::Cancelled)) {
         reply.reset();
         error = Error{ErrorCode::Cancelled, "cancelled"};

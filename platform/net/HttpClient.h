@@ -71,6 +71,7 @@ private:
     std::shared_ptr<Exchange> m_exchange;
     std::shared_ptr<Operation> m_keepAlive; // while the transfer runs, for callers that drop the operation
     bool m_delivered = false;
+    uint64_t m_epoch;
 };
 
 // A request-operation manager: a base address, a reply policy, a time-out and extra headers shared by

@@ -160,7 +160,7 @@ void OperationQueue::cancelAllOperations()
 void OperationQueue::scheduleLater()
 {
     // Starting always waits for a main-loop turn, so an operation added and paused at once never starts.
-    core::RunLoop::main().post(core::guarded(weak_from_this(), [this] { schedule(); }));
+    core::RunLoop::main().post([self = shared_from_this()] { self->schedule(); });
 }
 
 void OperationQueue::schedule()

@@ -59,8 +59,8 @@ private:
 // Runs at most maxConcurrentOperationCount operations at once (-1: no limit), in the order added.
 //   auto queue = OperationQueue::create(5);
 //   queue->addOperation(download);
-// Thread-safe; operations start on the main thread. Destroying the queue cancels nothing: running
-// operations finish on their own.
+// Thread-safe; operations start on the main thread. A queue lives until its pending starts have run;
+// once it is gone, running operations finish on their own and those not yet started are dropped.
 class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
 public:
     static std::shared_ptr<OperationQueue> create(int maxConcurrentOperationCount = -1);

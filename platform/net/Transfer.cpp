@@ -1,5 +1,6 @@
 #include "platform/net/Transfer.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/core/ProcessState.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
@@ -47,9 +49,18 @@ class Engine {
 public:
     static Engine& shared()
     {
-        static Engine* engine = new Engine(); // never destroyed: transfers may end at exit
+        static Engine* engine = [] {
+            auto* e = new Engine(); // never destroyed: transfers may end at exit
+            core::ProcessState::onReset([e] {
+                s_epoch.fetch_add(1);
+                e->cancelAll();
+            });
+            return e;
+        }();
         return *engine;
     }
+
+    static inline std::atomic<uint64_t> s_epoch = 0;
 
     void add(std::shared_ptr<Transfer> t)
     {
@@ -65,6 +76,15 @@ public:
         {
             std::lock_guard g(m_mutex);
             m_cancels.push_back(std::move(t));
+        }
+        curl_multi_wakeup(m_multi);
+    }
+
+    void cancelAll()
+    {
+        {
+            std::lock_guard g(m_mutex);
+            m_cancelAll = true;
         }
         curl_multi_wakeup(m_multi);
     }
@@ -90,6 +110,9 @@ private:
                 std::lock_guard g(m_mutex);
                 adds.swap(m_adds);
                 cancels.swap(m_cancels);
+                if (std::exchange(m_cancelAll, false))
+                    for (const auto& [raw, t] : m_active)
+                        cancels.push_back(t);
             }
             for (auto& t : adds)
                 begin(std::move(t));
@@ -289,6 +312,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Transfer>> m_adds;
     std::vector<std::shared_ptr<Transfer>> m_cancels;
+    bool m_cancelAll = false;
     CURLM* m_multi = nullptr;
     std::unordered_map<Transfer*, std::shared_ptr<Transfer>> m_active;
 };
@@ -346,6 +370,12 @@ size_t Engine::onBody(char* buffer, size_t size, size_t count, void* user)
         return 0;
     }
     return n;
+}
+
+uint64_t processEpoch()
+{
+    Engine::shared();
+    return Engine::s_epoch.load();
 }
 
 Transfer::Transfer(HttpRequest request)

@@ -9,6 +9,10 @@ namespace net::detail {
 
 class Engine;
 
+// Counts process-state resets. Work started before a reset reports nothing after it: its transfers
+// are cancelled and its completions dropped, so one test's requests never call into the next.
+uint64_t processEpoch();
+
 // One HTTP exchange driven by the network thread: redirects followed, cookies sent from the shared
 // jar and stored from every response, TLS verified. Subclasses receive the final response.
 // The hooks run on the network thread; onDone runs exactly once, also after cancel().
@@ -37,6 +41,10 @@ protected:
 
 private:
     friend class Engine;
+
+// Counts process-state resets. Work started before a reset reports nothing after it: its transfers
+// are cancelled and its completions dropped, so one test's requests never call into the next.
+uint64_t processEpoch();
     struct State;
     HttpRequest m_request;
     std::unique_ptr<State> m_state;

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "testing/Fresh.h"
@@ -187,6 +188,18 @@ TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
     ASSERT_EQ(polls.size(), 3u);
     EXPECT_EQ(polls[2].param("product"), "VELD");
     EXPECT_EQ(polls[2].headers.get("pc"), "secret");
+}
+
+TEST_F(HttpClientTest, RequestsInFlightAtAProcessResetNeverCallBack)
+{
+    server.reply("GET", "course", "/slow", [] { auto r = Reply::json({}); r.delay = 30; return r; }());
+    int calls = 0;
+    auto op = HttpClient::create(server.url("course"))->GET("slow", nullptr, [&](auto&, auto&, auto&) { ++calls; });
+    runUntil([&] { return server.requests().size() == 1; });
+    core::ProcessState::resetAll();
+    runUntil([&] { return op->isFinished(); });
+    loop().runUntilIdle();
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace
