@@ -45,6 +45,14 @@ Defaults& defaults()
     return d;
 }
 
+template <class F>
+auto withDefaults(F f)
+{
+    auto& d = defaults();
+    std::lock_guard g(d.mutex);
+    return f(d);
+}
+
 } // namespace
 
 DateFormatter::DateFormatter() = default;
@@ -128,30 +136,22 @@ std::optional<Seconds> DateFormatter::dateFromString(std::string_view text) cons
 
 void DateFormatter::setDefaultTimeZone(std::string zone)
 {
-    auto& d = defaults();
-    std::lock_guard g(d.mutex);
-    d.zone = std::move(zone);
+    withDefaults([&](Defaults& d) { d.zone = std::move(zone); });
 }
 
 std::string DateFormatter::defaultTimeZone()
 {
-    auto& d = defaults();
-    std::lock_guard g(d.mutex);
-    return d.zone;
+    return withDefaults([](Defaults& d) { return d.zone; });
 }
 
 void DateFormatter::setDefaultLocale(std::string locale)
 {
-    auto& d = defaults();
-    std::lock_guard g(d.mutex);
-    d.locale = std::move(locale);
+    withDefaults([&](Defaults& d) { d.locale = std::move(locale); });
 }
 
 std::string DateFormatter::defaultLocale()
 {
-    auto& d = defaults();
-    std::lock_guard g(d.mutex);
-    return d.locale;
+    return withDefaults([](Defaults& d) { return d.locale; });
 }
 
 } // namespace core

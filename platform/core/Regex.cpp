@@ -20,6 +20,16 @@ UTextHandle openUtf8(std::string_view text, UErrorCode& status)
     return UTextHandle(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), utext_close);
 }
 
+std::unique_ptr<icu::RegexMatcher> matcherOn(const icu::RegexPattern& pattern, UText* input, UErrorCode& status)
+{
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
+    if (U_FAILURE(status))
+        return nullptr;
+    matcher->reset(input);
+    matcher->setTimeLimit(kTimeLimit, status);
+    return matcher;
+}
+
 } // namespace
 
 Regex::Regex(std::string_view pattern, unsigned options)
@@ -50,12 +60,8 @@ std::vector<Regex::Match> Regex::find(std::string_view text, size_t limit) const
         return found;
     UErrorCode status = U_ZERO_ERROR;
     auto input = openUtf8(text, status);
-    std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(status));
-    if (U_FAILURE(status))
-        return found;
-    matcher->reset(input.get());
-    matcher->setTimeLimit(kTimeLimit, status);
-    while (found.size() < limit && matcher->find(status) && U_SUCCESS(status)) {
+    auto matcher = matcherOn(*m_pattern, input.get(), status);
+    while (matcher && found.size() < limit && matcher->find(status) && U_SUCCESS(status)) {
         Match match;
         match.start = static_cast<size_t>(matcher->start64(status));
         match.end = static_cast<size_t>(matcher->end64(status));
@@ -87,13 +93,8 @@ bool Regex::matches(std::string_view text) const
         return false;
     UErrorCode status = U_ZERO_ERROR;
     auto input = openUtf8(text, status);
-    std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(status));
-    if (U_FAILURE(status))
-        return false;
-    matcher->reset(input.get());
-    matcher->setTimeLimit(kTimeLimit, status);
-    const bool whole = matcher->matches(status);
-    return U_SUCCESS(status) && whole;
+    auto matcher = matcherOn(*m_pattern, input.get(), status);
+    return matcher && matcher->matches(status) && U_SUCCESS(status);
 }
 
 std::string Regex::replace(std::string_view text, std::string_view replacement) const
