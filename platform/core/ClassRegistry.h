@@ -40,8 +40,9 @@ private:
     static Value make(std::string_view name);
 };
 
-// Registers Derived under its own name at start-up. A static library drops object files that
-// nothing references, so a library of self-registering classes must be linked whole.
+// Registers Derived under its own name at start-up; Derived is the plain class name, written as
+// a route map names it. A static library drops object files that nothing references, so a
+// library of self-registering classes must be linked whole.
 #define LM_REGISTER_CLASS(Base, Derived)                                                                 \
     [[maybe_unused]] static const bool lmRegistered_##Derived = [] {                                     \
         ::core::ClassRegistry::registerClass<Base, Derived>(#Derived);                                   \

@@ -51,11 +51,14 @@ const char* tag(LogLevel level)
 void Log::write(LogLevel level, std::string_view message)
 {
     auto& s = state();
-    std::lock_guard g(s.mutex);
+    std::unique_lock lock(s.mutex);
     if (level < s.minimum)
         return;
     if (s.sink) {
-        s.sink(level, message);
+        // Unlocked, so a sink may log in turn.
+        auto sink = s.sink;
+        lock.unlock();
+        sink(level, message);
         return;
     }
     std::string line = std::string("[lm ") + tag(level) + "] ";
