@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 
 namespace lmtest {
@@ -23,6 +24,8 @@ std::filesystem::path freshProcess()
     auto home = makeTempHome();
     ::setenv("LM_HOME", home.c_str(), 1);
     core::ProcessState::resetAll();
+    // The app's folders live in the test's home.
+    core::Paths::setHome(home);
     return home;
 }
 
