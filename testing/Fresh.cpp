@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/DateFormatter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 
@@ -33,6 +34,9 @@ void Fresh::SetUp()
 {
     m_home = freshProcess();
     m_clock = loop().useVirtualClock();
+    // Dates in tests must not depend on the machine's zone or language.
+    core::DateFormatter::setDefaultTimeZone("Asia/Shanghai");
+    core::DateFormatter::setDefaultLocale("zh_CN");
 }
 
 void Fresh::TearDown()

@@ -1,95 +1,17 @@
 #include "app/kit/WObject.h"
 
-#include <charconv>
-#include <cmath>
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = core::Json;
 
-// Text the mapper brings to a number: its leading numeric value, 0 for anything else.
-double numberFromText(const std::string& text)
-{
-    char* end = nullptr;
-    const double d = std::strtod(text.c_str(), &end);
-    return (end == text.c_str() || !std::isfinite(d)) ? 0 : d;
-}
-
-std::string textFromNumber(const Json& v)
-{
-    if (v.is_number_integer())
-        return v.dump();
-    const double d = v.get<double>();
-    if (std::floor(d) == d && std::fabs(d) < 1e15)
-        return std::to_string(int64_t(d));
-    return v.dump();
-}
-
-bool convert(const Json& v, std::string& out)
-{
-    if (v.is_string())
-        out = v.get<std::string>();
-    else if (v.is_number())
-        out = textFromNumber(v);
-    else if (v.is_boolean())
-        out = v.get<bool>() ? "1" : "0";
-    else
-        return false;
-    return true;
-}
-
-bool convert(const Json& v, double& out)
-{
-    if (v.is_number())
-        out = v.get<double>();
-    else if (v.is_boolean())
-        out = v.get<bool>() ? 1 : 0;
-    else if (v.is_string())
-        out = numberFromText(v.get<std::string>());
-    else
-        return false;
-    return true;
-}
-
-bool convert(const Json& v, int64_t& out)
-{
-    if (v.is_number_integer()) {
-        out = v.get<int64_t>();
-        return true;
-    }
-    double d = 0;
-    if (!convert(v, d))
-        return false;
-    out = (d >= 9.2e18 || d <= -9.2e18) ? 0 : int64_t(d);
-    return true;
-}
-
-bool convert(const Json& v, int& out)
-{
-    int64_t wide = 0;
-    if (!convert(v, wide))
-        return false;
-    out = int(wide);
-    return true;
-}
-
-bool convert(const Json& v, bool& out)
-{
-    if (v.is_boolean()) {
-        out = v.get<bool>();
-        return true;
-    }
-    if (v.is_string()) {
-        const auto s = v.get<std::string>();
-        out = s == "true" || s == "YES" || s == "yes" || numberFromText(s) != 0;
-        return true;
-    }
-    double d = 0;
-    if (!convert(v, d))
-        return false;
-    out = d != 0;
-    return true;
-}
+// The mapper brings any scalar to a scalar field with the lenient readers; objects and arrays
+// cannot become one.
+bool convert(const Json& v, std::string& out) { return !v.is_structured() && (out = core::asText(v), true); }
+bool convert(const Json& v, double& out) { return !v.is_structured() && (out = core::asDouble(v), true); }
+bool convert(const Json& v, int64_t& out) { return !v.is_structured() && (out = core::asInt64(v), true); }
+bool convert(const Json& v, int& out) { return !v.is_structured() && (out = core::asInt(v), true); }
+bool convert(const Json& v, bool& out) { return !v.is_structured() && (out = core::asBool(v), true); }
 
 bool convert(const Json& v, std::vector<std::string>& out)
 {

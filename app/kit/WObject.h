@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/core/Json.h"
 
 class WObject;
 
@@ -16,7 +16,7 @@ class WObject;
 // its field's type, then to assign. A value it cannot convert fails the whole fill.
 class WMapper {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = core::Json;
 
     // Declares a field filled from the same-named key, or from `key` where a model maps it.
     WMapper& operator()(const char* name, std::string& field, const char* key = nullptr);
@@ -83,7 +83,7 @@ private:
 //   auto course = WObject::create<LMCourseInfo>(reply["data"]);
 class WObject : public std::enable_shared_from_this<WObject> {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = core::Json;
     virtual ~WObject() = default;
 
     void initWithDictionary(const Json& dictionary);
