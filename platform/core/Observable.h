@@ -26,7 +26,7 @@ enum class Notify { Always, IfChanged, Never };
 // main loop and lands on its next turn. Observers may subscribe, cancel and assign during a
 // delivery; a value assigned from inside a callback reaches everyone, and the older value being
 // delivered then stops, so the last value anyone gets is the current one. Destroying the
-// observable completes its subscribers. A copy takes the value, not the observers.
+// observable completes its subscribers.
 template <class T>
 class Observable : public Signal<T> {
 public:
@@ -35,13 +35,10 @@ public:
         : Observable(T{})
     {
     }
-    Observable(T initial) : Observable(std::make_shared<detail::Hub<T>>(true, std::move(initial))) {}
-    Observable(const Observable& other) : Observable(other.get()) {}
-    Observable& operator=(const Observable& other)
-    {
-        set(other.get());
-        return *this;
-    }
+    Observable(T initial) : Observable(std::in_place, std::make_shared<detail::Hub<T>>(true, std::move(initial))) {}
+    // One property of one object: a copy would be a second property nobody observes.
+    Observable(const Observable&) = delete;
+    Observable& operator=(const Observable&) = delete;
     Observable& operator=(T value)
     {
         set(std::move(value));
@@ -66,7 +63,7 @@ public:
     void announce() { set(T(get())); }
 
 private:
-    explicit Observable(std::shared_ptr<detail::Hub<T>> hub)
+    Observable(std::in_place_t, std::shared_ptr<detail::Hub<T>> hub)
         : Signal<T>(detail::subscribeTo<T>(hub))
         , m_hub(std::move(hub))
     {
@@ -92,26 +89,34 @@ private:
 namespace detail {
 template <class Object, class Pick>
 using PickedValue = typename std::decay_t<std::invoke_result_t<const Pick&, Object&>>::value_type;
+
+template <class Object, class Pick, class V = PickedValue<Object, Pick>>
+Signal<V> followOr(const Signal<std::shared_ptr<Object>>& outer, Pick pick, Signal<V> whenNull)
+{
+    return outer.flatMapLatest([pick, whenNull](const std::shared_ptr<Object>& object) {
+        return object ? Signal<V>(pick(*object)) : whenNull;
+    });
 }
+} // namespace detail
 
 // Follows a chain of objects to a value: whatever object `outer` holds now, the signal (or
 // observable) that `pick` takes from it. It delivers that value at once and on every assignment,
 // and when `outer` gets another object it drops the old one and follows the new one. While
-// `outer` holds null it sends whenNull if one is given, else nothing.
+// `outer` holds null it sends nothing, or whenNull when given.
 //   m_lifetime += core::follow(item->lesson, [](Lesson& l) -> auto& { return l.status; })
 //                     .subscribe([this](int s) { showStatus(s); });
 // A longer chain nests: follow(follow(cell->item, pickLesson), pickStatus). The chain holds no
 // object of its own: an object that dies completes its part, and a new one takes over.
 template <class Object, class Pick>
-Signal<detail::PickedValue<Object, Pick>> follow(const Signal<std::shared_ptr<Object>>& outer, Pick pick,
-                                                 std::optional<detail::PickedValue<Object, Pick>> whenNull = std::nullopt)
+Signal<detail::PickedValue<Object, Pick>> follow(const Signal<std::shared_ptr<Object>>& outer, Pick pick)
 {
-    using V = detail::PickedValue<Object, Pick>;
-    return outer.flatMapLatest([pick, whenNull](const std::shared_ptr<Object>& object) {
-        if (object)
-            return Signal<V>(pick(*object));
-        return whenNull ? Signal<V>::just(*whenNull) : Signal<V>();
-    });
+    return detail::followOr(outer, std::move(pick), Signal<detail::PickedValue<Object, Pick>>());
+}
+template <class Object, class Pick>
+Signal<detail::PickedValue<Object, Pick>> follow(const Signal<std::shared_ptr<Object>>& outer, Pick pick,
+                                                 detail::PickedValue<Object, Pick> whenNull)
+{
+    return detail::followOr(outer, std::move(pick), Signal<detail::PickedValue<Object, Pick>>::just(std::move(whenNull)));
 }
 
 // follow() and subscribe in one call.

@@ -40,9 +40,12 @@ TEST_F(ObservableTest, SubscribersGetTheCurrentValueThenEveryAnnouncedAssignment
     coin = 10;
     EXPECT_EQ(seen, (std::vector<int>{5, 5, 7, 9, 10}));
 
-    Observable<int> copy = coin; // the value, not the observers
-    copy.set(1);
-    EXPECT_EQ(seen.back(), 10);
+    std::vector<int> first;
+    bool done = false;
+    auto once = coin.take(1).subscribe([&](int v) { first.push_back(v); }, [&] { done = true; });
+    coin.set(11);
+    EXPECT_EQ(first, (std::vector<int>{10}));
+    EXPECT_TRUE(done);
 }
 
 TEST_F(ObservableTest, ChainFollowsAReplacedIntermediateAndForgetsTheOldOne)

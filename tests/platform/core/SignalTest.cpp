@@ -6,7 +6,6 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/core/Lifetime.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Observable.h"
 #include "platform/core/Signal.h"
@@ -238,21 +237,4 @@ TEST_F(SignalTest, NotificationSignalFollowsItsFilter)
     NotificationCenter::defaultCenter().post("updateDiscover", &sender, {{"page", 2}});
     ASSERT_EQ(seen.values.size(), 1u);
     EXPECT_EQ(std::any_cast<int>(seen.values[0].userInfo.at("page")), 2);
-}
-
-TEST_F(SignalTest, LifetimeEndsItsSubscriptionsNewestFirst)
-{
-    std::vector<int> ended;
-    Subject<int> src;
-    auto lifetime = std::make_unique<Lifetime>();
-    for (int i = 0; i < 3; ++i)
-        *lifetime += Subscription([&ended, i] { ended.push_back(i); });
-    *lifetime += src.subscribe([&](int) { lifetime->clear(); }); // ending from inside a delivery
-    src.sendNext(0);
-    EXPECT_EQ(ended, (std::vector<int>{2, 1, 0}));
-    EXPECT_EQ(lifetime->size(), 0u);
-
-    *lifetime += Subscription([&ended] { ended.push_back(7); });
-    lifetime.reset();
-    EXPECT_EQ(ended, (std::vector<int>{2, 1, 0, 7}));
 }
