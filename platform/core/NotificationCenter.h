@@ -1,6 +1,6 @@
 #pragma once
 
-#include <any>
+#include "platform/core/Value.h"
 #include <map>
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@
 namespace core {
 
 // What a notification carries besides its name. Objects travel as shared pointers inside.
-using UserInfo = std::map<std::string, std::any>;
+using UserInfo = ValueMap;
 
 struct Notification {
     std::string name;

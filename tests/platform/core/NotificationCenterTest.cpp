@@ -34,7 +34,7 @@ TEST_F(NotificationCenterTest, ObserversSeeOnlyTheirNameAndSender)
 
     std::string got;
     auto withInfo = center().addObserver("kReachability", nullptr, [&](const Notification& n) {
-        got = std::any_cast<std::string>(n.userInfo.at("status"));
+        got = n.userInfo.at("status").text();
     });
     center().post("kReachability", nullptr, {{"status", std::string("wifi")}});
     EXPECT_EQ(got, "wifi");

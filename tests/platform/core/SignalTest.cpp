@@ -236,5 +236,5 @@ TEST_F(SignalTest, NotificationSignalFollowsItsFilter)
     NotificationCenter::defaultCenter().post("updateDiscover");
     NotificationCenter::defaultCenter().post("updateDiscover", &sender, {{"page", 2}});
     ASSERT_EQ(seen.values.size(), 1u);
-    EXPECT_EQ(std::any_cast<int>(seen.values[0].userInfo.at("page")), 2);
+    EXPECT_EQ(seen.values[0].userInfo.at("page").intValue(), 2);
 }
