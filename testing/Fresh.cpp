@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/DateFormatter.h"
+#include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Reachability.h"
 
@@ -24,6 +26,8 @@ std::filesystem::path freshProcess()
     auto home = makeTempHome();
     ::setenv("LM_HOME", home.c_str(), 1);
     core::ProcessState::resetAll();
+    // The app's folders live in the test's home.
+    core::Paths::setHome(home);
     return home;
 }
 
@@ -31,6 +35,9 @@ void Fresh::SetUp()
 {
     m_home = freshProcess();
     m_clock = loop().useVirtualClock();
+    // Dates in tests must not depend on the machine's zone or language.
+    core::DateFormatter::setDefaultTimeZone("Asia/Shanghai");
+    core::DateFormatter::setDefaultLocale("zh_CN");
     net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
 }
 
