@@ -4,12 +4,9 @@
 
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Signal.h"
 
 namespace net {
-
-struct Reachability::Entry {
-    Listener listener;
-};
 
 ReachabilityStatus classifyInterfaces(const std::vector<InterfaceInfo>& interfaces)
 {
@@ -40,19 +37,19 @@ ReachabilityStatus Reachability::status() const
     return m_status;
 }
 
-Reachability::Subscription Reachability::subscribe(Listener listener, bool sendCurrent)
+core::Signal<ReachabilityStatus> Reachability::statusSignal()
 {
-    auto entry = std::make_shared<Entry>(Entry{std::move(listener)});
-    ReachabilityStatus current;
-    {
-        std::lock_guard g(m_mutex);
-        std::erase_if(m_entries, [](const auto& e) { return e.expired(); });
-        m_entries.push_back(entry);
-        current = m_status;
-    }
-    if (sendCurrent && entry->listener)
-        entry->listener(current);
-    return entry;
+    // Looks the observable up at each subscribe, so a signal taken before a reset follows the new one.
+    return core::Signal<ReachabilityStatus>([this](core::Observer<ReachabilityStatus> observer) {
+        if (!m_observable)
+            m_observable = std::make_unique<core::Observable<ReachabilityStatus>>(status());
+        return m_observable->subscribe(std::move(observer));
+    });
+}
+
+core::Subscription Reachability::subscribe(std::function<void(ReachabilityStatus)> listener)
+{
+    return statusSignal().subscribe([listener = std::move(listener)](const ReachabilityStatus& s) { listener(s); });
 }
 
 void Reachability::update(ReachabilityStatus status)
@@ -63,24 +60,15 @@ void Reachability::update(ReachabilityStatus status)
             return;
         m_status = status;
     }
+    auto announce = [this] {
+        // The latest status, so posts that arrive out of date still end on the current value.
+        if (m_observable)
+            m_observable->set(this->status(), core::Notify::IfChanged);
+    };
     if (core::RunLoop::isMainThread())
-        deliver(status);
+        announce();
     else
-        core::RunLoop::main().post([this, status] { deliver(status); });
-}
-
-void Reachability::deliver(ReachabilityStatus status)
-{
-    std::vector<std::weak_ptr<Entry>> entries;
-    {
-        std::lock_guard g(m_mutex);
-        entries = m_entries;
-    }
-    for (const auto& weak : entries) {
-        // Locked one at a time: a listener may end its own or another subscription.
-        if (auto entry = weak.lock(); entry && entry->listener)
-            entry->listener(status);
-    }
+        core::RunLoop::main().post(announce);
 }
 
 void Reachability::useFake(ReachabilityStatus status)
@@ -106,10 +94,12 @@ void Reachability::setFakeStatus(ReachabilityStatus status)
 void Reachability::reset()
 {
     stopMonitoring();
-    std::lock_guard g(m_mutex);
-    m_fake = false;
-    m_status = ReachabilityStatus::Unknown;
-    m_entries.clear();
+    {
+        std::lock_guard g(m_mutex);
+        m_fake = false;
+        m_status = ReachabilityStatus::Unknown;
+    }
+    m_observable.reset();
 }
 
 } // namespace net

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Observable.h"
+
 namespace net {
 
 enum class ReachabilityStatus : int {
@@ -28,16 +30,13 @@ struct InterfaceInfo {
 ReachabilityStatus classifyInterfaces(const std::vector<InterfaceInfo>& interfaces);
 
 // The network's reachability as one observable value.
-//   auto sub = Reachability::shared().subscribe([](ReachabilityStatus s) { update(s); });
-// A subscription gets the current value at once, then every change, on the main thread; it ends when
-// the returned token is destroyed (also during a delivery). Until a source is chosen the status is
-// Unknown: startMonitoring() follows the machine's interfaces (netlink, with a periodic re-read),
-// useFake() lets tests set it. Tests start with the fake at Wi-Fi. Reset with the process state.
+//   m_lifetime += Reachability::shared().statusSignal().subscribe([](ReachabilityStatus s) { update(s); });
+// Subscribe on the main thread: a subscriber gets the current value at once, then every change. Until a source
+// is chosen the status is Unknown: startMonitoring() follows the machine's interfaces (netlink, with
+// a periodic re-read), useFake() lets tests set it; tests start with the fake at Wi-Fi. status() may
+// be read from any thread. A process-state reset completes every subscriber and stops monitoring.
 class Reachability {
 public:
-    using Listener = std::function<void(ReachabilityStatus)>;
-    using Subscription = std::shared_ptr<void>;
-
     static Reachability& shared();
 
     ReachabilityStatus status() const;
@@ -45,7 +44,9 @@ public:
     bool isReachableViaWiFi() const { return status() == ReachabilityStatus::ViaWiFi; }
     bool isReachableViaWWAN() const { return status() == ReachabilityStatus::ViaWWAN; }
 
-    [[nodiscard]] Subscription subscribe(Listener listener, bool sendCurrent = true);
+    // The status as a signal: current value on subscribe, then each change.
+    core::Signal<ReachabilityStatus> statusSignal();
+    core::Subscription subscribe(std::function<void(ReachabilityStatus)> listener);
 
     // Follows the machine's network interfaces from a background thread.
     void startMonitoring();
@@ -57,17 +58,16 @@ public:
 private:
     Reachability();
     ~Reachability();
-    struct Entry;
     class Monitor;
     void update(ReachabilityStatus status);
-    void deliver(ReachabilityStatus status);
     void reset();
 
     mutable std::mutex m_mutex;
     ReachabilityStatus m_status = ReachabilityStatus::Unknown;
-    std::vector<std::weak_ptr<Entry>> m_entries;
     std::unique_ptr<Monitor> m_monitor;
     bool m_fake = false;
+    // Main thread only; replaced at a reset, which completes the old one's subscribers.
+    std::unique_ptr<core::Observable<ReachabilityStatus>> m_observable;
 };
 
 } // namespace net

@@ -14,12 +14,12 @@ TEST_F(ReachabilityTest, SubscribersGetTheCurrentStatusThenEveryChangeUntilTheyL
 
     std::vector<int> seen, other;
     auto sub = reach.subscribe([&](ReachabilityStatus s) { seen.push_back(int(s)); });
-    Reachability::Subscription sub2;
-    sub2 = reach.subscribe([&](ReachabilityStatus s) {
+    core::Subscription sub2;
+    sub2 = reach.statusSignal().skip(1).subscribe([&](const ReachabilityStatus& s) {
         other.push_back(int(s));
         if (s == ReachabilityStatus::NotReachable)
-            sub2.reset(); // ending a subscription during its own delivery
-    }, false);
+            sub2.cancel(); // ending a subscription during its own delivery
+    });
 
     reach.setFakeStatus(ReachabilityStatus::ViaWWAN);
     reach.setFakeStatus(ReachabilityStatus::ViaWWAN);
@@ -27,7 +27,7 @@ TEST_F(ReachabilityTest, SubscribersGetTheCurrentStatusThenEveryChangeUntilTheyL
     reach.setFakeStatus(ReachabilityStatus::NotReachable);
     EXPECT_FALSE(reach.isReachable());
     reach.setFakeStatus(ReachabilityStatus::ViaWiFi);
-    sub.reset();
+    sub.cancel();
     reach.setFakeStatus(ReachabilityStatus::Unknown);
 
     EXPECT_EQ(seen, (std::vector<int>{2, 1, 0, 2}));
