@@ -355,7 +355,12 @@ void LoopbackServer::start()
     while (!m_impl->http->is_running() || !m_impl->https->is_running())
         std::this_thread::yield();
 
-    for (const auto& name : names) {
+    attachClient();
+}
+
+void LoopbackServer::attachClient()
+{
+    for (const auto& [role, name] : m_impl->hosts) {
         net::addHostRoute({name, 80, "127.0.0.1", m_httpPort});
         net::addHostRoute({name, 443, "127.0.0.1", m_httpsPort});
     }

@@ -342,7 +342,8 @@ void PZAuthServer::saveCookie()
 
 void PZAuthServer::setLoginCookie()
 {
-    for (const auto& properties : core::asArray(core::UserDefaults::standard().objectForKey(kCookiesKey)))
+    const core::Json jar = core::UserDefaults::standard().objectForKey(kCookiesKey);
+    for (const auto& properties : core::asArray(jar))
         if (auto cookie = net::Cookie::fromProperties(properties))
             net::CookieStorage::shared().setCookie(std::move(*cookie));
 }
