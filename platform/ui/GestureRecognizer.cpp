@@ -62,9 +62,8 @@ bool GestureRecognizer::shouldBegin()
 {
     if (auto d = delegate(); d && !d->gestureRecognizerShouldBegin(*this))
         return false;
-    for (auto& t : m_touches)
-        if (auto v = t->view(); v && !v->gestureRecognizerShouldBegin(*this))
-            return false;
+    if (auto v = m_touchedView.lock(); v && !v->gestureRecognizerShouldBegin(*this))
+        return false;
     return true;
 }
 
@@ -86,6 +85,8 @@ void GestureRecognizer::setState(GestureState state)
 
 void GestureRecognizer::touchesBegan(const TouchSet& touches, const Event&)
 {
+    if (m_touches.empty() && !touches.empty())
+        m_touchedView = touches.front()->view();
     for (auto& t : touches)
         if (std::find(m_touches.begin(), m_touches.end(), t) == m_touches.end())
             m_touches.push_back(t);

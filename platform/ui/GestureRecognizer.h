@@ -75,6 +75,7 @@ private:
     bool m_enabled = true;
     bool m_cancelsTouchesInView = true;
     TouchSet m_touches;
+    std::weak_ptr<View> m_touchedView; // where the first touch of the gesture landed
     Point m_lastLocation; // window coordinates
     std::vector<std::pair<int, Action>> m_actions;
     int m_nextToken = 1;

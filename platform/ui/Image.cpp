@@ -189,21 +189,18 @@ std::shared_ptr<Image> Image::named(const std::string& name)
                                         : screenScale == 2 ? std::vector<std::string>{"@2x", "", "@3x"}
                                                            : std::vector<std::string>{"", "@2x", "@3x"};
     const auto root = resourceDirectory();
+    // The best scale wins wherever it lies; then the extension order; then the folder.
     std::shared_ptr<Image> image;
-    for (const auto& sub : {std::string(), std::string("images")}) {
-        for (const auto& ext : exts) {
-            for (const auto& suffix : suffixes) {
+    for (const auto& suffix : suffixes)
+        for (const auto& ext : exts)
+            for (const auto& sub : {std::string(), std::string("images")}) {
+                if (image)
+                    break;
                 auto path = root / sub / parent / (stem + suffix + ext);
                 std::error_code ec;
-                if (std::filesystem::is_regular_file(path, ec) && (image = fromFile(path)))
-                    break;
+                if (std::filesystem::is_regular_file(path, ec))
+                    image = fromFile(path);
             }
-            if (image)
-                break;
-        }
-        if (image)
-            break;
-    }
     if (image)
         cache[name] = image;
     return image;

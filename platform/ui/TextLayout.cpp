@@ -104,7 +104,8 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
 
     const bool truncates = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle ||
                            mode == LineBreakMode::TruncateTail;
-    if (truncates && limited(m_box.width)) {
+    // Without a line or height limit a truncating mode only wraps: there is nothing to cut.
+    if (truncates && limited(m_box.width) && (maxLines > 0 || limited(m_box.height))) {
         pango_layout_set_ellipsize(m_layout, mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
                                              : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
                                                                                      : PANGO_ELLIPSIZE_END);
