@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/DateFormatter.h"
+#include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 
 namespace lmtest {
@@ -23,6 +25,8 @@ std::filesystem::path freshProcess()
     auto home = makeTempHome();
     ::setenv("LM_HOME", home.c_str(), 1);
     core::ProcessState::resetAll();
+    // The app's folders live in the test's home.
+    core::Paths::setHome(home);
     return home;
 }
 
@@ -30,6 +34,9 @@ void Fresh::SetUp()
 {
     m_home = freshProcess();
     m_clock = loop().useVirtualClock();
+    // Dates in tests must not depend on the machine's zone or language.
+    core::DateFormatter::setDefaultTimeZone("Asia/Shanghai");
+    core::DateFormatter::setDefaultLocale("zh_CN");
 }
 
 void Fresh::TearDown()

@@ -157,8 +157,9 @@ void DispatchGroup::leave()
             return;
         m_count = 0;
         ready.swap(m_notify);
+        // Under the lock: a waiter may destroy the group as soon as it sees the count at zero.
+        m_cv.notify_all();
     }
-    m_cv.notify_all();
     for (auto& [q, task] : ready)
         q->async(std::move(task));
 }

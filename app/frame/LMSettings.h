@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Json.h"
+
+// Deployment settings: host roots, service keys, product codes and secrets. They come from the
+// bundle's "Settings.json", overlaid by a file named on the command line, and the embedded demo
+// platform points the host roots at itself. Values are never logged.
+//   LMSettings::shared().text("courseSiteRoot")
+class LMSettings {
+public:
+    static LMSettings& shared();
+
+    // Overlays the members of a JSON object file; false (settings unchanged) when unreadable.
+    bool loadOverrides(const std::filesystem::path& file);
+    std::string text(const std::string& key) const;
+    void setText(const std::string& key, const std::string& value);
+
+private:
+    LMSettings();
+    core::Json m_values;
+};

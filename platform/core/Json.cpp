@@ -1,0 +1,216 @@
+#include "platform/core/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace core {
+
+namespace {
+
+const Json& nullJson()
+{
+    static const Json null;
+    return null;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Skips leading blanks and one sign; answers whether the sign was a minus.
+bool skipBlanksAndSign(std::string_view& text)
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    text.remove_prefix(i);
+    return negative;
+}
+
+int64_t clampToInt64(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (d <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+}
+
+} // namespace
+
+int64_t leadingInteger(std::string_view text)
+{
+    const bool negative = skipBlanksAndSign(text);
+    // Accumulate as a negative number so INT64_MIN fits.
+    constexpr int64_t min = std::numeric_limits<int64_t>::min();
+    int64_t acc = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        const int digit = c - '0';
+        if (acc < (min + digit) / 10)
+            return negative ? min : std::numeric_limits<int64_t>::max();
+        acc = acc * 10 - digit;
+    }
+    if (negative)
+        return acc;
+    return acc == min ? std::numeric_limits<int64_t>::max() : -acc;
+}
+
+double leadingDecimal(std::string_view text)
+{
+    const bool negative = skipBlanksAndSign(text);
+    // Only plain decimals: no "inf", "nan" or hex forms, and no second sign.
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
+        return 0;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (ec != std::errc())
+        return 0;
+    return negative ? -value : value;
+}
+
+bool textBool(std::string_view text)
+{
+    skipBlanksAndSign(text);
+    size_t i = 0;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    if (i == text.size())
+        return false;
+    const char c = text[i];
+    return c == 'y' || c == 'Y' || c == 't' || c == 'T' || (c >= '1' && c <= '9');
+}
+
+std::string numberText(double number)
+{
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, number);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string asText(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return value.get_ref<const std::string&>();
+    case Json::value_t::number_integer:
+        return std::to_string(value.get<int64_t>());
+    case Json::value_t::number_unsigned:
+        return std::to_string(value.get<uint64_t>());
+    case Json::value_t::number_float:
+        return numberText(value.get<double>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? "1" : "0";
+    default:
+        return {};
+    }
+}
+
+int64_t asInt64(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return leadingInteger(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+        return value.get<int64_t>();
+    case Json::value_t::number_unsigned: {
+        const uint64_t u = value.get<uint64_t>();
+        return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
+    }
+    case Json::value_t::number_float:
+        return clampToInt64(value.get<double>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int asInt(const Json& value)
+{
+    const int64_t v = asInt64(value);
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+double asDouble(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return leadingDecimal(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::boolean:
+        return value.get<bool>() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+bool asBool(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return textBool(value.get_ref<const std::string&>());
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return value.get<double>() != 0;
+    default:
+        return false;
+    }
+}
+
+const Json& asDict(const Json& value)
+{
+    static const Json empty = Json::object();
+    return value.is_object() ? value : empty;
+}
+
+const Json& asArray(const Json& value)
+{
+    static const Json empty = Json::array();
+    return value.is_array() ? value : empty;
+}
+
+const Json& at(const Json& value, std::string_view key)
+{
+    if (!value.is_object())
+        return nullJson();
+    auto it = value.find(key);
+    return it == value.end() ? nullJson() : *it;
+}
+
+const Json& at(const Json& value, size_t index)
+{
+    if (!value.is_array() || index >= value.size())
+        return nullJson();
+    return value[index];
+}
+
+std::optional<Json> parseJson(std::string_view text)
+{
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
+std::string toJsonText(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace core
