@@ -1,11 +1,12 @@
 #include "platform/ui/Image.h"
 
 #include <cairo.h>
-#include <cstdlib>
+#include <vector>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <map>
 #include <mutex>
 
+#include "platform/core/Bundle.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Screen.h"
@@ -53,47 +54,14 @@ std::shared_ptr<Image> fromPixbuf(GdkPixbuf* pb, double scale)
     return std::make_shared<Image>(adopt(s), scale);
 }
 
-std::mutex& dirMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::filesystem::path& resourceDirSlot()
-{
-    static std::filesystem::path dir;
-    return dir;
-}
-
-std::filesystem::path defaultResourceDirectory()
-{
-    for (const char* var : {"LM_RESOURCES_DIR", "LM_TEST_RESOURCES"})
-        if (const char* v = std::getenv(var); v && *v)
-            return v;
-    return "app/resources";
-}
-
 std::map<std::string, std::shared_ptr<Image>>& namedCache()
 {
     static auto* cache = [] {
         auto* c = new std::map<std::string, std::shared_ptr<Image>>;
-        core::ProcessState::onReset([c] {
-            c->clear();
-            Image::setResourceDirectory({});
-        });
+        core::ProcessState::onReset([c] { c->clear(); });
         return c;
     }();
     return *cache;
-}
-
-bool isSafeName(const std::string& name)
-{
-    if (name.empty() || name.front() == '/')
-        return false;
-    for (const auto& part : std::filesystem::path(name))
-        if (part == "..")
-            return false;
-    return true;
 }
 
 } // namespace
@@ -156,51 +124,32 @@ std::shared_ptr<Image> Image::filled(const Color& color, Size size, double scale
     return fromSurface(s, scale);
 }
 
-void Image::setResourceDirectory(const std::filesystem::path& dir)
-{
-    std::lock_guard lock(dirMutex());
-    resourceDirSlot() = dir;
-}
-
-std::filesystem::path Image::resourceDirectory()
-{
-    std::lock_guard lock(dirMutex());
-    return resourceDirSlot().empty() ? defaultResourceDirectory() : resourceDirSlot();
-}
-
 std::shared_ptr<Image> Image::named(const std::string& name)
 {
-    if (!isSafeName(name))
+    if (name.empty())
         return nullptr;
     auto& cache = namedCache();
     if (auto it = cache.find(name); it != cache.end())
         return it->second;
 
     const std::filesystem::path given(name);
-    const std::string stem = given.has_extension() ? given.stem().string() : given.filename().string();
-    const std::string parent = given.parent_path().string();
+    const std::string stem = (given.parent_path() / given.stem()).string();
     std::vector<std::string> exts;
     if (given.has_extension())
         exts.push_back(given.extension().string());
     else
         exts = {".png", ".jpg", ".jpeg", ".gif"};
     const int screenScale = int(Screen::main().scale());
-    std::vector<std::string> suffixes = screenScale >= 3   ? std::vector<std::string>{"@3x", "@2x", ""}
-                                        : screenScale == 2 ? std::vector<std::string>{"@2x", "", "@3x"}
-                                                           : std::vector<std::string>{"", "@2x", "@3x"};
-    const auto root = resourceDirectory();
-    // The best scale wins wherever it lies; then the extension order; then the folder.
+    const std::vector<std::string> suffixes = screenScale >= 3   ? std::vector<std::string>{"@3x", "@2x", ""}
+                                              : screenScale == 2 ? std::vector<std::string>{"@2x", "", "@3x"}
+                                                                 : std::vector<std::string>{"", "@2x", "@3x"};
+    // The best scale wins; then the extension order. The bundle refuses names that climb out.
     std::shared_ptr<Image> image;
     for (const auto& suffix : suffixes)
         for (const auto& ext : exts)
-            for (const auto& sub : {std::string(), std::string("images")}) {
-                if (image)
-                    break;
-                auto path = root / sub / parent / (stem + suffix + ext);
-                std::error_code ec;
-                if (std::filesystem::is_regular_file(path, ec))
-                    image = fromFile(path);
-            }
+            if (!image)
+                if (auto path = core::Bundle::main().pathForResource(stem + suffix + ext))
+                    image = fromFile(*path);
     if (image)
         cache[name] = image;
     return image;

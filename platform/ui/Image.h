@@ -24,7 +24,7 @@ enum class ImageResizingMode { Tile, Stretch };
 class Image {
 public:
     // Images of the application bundle by name: "play" finds play@2x.png (at the screen's
-    // scale first), play.png, play.jpg, also under images/. Null when missing. Cached.
+    // scale first), play.png, play.jpg. Null when missing. Cached until the process resets.
     static std::shared_ptr<Image> named(const std::string& name);
     // PNG, JPEG or GIF (first frame). A file name ending in @2x or @3x gives that scale.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
@@ -33,9 +33,6 @@ public:
     static std::shared_ptr<Image> filled(const Color& color, Size size = {1, 1}, double scale = 0);
     // Adopts a reference to an ARGB32 surface.
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale);
-
-    static void setResourceDirectory(const std::filesystem::path& dir);
-    static std::filesystem::path resourceDirectory();
 
     Size size() const;
     double scale() const { return m_scale; }

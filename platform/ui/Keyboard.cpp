@@ -1,5 +1,6 @@
 #include "platform/ui/Keyboard.h"
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
@@ -23,26 +24,12 @@ Rect Keyboard::frame() const
     return {0, screen.height - m_height, screen.width, m_height};
 }
 
-int Keyboard::addObserver(Observer observer)
-{
-    const int token = m_nextToken++;
-    m_observers.emplace_back(token, std::move(observer));
-    return token;
-}
-
-void Keyboard::removeObserver(int token)
-{
-    std::erase_if(m_observers, [token](auto& o) { return o.first == token; });
-}
-
 void Keyboard::post(const std::string& name, const Rect& begin, const Rect& end)
 {
-    // FIXME: also post through core::NotificationCenter once it is on main, with the frames
-    // and duration under the user-info keys above.
-    const KeyboardNotice notice{name, begin, end, 0.25};
-    for (auto& [token, observer] : std::vector<std::pair<int, Observer>>(m_observers))
-        if (observer)
-            observer(notice);
+    core::NotificationCenter::defaultCenter().post(name, this,
+                                                   {{KeyboardFrameBeginUserInfoKey, std::make_shared<Rect>(begin)},
+                                                    {KeyboardFrameEndUserInfoKey, std::make_shared<Rect>(end)},
+                                                    {KeyboardAnimationDurationUserInfoKey, 0.25}});
 }
 
 void Keyboard::show()
@@ -77,7 +64,6 @@ void Keyboard::reset()
 {
     m_visible = false;
     m_height = 216;
-    m_observers.clear();
 }
 
 } // namespace ui

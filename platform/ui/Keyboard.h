@@ -1,10 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "platform/core/Clock.h"
 #include "platform/ui/Geometry.h"
 
 namespace ui {
@@ -12,7 +9,9 @@ namespace ui {
 enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Done };
 
-// Notification names and user-info keys of the keyboard's show and hide.
+// Notification names and user-info keys of the keyboard's show and hide, posted on the
+// default notification centre with the keyboard as sender. The frames are Rect objects:
+//   auto end = core::at(n.userInfo, KeyboardFrameEndUserInfoKey).object<Rect>();
 inline const std::string KeyboardWillShowNotification = "KeyboardWillShowNotification";
 inline const std::string KeyboardDidShowNotification = "KeyboardDidShowNotification";
 inline const std::string KeyboardWillHideNotification = "KeyboardWillHideNotification";
@@ -21,16 +20,9 @@ inline const std::string KeyboardFrameBeginUserInfoKey = "KeyboardFrameBegin";
 inline const std::string KeyboardFrameEndUserInfoKey = "KeyboardFrameEnd";
 inline const std::string KeyboardAnimationDurationUserInfoKey = "KeyboardAnimationDuration";
 
-struct KeyboardNotice {
-    std::string name; // one of the four names above
-    Rect frameBegin;
-    Rect frameEnd;    // in screen coordinates
-    core::Seconds duration = 0.25;
-};
-
 // The on-screen keyboard: it comes up when a text input becomes first responder and goes
 // down when the last one resigns, announcing will-show, did-show, will-hide and did-hide with
-// its end frame (216 points high at the bottom of the screen unless set).
+// its frames (216 points high at the bottom of the screen unless set) and a 0.25 s duration.
 // Main thread only; process-wide, reset between tests.
 class Keyboard {
 public:
@@ -41,10 +33,6 @@ public:
     Rect frame() const;
     double height() const { return m_height; }
     void setHeight(double h) { m_height = h; }
-
-    using Observer = std::function<void(const KeyboardNotice&)>;
-    int addObserver(Observer observer);
-    void removeObserver(int token);
 
     void show();
     void hide();
@@ -60,8 +48,6 @@ private:
 
     bool m_visible = false;
     double m_height = 216;
-    std::vector<std::pair<int, Observer>> m_observers;
-    int m_nextToken = 1;
 };
 
 } // namespace ui

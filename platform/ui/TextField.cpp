@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Touch.h"
@@ -89,10 +90,15 @@ bool TextField::change(Range range, const std::string& replacement)
     if (auto d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement))
         return false;
     m_text.replace(range.location, range.length, replacement);
-    setNeedsDisplay();
-    // FIXME: also post the text-did-change notification through core::NotificationCenter once it is on main.
-    sendActionsForControlEvents(ControlEvent::EditingChanged);
+    textDidChange();
     return true;
+}
+
+void TextField::textDidChange()
+{
+    setNeedsDisplay();
+    sendActionsForControlEvents(ControlEvent::EditingChanged);
+    core::NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, this);
 }
 
 bool TextField::insertText(const std::string& text)
@@ -129,8 +135,7 @@ bool TextField::clear()
     if (m_text.empty())
         return true;
     m_text.clear();
-    setNeedsDisplay();
-    sendActionsForControlEvents(ControlEvent::EditingChanged);
+    textDidChange();
     return true;
 }
 

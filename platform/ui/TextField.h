@@ -10,6 +10,9 @@
 
 namespace ui {
 
+// Posted with the field as sender after typed text changes it.
+inline const std::string TextFieldTextDidChangeNotification = "TextFieldTextDidChangeNotification";
+
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
@@ -88,6 +91,7 @@ protected:
 
 private:
     bool change(Range range, const std::string& replacement);
+    void textDidChange();
     AttributedString styledText() const;
     void drawLine(GraphicsContext& ctx, const AttributedString& text, const Rect& rect);
 

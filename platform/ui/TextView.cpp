@@ -1,5 +1,6 @@
 #include "platform/ui/TextView.h"
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextLayout.h"
@@ -72,9 +73,9 @@ bool TextView::change(Range range, const std::string& replacement)
     if (wasEmpty)
         restyle();
     setNeedsDisplay();
-    // FIXME: also post the text-did-change notification through core::NotificationCenter once it is on main.
     if (auto d = delegate())
         d->textViewDidChange(*this);
+    core::NotificationCenter::defaultCenter().post(TextViewTextDidChangeNotification, this);
     return true;
 }
 

@@ -9,6 +9,9 @@
 
 namespace ui {
 
+// Posted with the text view as sender after typed text changes it.
+inline const std::string TextViewTextDidChangeNotification = "TextViewTextDidChangeNotification";
+
 class TextViewDelegate {
 public:
     virtual ~TextViewDelegate() = default;

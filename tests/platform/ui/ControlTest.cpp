@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -213,9 +214,11 @@ TEST_F(ControlTest, TextFieldEditsThroughItsDelegateAndMovesTheKeyboard)
     field->setPlaceholder("参与互动");
     field->setReturnKeyType(ReturnKeyType::Send);
     std::vector<std::string> notices;
-    Keyboard::shared().addObserver([&](const KeyboardNotice& n) {
+    auto observation = core::NotificationCenter::defaultCenter().addObserver("", &Keyboard::shared(), [&](const core::Notification& n) {
         notices.push_back(n.name);
-        EXPECT_EQ(n.frameEnd.height(), 216);
+        auto end = core::at(n.userInfo, KeyboardFrameEndUserInfoKey).object<Rect>();
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->height(), 216);
     });
     int changed = 0;
     field->addAction(ControlEvent::EditingChanged, [&](Control&) { ++changed; });

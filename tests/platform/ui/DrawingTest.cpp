@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Bundle.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageContext.h"
@@ -117,7 +118,7 @@ TEST_F(DrawingTest, BundleImagesLoadAtTheirScaleAndStretchByTheirCaps)
         one.context().fillRect({0, 0, 3, 3});
         ASSERT_TRUE(one.image()->writePNG(res / "frame.png"));
     }
-    Image::setResourceDirectory(res);
+    core::Bundle::main().setResourcePath(res);
     auto frame = Image::named("frame");
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->scale(), 2); // the 2x file wins on a 2x screen
