@@ -74,13 +74,20 @@ void AttributedString::mergeEmpty()
         m_runs.pop_back();
 }
 
-void AttributedString::setAttributes(const Attributes& attrs, Range range)
+std::pair<size_t, size_t> AttributedString::runsCovering(Range range)
 {
     range = clamp(range);
     if (range.length == 0)
-        return;
+        return {0, 0};
     const size_t first = splitAt(range.location);
-    const size_t last = splitAt(range.end());
+    return {first, splitAt(range.end())};
+}
+
+void AttributedString::setAttributes(const Attributes& attrs, Range range)
+{
+    const auto [first, last] = runsCovering(range);
+    if (first == last)
+        return;
     m_runs[first].attrs = attrs;
     m_runs.erase(m_runs.begin() + long(first) + 1, m_runs.begin() + long(last));
 }
@@ -92,11 +99,7 @@ void AttributedString::addAttribute(const std::string& key, std::any value, Rang
 
 void AttributedString::addAttributes(const Attributes& attrs, Range range)
 {
-    range = clamp(range);
-    if (range.length == 0)
-        return;
-    const size_t first = splitAt(range.location);
-    const size_t last = splitAt(range.end());
+    const auto [first, last] = runsCovering(range);
     for (size_t i = first; i < last; ++i)
         for (const auto& [k, v] : attrs)
             m_runs[i].attrs[k] = v;
@@ -104,11 +107,7 @@ void AttributedString::addAttributes(const Attributes& attrs, Range range)
 
 void AttributedString::removeAttribute(const std::string& key, Range range)
 {
-    range = clamp(range);
-    if (range.length == 0)
-        return;
-    const size_t first = splitAt(range.location);
-    const size_t last = splitAt(range.end());
+    const auto [first, last] = runsCovering(range);
     for (size_t i = first; i < last; ++i)
         m_runs[i].attrs.erase(key);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Color.h"
@@ -116,6 +117,8 @@ private:
     size_t runIndexAt(size_t index) const;
     // Makes a run begin at index; answers that run's position.
     size_t splitAt(size_t index);
+    // Splits so that whole runs cover the range; answers their positions [first, last).
+    std::pair<size_t, size_t> runsCovering(Range range);
     void mergeEmpty();
 
     std::string m_text;

@@ -34,24 +34,23 @@ void Keyboard::post(const std::string& name, const Rect& begin, const Rect& end)
 
 void Keyboard::show()
 {
-    if (m_visible)
-        return;
-    m_visible = true;
-    const Rect shown = frame();
-    const Rect below = shown.offsetBy(0, m_height);
-    post(KeyboardWillShowNotification, below, shown);
-    post(KeyboardDidShowNotification, below, shown);
+    setVisible(true);
 }
 
 void Keyboard::hide()
 {
-    if (!m_visible)
+    setVisible(false);
+}
+
+void Keyboard::setVisible(bool visible)
+{
+    if (visible == m_visible)
         return;
-    m_visible = false;
+    m_visible = visible;
     const Rect shown = frame();
     const Rect below = shown.offsetBy(0, m_height);
-    post(KeyboardWillHideNotification, shown, below);
-    post(KeyboardDidHideNotification, shown, below);
+    post(visible ? KeyboardWillShowNotification : KeyboardWillHideNotification, visible ? below : shown, visible ? shown : below);
+    post(visible ? KeyboardDidShowNotification : KeyboardDidHideNotification, visible ? below : shown, visible ? shown : below);
 }
 
 void Keyboard::inputEnded()

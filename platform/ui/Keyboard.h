@@ -44,6 +44,7 @@ public:
 
 private:
     Keyboard();
+    void setVisible(bool visible);
     void post(const std::string& name, const Rect& begin, const Rect& end);
 
     bool m_visible = false;

@@ -35,3 +35,10 @@ const char* systemFamily()
 }
 
 } // namespace ui::text
+
+// Fontconfig keeps its font cache for the life of the process and never frees it; the leak
+// checker of sanitizer builds is told so here, where every program that draws text links.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

@@ -198,9 +198,13 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
             m_lastTapTime = now;
             m_lastTapCount = touch->m_tapCount;
         }
-        for (auto& gr : touch->m_recognizers)
+        // Recognizers that failed early still hold the touch; every one lets go of it here.
+        for (auto& gr : touch->m_recognizers) {
+            std::erase(gr->m_touches, touch);
             if (gr->numberOfTouches() == 0 && gr->state() != GestureState::Possible)
                 gr->reset();
+        }
+        touch->m_recognizers.clear();
     }
 }
 
