@@ -1,0 +1,71 @@
+#include "platform/core/Device.h"
+
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include "platform/core/ProcessState.h"
+
+namespace core {
+
+namespace {
+std::mutex g_mutex;
+std::string g_model = "iPhone";
+
+// Interface name -> address, for interfaces with a non-zero six-byte address.
+std::map<std::string, std::string> interfaceAddresses()
+{
+    std::map<std::string, std::string> found;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return found;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET || (a->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const auto* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
+        if (ll->sll_halen != 6)
+            continue;
+        bool zero = true;
+        for (int i = 0; i < 6; ++i)
+            zero = zero && ll->sll_addr[i] == 0;
+        if (zero)
+            continue;
+        char text[13];
+        std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", ll->sll_addr[0], ll->sll_addr[1],
+                      ll->sll_addr[2], ll->sll_addr[3], ll->sll_addr[4], ll->sll_addr[5]);
+        found.emplace(a->ifa_name, text);
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+} // namespace
+
+std::string Device::model()
+{
+    std::lock_guard g(g_mutex);
+    return g_model;
+}
+
+void Device::setModel(std::string model)
+{
+    static std::once_flag hook;
+    std::call_once(hook, [] { ProcessState::onReset([] { Device::setModel("iPhone"); }); });
+    std::lock_guard g(g_mutex);
+    g_model = std::move(model);
+}
+
+std::optional<std::string> Device::linkLayerAddress(const std::string& interface)
+{
+    const auto all = interfaceAddresses();
+    if (auto it = all.find(interface); it != all.end())
+        return it->second;
+    if (all.empty())
+        return std::nullopt;
+    return all.begin()->second;
+}
+
+} // namespace core

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace core {
+
+// Facts about the device the client runs on.
+class Device {
+public:
+    // The model name the system reports ("iPhone" unless a test or setting changes it).
+    static std::string model();
+    static void setModel(std::string model);
+    // The six-byte link-layer address of a network interface as 12 upper-case hex digits. When
+    // the named interface does not exist, the first other interface with a real address serves
+    // (Linux has no "en0"); nullopt when there is none.
+    static std::optional<std::string> linkLayerAddress(const std::string& interface);
+};
+
+} // namespace core

@@ -1,0 +1,266 @@
+#include "platform/ui/Image.h"
+
+#include <cairo.h>
+#include <vector>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <map>
+#include <mutex>
+
+#include "platform/core/Bundle.h"
+#include "platform/core/ProcessState.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Screen.h"
+
+namespace ui {
+
+namespace {
+
+// Refuses bitmaps no screen of the client could use, so a hostile file cannot exhaust memory.
+constexpr int kMaxPixels = 8192;
+
+std::shared_ptr<cairo_surface_t> adopt(cairo_surface_t* s)
+{
+    return std::shared_ptr<cairo_surface_t>(s, cairo_surface_destroy);
+}
+
+std::shared_ptr<Image> fromPixbuf(GdkPixbuf* pb, double scale)
+{
+    if (!pb)
+        return nullptr;
+    const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+    const int channels = gdk_pixbuf_get_n_channels(pb);
+    if (w <= 0 || h <= 0 || w > kMaxPixels || h > kMaxPixels || gdk_pixbuf_get_bits_per_sample(pb) != 8 ||
+        (channels != 3 && channels != 4))
+        return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    const guchar* src = gdk_pixbuf_read_pixels(pb);
+    const int srcStride = gdk_pixbuf_get_rowstride(pb);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    const int dstStride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        const guchar* p = src + y * srcStride;
+        auto* q = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+        for (int x = 0; x < w; ++x, p += channels) {
+            const uint32_t a = channels == 4 ? p[3] : 255;
+            auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+            q[x] = a << 24 | pre(p[0]) << 16 | pre(p[1]) << 8 | pre(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return std::make_shared<Image>(adopt(s), scale);
+}
+
+std::map<std::string, std::shared_ptr<Image>>& namedCache()
+{
+    static auto* cache = [] {
+        auto* c = new std::map<std::string, std::shared_ptr<Image>>;
+        core::ProcessState::onReset([c] { c->clear(); });
+        return c;
+    }();
+    return *cache;
+}
+
+} // namespace
+
+std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale)
+{
+    if (!surface)
+        return nullptr;
+    return std::make_shared<Image>(adopt(surface), scale > 0 ? scale : 1);
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path)
+{
+    GError* err = nullptr;
+    GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), &err);
+    if (err)
+        g_error_free(err);
+    const std::string stem = path.stem().string();
+    double scale = 1;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0)
+        scale = 2;
+    else if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0)
+        scale = 3;
+    auto image = fromPixbuf(pb, scale);
+    if (pb)
+        g_object_unref(pb);
+    return image;
+}
+
+std::shared_ptr<Image> Image::fromData(const std::string& bytes, double scale)
+{
+    if (bytes.empty())
+        return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* err = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
+    if (err)
+        g_clear_error(&err);
+    ok = gdk_pixbuf_loader_close(loader, &err) && ok;
+    if (err)
+        g_clear_error(&err);
+    std::shared_ptr<Image> image;
+    if (ok)
+        image = fromPixbuf(gdk_pixbuf_loader_get_pixbuf(loader), scale > 0 ? scale : 1);
+    g_object_unref(loader);
+    return image;
+}
+
+std::shared_ptr<Image> Image::filled(const Color& color, Size size, double scale)
+{
+    if (scale <= 0)
+        scale = Screen::main().scale();
+    const int w = std::max(1, int(std::lround(size.width * scale))), h = std::max(1, int(std::lround(size.height * scale)));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return fromSurface(s, scale);
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    auto& cache = namedCache();
+    if (auto it = cache.find(name); it != cache.end())
+        return it->second;
+
+    const std::filesystem::path given(name);
+    const std::string stem = (given.parent_path() / given.stem()).string();
+    std::vector<std::string> exts;
+    if (given.has_extension())
+        exts.push_back(given.extension().string());
+    else
+        exts = {".png", ".jpg", ".jpeg", ".gif"};
+    const int screenScale = int(Screen::main().scale());
+    const std::vector<std::string> suffixes = screenScale >= 3   ? std::vector<std::string>{"@3x", "@2x", ""}
+                                              : screenScale == 2 ? std::vector<std::string>{"@2x", "", "@3x"}
+                                                                 : std::vector<std::string>{"", "@2x", "@3x"};
+    // The best scale wins; then the extension order. The bundle refuses names that climb out.
+    std::shared_ptr<Image> image;
+    for (const auto& suffix : suffixes)
+        for (const auto& ext : exts)
+            if (!image)
+                if (auto path = core::Bundle::main().pathForResource(stem + suffix + ext))
+                    image = fromFile(*path);
+    if (image)
+        cache[name] = image;
+    return image;
+}
+
+Size Image::size() const
+{
+    return {pixelWidth() / m_scale, pixelHeight() / m_scale};
+}
+
+int Image::pixelWidth() const { return cairo_image_surface_get_width(m_surface.get()); }
+int Image::pixelHeight() const { return cairo_image_surface_get_height(m_surface.get()); }
+
+std::shared_ptr<Image> Image::resizable(const EdgeInsets& caps, ImageResizingMode mode) const
+{
+    auto copy = std::make_shared<Image>(*this);
+    copy->m_caps = caps;
+    copy->m_mode = mode;
+    copy->m_resizable = true;
+    return copy;
+}
+
+std::shared_ptr<Image> Image::stretchable(int leftCapWidth, int topCapHeight) const
+{
+    const Size s = size();
+    const double right = leftCapWidth > 0 ? s.width - leftCapWidth - 1 : 0;
+    const double bottom = topCapHeight > 0 ? s.height - topCapHeight - 1 : 0;
+    return resizable({double(topCapHeight), double(leftCapWidth), std::max(0.0, bottom), std::max(0.0, right)});
+}
+
+void Image::draw(GraphicsContext& ctx, const Rect& rect, double alpha) const
+{
+    if (rect.isEmpty() || alpha <= 0)
+        return;
+    if (m_resizable && !(rect.size == size())) {
+        drawNine(ctx, rect, alpha);
+        return;
+    }
+    cairo_t* cr = ctx.cairo();
+    cairo_save(cr);
+    cairo_translate(cr, rect.x(), rect.y());
+    cairo_scale(cr, rect.width() / pixelWidth(), rect.height() / pixelHeight());
+    cairo_set_source_surface(cr, m_surface.get(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, pixelWidth(), pixelHeight());
+    if (alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
+void Image::drawNine(GraphicsContext& ctx, const Rect& rect, double alpha) const
+{
+    // Source columns and rows in pixels, destination columns and rows in points.
+    const double s = m_scale;
+    const double pw = pixelWidth(), ph = pixelHeight();
+    const double sx[4] = {0, m_caps.left * s, pw - m_caps.right * s, pw};
+    const double sy[4] = {0, m_caps.top * s, ph - m_caps.bottom * s, ph};
+    // Caps shrink together when the target is smaller than both caps.
+    const double fx = std::min(1.0, rect.width() / std::max(1e-9, m_caps.left + m_caps.right));
+    const double fy = std::min(1.0, rect.height() / std::max(1e-9, m_caps.top + m_caps.bottom));
+    const double dx[4] = {rect.minX(), rect.minX() + m_caps.left * fx, rect.maxX() - m_caps.right * fx, rect.maxX()};
+    const double dy[4] = {rect.minY(), rect.minY() + m_caps.top * fy, rect.maxY() - m_caps.bottom * fy, rect.maxY()};
+    cairo_t* cr = ctx.cairo();
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const double sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
+            const double dw = dx[col + 1] - dx[col], dh = dy[row + 1] - dy[row];
+            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+                continue;
+            cairo_surface_t* patch = cairo_surface_create_for_rectangle(m_surface.get(), sx[col], sy[row], sw, sh);
+            const bool tile = m_mode == ImageResizingMode::Tile && (row == 1 || col == 1);
+            cairo_save(cr);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, dx[col], dy[row], dw, dh);
+            cairo_clip(cr);
+            cairo_translate(cr, dx[col], dy[row]);
+            if (tile)
+                cairo_scale(cr, 1 / s, 1 / s);
+            else
+                cairo_scale(cr, dw / sw, dh / sh);
+            cairo_set_source_surface(cr, patch, 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
+            cairo_surface_destroy(patch);
+        }
+    }
+}
+
+bool Image::writePNG(const std::filesystem::path& path) const
+{
+    return cairo_surface_write_to_png(m_surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+Color Image::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())
+        return Color::clear();
+    cairo_surface_flush(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    const uint32_t v = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface.get()))[x];
+    const double a = double(v >> 24) / 255;
+    if (a <= 0)
+        return Color::clear();
+    auto comp = [&](int shift) { return double((v >> shift) & 0xFF) / 255 / a; };
+    return {comp(16), comp(8), comp(0), a};
+}
+
+} // namespace ui

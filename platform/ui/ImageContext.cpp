@@ -1,0 +1,102 @@
+#include "platform/ui/ImageContext.h"
+
+#include <cairo.h>
+#include <cmath>
+#include <vector>
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+
+namespace ui {
+
+struct ImageRenderer::Impl {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+};
+
+ImageRenderer::ImageRenderer(Size size, bool opaque, double scale)
+    : m_size(size), m_scale(scale > 0 ? scale : Screen::main().scale()), m_impl(std::make_unique<Impl>())
+{
+    const int w = std::max(1, int(std::ceil(size.width * m_scale - 1e-6)));
+    const int h = std::max(1, int(std::ceil(size.height * m_scale - 1e-6)));
+    m_impl->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+    m_impl->cr = cairo_create(m_impl->surface);
+    cairo_scale(m_impl->cr, m_scale, m_scale);
+    m_context = std::make_unique<GraphicsContext>(m_impl->cr);
+}
+
+ImageRenderer::~ImageRenderer()
+{
+    m_context.reset();
+    cairo_destroy(m_impl->cr);
+    cairo_surface_destroy(m_impl->surface);
+}
+
+std::shared_ptr<Image> ImageRenderer::image() const
+{
+    // A copy, so later drawing does not change an image already handed out.
+    cairo_surface_flush(m_impl->surface);
+    const int w = cairo_image_surface_get_width(m_impl->surface), h = cairo_image_surface_get_height(m_impl->surface);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, m_impl->surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return Image::fromSurface(copy, m_scale);
+}
+
+namespace {
+struct ContextStack {
+    std::vector<std::unique_ptr<ImageRenderer>> owned; // from beginImageContext
+    std::vector<GraphicsContext*> current;
+};
+ContextStack& stack()
+{
+    thread_local ContextStack s;
+    return s;
+}
+} // namespace
+
+void beginImageContext(Size size, bool opaque, double scale)
+{
+    auto& s = stack();
+    s.owned.push_back(std::make_unique<ImageRenderer>(size, opaque, scale));
+    s.current.push_back(&s.owned.back()->context());
+}
+
+GraphicsContext* currentContext()
+{
+    auto& s = stack();
+    return s.current.empty() ? nullptr : s.current.back();
+}
+
+std::shared_ptr<Image> imageFromCurrentImageContext()
+{
+    auto& s = stack();
+    if (s.owned.empty() || s.current.empty() || s.current.back() != &s.owned.back()->context())
+        return nullptr;
+    return s.owned.back()->image();
+}
+
+void endImageContext()
+{
+    auto& s = stack();
+    if (s.owned.empty() || s.current.empty() || s.current.back() != &s.owned.back()->context())
+        return;
+    s.current.pop_back();
+    s.owned.pop_back();
+}
+
+CurrentContextScope::CurrentContextScope(GraphicsContext& ctx)
+{
+    stack().current.push_back(&ctx);
+}
+
+CurrentContextScope::~CurrentContextScope()
+{
+    stack().current.pop_back();
+}
+
+} // namespace ui

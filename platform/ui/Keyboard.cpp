@@ -1,0 +1,68 @@
+#include "platform/ui/Keyboard.h"
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/ProcessState.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/Screen.h"
+
+namespace ui {
+
+Keyboard::Keyboard()
+{
+    core::ProcessState::onReset([this] { reset(); });
+}
+
+Keyboard& Keyboard::shared()
+{
+    static Keyboard* keyboard = new Keyboard;
+    return *keyboard;
+}
+
+Rect Keyboard::frame() const
+{
+    const Size screen = Screen::main().size();
+    return {0, screen.height - m_height, screen.width, m_height};
+}
+
+void Keyboard::post(const std::string& name, const Rect& begin, const Rect& end)
+{
+    core::NotificationCenter::defaultCenter().post(name, this,
+                                                   {{KeyboardFrameBeginUserInfoKey, std::make_shared<Rect>(begin)},
+                                                    {KeyboardFrameEndUserInfoKey, std::make_shared<Rect>(end)},
+                                                    {KeyboardAnimationDurationUserInfoKey, 0.25}});
+}
+
+void Keyboard::show()
+{
+    setVisible(true);
+}
+
+void Keyboard::hide()
+{
+    setVisible(false);
+}
+
+void Keyboard::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    const Rect shown = frame();
+    const Rect below = shown.offsetBy(0, m_height);
+    post(visible ? KeyboardWillShowNotification : KeyboardWillHideNotification, visible ? below : shown, visible ? shown : below);
+    post(visible ? KeyboardDidShowNotification : KeyboardDidHideNotification, visible ? below : shown, visible ? shown : below);
+}
+
+void Keyboard::inputEnded()
+{
+    if (!Responder::isHandingOverFirstResponder())
+        hide();
+}
+
+void Keyboard::reset()
+{
+    m_visible = false;
+    m_height = 216;
+}
+
+} // namespace ui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
+enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Done };
+
+// Notification names and user-info keys of the keyboard's show and hide, posted on the
+// default notification centre with the keyboard as sender. The frames are Rect objects:
+//   auto end = core::at(n.userInfo, KeyboardFrameEndUserInfoKey).object<Rect>();
+inline const std::string KeyboardWillShowNotification = "KeyboardWillShowNotification";
+inline const std::string KeyboardDidShowNotification = "KeyboardDidShowNotification";
+inline const std::string KeyboardWillHideNotification = "KeyboardWillHideNotification";
+inline const std::string KeyboardDidHideNotification = "KeyboardDidHideNotification";
+inline const std::string KeyboardFrameBeginUserInfoKey = "KeyboardFrameBegin";
+inline const std::string KeyboardFrameEndUserInfoKey = "KeyboardFrameEnd";
+inline const std::string KeyboardAnimationDurationUserInfoKey = "KeyboardAnimationDuration";
+
+// The on-screen keyboard: it comes up when a text input becomes first responder and goes
+// down when the last one resigns, announcing will-show, did-show, will-hide and did-hide with
+// its frames (216 points high at the bottom of the screen unless set) and a 0.25 s duration.
+// Main thread only; process-wide, reset between tests.
+class Keyboard {
+public:
+    static Keyboard& shared();
+
+    bool isVisible() const { return m_visible; }
+    // The frame while shown (or the frame it would take).
+    Rect frame() const;
+    double height() const { return m_height; }
+    void setHeight(double h) { m_height = h; }
+
+    void show();
+    void hide();
+    // Text inputs call these as they become and resign first responder; the keyboard stays
+    // up while focus moves from one input to another.
+    void inputBegan() { show(); }
+    void inputEnded();
+    void reset();
+
+private:
+    Keyboard();
+    void setVisible(bool visible);
+    void post(const std::string& name, const Rect& begin, const Rect& end);
+
+    bool m_visible = false;
+    double m_height = 216;
+};
+
+} // namespace ui

@@ -1,0 +1,196 @@
+#include "platform/ui/Label.h"
+
+#include <cmath>
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextLayout.h"
+
+namespace ui {
+
+Label::Label(const Rect& frame) : View(frame)
+{
+    setUserInteractionEnabled(false);
+}
+
+void Label::changed()
+{
+    m_cache[0].reset();
+    m_cache[1].reset();
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
+}
+
+void Label::restyle()
+{
+    // A plain text takes the label's style as a whole; an attributed one keeps its own runs
+    // and only takes what is set on the label afterwards.
+    if (m_attributed)
+        return;
+    ParagraphStyle style;
+    style.alignment = m_alignment;
+    style.lineBreakMode = m_lineBreakMode;
+    m_text = AttributedString(m_text.string(), {{attr::Font, m_font}, {attr::ForegroundColor, m_textColor},
+                                                {attr::ParagraphStyle, style}});
+}
+
+void Label::setText(const std::string& text)
+{
+    m_attributed = false;
+    m_text = AttributedString(text);
+    restyle();
+    changed();
+}
+
+void Label::setAttributedText(const AttributedString& text)
+{
+    m_attributed = true;
+    m_text = text;
+    changed();
+}
+
+void Label::setFont(const Font& font)
+{
+    m_font = font;
+    if (m_attributed)
+        m_text.addAttribute(attr::Font, font, {0, m_text.length()});
+    restyle();
+    changed();
+}
+
+void Label::setTextColor(const Color& color)
+{
+    m_textColor = color;
+    if (m_attributed)
+        m_text.addAttribute(attr::ForegroundColor, color, {0, m_text.length()});
+    restyle();
+    changed();
+}
+
+void Label::setHighlightedTextColor(std::optional<Color> color)
+{
+    m_highlightedTextColor = color;
+    setNeedsDisplay();
+}
+
+void Label::setTextAlignment(TextAlignment alignment)
+{
+    m_alignment = alignment;
+    if (m_attributed) {
+        ParagraphStyle style;
+        if (auto* p = m_text.attribute<ParagraphStyle>(attr::ParagraphStyle, 0))
+            style = *p;
+        style.alignment = alignment;
+        m_text.addAttribute(attr::ParagraphStyle, style, {0, m_text.length()});
+    }
+    restyle();
+    changed();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    m_numberOfLines = std::max(0, lines);
+    changed();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    m_lineBreakMode = mode;
+    restyle();
+    changed();
+}
+
+void Label::setPreferredMaxLayoutWidth(double width)
+{
+    m_preferredMaxLayoutWidth = width;
+    changed();
+}
+
+void Label::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    if (m_highlightedTextColor)
+        changed();
+}
+
+void Label::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    changed();
+}
+
+AttributedString Label::displayedText() const
+{
+    if (m_highlighted && m_highlightedTextColor) {
+        AttributedString t = m_text;
+        t.addAttribute(attr::ForegroundColor, *m_highlightedTextColor, {0, t.length()});
+        return t;
+    }
+    if (!m_enabled) {
+        AttributedString t = m_text;
+        t.addAttribute(attr::ForegroundColor, Color::gray(0.56), {0, t.length()});
+        return t;
+    }
+    return m_text;
+}
+
+std::shared_ptr<TextLayout> Label::layoutFor(Size box) const
+{
+    for (int i = 0; i < 2; ++i)
+        if (m_cache[i] && m_cacheBox[i] == box)
+            return m_cache[i];
+    const LineBreakMode mode = m_lineBreakMode;
+    const int slot = m_cacheNext;
+    m_cacheNext = 1 - m_cacheNext;
+    m_cache[slot] = std::make_shared<TextLayout>(displayedText(), box, m_numberOfLines, &mode);
+    m_cacheBox[slot] = box;
+    return m_cache[slot];
+}
+
+Size Label::sizeThatFits(Size size) const
+{
+    if (m_text.empty())
+        return {0, 0};
+    const double w = size.width > 0 ? size.width : kUnlimited;
+    return layoutFor({w, kUnlimited})->size();
+}
+
+Size Label::intrinsicContentSize() const
+{
+    return sizeThatFits({m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : kUnlimited, kUnlimited});
+}
+
+Size Label::intrinsicContentSizeForWidth(double width) const
+{
+    if (m_numberOfLines == 1 || width <= 0)
+        return intrinsicContentSize();
+    return sizeThatFits({width, kUnlimited});
+}
+
+Rect Label::textRectForBounds(const Rect& bounds, int) const
+{
+    const Size s = layoutFor({bounds.width(), bounds.height()})->size();
+    const double h = std::min(s.height, bounds.height());
+    return {bounds.x(), bounds.y() + (bounds.height() - h) / 2, bounds.width(), h};
+}
+
+void Label::drawTextInRect(GraphicsContext& ctx, const Rect& rect)
+{
+    const Rect& b = bounds();
+    layoutFor({b.width(), b.height()})->draw(ctx, rect.origin);
+}
+
+void Label::drawRect(GraphicsContext& ctx, const Rect&)
+{
+    if (m_text.empty())
+        return;
+    drawTextInRect(ctx, textRectForBounds(bounds(), m_numberOfLines));
+}
+
+std::shared_ptr<TextLayout> Label::layout() const
+{
+    return layoutFor({bounds().width(), bounds().height()});
+}
+
+} // namespace ui

@@ -1,0 +1,105 @@
+#include "platform/ui/Responder.h"
+
+#include "platform/core/ProcessState.h"
+
+namespace ui {
+
+namespace {
+struct FirstResponderState {
+    std::weak_ptr<Responder> current;
+    bool handingOver = false;
+};
+FirstResponderState& state()
+{
+    static auto* s = [] {
+        auto* st = new FirstResponderState;
+        core::ProcessState::onReset([st] { *st = {}; });
+        return st;
+    }();
+    return *s;
+}
+} // namespace
+
+bool Responder::isFirstResponder() const
+{
+    auto cur = state().current.lock();
+    return cur.get() == this;
+}
+
+std::shared_ptr<Responder> Responder::firstResponder()
+{
+    return state().current.lock();
+}
+
+bool Responder::isHandingOverFirstResponder()
+{
+    return state().handingOver;
+}
+
+bool Responder::becomeFirstResponder()
+{
+    if (isFirstResponder())
+        return true;
+    if (!canBecomeFirstResponder())
+        return false;
+    auto self = weak_from_this().lock();
+    if (!self)
+        return false;
+    if (auto cur = firstResponder()) {
+        state().handingOver = true;
+        const bool resigned = cur->resignFirstResponder();
+        state().handingOver = false;
+        if (!resigned)
+            return false;
+    }
+    state().current = self;
+    didBecomeFirstResponder();
+    return true;
+}
+
+bool Responder::resignFirstResponder()
+{
+    if (!isFirstResponder())
+        return true;
+    if (!canResignFirstResponder())
+        return false;
+    auto keep = weak_from_this().lock();
+    state().current.reset();
+    didResignFirstResponder();
+    return true;
+}
+
+void Responder::forceResignFirstResponder()
+{
+    if (!isFirstResponder())
+        return;
+    auto keep = weak_from_this().lock();
+    state().current.reset();
+    didResignFirstResponder();
+}
+
+void Responder::touchesBegan(const TouchSet& touches, const Event& event)
+{
+    if (auto next = nextResponder())
+        next->touchesBegan(touches, event);
+}
+
+void Responder::touchesMoved(const TouchSet& touches, const Event& event)
+{
+    if (auto next = nextResponder())
+        next->touchesMoved(touches, event);
+}
+
+void Responder::touchesEnded(const TouchSet& touches, const Event& event)
+{
+    if (auto next = nextResponder())
+        next->touchesEnded(touches, event);
+}
+
+void Responder::touchesCancelled(const TouchSet& touches, const Event& event)
+{
+    if (auto next = nextResponder())
+        next->touchesCancelled(touches, event);
+}
+
+} // namespace ui

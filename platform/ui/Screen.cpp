@@ -1,0 +1,32 @@
+#include "platform/ui/Screen.h"
+
+#include "platform/core/ProcessState.h"
+
+namespace ui {
+
+Screen::Screen()
+{
+    core::ProcessState::onReset([this] { reset(); });
+}
+
+Screen& Screen::main()
+{
+    static Screen* screen = new Screen;
+    return *screen;
+}
+
+Rect Screen::statusBarFrame() const
+{
+    return m_statusBarHidden ? Rect{} : Rect{0, 0, m_size.width, 20};
+}
+
+void Screen::reset()
+{
+    m_size = {375, 667};
+    m_scale = 2;
+    m_statusBarStyle = StatusBarStyle::Default;
+    m_statusBarHidden = false;
+    m_orientation = InterfaceOrientation::Portrait;
+}
+
+} // namespace ui

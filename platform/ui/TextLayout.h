@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Geometry.h"
+
+typedef struct _PangoLayout PangoLayout;
+
+namespace ui {
+
+class GraphicsContext;
+
+// A laid-out attributed text: lines broken at a width, measured, hit-tested and drawn.
+// Built once per (text, box, line limit) and immutable after; cheap to keep and redraw.
+// Any thread (each thread has its own Pango context), one thread per object.
+//   TextLayout layout(text, {200, kUnlimited}, 0);
+//   layout.size();  layout.draw(ctx, {0, 0});
+class TextLayout {
+public:
+    struct Line {
+        Range range;    // the characters of the line
+        Point origin;   // the baseline's left end, from the top-left of the layout
+        double width = 0, ascent = 0, descent = 0;
+    };
+    struct Run {
+        Range range;
+        Point origin;   // baseline-left of the run, from the top-left of the layout
+        double width = 0, ascent = 0, descent = 0;
+        size_t line = 0;
+        const Attributes* attributes = nullptr; // of the text the layout holds
+    };
+
+    // box.width limits line length (kUnlimited: no wrapping); box.height truncates (or clips)
+    // the lines that do not fit. maxLines 0 means no limit. The line break mode of the
+    // paragraph style of the first character, or lineBreakMode when given, decides wrapping
+    // and truncation.
+    TextLayout(AttributedString text, Size box, int maxLines = 0, const LineBreakMode* lineBreakMode = nullptr);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    const AttributedString& text() const { return m_text; }
+    // The size the text takes, fractional (callers round up as they need).
+    Size size() const { return m_size; }
+    const std::vector<Line>& lines() const { return m_lines; }
+    std::vector<Run> runs() const;
+    // The index of the character under a point, or Range::npos when no line is there.
+    size_t indexAtPoint(Point p) const;
+    // Draws with the layout's top-left at origin; the text is placed in boxWidth by its
+    // alignment when the layout had no width limit.
+    void draw(GraphicsContext& ctx, Point origin) const;
+
+    // Measures without keeping a layout.
+    static Size measure(const AttributedString& text, Size box, int maxLines = 0);
+
+private:
+    void build(int maxLines, const LineBreakMode* mode);
+
+    AttributedString m_text;
+    Size m_box;
+    PangoLayout* m_layout = nullptr;
+    std::vector<Line> m_lines;
+    Size m_size;
+    bool m_hasAttachments = false;
+};
+
+} // namespace ui

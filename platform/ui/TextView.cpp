@@ -1,0 +1,166 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/Touch.h"
+
+namespace ui {
+
+namespace {
+constexpr double kLinePadding = 5;
+}
+
+TextView::TextView(const Rect& frame) : View(frame)
+{
+    setBackgroundColor(Color::white());
+}
+
+void TextView::restyle()
+{
+    ParagraphStyle style;
+    style.alignment = m_alignment;
+    m_text.setAttributes({{attr::Font, m_font}, {attr::ForegroundColor, m_textColor}, {attr::ParagraphStyle, style}},
+                         {0, m_text.length()});
+    setNeedsDisplay();
+}
+
+void TextView::setText(const std::string& text)
+{
+    m_text = AttributedString(text);
+    restyle();
+}
+
+void TextView::setAttributedText(const AttributedString& text)
+{
+    m_text = text;
+    setNeedsDisplay();
+}
+
+void TextView::setFont(const Font& font)
+{
+    m_font = font;
+    restyle();
+}
+
+void TextView::setTextColor(const Color& color)
+{
+    m_textColor = color;
+    restyle();
+}
+
+void TextView::setTextAlignment(TextAlignment alignment)
+{
+    m_alignment = alignment;
+    restyle();
+}
+
+void TextView::setEditable(bool editable)
+{
+    m_editable = editable;
+    if (!editable)
+        resignFirstResponder();
+}
+
+bool TextView::change(Range range, const std::string& replacement)
+{
+    auto keep = selfPtr();
+    if (auto d = delegate(); d && !d->textViewShouldChangeText(*this, range, replacement))
+        return false;
+    const bool wasEmpty = m_text.empty();
+    m_text.replaceCharacters(range, replacement);
+    if (wasEmpty)
+        restyle();
+    setNeedsDisplay();
+    if (auto d = delegate())
+        d->textViewDidChange(*this);
+    core::NotificationCenter::defaultCenter().post(TextViewTextDidChangeNotification, this);
+    return true;
+}
+
+bool TextView::insertText(const std::string& text)
+{
+    if (!m_editing || text.empty())
+        return false;
+    return change({m_text.length(), 0}, text);
+}
+
+bool TextView::deleteBackward()
+{
+    const size_t n = lastCharacterLength(m_text.string());
+    if (!m_editing || n == 0)
+        return false;
+    return change({m_text.length() - n, n}, "");
+}
+
+Rect TextView::textRectForBounds(const Rect& bounds) const
+{
+    return bounds.inset(m_inset).insetBy(kLinePadding, 0);
+}
+
+Size TextView::sizeThatFits(Size size) const
+{
+    const double width = size.width > 0 && size.width < kUnlimited / 2 ? size.width : bounds().width();
+    const double textWidth = std::max(0.0, width - m_inset.left - m_inset.right - 2 * kLinePadding);
+    double h = m_text.empty() ? m_font.lineHeight() : TextLayout::measure(m_text, {textWidth, kUnlimited}).height;
+    return {width, h + m_inset.top + m_inset.bottom};
+}
+
+void TextView::drawRect(GraphicsContext& ctx, const Rect& rect)
+{
+    if (m_text.empty())
+        return;
+    const Rect r = textRectForBounds(rect);
+    TextLayout layout(m_text, {r.width(), kUnlimited});
+    ctx.save();
+    ctx.clipToRect(rect);
+    layout.draw(ctx, r.origin);
+    ctx.restore();
+}
+
+bool TextView::becomeFirstResponder()
+{
+    if (isFirstResponder())
+        return true;
+    if (!canBecomeFirstResponder())
+        return false;
+    if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this))
+        return false;
+    return View::becomeFirstResponder();
+}
+
+bool TextView::resignFirstResponder()
+{
+    if (!isFirstResponder())
+        return true;
+    if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this))
+        return false;
+    return View::resignFirstResponder();
+}
+
+void TextView::didBecomeFirstResponder()
+{
+    auto keep = selfPtr();
+    m_editing = true;
+    Keyboard::shared().inputBegan();
+    if (auto d = delegate())
+        d->textViewDidBeginEditing(*this);
+}
+
+void TextView::didResignFirstResponder()
+{
+    auto keep = selfPtr();
+    m_editing = false;
+    Keyboard::shared().inputEnded();
+    if (auto d = delegate())
+        d->textViewDidEndEditing(*this);
+}
+
+void TextView::touchesEnded(const TouchSet& touches, const Event& event)
+{
+    if (!touches.empty() && pointInside(touches.front()->locationInView(this), &event) && !m_editing)
+        becomeFirstResponder();
+}
+
+} // namespace ui

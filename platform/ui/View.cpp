@@ -1,0 +1,668 @@
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cairo.h>
+
+#include "platform/core/Clock.h"
+#include "platform/ui/Constraint.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageContext.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+View::View(const Rect& frame) : m_layer(std::make_shared<Layer>())
+{
+    m_layer->m_view = this;
+    m_center = frame.center();
+    m_bounds = {0, 0, frame.width(), frame.height()};
+}
+
+View::~View()
+{
+    m_layer->m_view = nullptr;
+    // The subviews outlive their tree only if someone else holds them; they are then roots.
+    std::vector<View*> stack;
+    for (auto& s : m_subviews) {
+        s->m_superview = nullptr;
+        stack.push_back(s.get());
+    }
+    while (!stack.empty()) {
+        View* v = stack.back();
+        stack.pop_back();
+        v->m_window = nullptr;
+        for (auto& s : v->m_subviews)
+            stack.push_back(s.get());
+    }
+}
+
+std::shared_ptr<View> View::selfPtr() const
+{
+    return std::static_pointer_cast<View>(std::const_pointer_cast<Responder>(weak_from_this().lock()));
+}
+
+// Geometry
+
+AffineTransform View::toSuperview() const
+{
+    const Point bc{m_bounds.x() + m_bounds.width() / 2, m_bounds.y() + m_bounds.height() / 2};
+    if (m_transform.isIdentity())
+        return AffineTransform::translation(m_center.x - bc.x, m_center.y - bc.y);
+    return AffineTransform::translation(-bc.x, -bc.y).concat(m_transform).concat(AffineTransform::translation(m_center.x, m_center.y));
+}
+
+AffineTransform View::toRoot() const
+{
+    AffineTransform m;
+    for (const View* v = this; v->m_superview; v = v->m_superview)
+        m = m.concat(v->toSuperview());
+    return m;
+}
+
+Rect View::frame() const
+{
+    if (m_transform.isIdentity())
+        return {m_center.x - m_bounds.width() / 2, m_center.y - m_bounds.height() / 2, m_bounds.width(), m_bounds.height()};
+    return toSuperview().apply(m_bounds);
+}
+
+void View::setFrame(const Rect& frame)
+{
+    setCenter(frame.center());
+    setBounds({m_bounds.origin, frame.size});
+}
+
+void View::setBounds(const Rect& bounds)
+{
+    if (bounds == m_bounds)
+        return;
+    const Size oldSize = m_bounds.size;
+    animateChange(AnimatedProperty::Bounds, m_bounds, bounds);
+    m_bounds = bounds;
+    if (!(oldSize == bounds.size)) {
+        resizeSubviews(oldSize);
+        setNeedsLayout();
+        if (m_contentMode == ContentMode::Redraw)
+            setNeedsDisplay();
+    }
+}
+
+void View::setCenter(Point center)
+{
+    if (center == m_center)
+        return;
+    animateChange(AnimatedProperty::Center, m_center, center);
+    m_center = center;
+}
+
+void View::setTransform(const AffineTransform& t)
+{
+    if (t == m_transform)
+        return;
+    animateChange(AnimatedProperty::Transform, m_transform, t);
+    m_transform = t;
+}
+
+void View::setAlpha(double alpha)
+{
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha == m_alpha)
+        return;
+    animateChange(AnimatedProperty::Alpha, m_alpha, alpha);
+    m_alpha = alpha;
+}
+
+void View::setHidden(bool hidden)
+{
+    if (hidden == m_hidden)
+        return;
+    m_hidden = hidden;
+    if (hidden)
+        endEditing(true);
+}
+
+void View::setBackgroundColor(const Color& color)
+{
+    if (color == m_layer->backgroundColor())
+        return;
+    animateChange(AnimatedProperty::BackgroundColor, m_layer->backgroundColor(), color);
+    m_layer->setBackgroundColor(color);
+}
+
+void View::resizeSubviews(Size oldSize)
+{
+    if (!m_autoresizesSubviews)
+        return;
+    // Each axis shares the change among its flexible parts in proportion to their sizes.
+    auto axis = [](double pos, double len, double oldParent, double newParent, bool flexLo, bool flexLen, bool flexHi,
+                   double& outPos, double& outLen) {
+        outPos = pos, outLen = len;
+        const int count = int(flexLo) + int(flexLen) + int(flexHi);
+        const double delta = newParent - oldParent;
+        if (count == 0 || delta == 0)
+            return;
+        const double hi = oldParent - pos - len;
+        const double total = (flexLo ? pos : 0) + (flexLen ? len : 0) + (flexHi ? hi : 0);
+        auto share = [&](double part) { return total > 0 ? delta * part / total : delta / count; };
+        if (flexLo)
+            outPos += share(pos);
+        if (flexLen)
+            outLen = std::max(0.0, len + share(len));
+    };
+    using namespace Autoresizing;
+    for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews)) {
+        const unsigned m = sub->m_autoresizingMask;
+        if (m == None)
+            continue;
+        const Rect f = sub->frame();
+        double x, w, y, h;
+        axis(f.x(), f.width(), oldSize.width, m_bounds.width(), m & FlexibleLeftMargin, m & FlexibleWidth,
+             m & FlexibleRightMargin, x, w);
+        axis(f.y(), f.height(), oldSize.height, m_bounds.height(), m & FlexibleTopMargin, m & FlexibleHeight,
+             m & FlexibleBottomMargin, y, h);
+        sub->setFrame({x, y, w, h});
+    }
+}
+
+// Hierarchy
+
+std::shared_ptr<View> View::superview() const
+{
+    return m_superview ? m_superview->selfPtr() : nullptr;
+}
+
+std::shared_ptr<Window> View::window() const
+{
+    return m_window ? std::static_pointer_cast<Window>(m_window->selfPtr()) : nullptr;
+}
+
+void View::attach(const std::shared_ptr<View>& view, size_t index)
+{
+    if (!view || view.get() == this || isDescendantOf(view.get()))
+        return;
+    auto keep = view;
+    if (view->m_superview == this) {
+        auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
+        const size_t old = size_t(it - m_subviews.begin());
+        m_subviews.erase(it);
+        if (index > old)
+            --index;
+        m_subviews.insert(m_subviews.begin() + long(std::min(index, m_subviews.size())), view);
+        return;
+    }
+    view->willMoveToSuperview(this);
+    if (View* old = view->m_superview) {
+        old->willRemoveSubview(view.get());
+        std::erase(old->m_subviews, view);
+        view->m_superview = nullptr;
+    }
+    m_subviews.insert(m_subviews.begin() + long(std::min(index, m_subviews.size())), view);
+    view->m_superview = this;
+    view->moveToWindow(m_window);
+    view->didMoveToSuperview();
+    didAddSubview(view.get());
+    if (!view->m_constraints.empty())
+        setNeedsLayout();
+    if (view->m_needsLayout || view->m_needsDisplay)
+        view->scheduleUpdate();
+}
+
+void View::moveToWindow(Window* window)
+{
+    if (m_window == window)
+        return;
+    willMoveToWindow(window);
+    m_window = window;
+    for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
+        sub->moveToWindow(window);
+    didMoveToWindow();
+}
+
+void View::addSubview(const std::shared_ptr<View>& view)
+{
+    attach(view, m_subviews.size());
+}
+
+void View::insertSubview(const std::shared_ptr<View>& view, size_t index)
+{
+    attach(view, index);
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling)
+{
+    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == sibling; });
+    attach(view, it == m_subviews.end() ? m_subviews.size() : size_t(it - m_subviews.begin()) + 1);
+}
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling)
+{
+    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == sibling; });
+    attach(view, it == m_subviews.end() ? 0 : size_t(it - m_subviews.begin()));
+}
+
+void View::bringSubviewToFront(const View* view)
+{
+    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
+    if (it != m_subviews.end())
+        std::rotate(it, it + 1, m_subviews.end());
+}
+
+void View::sendSubviewToBack(const View* view)
+{
+    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
+    if (it != m_subviews.end())
+        std::rotate(m_subviews.begin(), it, it + 1);
+}
+
+void View::exchangeSubviews(size_t a, size_t b)
+{
+    if (a < m_subviews.size() && b < m_subviews.size())
+        std::swap(m_subviews[a], m_subviews[b]);
+}
+
+void View::removeFromSuperview()
+{
+    View* parent = m_superview;
+    if (!parent)
+        return;
+    auto keep = selfPtr();
+    endEditing(true);
+    willMoveToSuperview(nullptr);
+    parent->willRemoveSubview(this);
+    moveToWindow(nullptr);
+    std::erase_if(parent->m_subviews, [this](auto& s) { return s.get() == this; });
+    m_superview = nullptr;
+    didMoveToSuperview();
+}
+
+bool View::isDescendantOf(const View* view) const
+{
+    for (const View* v = this; v; v = v->m_superview)
+        if (v == view)
+            return true;
+    return false;
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag)
+{
+    if (m_tag == tag)
+        return selfPtr();
+    for (auto& s : m_subviews)
+        if (auto v = s->viewWithTag(tag))
+            return v;
+    return nullptr;
+}
+
+// Layout
+
+void View::scheduleUpdate()
+{
+    if (m_window)
+        m_window->scheduleDisplayPass();
+}
+
+void View::setNeedsLayout()
+{
+    m_needsLayout = true;
+    scheduleUpdate();
+}
+
+void View::layoutIfNeeded()
+{
+    layoutSubtree();
+}
+
+void View::layoutSubtree()
+{
+    auto keep = selfPtr();
+    if (m_needsLayout) {
+        m_needsLayout = false;
+        layoutSubviews();
+    }
+    for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
+        sub->layoutSubtree();
+}
+
+void View::layoutSubviews()
+{
+    layoutConstrainedSubviews(*this);
+}
+
+Size View::sizeThatFits(Size) const
+{
+    return m_bounds.size;
+}
+
+void View::sizeToFit()
+{
+    const Size s = sizeThatFits(m_bounds.size);
+    const Rect f = frame();
+    setFrame({f.origin, s});
+}
+
+void View::invalidateIntrinsicContentSize()
+{
+    setNeedsLayout();
+    if (m_superview)
+        m_superview->setNeedsLayout();
+}
+
+// Drawing
+
+void View::setNeedsDisplay()
+{
+    m_needsDisplay = true;
+    scheduleUpdate();
+}
+
+void View::displaySubtree()
+{
+    auto keep = selfPtr();
+    if (m_needsDisplay) {
+        m_needsDisplay = false;
+        display();
+    }
+    for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
+        sub->displaySubtree();
+}
+
+void View::render(GraphicsContext& ctx)
+{
+    renderContent(ctx, presentation());
+}
+
+void View::renderInParent(GraphicsContext& ctx)
+{
+    if (m_hidden)
+        return;
+    const core::Seconds now = core::now();
+    const Presentation p = presentation();
+    double alpha = p.alpha;
+    AffineTransform t = p.transform;
+    if (m_layer->hasAnimations()) {
+        alpha = m_layer->presentationValue("opacity", alpha, now);
+        const double angle = m_layer->presentationValue("transform.rotation.z", m_layer->presentationValue("transform.rotation", 0, now), now);
+        const double scale = m_layer->presentationValue("transform.scale", 1, now);
+        if (scale != 1)
+            t = AffineTransform::scale(scale, scale).concat(t);
+        if (angle != 0)
+            t = AffineTransform::rotation(angle).concat(t);
+    }
+    if (alpha <= 0.001)
+        return;
+    cairo_t* cr = ctx.cairo();
+    ctx.save();
+    ctx.translate(p.center.x, p.center.y);
+    if (!t.isIdentity())
+        ctx.concat(t);
+    ctx.translate(-p.bounds.x() - p.bounds.width() / 2, -p.bounds.y() - p.bounds.height() / 2);
+    if (alpha < 1) {
+        cairo_push_group(cr);
+        renderContent(ctx, p);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    } else {
+        renderContent(ctx, p);
+    }
+    ctx.restore();
+}
+
+void View::renderContent(GraphicsContext& ctx, const Presentation& p)
+{
+    auto keep = selfPtr();
+    if (m_needsDisplay) {
+        m_needsDisplay = false;
+        display();
+    }
+    const Rect& b = p.bounds;
+    ctx.save();
+    if (m_layer->masksToBounds())
+        m_layer->clipToShape(ctx, b);
+    m_layer->renderBackground(ctx, b, m_contentMode, p.background);
+    {
+        CurrentContextScope current(ctx);
+        ctx.save();
+        drawRect(ctx, b);
+        ctx.restore();
+    }
+    m_layer->renderSublayers(ctx);
+    for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
+        sub->renderInParent(ctx);
+    ctx.restore();
+    m_layer->renderBorder(ctx, b);
+}
+
+std::shared_ptr<Image> View::snapshot(double scale)
+{
+    layoutIfNeeded();
+    ImageRenderer renderer(m_bounds.size, false, scale);
+    GraphicsContext& ctx = renderer.context();
+    if (!m_hidden) {
+        ctx.translate(-m_bounds.x(), -m_bounds.y());
+        const Presentation p = presentation();
+        if (p.alpha < 1) {
+            cairo_push_group(ctx.cairo());
+            renderContent(ctx, p);
+            cairo_pop_group_to_source(ctx.cairo());
+            cairo_paint_with_alpha(ctx.cairo(), p.alpha);
+        } else {
+            renderContent(ctx, p);
+        }
+    }
+    return renderer.image();
+}
+
+bool View::writePNG(const std::filesystem::path& path, double scale)
+{
+    auto image = snapshot(scale);
+    return image && image->writePNG(path);
+}
+
+// Hit testing and coordinates
+
+std::shared_ptr<View> View::hitTest(Point point, const Event* event)
+{
+    if (m_hidden || !m_userInteraction || m_alpha < 0.01 || isBlockingTouchesForAnimation())
+        return nullptr;
+    if (!pointInside(point, event))
+        return nullptr;
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
+        auto sub = *it;
+        if (auto hit = sub->hitTest(sub->toSuperview().inverted().apply(point), event))
+            return hit;
+    }
+    return selfPtr();
+}
+
+bool View::pointInside(Point point, const Event*) const
+{
+    return m_bounds.contains(point);
+}
+
+Point View::convertPoint(Point p, const View* to) const
+{
+    const Point root = toRoot().apply(p);
+    return to ? to->toRoot().inverted().apply(root) : root;
+}
+
+Point View::convertPointFrom(Point p, const View* from) const
+{
+    const Point root = from ? from->toRoot().apply(p) : p;
+    return toRoot().inverted().apply(root);
+}
+
+Rect View::convertRect(const Rect& r, const View* to) const
+{
+    AffineTransform m = toRoot();
+    if (to)
+        m = m.concat(to->toRoot().inverted());
+    return m.apply(r);
+}
+
+Rect View::convertRectFrom(const Rect& r, const View* from) const
+{
+    AffineTransform m = from ? from->toRoot() : AffineTransform{};
+    m = m.concat(toRoot().inverted());
+    return m.apply(r);
+}
+
+// Responder chain
+
+std::shared_ptr<Responder> View::nextResponder() const
+{
+    if (auto vc = m_viewController.lock())
+        return vc;
+    return superview();
+}
+
+bool View::endEditing(bool force)
+{
+    auto fr = std::dynamic_pointer_cast<View>(Responder::firstResponder());
+    if (!fr || !fr->isDescendantOf(this))
+        return true;
+    if (fr->resignFirstResponder())
+        return true;
+    if (force)
+        fr->forceResignFirstResponder();
+    return force;
+}
+
+// Gestures
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
+{
+    if (!recognizer)
+        return;
+    if (auto old = recognizer->view())
+        old->removeGestureRecognizer(recognizer.get());
+    recognizer->m_view = selfPtr();
+    m_recognizers.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer)
+{
+    std::erase_if(m_recognizers, [&](auto& r) {
+        if (r.get() != recognizer)
+            return false;
+        r->m_view.reset();
+        return true;
+    });
+}
+
+// Animations
+
+void View::animate(core::Seconds duration, const std::function<void()>& animations, std::function<void(bool)> completion)
+{
+    Animator::shared().run(duration, 0, {}, animations, std::move(completion));
+}
+
+void View::animate(core::Seconds duration, core::Seconds delay, AnimationOptions options,
+                   const std::function<void()>& animations, std::function<void(bool)> completion)
+{
+    Animator::shared().run(duration, delay, options, animations, std::move(completion));
+}
+
+void View::performWithoutAnimation(const std::function<void()>& fn)
+{
+    Animator::shared().performWithoutAnimation(fn);
+}
+
+void View::animateChange(AnimatedProperty property, const AnimValue& from, const AnimValue& to)
+{
+    auto group = Animator::shared().current();
+    // Outside a block the new value shows at once, replacing what was animating.
+    AnimValue shown = from;
+    for (auto it = m_animations.begin(); it != m_animations.end(); ++it) {
+        if (it->property != property)
+            continue;
+        AnimValue scratch;
+        if (auto* v = animatedValue(property, scratch))
+            shown = *v;
+        auto old = it->group;
+        m_animations.erase(it);
+        if (old != group)
+            Animator::shared().interrupted(old);
+        break;
+    }
+    if (!group || group->duration <= 0)
+        return;
+    auto self = selfPtr();
+    if (!self)
+        return;
+    m_animations.push_back({property, group->options.beginFromCurrentState ? shown : from, to, group});
+    Animator::shared().registerView(*group, self);
+}
+
+const AnimValue* View::animatedValue(AnimatedProperty property, AnimValue& scratch) const
+{
+    const core::Seconds now = core::now();
+    for (const auto& a : m_animations) {
+        if (a.property == property) {
+            scratch = interpolate(a.from, a.to, a.group->progress(now));
+            return &scratch;
+        }
+    }
+    return nullptr;
+}
+
+View::Presentation View::presentation() const
+{
+    Presentation p{m_center, m_bounds, m_transform, m_alpha, m_layer->backgroundColor()};
+    if (m_animations.empty())
+        return p;
+    AnimValue scratch;
+    if (auto* v = animatedValue(AnimatedProperty::Center, scratch))
+        p.center = std::get<Point>(*v);
+    if (auto* v = animatedValue(AnimatedProperty::Bounds, scratch))
+        p.bounds = std::get<Rect>(*v);
+    if (auto* v = animatedValue(AnimatedProperty::Transform, scratch))
+        p.transform = std::get<AffineTransform>(*v);
+    if (auto* v = animatedValue(AnimatedProperty::Alpha, scratch))
+        p.alpha = std::get<double>(*v);
+    if (auto* v = animatedValue(AnimatedProperty::BackgroundColor, scratch))
+        p.background = std::get<Color>(*v);
+    return p;
+}
+
+double View::presentationAlpha() const
+{
+    return presentation().alpha;
+}
+
+Rect View::presentationFrame() const
+{
+    const Presentation p = presentation();
+    const Rect local{-p.bounds.width() / 2, -p.bounds.height() / 2, p.bounds.width(), p.bounds.height()};
+    return p.transform.concat(AffineTransform::translation(p.center.x, p.center.y)).apply(local);
+}
+
+AffineTransform View::presentationTransform() const
+{
+    return presentation().transform;
+}
+
+bool View::isBlockingTouchesForAnimation() const
+{
+    const core::Seconds now = core::now();
+    return std::any_of(m_animations.begin(), m_animations.end(), [now](const PropertyAnimation& a) {
+        return a.group->isRunning(now) && !a.group->options.allowUserInteraction;
+    });
+}
+
+void View::dropAnimations(const AnimationGroup* group, bool interrupted)
+{
+    std::vector<std::shared_ptr<AnimationGroup>> stopped;
+    std::erase_if(m_animations, [&](const PropertyAnimation& a) {
+        if (group && a.group.get() != group)
+            return false;
+        stopped.push_back(a.group);
+        return true;
+    });
+    if (interrupted)
+        for (auto& g : stopped)
+            Animator::shared().interrupted(g);
+}
+
+} // namespace ui

@@ -1,0 +1,239 @@
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Guard.h"
+#include "platform/core/ProcessState.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
+
+namespace ui {
+
+namespace {
+struct WindowState {
+    std::weak_ptr<Window> key;
+    int ignoring = 0;
+};
+WindowState& windowState()
+{
+    static auto* s = [] {
+        auto* st = new WindowState;
+        core::ProcessState::onReset([st] { *st = {}; });
+        return st;
+    }();
+    return *s;
+}
+
+constexpr core::Seconds kMultiTapInterval = 0.35;
+constexpr double kMultiTapDistance = 20;
+} // namespace
+
+Point Touch::locationInView(const View* view) const
+{
+    return view ? view->convertPointFrom(m_location, nullptr) : m_location;
+}
+
+Point Touch::previousLocationInView(const View* view) const
+{
+    return view ? view->convertPointFrom(m_previous, nullptr) : m_previous;
+}
+
+Window::Window(const Rect& frame) : View(frame)
+{
+    m_window = this;
+}
+
+Window::~Window()
+{
+    m_window = nullptr;
+}
+
+void Window::makeKeyAndVisible()
+{
+    setHidden(false);
+    windowState().key = std::static_pointer_cast<Window>(selfPtr());
+    scheduleDisplayPass();
+}
+
+bool Window::isKeyWindow() const
+{
+    return windowState().key.lock().get() == this;
+}
+
+std::shared_ptr<Window> Window::keyWindow()
+{
+    return windowState().key.lock();
+}
+
+void Window::beginIgnoringInteractionEvents() { ++windowState().ignoring; }
+void Window::endIgnoringInteractionEvents() { windowState().ignoring = std::max(0, windowState().ignoring - 1); }
+bool Window::isIgnoringInteractionEvents() { return windowState().ignoring > 0; }
+
+void Window::scheduleDisplayPass()
+{
+    if (m_passScheduled)
+        return;
+    m_passScheduled = true;
+    core::RunLoop::main().post(core::guarded(selfPtr(), [this] {
+        m_passScheduled = false;
+        updateIfNeeded();
+    }));
+}
+
+void Window::updateIfNeeded()
+{
+    layoutSubtree();
+    displaySubtree();
+}
+
+void Window::tap(Point location)
+{
+    sendTouch(TouchPhase::Began, location);
+    sendTouch(TouchPhase::Ended, location);
+}
+
+void Window::drag(Point from, Point to, int steps)
+{
+    steps = std::max(1, steps);
+    sendTouch(TouchPhase::Began, from);
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        sendTouch(TouchPhase::Moved, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    sendTouch(TouchPhase::Ended, to);
+}
+
+void Window::sendTouch(TouchPhase phase, Point location, int touchId)
+{
+    auto self = selfPtr();
+    const core::Seconds now = core::now();
+    std::shared_ptr<Touch> touch;
+    if (phase == TouchPhase::Began) {
+        if (isIgnoringInteractionEvents() || Animator::shared().blocksAllTouches() || m_touches.count(touchId))
+            return;
+        updateIfNeeded();
+        auto hit = hitTest(location);
+        touch = std::make_shared<Touch>();
+        touch->m_id = touchId;
+        touch->m_location = touch->m_previous = location;
+        touch->m_view = hit;
+        touch->m_window = std::static_pointer_cast<Window>(self);
+        touch->m_timestamp = now;
+        const bool repeat = now - m_lastTapTime <= kMultiTapInterval &&
+                            std::hypot(location.x - m_lastTapPoint.x, location.y - m_lastTapPoint.y) <= kMultiTapDistance;
+        touch->m_tapCount = repeat ? m_lastTapCount + 1 : 1;
+        for (View* v = hit.get(); v; v = v->m_superview) {
+            for (auto& gr : v->gestureRecognizers()) {
+                if (!gr->isEnabled() || gr->state() == GestureState::Failed)
+                    continue;
+                if (auto d = gr->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*gr, *touch))
+                    continue;
+                touch->m_recognizers.push_back(gr);
+            }
+        }
+        m_touches[touchId] = touch;
+    } else {
+        auto it = m_touches.find(touchId);
+        if (it == m_touches.end())
+            return;
+        touch = it->second;
+        touch->m_previous = touch->m_location;
+        touch->m_location = location;
+        touch->m_timestamp = now;
+    }
+    touch->m_phase = phase;
+    Event event;
+    event.m_touches = {touch};
+    event.m_timestamp = now;
+    const TouchSet set{touch};
+
+    for (auto& gr : std::vector<std::shared_ptr<GestureRecognizer>>(touch->m_recognizers)) {
+        const GestureState s = gr->state();
+        if (s == GestureState::Failed || s == GestureState::Cancelled || (s == GestureState::Ended && phase != TouchPhase::Began))
+            continue;
+        switch (phase) {
+        case TouchPhase::Began:
+            gr->touchesBegan(set, event);
+            break;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary:
+            gr->touchesMoved(set, event);
+            break;
+        case TouchPhase::Ended:
+            gr->touchesEnded(set, event);
+            break;
+        case TouchPhase::Cancelled:
+            gr->touchesCancelled(set, event);
+            break;
+        }
+    }
+    resolveRecognizers(*touch, event);
+
+    if (touch->m_deliverToView) {
+        if (auto v = touch->view()) {
+            switch (phase) {
+            case TouchPhase::Began:
+                v->touchesBegan(set, event);
+                break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary:
+                v->touchesMoved(set, event);
+                break;
+            case TouchPhase::Ended:
+                v->touchesEnded(set, event);
+                break;
+            case TouchPhase::Cancelled:
+                v->touchesCancelled(set, event);
+                break;
+            }
+        }
+    }
+
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        m_touches.erase(touchId);
+        if (phase == TouchPhase::Ended) {
+            m_lastTapPoint = location;
+            m_lastTapTime = now;
+            m_lastTapCount = touch->m_tapCount;
+        }
+        // Recognizers that failed early still hold the touch; every one lets go of it here.
+        for (auto& gr : touch->m_recognizers) {
+            std::erase(gr->m_touches, touch);
+            if (gr->numberOfTouches() == 0 && gr->state() != GestureState::Possible)
+                gr->reset();
+        }
+        touch->m_recognizers.clear();
+    }
+}
+
+void Window::resolveRecognizers(Touch& touch, const Event& event)
+{
+    for (auto& gr : touch.m_recognizers) {
+        const GestureState s = gr->state();
+        if (s != GestureState::Began && s != GestureState::Changed && s != GestureState::Ended)
+            continue;
+        // A recognizing gesture makes the other possible ones of this touch fail...
+        for (auto& other : touch.m_recognizers) {
+            if (other == gr || other->state() != GestureState::Possible)
+                continue;
+            auto d1 = gr->delegate();
+            auto d2 = other->delegate();
+            const bool together = (d1 && d1->gestureRecognizerShouldRecognizeSimultaneously(*gr, *other)) ||
+                                  (d2 && d2->gestureRecognizerShouldRecognizeSimultaneously(*other, *gr));
+            if (!together)
+                other->m_state = GestureState::Failed;
+        }
+        // ...and takes the touch from the view.
+        if (gr->cancelsTouchesInView() && touch.m_deliverToView) {
+            touch.m_deliverToView = false;
+            if (auto v = touch.view()) {
+                const TouchSet set{std::static_pointer_cast<Touch>(event.allTouches().front())};
+                v->touchesCancelled(set, event);
+            }
+        }
+    }
+}
+
+} // namespace ui

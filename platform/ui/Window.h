@@ -1,0 +1,55 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+// The root of a view tree on the screen. It routes injected touches (hit testing, gesture
+// recognizers, then the touched view's responder chain) and runs the layout and display
+// pass on the next run-loop turn after any view of its tree asks for one.
+//   auto window = std::make_shared<Window>();   // the screen's bounds
+//   window->addSubview(root);  window->makeKeyAndVisible();
+//   window->tap({100, 200});
+// Main thread only. Destroying it cancels its pending pass and drops its touches.
+class Window : public View {
+public:
+    explicit Window(const Rect& frame = Screen::main().bounds());
+    ~Window() override;
+
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+    static std::shared_ptr<Window> keyWindow();
+
+    // Injected touches, in window coordinates; touchId tells fingers apart.
+    void sendTouch(TouchPhase phase, Point location, int touchId = 0);
+    // A touch down and up at one point.
+    void tap(Point location);
+    // A touch down at from, moves in steps (advancing no time), up at to.
+    void drag(Point from, Point to, int steps = 5);
+    size_t activeTouchCount() const { return m_touches.size(); }
+
+    // While the count is above zero no touch begins (screen transitions).
+    static void beginIgnoringInteractionEvents();
+    static void endIgnoringInteractionEvents();
+    static bool isIgnoringInteractionEvents();
+
+    // The pass views ask for: layout of the whole tree, then display of views that asked.
+    void scheduleDisplayPass();
+    void updateIfNeeded();
+
+private:
+    void resolveRecognizers(Touch& touch, const Event& event);
+
+    std::map<int, std::shared_ptr<Touch>> m_touches;
+    bool m_passScheduled = false;
+    Point m_lastTapPoint;
+    core::Seconds m_lastTapTime = -1;
+    int m_lastTapCount = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,173 @@
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Bundle.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageContext.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+
+using namespace ui;
+
+namespace {
+
+class DrawingTest : public lmtest::Fresh {
+protected:
+    // Colour of the pixel under a point of a scale-2 image.
+    static uint32_t at(const Image& img, double x, double y) { return img.pixel(int(x * 2), int(y * 2)).rgbHex(); }
+    // Equal within one step per channel (blending rounds either way).
+    static bool close(uint32_t a, uint32_t b)
+    {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1)
+                return false;
+        return true;
+    }
+};
+
+std::shared_ptr<View> box(Rect frame, Color bg)
+{
+    auto v = std::make_shared<View>(frame);
+    v->setBackgroundColor(bg);
+    return v;
+}
+
+// A custom view drawing a filled circle, as progress buttons do.
+struct Dot : View {
+    using View::View;
+    void drawRect(GraphicsContext& ctx, const Rect& rect) override
+    {
+        ctx.setFillColor(Color::hex(0x09BC64));
+        ctx.beginPath();
+        ctx.addArc({rect.midX(), rect.midY()}, rect.width() / 2, 0, 2 * M_PI);
+        ctx.fillPath();
+    }
+};
+
+} // namespace
+
+TEST_F(DrawingTest, ViewTreeWritesAPngWithTheExpectedPixels)
+{
+    auto root = box({0, 0, 120, 90}, Color::white());
+    root->addSubview(box({10, 10, 30, 30}, Color::red()));
+    auto clip = box({50, 10, 40, 30}, Color::blue());
+    clip->setClipsToBounds(true);
+    clip->addSubview(box({20, 0, 60, 60}, Color::green())); // reaches past the clip
+    root->addSubview(clip);
+    auto half = box({10, 50, 30, 20}, Color::black());
+    half->setAlpha(0.5);
+    root->addSubview(half);
+    auto bordered = box({50, 50, 40, 30}, Color::clear());
+    bordered->layer().setBorderWidth(2);
+    bordered->layer().setBorderColor(Color::red());
+    bordered->layer().setCornerRadius(4);
+    root->addSubview(bordered);
+    root->addSubview(std::make_shared<Dot>(Rect{96, 10, 20, 20}));
+    auto rotated = box({96, 50, 20, 4}, Color::blue());
+    rotated->setTransform(AffineTransform::rotation(M_PI / 2)); // a vertical bar through (106, 52)
+    root->addSubview(rotated);
+    auto hairline = Layer::make();
+    hairline->setFrame({0, 89.5, 120, 0.5});
+    hairline->setBackgroundColor(Color::hex(0xE1E1E1));
+    root->layer().addSublayer(hairline);
+    auto hidden = box({0, 0, 120, 90}, Color::black());
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+
+    const auto path = home() / "tree.png";
+    ASSERT_TRUE(root->writePNG(path));
+    auto img = Image::fromFile(path);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelWidth(), 240);
+    EXPECT_EQ(img->pixelHeight(), 180);
+    struct Probe {
+        double x, y;
+        uint32_t rgb;
+    } probes[] = {
+        {5, 5, 0xFFFFFF},   {25, 25, 0xFF0000}, {55, 20, 0x0000FF},  {80, 30, 0x00FF00},
+        {95, 45, 0xFFFFFF}, // the green square is clipped by its parent
+        {25, 60, 0x808080}, // black at half alpha over white
+        {50.5, 65, 0xFF0000}, {70, 65, 0xFFFFFF}, // border inside the edge, clear middle
+        {106, 20, 0x09BC64}, {97, 11, 0xFFFFFF}, // the circle, not its corners
+        {106, 45, 0x0000FF}, {100, 52, 0xFFFFFF}, // the bar turned upright
+        {60, 89.75, 0xE1E1E1},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(close(at(*img, p.x, p.y), p.rgb)) << p.x << "," << p.y << ": " << std::hex << at(*img, p.x, p.y);
+}
+
+TEST_F(DrawingTest, BundleImagesLoadAtTheirScaleAndStretchByTheirCaps)
+{
+    const auto res = home() / "res";
+    std::filesystem::create_directories(res / "images");
+    {
+        // A 10x10-point image at 2x: a red one-point frame around white.
+        ImageRenderer r({10, 10}, false, 2);
+        r.context().setFillColor(Color::red());
+        r.context().fillRect({0, 0, 10, 10});
+        r.context().setFillColor(Color::white());
+        r.context().fillRect({1, 1, 8, 8});
+        ASSERT_TRUE(r.image()->writePNG(res / "images" / "frame@2x.png"));
+        ImageRenderer one({3, 3}, false, 1);
+        one.context().setFillColor(Color::blue());
+        one.context().fillRect({0, 0, 3, 3});
+        ASSERT_TRUE(one.image()->writePNG(res / "frame.png"));
+    }
+    core::Bundle::main().setResourcePath(res);
+    auto frame = Image::named("frame");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->scale(), 2); // the 2x file wins on a 2x screen
+    EXPECT_EQ(frame->size(), (Size{10, 10}));
+    EXPECT_EQ(Image::named("frame"), frame); // cached
+    EXPECT_FALSE(Image::named("../etc/passwd"));
+    EXPECT_FALSE(Image::named("missing"));
+
+    // Stretched to 40x20 the caps stay one point thick.
+    auto stretched = frame->stretchable(4, 4);
+    EXPECT_EQ(stretched->capInsets(), (EdgeInsets{4, 4, 5, 5}));
+    ImageRenderer canvas({40, 20}, false, 2);
+    stretched->draw(canvas.context(), {0, 0, 40, 20});
+    auto out = canvas.image();
+    EXPECT_EQ(out->pixel(1, 20).rgbHex(), 0xFF0000u);
+    EXPECT_EQ(out->pixel(4, 20).rgbHex(), 0xFFFFFFu);
+    EXPECT_EQ(out->pixel(40, 20).rgbHex(), 0xFFFFFFu);
+    EXPECT_EQ(out->pixel(78, 20).rgbHex(), 0xFF0000u);
+
+    // A JPEG through the decoder; junk bytes give nothing rather than a crash.
+    EXPECT_FALSE(Image::fromData("not an image"));
+    std::ifstream in(res / "frame.png", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    auto decoded = Image::fromData(bytes.str());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixel(1, 1).rgbHex(), 0x0000FFu);
+    EXPECT_FALSE(Image::fromData(bytes.str().substr(0, 40)));
+}
+
+TEST_F(DrawingTest, ImageViewContentModesAndTextDrawInAWindowSnapshot)
+{
+    auto window = std::make_shared<Window>(Rect{0, 0, 100, 60});
+    window->setBackgroundColor(Color::white());
+    auto iv = std::make_shared<ImageView>(Image::filled(Color::blue(), {10, 10}));
+    iv->setFrame({0, 0, 40, 20});
+    iv->setContentMode(ContentMode::Center);
+    window->addSubview(iv);
+    auto label = std::make_shared<Label>(Rect{0, 30, 100, 30});
+    label->setFont(Font::boldSystemFont(20));
+    label->setText("中文");
+    window->addSubview(label);
+    auto img = window->snapshot();
+    EXPECT_EQ(at(*img, 20, 10), 0x0000FFu);
+    EXPECT_EQ(at(*img, 5, 10), 0xFFFFFFu);
+    int dark = 0;
+    for (int x = 0; x < 100; ++x)
+        for (int y = 30; y < 60; ++y)
+            dark += at(*img, x, y) == 0x000000;
+    EXPECT_GT(dark, 20); // glyph strokes are there
+    EXPECT_TRUE(window->writePNG(home() / "window.png"));
+}

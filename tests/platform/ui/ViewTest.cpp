@@ -1,0 +1,196 @@
+#include <cmath>
+#include <vector>
+
+#include "platform/core/ProcessState.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+
+using namespace ui;
+
+namespace {
+
+class ViewTest : public lmtest::Fresh {};
+
+std::shared_ptr<View> box(Rect frame)
+{
+    return std::make_shared<View>(frame);
+}
+
+// Records the move hooks in order.
+class HookView : public View {
+public:
+    using View::View;
+    std::vector<std::string> log;
+
+protected:
+    void willMoveToSuperview(View* s) override { log.push_back(s ? "willSuper" : "willSuper(null)"); }
+    void didMoveToSuperview() override { log.push_back("didSuper"); }
+    void willMoveToWindow(Window* w) override { log.push_back(w ? "willWindow" : "willWindow(null)"); }
+    void didMoveToWindow() override { log.push_back("didWindow"); }
+};
+
+class Controller : public Responder {};
+
+} // namespace
+
+TEST_F(ViewTest, HitTestingFollowsTransformsAndSkipsHiddenAndInertViews)
+{
+    auto root = box({0, 0, 300, 300});
+    auto rotated = box({100, 100, 100, 50}); // centre (150, 125)
+    rotated->setTransform(AffineTransform::rotation(M_PI / 2));
+    root->addSubview(rotated);
+    auto scaled = box({0, 0, 40, 40}); // centre (20, 20) scaled 2x: covers 0..40 -> -20..60 on screen
+    scaled->setTransform(AffineTransform::scale(2, 2));
+    root->addSubview(scaled);
+    auto hidden = box({200, 0, 100, 100});
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+    auto inert = box({200, 200, 100, 100});
+    inert->setUserInteractionEnabled(false);
+    inert->addSubview(box({0, 0, 100, 100}));
+    root->addSubview(inert);
+
+    struct Case {
+        Point p;
+        std::shared_ptr<View> expected;
+    } cases[] = {
+        {{150, 170}, rotated}, // inside only once turned upright: 50 wide, 100 tall about (150, 125)
+        {{190, 125}, root},    // inside the unrotated frame, outside the rotated one
+        {{55, 55}, scaled},
+        {{250, 50}, root},     // hidden view passes the touch down
+        {{250, 250}, root},    // so does a view (and its children) taking no touches
+        {{350, 10}, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(root->hitTest(c.p), c.expected) << c.p.x << "," << c.p.y;
+
+    // Points convert through the rotation both ways.
+    const Point local = rotated->convertPointFrom({150, 170}, root.get());
+    EXPECT_NEAR(local.x, 95, 1e-9);
+    EXPECT_NEAR(local.y, 25, 1e-9);
+    const Point back = rotated->convertPoint(local, root.get());
+    EXPECT_NEAR(back.x, 150, 1e-9);
+    EXPECT_NEAR(back.y, 170, 1e-9);
+    const Rect f = rotated->frame();
+    EXPECT_NEAR(f.width(), 50, 1e-9);
+    EXPECT_NEAR(f.height(), 100, 1e-9);
+}
+
+TEST_F(ViewTest, ZOrderOperationsAndMoveHooks)
+{
+    auto window = std::make_shared<Window>();
+    auto parent = box({0, 0, 100, 100});
+    auto a = box({}), b = box({}), c = box({});
+    parent->addSubview(a);
+    parent->addSubview(b);
+    parent->insertSubview(c, 0);
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{c, a, b}));
+    parent->bringSubviewToFront(c.get());
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{a, b, c}));
+    parent->sendSubviewToBack(b.get());
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{b, a, c}));
+    parent->insertSubviewAbove(b, a.get());
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{a, b, c}));
+    parent->insertSubviewBelow(c, a.get());
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{c, a, b}));
+
+    auto hooked = std::make_shared<HookView>();
+    auto child = std::make_shared<HookView>();
+    hooked->addSubview(child);
+    hooked->log.clear();
+    child->log.clear();
+    parent->addSubview(hooked);
+    EXPECT_EQ(hooked->log, (std::vector<std::string>{"willSuper", "didSuper"}));
+    window->addSubview(parent);
+    EXPECT_EQ(hooked->log, (std::vector<std::string>{"willSuper", "didSuper", "willWindow", "didWindow"}));
+    EXPECT_EQ(child->window(), window);
+    hooked->removeFromSuperview();
+    EXPECT_EQ(hooked->log.back(), "didSuper");
+    EXPECT_EQ(child->log, (std::vector<std::string>{"willWindow", "didWindow", "willWindow(null)", "didWindow"}));
+    EXPECT_EQ(child->window(), nullptr);
+    EXPECT_EQ(hooked->superview(), nullptr);
+    EXPECT_EQ(parent->subviews().size(), 3u);
+
+    // A subview moved to another parent leaves the first.
+    auto other = box({});
+    other->addSubview(a);
+    EXPECT_EQ(a->superview(), other);
+    EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{c, b}));
+    a->setTag(7);
+    EXPECT_EQ(other->viewWithTag(7), a);
+}
+
+TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts)
+{
+    auto parent = box({0, 0, 100, 100});
+    auto fill = box({10, 10, 80, 80});
+    fill->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    auto pinnedRight = box({70, 0, 20, 20});
+    pinnedRight->setAutoresizingMask(Autoresizing::FlexibleLeftMargin);
+    auto centred = box({40, 0, 20, 20});
+    centred->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin);
+    for (auto& v : {fill, pinnedRight, centred})
+        parent->addSubview(v);
+    parent->setFrame({0, 0, 200, 150});
+    EXPECT_EQ(fill->frame(), (Rect{10, 10, 180, 130}));
+    EXPECT_EQ(pinnedRight->frame(), (Rect{170, 0, 20, 20}));
+    EXPECT_EQ(centred->frame(), (Rect{90, 0, 20, 20}));
+}
+
+TEST_F(ViewTest, ResponderChainRunsThroughTheViewController)
+{
+    auto controller = std::make_shared<Controller>();
+    auto root = box({});
+    auto screen = box({});
+    auto button = box({});
+    root->addSubview(screen);
+    screen->addSubview(button);
+    screen->setViewController(controller);
+    EXPECT_EQ(button->nextResponder(), screen);
+    EXPECT_EQ(screen->nextResponder(), controller);
+    EXPECT_EQ(root->nextResponder(), nullptr);
+    controller.reset();
+    EXPECT_EQ(screen->nextResponder(), root);
+}
+
+TEST_F(ViewTest, LayoutRunsOnTheNextTurnInAWindowAndOnDemandOutside)
+{
+    struct Counting : View {
+        int passes = 0;
+        void layoutSubviews() override { ++passes; }
+    };
+    auto window = std::make_shared<Window>();
+    auto v = std::make_shared<Counting>();
+    window->addSubview(v);
+    loop().runUntilIdle();
+    EXPECT_EQ(v->passes, 1);
+    v->setNeedsLayout();
+    v->setNeedsLayout();
+    EXPECT_EQ(v->passes, 1);
+    loop().runUntilIdle();
+    EXPECT_EQ(v->passes, 2);
+    v->setFrame({0, 0, 10, 10}); // a size change asks for layout
+    v->layoutIfNeeded();
+    EXPECT_EQ(v->passes, 3);
+    v->layoutIfNeeded();
+    EXPECT_EQ(v->passes, 3);
+}
+
+TEST_F(ViewTest, ScreenDefaultsAndResetBetweenTests)
+{
+    auto& s = Screen::main();
+    EXPECT_EQ(s.bounds(), (Rect{0, 0, 375, 667}));
+    EXPECT_EQ(s.scale(), 2);
+    s.setSize({320, 480});
+    s.setStatusBarStyle(StatusBarStyle::LightContent);
+    s.setStatusBarHidden(true);
+    s.setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(Window().bounds().size, (Size{320, 480}));
+    core::ProcessState::resetAll();
+    EXPECT_EQ(s.size(), (Size{375, 667}));
+    EXPECT_EQ(s.statusBarStyle(), StatusBarStyle::Default);
+    EXPECT_FALSE(s.isStatusBarHidden());
+    EXPECT_EQ(s.statusBarOrientation(), InterfaceOrientation::Portrait);
+}
