@@ -28,7 +28,7 @@ std::shared_ptr<ui::Button> makeButton(const std::string& title, const ui::Rect&
     auto b = std::make_shared<ui::Button>(ui::ButtonType::Custom, frame);
     b->setTitle(title, ui::ControlState::Normal);
     b->setTitleColor(titleColor, ui::ControlState::Normal);
-    b->titleLabel()->setFont(ui::Font::systemFont(13));
+    b->titleLabel()->setFont(ui::Font::systemFont(12));
     b->setBackgroundColor(background);
     return b;
 }
