@@ -64,32 +64,6 @@ std::string lower(std::string text)
     return text;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// Query decoding: "+" is a blank, a malformed escape stays as written.
-std::string percentDecode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 using Query = std::map<std::string, std::string>;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
@@ -116,14 +90,8 @@ std::optional<AppURL> parseAppURL(std::string_view url)
     const std::string_view location = rest.substr(0, q);
     u.action = lower(std::string(location.substr(0, location.find('/'))));
     std::string_view query = q == std::string_view::npos ? std::string_view() : rest.substr(q + 1);
-    while (!query.empty()) {
-        const size_t amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        const size_t eq = pair.find('=');
-        if (!pair.empty())
-            u.query.emplace(percentDecode(pair.substr(0, eq)), eq == std::string_view::npos ? "" : percentDecode(pair.substr(eq + 1)));
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    }
+    for (auto& [key, value] : net::parseQuery(query))
+        u.query.emplace(std::move(key), std::move(value));
     return u;
 }
 
