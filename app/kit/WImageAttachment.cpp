@@ -43,7 +43,9 @@ ui::AttributedString WImageAttachmentStringWithSize(const std::shared_ptr<ui::Im
     WCustomDrawing draw = [wrapper](ui::GraphicsContext& ctx, double x, double y, double w, double h) {
         wrapper->draw(ctx, x, y, w, h);
     };
+    // In the attachment's own font, so the line sets it on the same baseline as the text around it.
     return ui::AttributedString("x", {{ui::attr::Attachment, box},
+                                      {ui::attr::Font, font},
                                       {WCustomDrawingAttributedName, std::move(draw)},
                                       {ui::attr::ForegroundColor, ui::Color::clear()}});
 }
