@@ -17,10 +17,24 @@ char foldCase(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
+} // namespace
+
+WLabel::WLabel(const ui::Rect& frame) : WLabelBase(frame)
+{
+    setPreferredMaxLayoutWidth(ui::kUnlimited);
+    setUserInteractionEnabled(true);
+}
+
+std::shared_ptr<core::DispatchQueue> WLabel::drawingQueue()
+{
+    static const auto queue = core::DispatchQueue::serial("WLabel.AsyncDrawingQueue");
+    return queue;
+}
+
 // The custom attributes of each run, beneath the glyphs. While a link is touched only its runs
 // get a background (light grey), so the touched link stands out alone.
-void drawWAttributes(ui::GraphicsContext& ctx, const ui::TextLayout& layout, ui::Point origin,
-                     const std::optional<std::pair<std::string, ui::Range>>& hit, double scale)
+void WLabel::drawWAttributes(ui::GraphicsContext& ctx, const ui::TextLayout& layout, ui::Point origin,
+                             const std::optional<Hit>& hit, double scale)
 {
     for (const ui::TextLayout::Run& run : layout.runs()) {
         const ui::Attributes& attrs = *run.attributes;
@@ -28,7 +42,7 @@ void drawWAttributes(ui::GraphicsContext& ctx, const ui::TextLayout& layout, ui:
         std::optional<ui::Color> background;
         if (hit) {
             const std::string* link = ui::attributeValue<std::string>(attrs, ui::attr::Link);
-            if (link && *link == hit->first && run.range.location >= hit->second.location && run.range.end() <= hit->second.end())
+            if (link && *link == hit->link && run.range.location >= hit->range.location && run.range.end() <= hit->range.end())
                 background = ui::Color::lightGray();
         } else if (const ui::Color* c = ui::attributeValue<ui::Color>(attrs, WBackgroundColorAttributeName)) {
             background = *c;
@@ -55,20 +69,6 @@ void drawWAttributes(ui::GraphicsContext& ctx, const ui::TextLayout& layout, ui:
     }
 }
 
-} // namespace
-
-WLabel::WLabel(const ui::Rect& frame) : WLabelBase(frame)
-{
-    setPreferredMaxLayoutWidth(ui::kUnlimited);
-    setUserInteractionEnabled(true);
-}
-
-std::shared_ptr<core::DispatchQueue> WLabel::drawingQueue()
-{
-    static const auto queue = core::DispatchQueue::serial("WLabel.AsyncDrawingQueue");
-    return queue;
-}
-
 std::shared_ptr<core::DispatchQueue> WLabel::displayQueue() const
 {
     return m_drawsAsynchronously ? drawingQueue() : nullptr;
@@ -76,11 +76,7 @@ std::shared_ptr<core::DispatchQueue> WLabel::displayQueue() const
 
 WLabelBase::Underlay WLabel::underlay() const
 {
-    std::optional<std::pair<std::string, ui::Range>> hit;
-    if (m_hit)
-        hit.emplace(m_hit->link, m_hit->range);
-    return [hit = std::move(hit), scale = ui::Screen::main().scale()](ui::GraphicsContext& ctx, const ui::TextLayout& layout,
-                                                                      ui::Point origin) {
+    return [hit = m_hit, scale = ui::Screen::main().scale()](ui::GraphicsContext& ctx, const ui::TextLayout& layout, ui::Point origin) {
         drawWAttributes(ctx, layout, origin, hit, scale);
     };
 }

@@ -83,6 +83,9 @@ private:
         friend bool operator==(const Hit&, const Hit&) = default;
     };
 
+    // Runs on the drawing queue, on copies of the label's state.
+    static void drawWAttributes(ui::GraphicsContext& ctx, const ui::TextLayout& layout, ui::Point origin,
+                                const std::optional<Hit>& hit, double scale);
     void changeText(const std::function<void(ui::AttributedString&)>& change);
     std::optional<ui::Range> rangeNear(const std::string& text, size_t index) const;
     std::optional<Hit> linkUnder(const ui::TouchSet& touches) const;

@@ -95,7 +95,7 @@ TEST_F(WLabelTest, ATouchThatEndsOnTheLinkItBeganOnCallsTheHandlerOnceAndGreysTh
         EXPECT_EQ(label->hitAttribute(), "lm://course?id=7") << c.name;
         auto touched = nextContents(*label, idle);
         EXPECT_TRUE(near(pixelAt(*touched, {link.x() + 0.5, link.y() + 0.5}), ui::Color::lightGray())) << c.name;
-        EXPECT_EQ(pixelAt(*touched, {1, inLabel.y}).a, 0) << "only the link is grey: " << c.name;
+        EXPECT_EQ(pixelAt(*touched, {1, link.y() + 0.5}).a, 0) << "only the link is grey: " << c.name;
 
         const ui::Point end = c.moveOff ? label->convertPoint({1, inLabel.y}, nullptr) : onLink;
         window->sendTouch(TouchPhase::Moved, end);
