@@ -5,7 +5,9 @@
 
 #include "platform/core/Guard.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Touch.h"
 
 namespace ui {
 
@@ -27,6 +29,30 @@ constexpr double kSnap = 0.5;
 bool outside(double v, double lo, double hi) { return v < lo || v > hi; }
 } // namespace
 
+// Decides whether a drag that starts on the content may scroll: it remembers the view the
+// gesture's first touch landed on and asks the scroll view about it.
+class ScrollView::PanGate : public GestureRecognizerDelegate {
+public:
+    explicit PanGate(ScrollView& owner) : m_owner(owner) {}
+    bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& g, const Touch& touch) override
+    {
+        if (g.numberOfTouches() == 0)
+            m_touched = touch.view();
+        return true;
+    }
+    bool gestureRecognizerShouldBegin(GestureRecognizer&) override
+    {
+        auto view = m_touched.lock();
+        if (!view || view.get() == &m_owner)
+            return true;
+        return m_owner.canCancelContentTouches() && m_owner.touchesShouldCancelInContentView(*view);
+    }
+
+private:
+    ScrollView& m_owner; // owns this gate; the recognizer holds it weakly
+    std::weak_ptr<View> m_touched;
+};
+
 ScrollView::ScrollView(const Rect& frame) : View(frame)
 {
     setClipsToBounds(true);
@@ -34,6 +60,13 @@ ScrollView::ScrollView(const Rect& frame) : View(frame)
         if (auto view = std::dynamic_pointer_cast<ScrollView>(g.view()))
             view->handlePan(static_cast<PanGestureRecognizer&>(g));
     });
+    m_panGate = std::make_shared<PanGate>(*this);
+    m_pan->setDelegate(m_panGate);
+}
+
+bool ScrollView::touchesShouldCancelInContentView(View& view)
+{
+    return dynamic_cast<Control*>(&view) == nullptr;
 }
 
 ScrollView::~ScrollView()

@@ -80,6 +80,12 @@ public:
     void setShowsHorizontalScrollIndicator(bool on) { m_showsHorizontal = on; }
     bool scrollsToTop() const { return m_scrollsToTop; }
     void setScrollsToTop(bool on) { m_scrollsToTop = on; }
+    // Content gets its touches at once; a drag that starts on it may still scroll, taking the
+    // touch away, when this is on and touchesShouldCancelInContentView agrees.
+    bool canCancelContentTouches() const { return m_canCancelContentTouches; }
+    void setCanCancelContentTouches(bool on) { m_canCancelContentTouches = on; }
+    // The default lets a drag that starts on a control belong to the control.
+    virtual bool touchesShouldCancelInContentView(View& view);
 
     // A finger is dragging the content.
     bool isDragging() const { return m_dragging; }
@@ -102,6 +108,7 @@ protected:
     void stopScrolling();
 
 private:
+    class PanGate;
     void attachPan();
     // Which axes a drag moves.
     bool scrollsVertically() const;
@@ -124,6 +131,7 @@ private:
     bool m_showsVertical = true;
     bool m_showsHorizontal = true;
     bool m_scrollsToTop = true;
+    bool m_canCancelContentTouches = true;
 
     bool m_dragging = false;
     bool m_decelerating = false;
@@ -137,6 +145,7 @@ private:
     // Bumped whenever motion or an animation is stopped, so stale steps and completions drop out.
     uint64_t m_generation = 0;
     std::shared_ptr<PanGestureRecognizer> m_pan;
+    std::shared_ptr<PanGate> m_panGate;
 };
 
 } // namespace ui

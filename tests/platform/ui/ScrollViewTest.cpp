@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
@@ -168,5 +169,34 @@ TEST_F(ScrollViewTest, PagingSettlesOnTheNearestPageOrTheNextOnAFling)
         window->sendTouch(TouchPhase::Ended, {c.endX, 300});
         advance(2);
         EXPECT_EQ(scroll->contentOffset(), (Point{c.page, 0})) << c.startX << " -> " << c.endX;
+    }
+}
+
+TEST_F(ScrollViewTest, DragStartingOnAControlScrollsOnlyWhenTheScrollViewMayCancelIt)
+{
+    struct CancellingScrollView : ScrollView {
+        using ScrollView::ScrollView;
+        bool touchesShouldCancelInContentView(View&) override { return true; }
+    };
+    auto cancelling = std::make_shared<CancellingScrollView>(Rect{0, 0, 375, 667});
+    cancelling->setContentSize({375, 2000});
+    struct Case {
+        std::shared_ptr<ScrollView> view;
+        bool canCancel;
+        double offset;
+    };
+    for (const Case& c : {Case{scroll, true, 0}, Case{cancelling, true, 100}, Case{cancelling, false, 0}}) {
+        window->addSubview(c.view);
+        c.view->setCanCancelContentTouches(c.canCancel);
+        c.view->setContentOffset({0, 0});
+        auto button = Button::make();
+        button->setFrame({50, 300, 200, 200});
+        int taps = 0;
+        button->addAction(ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside, [&](Control&) { ++taps; });
+        c.view->addSubview(button);
+        window->drag({100, 450}, {100, 350});
+        EXPECT_EQ(c.view->contentOffset().y, c.offset);
+        EXPECT_EQ(taps, c.offset > 0 ? 0 : 1); // the button kept the touch to its end, or lost it
+        button->removeFromSuperview();
     }
 }
