@@ -78,6 +78,7 @@ TEST_F(CollectionViewTest, FlowLayoutFillsRowsAndSharesTheSpareWidth)
         const char* what;
         Size item;
         EdgeInsets inset;
+        double spacing;
         double header;
         std::function<Size(const IndexPath&)> sizeOf;
         std::vector<int> counts;
@@ -85,14 +86,14 @@ TEST_F(CollectionViewTest, FlowLayoutFillsRowsAndSharesTheSpareWidth)
     };
     const std::vector<Case> cases = {
         {"exactly four across, then a short row, then the next section under its header",
-         {70, 110}, {0, 10, 0, 10}, 40, {}, {6, 1},
+         {70, 110}, {0, 10, 0, 10}, 25, 40, {}, {6, 1},
          {{10, 40, 70, 110}, {105, 40, 70, 110}, {200, 40, 70, 110}, {295, 40, 70, 110}, {10, 160, 70, 110}, {105, 160, 70, 110},
           {10, 310, 70, 110}}},
         {"spare width shared between gaps; the last row keeps the columns",
-         {100, 50}, {}, 0, {}, {5},
+         {100, 50}, {}, 10, 0, {}, {5},
          {{0, 0, 100, 50}, {137.5, 0, 100, 50}, {275, 0, 100, 50}, {0, 60, 100, 50}, {137.5, 60, 100, 50}}},
         {"sizes from the delegate: a full-width item alone, mixed heights centred in a short last row",
-         {}, {}, 0,
+         {}, {}, 10, 0,
          [](const IndexPath& ip) { return ip.item() == 0 ? Size{375, 30} : Size{150, ip.item() == 1 ? 40.0 : 20.0}; }, {3},
          {{0, 0, 375, 30}, {0, 40, 150, 40}, {160, 50, 150, 20}}},
     };
@@ -100,10 +101,8 @@ TEST_F(CollectionViewTest, FlowLayoutFillsRowsAndSharesTheSpareWidth)
         SCOPED_TRACE(c.what);
         layout->setItemSize(c.item);
         layout->setSectionInset(c.inset);
-        layout->setMinimumInteritemSpacing(25);
+        layout->setMinimumInteritemSpacing(c.spacing);
         layout->setHeaderReferenceSize({0, c.header});
-        if (c.inset.left == 0)
-            layout->setMinimumInteritemSpacing(10);
         model->counts = c.counts;
         model->sizeOf = c.sizeOf;
         grid->reloadData();
