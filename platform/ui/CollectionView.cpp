@@ -91,13 +91,14 @@ void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& view
 
 void CollectionView::retireViews()
 {
-    for (auto& [ip, cell] : std::exchange(m_visible, {}))
+    for (auto& [ip, cell] : std::exchange(m_cells.visible, {})) {
+        m_cells.forgetTouch(*cell);
         enqueue(cell);
+    }
     for (auto& [key, view] : std::exchange(m_supplementary, {})) {
         view->removeFromSuperview();
         m_reuse.enqueue(supplementaryKey(key.first, view->reuseIdentifier()), view);
     }
-    m_touchedCell.reset();
 }
 
 // Data
@@ -122,7 +123,7 @@ void CollectionView::reloadData()
     auto keep = selfPtr();
     m_needsReload = false;
     retireViews();
-    m_selected.clear();
+    m_cells.selected.clear();
     m_loading = true;
     m_counts.clear();
     if (auto ds = dataSource()) {
@@ -166,37 +167,22 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point point)
     return std::nullopt;
 }
 
-std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const
-{
-    for (auto& [ip, c] : m_visible)
-        if (c.get() == &cell)
-            return ip;
-    return std::nullopt;
-}
-
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath)
 {
     layoutIfNeeded();
-    auto it = m_visible.find(indexPath);
-    return it == m_visible.end() ? nullptr : it->second;
+    return m_cells.at(indexPath);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells()
 {
     layoutIfNeeded();
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (auto& [ip, cell] : m_visible)
-        out.push_back(cell);
-    return out;
+    return m_cells.cells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems()
 {
     layoutIfNeeded();
-    std::vector<IndexPath> out;
-    for (auto& [ip, cell] : m_visible)
-        out.push_back(ip);
-    return out;
+    return m_cells.indexPaths();
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const std::string& kind, const IndexPath& indexPath)
@@ -228,15 +214,14 @@ void CollectionView::layoutSubviews()
             supplementary.insert({a.elementKind, a.indexPath});
     }
     // Views that left go to the queue first, so the ones coming in can take them.
-    for (auto it = m_visible.begin(); it != m_visible.end();) {
+    for (auto it = m_cells.visible.begin(); it != m_cells.visible.end();) {
         if (cells.count(it->first)) {
             ++it;
             continue;
         }
-        if (m_touchedCell.lock() == it->second)
-            m_touchedCell.reset();
+        m_cells.forgetTouch(*it->second);
         enqueue(it->second);
-        it = m_visible.erase(it);
+        it = m_cells.visible.erase(it);
     }
     for (auto it = m_supplementary.begin(); it != m_supplementary.end();) {
         if (supplementary.count(it->first)) {
@@ -252,16 +237,16 @@ void CollectionView::layoutSubviews()
     for (auto& a : attributes) {
         std::shared_ptr<View> view;
         if (a.elementKind.empty()) {
-            auto it = m_visible.find(a.indexPath);
-            if (it == m_visible.end()) {
+            auto it = m_cells.visible.find(a.indexPath);
+            if (it == m_cells.visible.end()) {
                 auto cell = ds ? ds->cellForItemAtIndexPath(*this, a.indexPath) : nullptr;
                 if (!cell) {
                     core::log(core::LogLevel::Error, "CollectionView: no cell for item " + a.indexPath.toString());
                     continue;
                 }
-                cell->setSelected(m_selected.count(a.indexPath) > 0);
+                cell->setSelected(m_cells.selected.count(a.indexPath) > 0);
                 insertSubview(cell, 0);
-                it = m_visible.emplace(a.indexPath, cell).first;
+                it = m_cells.visible.emplace(a.indexPath, cell).first;
             }
             view = it->second;
         } else {
@@ -285,88 +270,67 @@ void CollectionView::layoutSubviews()
 void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& indexPath, bool)
 {
     if (!indexPath || !m_allowsMultipleSelection) {
-        for (auto ip : std::vector<IndexPath>(m_selected.begin(), m_selected.end()))
+        for (auto ip : std::vector<IndexPath>(m_cells.selected.begin(), m_cells.selected.end()))
             if (ip != indexPath)
                 deselectItemAtIndexPath(ip, false);
     }
     if (!indexPath || indexPath->section < 0 || indexPath->item() < 0 || indexPath->item() >= numberOfItemsInSection(indexPath->section))
         return;
-    m_selected.insert(*indexPath);
-    if (auto it = m_visible.find(*indexPath); it != m_visible.end())
+    m_cells.selected.insert(*indexPath);
+    if (auto it = m_cells.visible.find(*indexPath); it != m_cells.visible.end())
         it->second->setSelected(true);
 }
 
 void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool)
 {
-    m_selected.erase(indexPath);
-    if (auto it = m_visible.find(indexPath); it != m_visible.end())
+    m_cells.selected.erase(indexPath);
+    if (auto it = m_cells.visible.find(indexPath); it != m_cells.visible.end())
         it->second->setSelected(false);
 }
 
 void CollectionView::selectByUser(const IndexPath& indexPath)
 {
     auto keep = selfPtr();
-    if (m_allowsMultipleSelection && m_selected.count(indexPath)) {
-        deselectItemAtIndexPath(indexPath, false);
-        if (auto d = collectionDelegate())
-            d->didDeselectItemAtIndexPath(*this, indexPath);
-        return;
-    }
-    if (auto d = collectionDelegate(); d && !d->shouldSelectItemAtIndexPath(*this, indexPath))
-        return;
-    if (!m_allowsMultipleSelection) {
-        for (auto ip : std::vector<IndexPath>(m_selected.begin(), m_selected.end())) {
-            if (ip == indexPath)
-                continue;
-            deselectItemAtIndexPath(ip, false);
-            if (auto d = collectionDelegate())
-                d->didDeselectItemAtIndexPath(*this, ip);
-        }
-    }
-    selectItemAtIndexPath(indexPath, false);
-    if (auto d = collectionDelegate())
-        d->didSelectItemAtIndexPath(*this, indexPath);
+    m_cells.tap(indexPath, m_allowsMultipleSelection,
+                {[&](const IndexPath& ip) -> std::optional<IndexPath> {
+                     auto d = collectionDelegate();
+                     return !d || d->shouldSelectItemAtIndexPath(*this, ip) ? std::optional(ip) : std::nullopt;
+                 },
+                 [&](const IndexPath& ip, bool on) {
+                     if (on)
+                         selectItemAtIndexPath(ip, false);
+                     else
+                         deselectItemAtIndexPath(ip, false);
+                 },
+                 [&](const IndexPath& ip, bool on) {
+                     if (auto d = collectionDelegate(); d && on)
+                         d->didSelectItemAtIndexPath(*this, ip);
+                     else if (d)
+                         d->didDeselectItemAtIndexPath(*this, ip);
+                 }});
 }
 
 // Touches: an item lights up on touch down and is selected on touch up, unless a pan took the
 // touch first (it cancels the touch).
 
-std::shared_ptr<CollectionViewCell> CollectionView::cellForTouch(const TouchSet& touches) const
-{
-    if (touches.empty())
-        return nullptr;
-    auto view = touches.front()->view();
-    while (view && view->superview().get() != this)
-        view = view->superview();
-    auto cell = std::dynamic_pointer_cast<CollectionViewCell>(view);
-    return cell && indexPathForCell(*cell) ? cell : nullptr;
-}
-
 void CollectionView::touchesBegan(const TouchSet& touches, const Event&)
 {
-    auto cell = m_allowsSelection ? cellForTouch(touches) : nullptr;
+    auto cell = m_allowsSelection ? m_cells.cellForTouch(touches, *this) : nullptr;
     if (!cell)
         return;
-    m_touchedCell = cell;
     auto d = collectionDelegate();
-    if (!d || d->shouldHighlightItemAtIndexPath(*this, *indexPathForCell(*cell)))
-        cell->setHighlighted(true);
+    m_cells.touchDown(cell, !d || d->shouldHighlightItemAtIndexPath(*this, *m_cells.indexPathOf(*cell)));
 }
 
 void CollectionView::touchesEnded(const TouchSet&, const Event&)
 {
-    auto cell = std::exchange(m_touchedCell, {}).lock();
-    if (!cell)
-        return;
-    cell->setHighlighted(false);
-    if (auto ip = indexPathForCell(*cell))
+    if (auto ip = m_cells.touchUp())
         selectByUser(*ip);
 }
 
 void CollectionView::touchesCancelled(const TouchSet&, const Event&)
 {
-    if (auto cell = std::exchange(m_touchedCell, {}).lock())
-        cell->setHighlighted(false);
+    m_cells.touchCancelled();
 }
 
 } // namespace ui

@@ -11,6 +11,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ListCells.h"
 #include "platform/ui/ReuseQueue.h"
 #include "platform/ui/ScrollView.h"
 
@@ -103,7 +104,7 @@ public:
     std::optional<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const IndexPath& indexPath);
     std::optional<IndexPath> indexPathForItemAtPoint(Point point);
     // Visible items only, after any pending layout.
-    std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell) const;
+    std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell) const { return m_cells.indexPathOf(cell); }
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath);
     std::vector<std::shared_ptr<CollectionViewCell>> visibleCells();
     std::vector<IndexPath> indexPathsForVisibleItems();
@@ -113,7 +114,7 @@ public:
     void setAllowsSelection(bool on) { m_allowsSelection = on; }
     bool allowsMultipleSelection() const { return m_allowsMultipleSelection; }
     void setAllowsMultipleSelection(bool on) { m_allowsMultipleSelection = on; }
-    std::vector<IndexPath> indexPathsForSelectedItems() const { return {m_selected.begin(), m_selected.end()}; }
+    std::vector<IndexPath> indexPathsForSelectedItems() const { return {m_cells.selected.begin(), m_cells.selected.end()}; }
     // Selection made in code tells the delegate nothing.
     void selectItemAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated);
     void deselectItemAtIndexPath(const IndexPath& indexPath, bool animated);
@@ -132,7 +133,6 @@ private:
     void retireViews();
     void enqueue(const std::shared_ptr<CollectionReusableView>& view);
     std::shared_ptr<CollectionReusableView> dequeue(const std::string& key, const std::string& identifier);
-    std::shared_ptr<CollectionViewCell> cellForTouch(const TouchSet& touches) const;
     void selectByUser(const IndexPath& indexPath);
 
     std::shared_ptr<CollectionViewFlowLayout> m_layout;
@@ -143,12 +143,10 @@ private:
     bool m_needsReload = true;
     bool m_loading = false;
     std::vector<int> m_counts; // items per section, as of the last reload
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> m_visible;
+    ListCells<CollectionViewCell> m_cells;
     std::map<SupplementaryKey, std::shared_ptr<CollectionReusableView>> m_supplementary;
     // Cells under their identifier, supplementary views under kind + "/" + identifier.
     ReuseQueue<CollectionReusableView> m_reuse;
-    std::set<IndexPath> m_selected;
-    std::weak_ptr<CollectionViewCell> m_touchedCell;
 };
 
 } // namespace ui

@@ -107,7 +107,7 @@ void TableView::setEditing(bool editing, bool animated)
 {
     m_editing = editing;
     hideDeleteConfirmation();
-    for (auto& [ip, cell] : m_visible)
+    for (auto& [ip, cell] : m_cells.visible)
         cell->setEditing(editing, animated);
 }
 
@@ -125,7 +125,7 @@ void TableView::reloadData()
     m_needsReload = false;
     hideDeleteConfirmation();
     retireAll();
-    m_selected.clear();
+    m_cells.selected.clear();
     computeGeometry();
     setNeedsLayout();
     // Content that shrank under a resting list takes the list back to its end.
@@ -348,18 +348,18 @@ void TableView::applyUpdates(Updates u)
     hideDeleteConfirmation();
     std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
     std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> gone;
-    for (auto& [ip, cell] : m_visible) {
+    for (auto& [ip, cell] : m_cells.visible) {
         if (auto to = carry(ip))
             kept[*to] = cell;
         else
             gone.emplace_back(ip, cell);
     }
-    m_visible = std::move(kept);
+    m_cells.visible = std::move(kept);
     std::set<IndexPath> selected;
-    for (auto& ip : m_selected)
+    for (auto& ip : m_cells.selected)
         if (auto to = carry(ip))
             selected.insert(*to);
-    m_selected = std::move(selected);
+    m_cells.selected = std::move(selected);
     for (auto& [ip, cell] : gone)
         retireCell(ip, cell);
     for (auto* views : {&m_headers, &m_footers}) {
@@ -392,8 +392,7 @@ void TableView::registerCell(const std::string& identifier, ReuseQueue<TableView
 
 void TableView::retireCell(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell)
 {
-    if (m_touchedCell.lock() == cell)
-        m_touchedCell.reset();
+    m_cells.forgetTouch(*cell);
     cell->removeFromSuperview();
     m_reuse.enqueue(cell->reuseIdentifier(), cell);
     if (auto d = tableDelegate())
@@ -402,7 +401,7 @@ void TableView::retireCell(const IndexPath& indexPath, const std::shared_ptr<Tab
 
 void TableView::retireAll()
 {
-    auto visible = std::exchange(m_visible, {});
+    auto visible = std::exchange(m_cells.visible, {});
     for (auto& [ip, cell] : visible)
         retireCell(ip, cell);
     for (auto* views : {&m_headers, &m_footers}) {
@@ -485,35 +484,25 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point)
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell)
 {
-    for (auto& [ip, c] : m_visible)
-        if (c.get() == &cell)
-            return ip;
-    return std::nullopt;
+    return m_cells.indexPathOf(cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& indexPath)
 {
     layoutIfNeeded();
-    auto it = m_visible.find(indexPath);
-    return it == m_visible.end() ? nullptr : it->second;
+    return m_cells.at(indexPath);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells()
 {
     layoutIfNeeded();
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (auto& [ip, cell] : m_visible)
-        out.push_back(cell);
-    return out;
+    return m_cells.cells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows()
 {
     layoutIfNeeded();
-    std::vector<IndexPath> out;
-    for (auto& [ip, cell] : m_visible)
-        out.push_back(ip);
-    return out;
+    return m_cells.indexPaths();
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(int section)
@@ -555,7 +544,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const
 {
-    return m_selected.empty() ? std::nullopt : std::optional(*m_selected.begin());
+    return m_cells.selected.empty() ? std::nullopt : std::optional(*m_cells.selected.begin());
 }
 
 void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position)
@@ -565,14 +554,14 @@ void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, 
     if (indexPath && !isValid(*indexPath))
         return;
     if (!indexPath || !m_allowsMultipleSelection) {
-        for (auto ip : std::vector<IndexPath>(m_selected.begin(), m_selected.end()))
+        for (auto ip : std::vector<IndexPath>(m_cells.selected.begin(), m_cells.selected.end()))
             if (ip != indexPath)
                 deselectRowAtIndexPath(ip, animated);
     }
     if (!indexPath)
         return;
-    m_selected.insert(*indexPath);
-    if (auto it = m_visible.find(*indexPath); it != m_visible.end())
+    m_cells.selected.insert(*indexPath);
+    if (auto it = m_cells.visible.find(*indexPath); it != m_cells.visible.end())
         it->second->setSelected(true, animated);
     if (position != TableViewScrollPosition::None)
         scrollToRowAtIndexPath(*indexPath, position, animated);
@@ -580,55 +569,36 @@ void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, 
 
 void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated)
 {
-    m_selected.erase(indexPath);
-    if (auto it = m_visible.find(indexPath); it != m_visible.end())
+    m_cells.selected.erase(indexPath);
+    if (auto it = m_cells.visible.find(indexPath); it != m_cells.visible.end())
         it->second->setSelected(false, animated);
 }
 
 void TableView::selectByUser(const IndexPath& indexPath)
 {
     auto keep = selfPtr();
-    if (m_allowsMultipleSelection && m_selected.count(indexPath)) {
-        deselectRowAtIndexPath(indexPath, false);
-        if (auto d = tableDelegate())
-            d->didDeselectRowAtIndexPath(*this, indexPath);
-        return;
-    }
-    std::optional<IndexPath> target = indexPath;
-    if (auto d = tableDelegate())
-        target = d->willSelectRowAtIndexPath(*this, indexPath);
-    if (!target || !isValid(*target))
-        return;
-    if (!m_allowsMultipleSelection) {
-        for (auto ip : std::vector<IndexPath>(m_selected.begin(), m_selected.end())) {
-            if (ip == *target)
-                continue;
-            deselectRowAtIndexPath(ip, false);
-            if (auto d = tableDelegate())
-                d->didDeselectRowAtIndexPath(*this, ip);
-        }
-    }
-    selectRowAtIndexPath(*target, false, TableViewScrollPosition::None);
-    if (auto d = tableDelegate())
-        d->didSelectRowAtIndexPath(*this, *target);
+    m_cells.tap(indexPath, m_allowsMultipleSelection,
+                {[&](const IndexPath& ip) {
+                     auto d = tableDelegate();
+                     auto target = d ? d->willSelectRowAtIndexPath(*this, ip) : ip;
+                     return target && isValid(*target) ? target : std::nullopt;
+                 },
+                 [&](const IndexPath& ip, bool on) {
+                     if (on)
+                         selectRowAtIndexPath(ip, false, TableViewScrollPosition::None);
+                     else
+                         deselectRowAtIndexPath(ip, false);
+                 },
+                 [&](const IndexPath& ip, bool on) {
+                     if (auto d = tableDelegate(); d && on)
+                         d->didSelectRowAtIndexPath(*this, ip);
+                     else if (d)
+                         d->didDeselectRowAtIndexPath(*this, ip);
+                 }});
 }
 
 // Touches: a row lights up on touch down and is selected on touch up, unless a pan took the
 // touch first (it cancels the touch).
-
-std::shared_ptr<TableViewCell> TableView::cellForTouch(const TouchSet& touches) const
-{
-    if (touches.empty())
-        return nullptr;
-    auto view = touches.front()->view();
-    while (view && view->superview().get() != this)
-        view = view->superview();
-    auto cell = std::dynamic_pointer_cast<TableViewCell>(view);
-    for (auto& [ip, c] : m_visible)
-        if (c == cell)
-            return cell;
-    return nullptr;
-}
 
 void TableView::touchesBegan(const TouchSet& touches, const Event&)
 {
@@ -636,30 +606,22 @@ void TableView::touchesBegan(const TouchSet& touches, const Event&)
         hideDeleteConfirmation();
         return;
     }
-    auto cell = cellForTouch(touches);
+    auto cell = m_cells.cellForTouch(touches, *this);
     if (!cell || !(m_editing ? m_allowsSelectionDuringEditing : m_allowsSelection))
         return;
-    m_touchedCell = cell;
-    auto ip = indexPathForCell(*cell);
     auto d = tableDelegate();
-    if (ip && (!d || d->shouldHighlightRowAtIndexPath(*this, *ip)))
-        cell->setHighlighted(true);
+    m_cells.touchDown(cell, !d || d->shouldHighlightRowAtIndexPath(*this, *m_cells.indexPathOf(*cell)));
 }
 
 void TableView::touchesEnded(const TouchSet&, const Event&)
 {
-    auto cell = std::exchange(m_touchedCell, {}).lock();
-    if (!cell)
-        return;
-    cell->setHighlighted(false);
-    if (auto ip = indexPathForCell(*cell))
+    if (auto ip = m_cells.touchUp())
         selectByUser(*ip);
 }
 
 void TableView::touchesCancelled(const TouchSet&, const Event&)
 {
-    if (auto cell = std::exchange(m_touchedCell, {}).lock())
-        cell->setHighlighted(false);
+    m_cells.touchCancelled();
 }
 
 // Swipe to delete
@@ -673,8 +635,8 @@ void TableView::handlePan(PanGestureRecognizer& pan)
         auto d = tableDelegate();
         const auto ip = std::abs(t.x) > std::abs(t.y) && !m_editing && ds ? indexPathForRowAtPoint(pan.locationInView(this) - t)
                                                                            : std::nullopt;
-        const auto it = ip ? m_visible.find(*ip) : m_visible.end();
-        if (it != m_visible.end() && ds->canEditRowAtIndexPath(*this, *ip) &&
+        const auto it = ip ? m_cells.visible.find(*ip) : m_cells.visible.end();
+        if (it != m_cells.visible.end() && ds->canEditRowAtIndexPath(*this, *ip) &&
             (!d || d->editingStyleForRowAtIndexPath(*this, *ip) == TableViewCellEditingStyle::Delete)) {
             if (m_confirmingDelete != ip)
                 hideDeleteConfirmation();
@@ -701,8 +663,8 @@ void TableView::handlePan(PanGestureRecognizer& pan)
 
 void TableView::handleSwipe(PanGestureRecognizer& pan)
 {
-    auto it = m_visible.find(*m_swiping);
-    if (it == m_visible.end()) {
+    auto it = m_cells.visible.find(*m_swiping);
+    if (it == m_cells.visible.end()) {
         m_swiping.reset();
         return;
     }
@@ -730,7 +692,7 @@ void TableView::hideDeleteConfirmation()
 {
     if (!m_confirmingDelete)
         return;
-    if (auto it = m_visible.find(*std::exchange(m_confirmingDelete, std::nullopt)); it != m_visible.end())
+    if (auto it = m_cells.visible.find(*std::exchange(m_confirmingDelete, std::nullopt)); it != m_cells.visible.end())
         it->second->setSwipeOffset(0);
 }
 
@@ -752,13 +714,13 @@ void TableView::layoutCells()
     const auto wanted = indexPathsForRowsInRect(bounds());
     const std::set<IndexPath> wantedSet(wanted.begin(), wanted.end());
     std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> leaving;
-    for (auto it = m_visible.begin(); it != m_visible.end();) {
+    for (auto it = m_cells.visible.begin(); it != m_cells.visible.end();) {
         if (wantedSet.count(it->first)) {
             ++it;
             continue;
         }
         leaving.emplace_back(*it);
-        it = m_visible.erase(it);
+        it = m_cells.visible.erase(it);
     }
     // Cells that left go to the queue first, so the rows coming in can take them.
     for (auto& [ip, cell] : leaving)
@@ -769,19 +731,19 @@ void TableView::layoutCells()
     for (auto& ip : wanted) {
         if (!isValid(ip))
             continue;
-        auto it = m_visible.find(ip);
-        if (it == m_visible.end()) {
+        auto it = m_cells.visible.find(ip);
+        if (it == m_cells.visible.end()) {
             auto cell = ds ? ds->cellForRowAtIndexPath(*this, ip) : nullptr;
             if (!cell || !isValid(ip)) {
                 if (!cell)
                     core::log(core::LogLevel::Error, "TableView: no cell for row " + ip.toString());
                 continue;
             }
-            cell->setSelected(m_selected.count(ip) > 0);
+            cell->setSelected(m_cells.selected.count(ip) > 0);
             cell->setEditing(m_editing);
             if (cell->superview().get() != this)
                 insertSubview(cell, 0);
-            it = m_visible.emplace(ip, cell).first;
+            it = m_cells.visible.emplace(ip, cell).first;
             arriving.emplace_back(ip, cell);
         }
         configureCell(*it->second, ip, ip.row + 1 == m_sections[size_t(ip.section)].rows());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ListCells.h"
 #include "platform/ui/ReuseQueue.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -154,7 +155,7 @@ public:
 
     // Selection made in code tells the delegate nothing.
     std::optional<IndexPath> indexPathForSelectedRow() const;
-    std::vector<IndexPath> indexPathsForSelectedRows() const { return {m_selected.begin(), m_selected.end()}; }
+    std::vector<IndexPath> indexPathsForSelectedRows() const { return {m_cells.selected.begin(), m_cells.selected.end()}; }
     void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
 
@@ -194,7 +195,6 @@ private:
     void layoutSectionViews(std::map<int, std::shared_ptr<View>>& views, bool header);
     void configureCell(TableViewCell& cell, const IndexPath& indexPath, bool isLastInSection);
     std::shared_ptr<View> makeSectionView(int section, bool header, const Rect& rect);
-    std::shared_ptr<TableViewCell> cellForTouch(const TouchSet& touches) const;
     void selectByUser(const IndexPath& indexPath);
     void hideDeleteConfirmation();
     void handleSwipe(PanGestureRecognizer& pan);
@@ -220,15 +220,13 @@ private:
     bool m_loading = false;
     std::vector<Section> m_sections;
     double m_sectionsTop = 0;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> m_visible;
+    ListCells<TableViewCell> m_cells;
     std::map<int, std::shared_ptr<View>> m_headers;
     std::map<int, std::shared_ptr<View>> m_footers;
     ReuseQueue<TableViewCell> m_reuse;
-    std::set<IndexPath> m_selected;
     int m_updateDepth = 0;
     Updates m_updates;
 
-    std::weak_ptr<TableViewCell> m_touchedCell;
     std::optional<IndexPath> m_swiping;       // the row a sideways drag is sliding
     std::optional<IndexPath> m_confirmingDelete; // the row showing its delete button
     double m_deleteWidth = 0;
