@@ -148,6 +148,13 @@ TEST_F(ScrollViewTest, PullPastTheTopRubberBandsThenSettlesBack)
     window->drag({100, 200}, {100, 400});
     advance(2);
     EXPECT_EQ(scroll->contentOffset(), (Point{0, -62}));
+    // Inside an animation block the inset animates with it, as a refresh header closing does.
+    View::animate(0.5, [&] { scroll->setContentInset({}); });
+    advance(0.25);
+    EXPECT_GT(scroll->contentInset().top, 0);
+    EXPECT_LT(scroll->contentInset().top, 62);
+    advance(0.25);
+    EXPECT_EQ(scroll->contentInset(), EdgeInsets{});
 }
 
 TEST_F(ScrollViewTest, PagingSettlesOnTheNearestPageOrTheNextOnAFling)
