@@ -78,9 +78,10 @@ void ActionSheet::layoutPanel(const Rect& bounds)
     double bottom = bounds.height() - kMargin;
     if (auto cancel = buttonViewAtIndex(cancelButtonIndex())) {
         // The cancel button sits apart, under the panel, in the dialog's own coordinates.
-        cancel->removeFromSuperview();
-        addSubview(cancel);
-        cancel->layer().setCornerRadius(12);
+        if (cancel->superview().get() != this) {
+            addSubview(cancel);
+            cancel->layer().setCornerRadius(12);
+        }
         cancel->setFrame({kMargin, bottom - kRow, width, kRow});
         bottom -= kRow + kMargin;
     }

@@ -99,7 +99,8 @@ void AlertView::layoutPanel(const Rect& bounds)
     const double inner = kWidth - 2 * kPadding;
     double y = kPadding + 4;
     for (const auto& [label, text] : {std::pair{m_titleLabel, title()}, std::pair{m_messageLabel, m_message}}) {
-        label->setText(text);
+        if (label->text() != text)
+            label->setText(text);
         label->setHidden(text.empty());
         if (text.empty())
             continue;

@@ -283,7 +283,10 @@ void NavigationBar::layoutSubviews()
         return;
     }
     const double h = m_shadowImage ? m_shadowImage->size().height : 1 / Screen::main().scale();
-    m_shadowView->setImage(m_shadowImage ? m_shadowImage : Image::filled(kHairline));
+    if (!m_shadowImage && !m_hairline)
+        m_hairline = Image::filled(kHairline);
+    if (auto shadow = m_shadowImage ? m_shadowImage : m_hairline; m_shadowView->image() != shadow)
+        m_shadowView->setImage(shadow);
     m_shadowView->setFrame({0, b.maxY(), b.width(), h});
     if (!m_shadowView->superview())
         addSubview(m_shadowView);

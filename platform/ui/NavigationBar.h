@@ -97,6 +97,7 @@ private:
     std::weak_ptr<NavigationBarDelegate> m_delegate;
     std::shared_ptr<Image> m_backgroundImage;
     std::shared_ptr<Image> m_shadowImage;
+    std::shared_ptr<Image> m_hairline;
     TextAttributes m_titleAttributes;
     Color m_tintColor = Color::systemTint();
     std::optional<Color> m_barTintColor;

@@ -182,8 +182,10 @@ void ProgressHUD::layoutSubviews()
     const double maxWidth = b.width() - 4 * kMargin;
     const bool wheel = m_mode == ProgressHUDMode::Indeterminate;
     m_indicator->setHidden(!wheel);
-    m_label->setText(m_labelText);
-    m_details->setText(m_detailsText);
+    if (m_label->text() != m_labelText)
+        m_label->setText(m_labelText);
+    if (m_details->text() != m_detailsText)
+        m_details->setText(m_detailsText);
     Size wheelSize = wheel ? m_indicator->sizeThatFits({}) : Size{};
     Size labelSize = m_labelText.empty() ? Size{} : m_label->sizeThatFits({maxWidth, kUnlimited});
     Size detailsSize = m_detailsText.empty() ? Size{} : m_details->sizeThatFits({maxWidth, kUnlimited});

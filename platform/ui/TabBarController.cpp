@@ -143,6 +143,8 @@ void TabBarController::show(int index)
     if (from == to || !isViewLoaded())
         return;
     const bool onScreen = appearState() == AppearState::Appeared;
+    if (to)
+        to->loadViewIfNeeded();
     if (from && onScreen)
         from->beginAppearanceTransition(false, false);
     if (to && onScreen)
