@@ -155,10 +155,15 @@ void DialogView::dismissWithClickedButtonIndex(int index, bool animated)
     m_visible = false;
     m_clicked = true;
     willDismiss(index);
-    Transition::start(animated, kFade, [this] { setAlpha(0); }, [self, index] {
-        self->removeFromSuperview();
-        std::erase(shownDialogs(), self);
-        self->didDismiss(index);
+    // The list of shown dialogs keeps it alive while it fades.
+    std::weak_ptr<DialogView> weak = self;
+    m_fade = Transition::start(animated, kFade, [this] { setAlpha(0); }, [weak, index] {
+        auto me = weak.lock();
+        if (!me)
+            return;
+        me->removeFromSuperview();
+        std::erase(shownDialogs(), me);
+        me->didDismiss(index);
     });
 }
 

@@ -8,6 +8,8 @@
 
 namespace ui {
 
+class Transition;
+
 // What alerts and action sheets share: a list of button titles with a cancel index, a dimmed
 // cover over the whole window with a panel of buttons on it, one click at most per showing,
 // then the dialog goes away. Subclasses build and place the panel and tell their delegates.
@@ -70,6 +72,7 @@ private:
     std::vector<std::shared_ptr<Button>> m_buttons;
     bool m_visible = false;
     bool m_clicked = false;
+    std::shared_ptr<Transition> m_fade;
 };
 
 } // namespace ui

@@ -16,7 +16,13 @@ std::shared_ptr<Transition> Transition::start(bool animated, core::Seconds durat
     }
     AnimationOptions options;
     options.blocksAllTouches = true;
-    View::animate(duration, 0, options, animations, [t](bool) { t->finishNow(); });
+    // The animating views hold the completion: a strong handle here would keep them (and all
+    // the finish step holds) alive in a cycle if the animation never ended.
+    std::weak_ptr<Transition> weak = t;
+    View::animate(duration, 0, options, animations, [weak](bool) {
+        if (auto strong = weak.lock())
+            strong->finishNow();
+    });
     return t;
 }
 

@@ -13,7 +13,7 @@ namespace ui {
 // so stacks and appearance calls never interleave.
 //   m_transition = Transition::start(animated, 0.35, [&] { slide(); }, [this] { settle(); });
 // Main thread only. Not animated: the animations and the finish run before start returns.
-// Destroying the handle does not cancel the transition.
+// The owner keeps the handle until the transition ends: dropping it drops the finish step.
 class Transition {
 public:
     static constexpr core::Seconds kDuration = 0.35;
