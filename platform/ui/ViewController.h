@@ -51,8 +51,8 @@ enum class AppearState { Disappeared, Appearing, Appeared, Disappearing };
 // viewWillAppear, viewDidAppear, viewWillDisappear, viewDidDisappear. A presentation covers the
 // window; dismissing it without animation finishes (view removed, completion run) before the
 // call returns; animated ones run on the run loop's clock. Main thread only. Destroying a
-// controller drops its view and children; a controller with a presentation on screen is kept
-// alive by its window's views.
+// controller drops its view and children; a presented controller lives as long as its presenter
+// holds it (until it is dismissed).
 class ViewController : public Responder, public ViewLayoutHooks {
 public:
     ViewController();
