@@ -8,6 +8,8 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
@@ -187,9 +189,17 @@ void UIDriver::setRowFinder(RowFinder finder)
 bool UIDriver::tapRow(int section, int row)
 {
     auto w = window();
-    if (!w || !rowFinder())
+    if (!w)
         return false;
-    return tap(rowFinder()(w, section, row));
+    if (rowFinder())
+        return tap(rowFinder()(w, section, row));
+    auto table = find<ui::TableView>();
+    if (!table || section < 0 || section >= table->numberOfSections() || row < 0 || row >= table->numberOfRowsInSection(section))
+        return false;
+    const ui::IndexPath path{section, row};
+    table->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::None, false);
+    w->updateIfNeeded();
+    return tap(table->cellForRowAtIndexPath(path));
 }
 
 bool UIDriver::typeText(const std::string& text)

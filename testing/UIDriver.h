@@ -63,11 +63,12 @@ public:
     // A drag from the view's centre by delta.
     bool pan(const std::shared_ptr<ui::View>& view, ui::Point delta, int steps = 10);
 
-    // Table rows: the finder names the view of a row (a cell) under a root view. The table view
-    // sets it up; until one is set, tapRow finds nothing and answers false.
+    // A row of the frontmost table on screen: scrolled into view (not animated), then its cell
+    // tapped. False when there is no such table or row.
+    bool tapRow(int section, int row);
+    // Replaces how tapRow finds the view of a row under the window (null: the table's way).
     using RowFinder = std::function<std::shared_ptr<ui::View>(const std::shared_ptr<ui::View>& root, int section, int row)>;
     static void setRowFinder(RowFinder finder);
-    bool tapRow(int section, int row);
 
     // Keys for the first responder (a text field or text view); false when there is none.
     bool typeText(const std::string& text);

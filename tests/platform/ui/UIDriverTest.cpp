@@ -6,6 +6,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
@@ -60,6 +62,21 @@ public:
     }
 };
 
+// Forty lessons; a tap records the row.
+struct Lessons : TableViewDataSource, TableViewDelegate {
+    int tapped = -1;
+    int numberOfRowsInSection(TableView&, int) override { return 40; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& path) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("lesson");
+        if (!cell)
+            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "lesson");
+        cell->textLabel()->setText("第" + std::to_string(path.row + 1) + "课");
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& path) override { tapped = path.row; }
+};
+
 class UIDriverTest : public lmtest::Fresh {};
 
 } // namespace
@@ -88,7 +105,7 @@ TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
     EXPECT_TRUE(ui.typeText("张三"));
     ASSERT_TRUE(ui.tapText("报名"));
     EXPECT_EQ(course->status->text(), "已报名：张三");
-    EXPECT_FALSE(ui.tapRow(0, 0)) << "no row finder without a table";
+    EXPECT_FALSE(ui.tapRow(0, 0)) << "no table on screen";
 
     const std::string tree = ui.dumpTree();
     EXPECT_NE(tree.find("ui::Label {{20, 100}, {335, 30}} \"已报名：张三\""), std::string::npos) << tree;
@@ -106,4 +123,23 @@ TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
         std::error_code ec;
         std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing, ec);
     }
+}
+
+TEST_F(UIDriverTest, TapsATableRowOutOfView)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto lessons = std::make_shared<Lessons>();
+    auto table = std::make_shared<TableView>(window->bounds());
+    table->setDataSource(lessons);
+    table->setDelegate(lessons);
+    window->addSubview(table);
+    lmtest::UIDriver ui;
+
+    EXPECT_FALSE(ui.findText("第31课")) << "below the screen";
+    ASSERT_TRUE(ui.tapRow(0, 30));
+    EXPECT_EQ(lessons->tapped, 30);
+    EXPECT_TRUE(ui.findText("第31课"));
+    EXPECT_FALSE(ui.tapRow(0, 40));
+    EXPECT_FALSE(ui.tapRow(1, 0));
 }
