@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 
@@ -107,6 +108,42 @@ void BM_MeasureChineseText(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MeasureChineseText)->Unit(benchmark::kMicrosecond);
+
+// A thousand titled rows, their cells reused by identifier.
+struct ThousandRows : TableViewDataSource {
+    int numberOfRowsInSection(TableView&, int) override { return 1000; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("Row");
+        if (!cell)
+            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "Row");
+        cell->textLabel()->setText("第" + std::to_string(ip.row + 1) + "课 课程名称 Lesson title");
+        cell->detailTextLabel()->setText(std::to_string(ip.row % 120) + "M / 120M");
+        return cell;
+    }
+};
+
+// One frame of scrolling a long list: move the offset, then lay out the rows that came into
+// view (cells taken from the reuse queue) and the ones that stayed.
+void BM_ScrollThousandRowTable(benchmark::State& state)
+{
+    lmtest::freshProcess();
+    auto window = std::make_shared<Window>();
+    auto table = std::make_shared<TableView>(window->bounds());
+    auto rows = std::make_shared<ThousandRows>();
+    table->setDataSource(rows);
+    window->addSubview(table);
+    window->layoutIfNeeded();
+    const double end = table->maxContentOffset().y;
+    double y = 0;
+    for (auto _ : state) {
+        y = y + 15 > end ? 0 : y + 15;
+        table->setContentOffset({0, y});
+        window->layoutIfNeeded();
+    }
+    benchmark::DoNotOptimize(table->visibleCells().size());
+}
+BENCHMARK(BM_ScrollThousandRowTable)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

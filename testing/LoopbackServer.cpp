@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 
 #include "platform/net/Settings.h"
+#include "platform/net/Url.h"
 #include "testing/TestCertificates.h"
 
 namespace lmtest {
@@ -23,41 +24,11 @@ std::string lower(std::string s)
     return s;
 }
 
-std::string formDecode(const std::string& text)
-{
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-        return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::multimap<std::string, std::string> parsePairs(const std::string& text)
 {
     std::multimap<std::string, std::string> out;
-    size_t pos = 0;
-    while (pos <= text.size() && !text.empty()) {
-        const size_t amp = std::min(text.find('&', pos), text.size());
-        const std::string pair = text.substr(pos, amp - pos);
-        if (!pair.empty()) {
-            const auto eq = pair.find('=');
-            out.emplace(formDecode(pair.substr(0, eq)), eq == std::string::npos ? std::string() : formDecode(pair.substr(eq + 1)));
-        }
-        pos = amp + 1;
-    }
+    for (auto& [key, value] : net::parseQuery(text))
+        out.emplace(std::move(key), std::move(value));
     return out;
 }
 
@@ -355,7 +326,12 @@ void LoopbackServer::start()
     while (!m_impl->http->is_running() || !m_impl->https->is_running())
         std::this_thread::yield();
 
-    for (const auto& name : names) {
+    attachClient();
+}
+
+void LoopbackServer::attachClient()
+{
+    for (const auto& [role, name] : m_impl->hosts) {
         net::addHostRoute({name, 80, "127.0.0.1", m_httpPort});
         net::addHostRoute({name, 443, "127.0.0.1", m_httpsPort});
     }

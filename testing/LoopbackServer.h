@@ -86,6 +86,8 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     void start();
+    // Points the HTTP client at the running server again, e.g. after a process reset cleared its routes.
+    void attachClient();
     void stop();
     // Keep-alive is off by default so stopping never waits for idle connections.
     void setKeepAlive(bool on);

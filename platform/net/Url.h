@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/net/HttpTypes.h"
 
@@ -35,5 +38,10 @@ std::string formEncode(const Json& params);
 
 // Appends an encoded query to url with "?" or "&"; an empty query leaves url unchanged.
 std::string appendQuery(const std::string& url, const std::string& query);
+
+// Form and query decoding: "+" is a blank, a malformed escape stays as written.
+std::string formDecode(std::string_view text);
+// The decoded pairs of a query or form body, in order (repeated keys kept).
+std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view query);
 
 } // namespace net

@@ -1,0 +1,401 @@
+#include "app/Classes/AuthServer/PZAuthServer.h"
+
+#include <utility>
+
+#include "app/Classes/AuthServer/Hex.h"
+#include "app/Classes/AuthServer/MD5Encrypt.h"
+#include "app/Classes/AuthServer/PZAuthServerURL.h"
+#include "app/Classes/AuthServer/RSAEncrypt.h"
+#include "platform/core/ProcessState.h"
+#include "platform/core/Regex.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
+
+namespace {
+constexpr const char* kLoginStateDomain = "LoginStateDomain";
+constexpr const char* kCookiesKey = "cookies_key";
+// The request class the sign-in exchanges were written for gives up after 10 s; the launch
+// checks use the longer default of a plain connection.
+constexpr core::Seconds kRequestTimeout = 10;
+constexpr core::Seconds kConnectionTimeout = 60;
+constexpr core::Seconds kSocialTimeout = 12;
+constexpr int kSocialRetries = 3;
+constexpr const char* kUserInfoFailed = "获取用户信息失败!";
+
+// Reply fields -> user-defaults keys of the store step.
+constexpr std::pair<const char*, const char*> kStoredFields[] = {
+    {"VELD-PC", "VELD-PC"}, {"VELD_SESS", "VELD_SESS"}, {"VELD_LOGIN", "VELD_LOGIN"},
+    {"imageurl_big", "imageurl_big"}, {"imageurl_big", "localImg_big"}, {"username", "username"},
+    {"imageurl", "imageurl"}, {"from", "from"}, {"userid", "userid"},
+};
+// What logout removes; the current user's own keys stay for WUser.
+constexpr const char* kSessionKeys[] = {kCookiesKey, "VELD-PC", "VELD_SESS", "VELD_LOGIN", "imageurl_big", "imageurl", "from"};
+
+std::string product() { return PZAuthServer::kProduct; }
+
+// A value from a reply never brings its own header lines.
+std::string headerValue(const core::Json& value)
+{
+    std::string text = core::asText(value);
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+net::HttpResult send(const std::string& url, core::Seconds timeout, net::Headers headers = {}, int retries = 0)
+{
+    auto request = net::HttpRequest::get(url);
+    request.timeout = timeout;
+    request.headers = std::move(headers);
+    return net::sendSynchronousRequest(request, retries);
+}
+
+// The reply as a JSON object; no reply, or one that is not an object, reads as empty.
+core::Json replyObject(const std::string& body)
+{
+    auto parsed = core::parseJson(body);
+    return parsed && parsed->is_object() ? std::move(*parsed) : core::Json::object();
+}
+
+void addSessionCookies(core::Json& info, const std::string& setCookie)
+{
+    for (const char* name : {"VELD_SESS", "VELD_LOGIN"})
+        info[name] = PZAuthServer::getValue(setCookie, name).value_or("");
+}
+
+// Transport messages may quote the address, whose query carries credentials: keep only its path.
+PZAuthServerError transportError(const net::Error& error, const std::string& url)
+{
+    std::string message = error.message;
+    if (const auto at = message.find(url); at != std::string::npos)
+        message.replace(at, url.size(), url.substr(0, url.find('?')));
+    return {"NetworkRequestErrorDomain", long(error.code), message, core::Json::object()};
+}
+
+PZAuthServerError loginStateError(int tpcode)
+{
+    switch (tpcode) {
+    case 412: return {kLoginStateDomain, 1, "LOGIN_STATE_MORE_TIMES_ERROR", core::Json::object()};
+    case 420: return {kLoginStateDomain, 2, "LOGIN_STATE_USERNAME_ERROR", core::Json::object()};
+    case 422: return {kLoginStateDomain, 3, "LOGIN_STATE_ACCOUNT_LOCKED", core::Json::object()};
+    case 460: return {kLoginStateDomain, 4, "LOGIN_STATE_PASSWORD_ERROR", core::Json::object()};
+    case 500:
+    case 503: return {kLoginStateDomain, 5, "LOGIN_STATE_SERVER_ERROR", core::Json::object()};
+    default: return {kLoginStateDomain, 6, "LOGIN_STATE_OTHER_ERROR", core::Json::object()};
+    }
+}
+
+std::string accountParts(int type, const std::string& openId)
+{
+    const auto q = PZAuthServerURL::queryValue;
+    switch (type) {
+    case PZAuthServer::WeChat: return "&acc=weixin-app-morv&opid=" + q(openId);
+    case PZAuthServer::SinaWeibo: return "&acc=tsina-course-app";
+    case PZAuthServer::QQ: return "&acc=cqq-course-app&opid=" + q(openId);
+    default: return {};
+    }
+}
+} // namespace
+
+std::shared_ptr<PZAuthServer> PZAuthServer::sharedInstance()
+{
+    static std::mutex lock;
+    static std::shared_ptr<PZAuthServer> server;
+    static std::once_flag resetHook;
+    std::call_once(resetHook, [] {
+        // Registered after the stores it writes, so a reset ends a running background check
+        // before they are emptied.
+        core::UserDefaults::standard();
+        net::CookieStorage::shared();
+        core::ProcessState::onReset([] {
+            std::shared_ptr<PZAuthServer> old;
+            std::lock_guard g(lock);
+            old.swap(server);
+        });
+    });
+    std::lock_guard g(lock);
+    if (!server)
+        server = std::make_shared<PZAuthServer>();
+    return server;
+}
+
+PZAuthServer::PZAuthServer() = default;
+PZAuthServer::~PZAuthServer() = default;
+
+std::string PZAuthServer::username() const { std::lock_guard g(m_mutex); return m_username; }
+void PZAuthServer::setUsername(const std::string& username) { std::lock_guard g(m_mutex); m_username = username; }
+std::string PZAuthServer::password() const { std::lock_guard g(m_mutex); return m_password; }
+void PZAuthServer::setPassword(const std::string& password) { std::lock_guard g(m_mutex); m_password = password; }
+std::string PZAuthServer::tp() const { std::lock_guard g(m_mutex); return m_tp; }
+void PZAuthServer::setTp(const std::string& tp) { std::lock_guard g(m_mutex); m_tp = tp; }
+core::Json PZAuthServer::userInfo() const { std::lock_guard g(m_mutex); return m_userInfo; }
+void PZAuthServer::setUserInfo(const core::Json& info) { std::lock_guard g(m_mutex); m_userInfo = info; }
+std::weak_ptr<PZAuthServerDelegate> PZAuthServer::delegate() const { std::lock_guard g(m_mutex); return m_delegate; }
+void PZAuthServer::setDelegate(std::weak_ptr<PZAuthServerDelegate> delegate) { std::lock_guard g(m_mutex); m_delegate = std::move(delegate); }
+
+// Mail sign-in.
+
+std::optional<PZAuthServerError> PZAuthServer::loginWithUserName(const std::string& userName, const std::string& password)
+{
+    setUsername(PZAuthServerURL::queryValue(userName));
+    setPassword(MD5Encrypt::encrypt(password));
+    auto error = loginKTP();
+    // The digest is as good as the password to this server: keep it no longer than the sign-in.
+    setPassword({});
+    return error;
+}
+
+std::optional<PZAuthServerError> PZAuthServer::loginKTP()
+{
+    auto error = loginKTPWithHTTPS();
+    if (!error)
+        return std::nullopt;
+    // Our requests keep no session apart from the shared jar, so there is no request-class session
+    // to drop here.
+    if (error->domain != kLoginStateDomain)
+        authServerRP("ktptoken", "RE1");
+    return error;
+}
+
+std::optional<PZAuthServerError> PZAuthServer::loginKTPWithHTTPS()
+{
+    const std::string url = PZAuthServerURL::authServerLogin(true) + "?app=mobile&product=" + product() +
+                            "&tp=ktptoken&cf=7&show=true&format=json&username=" + username() + "&password=" + password() +
+                            "&um=true";
+    const auto result = send(url, kRequestTimeout);
+    if (result.error)
+        return transportError(*result.error, url);
+    return handleLoginKTP(result.response);
+}
+
+std::optional<PZAuthServerError> PZAuthServer::handleLoginKTP(const net::HttpResponse& response)
+{
+    core::Json reply = replyObject(response.body);
+    if (response.status != 200 || !reply.contains("VELD-PC") || !reply.contains("userid"))
+        return loginKTPFailWithUserInfo(reply);
+    addSessionCookies(reply, response.headers.get("Set-Cookie"));
+    loginKTPSucessWithUserInfo(reply);
+    return std::nullopt;
+}
+
+void PZAuthServer::loginKTPSucessWithUserInfo(const core::Json& info)
+{
+    auto& defaults = core::UserDefaults::standard();
+    for (const auto& [field, key] : kStoredFields)
+        safeSet(defaults, core::at(info, field), key);
+    defaults.synchronize();
+    saveCookie();
+}
+
+PZAuthServerError PZAuthServer::loginKTPFailWithUserInfo(const core::Json& reply)
+{
+    if (!reply.contains("tpcode"))
+        return normalError();
+    return loginStateError(core::asInt(reply.at("tpcode")));
+}
+
+PZAuthServerError PZAuthServer::normalError()
+{
+    return {"VeldRequestErrorDomain", 1000, "Veld Error", core::Json::object()};
+}
+
+std::optional<PZAuthServerError> PZAuthServer::authServerRP(const std::string& tp, const std::optional<std::string>& al)
+{
+    std::string url = PZAuthServerURL::authServerRP() + "?app=mobile&product=" + product() + "&tp=" + PZAuthServerURL::queryValue(tp);
+    if (al)
+        url += "&al=" + PZAuthServerURL::queryValue(*al);
+    url += "&format=json";
+    const auto result = send(url, kRequestTimeout);
+    if (result.error)
+        return transportError(*result.error, url);
+    const core::Json reply = replyObject(result.response.body);
+    if (reply.contains("pci")) {
+        setUserInfo(reply);
+        return std::nullopt;
+    }
+    if (reply.contains("ecode"))
+        return PZAuthServerError{"AuthServerDomain", core::asInt(reply.at("ecode")), {}, reply};
+    return normalError();
+}
+
+// Social-account sign-in.
+
+void PZAuthServer::loginInAuthServerWithToken(const std::string& token, const std::string& openId,
+                                              std::shared_ptr<PZAuthServerProgress> progress, int type)
+{
+    const std::string url = PZAuthServerURL::authServerLogin(true) + "?app=mobile&product=" + product() +
+                            "&tp=tpac&cf=7&f=1&show=true&format=json&access_token=" + PZAuthServerURL::queryValue(token) +
+                            accountParts(type, openId) + "&um=true";
+    auto onMain = [progress](auto step) {
+        if (progress)
+            core::dispatchMainSync([&] { step(*progress); });
+    };
+    core::DispatchQueue::global().async([self = shared_from_this(), url, onMain] {
+        onMain([](PZAuthServerProgress& p) { p.showProgress(); });
+        const auto result = send(url, kSocialTimeout, {}, kSocialRetries);
+        onMain([](PZAuthServerProgress& p) { p.hideProgress(); });
+        if (result.error) {
+            onMain([](PZAuthServerProgress& p) { p.showText(kUserInfoFailed, 2); });
+            return;
+        }
+        core::Json info = replyObject(result.response.body);
+        if (info.contains("from")) {
+            core::Json from = info["from"];
+            info.erase("from");
+            info["type"] = std::move(from);
+        }
+        if (result.response.headers.has("Set-Cookie"))
+            addSessionCookies(info, result.response.headers.get("Set-Cookie"));
+        if (!info.contains("userid"))
+            return;
+        self->loginKTPSucessWithUserInfo(info);
+        core::dispatchMainSync([&] {
+            if (auto delegate = self->delegate().lock())
+                delegate->pzAuthServerLoginSuccessed();
+        });
+    });
+}
+
+// Session checks.
+
+bool PZAuthServer::requestUserInfoAndCookie()
+{
+    net::Headers pollHeaders;
+    if (auto pc = core::UserDefaults::standard().objectForKey("VELD-PC"); !pc.is_null())
+        pollHeaders.set("pc", headerValue(pc));
+    const core::Json poll = replyObject(send(PZAuthServerURL::authServerPoll() + "?product=" + product(), kConnectionTimeout, pollHeaders).response.body);
+    if (!poll.contains("login"))
+        return false;
+
+    net::Headers cqHeaders;
+    const std::string credential = product() + "-PC";
+    for (const auto& [key, value] : poll.items())
+        if (key == credential)
+            cqHeaders.set(key, headerValue(value));
+    const auto cq = send(PZAuthServerURL::authServerCq(), kConnectionTimeout, cqHeaders);
+    if (!replyObject(cq.response.body).contains("login"))
+        return false;
+    core::Json info = poll;
+    addSessionCookies(info, cq.response.headers.get("Set-Cookie"));
+    loginKTPSucessWithUserInfo(info);
+    return true;
+}
+
+void PZAuthServer::autoLogin()
+{
+    setLoginCookie();
+    // The queue is destroyed (and joined) before any other member, so this outlives the check.
+    m_background->async([this] { _autoLogin(); });
+}
+
+void PZAuthServer::_autoLogin()
+{
+    const auto pc = core::UserDefaults::standard().objectForKey("VELD-PC");
+    if (pc.is_null())
+        return;
+    net::Headers headers;
+    headers.set("VELD-PC", headerValue(pc));
+    const auto result = send(PZAuthServerURL::authServerRoot() + "co/cq?cf=7&product=" + product() + "&um=true", kRequestTimeout, headers);
+    const core::Json reply = replyObject(result.response.body);
+    if (!core::asBool(core::at(reply, "login")))
+        return;
+    loginKTPSucessWithUserInfo(reply);
+    setLoginCookie();
+}
+
+void PZAuthServer::logout()
+{
+    net::CookieStorage::shared().deleteAllCookies();
+    auto& defaults = core::UserDefaults::standard();
+    for (const char* key : kSessionKeys)
+        defaults.removeObjectForKey(key);
+    defaults.synchronize();
+}
+
+// Stored values and cookies.
+
+std::optional<std::string> PZAuthServer::getValue(const std::string& header, const std::string& key)
+{
+    const core::Regex pattern("(?=\\Q" + key + "=\\E).*?(?=;)");
+    const auto match = pattern.firstMatch(header);
+    if (!match || match->groups[0].size() < key.size() + 1)
+        return std::nullopt;
+    return match->groups[0].substr(key.size() + 1);
+}
+
+void PZAuthServer::safeSet(core::UserDefaults& defaults, const core::Json& object, const std::string& key)
+{
+    if (object.is_null() || key.empty())
+        return;
+    defaults.setObject(object, key);
+}
+
+void PZAuthServer::saveCookie()
+{
+    core::Json jar = core::Json::array();
+    for (const auto& cookie : net::CookieStorage::shared().cookies())
+        jar.push_back(cookie.properties());
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setObject(jar, kCookiesKey);
+    defaults.synchronize();
+}
+
+void PZAuthServer::setLoginCookie()
+{
+    const core::Json jar = core::UserDefaults::standard().objectForKey(kCookiesKey);
+    for (const auto& properties : core::asArray(jar))
+        if (auto cookie = net::Cookie::fromProperties(properties))
+            net::CookieStorage::shared().setCookie(std::move(*cookie));
+}
+
+// Kept with the class.
+
+bool PZAuthServer::getPciWithTp(const std::string& tp)
+{
+    authServerRP(tp, std::nullopt);
+    const core::Json info = userInfo();
+    return info.contains("pci") && info.contains("pc");
+}
+
+std::string PZAuthServer::formLoginUrlForSafariWithPci(const std::string& pci, const std::string& url)
+{
+    return PZAuthServerURL::authServerRoot() + "cross/second?pci=" + PZAuthServerURL::queryValue(pci) + "&ru=" + net::percentEncode(url);
+}
+
+void PZAuthServer::saveCookie(const net::Cookie& cookie, const std::string& key)
+{
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setObject(cookie.value, key + "_value");
+    defaults.setObject(cookie.hostOnly ? cookie.domain : "." + cookie.domain, key + "_domain");
+    defaults.setObject(cookie.path, key + "_path");
+    defaults.setObject("0", key + "_version");
+}
+
+std::optional<net::Cookie> PZAuthServer::cookieByKey(const std::string& key, const std::string& name)
+{
+    auto& defaults = core::UserDefaults::standard();
+    const std::string value = defaults.stringForKey(key + "_value");
+    if (value.empty())
+        return std::nullopt;
+    return net::Cookie::fromProperties({{"name", name},
+                                        {"value", value},
+                                        {"domain", defaults.stringForKey(key + "_domain")},
+                                        {"path", defaults.stringForKey(key + "_path")}});
+}
+
+std::optional<PZAuthServerError> PZAuthServer::loginKTPWithHTTP(const core::Json& keyInfo)
+{
+    const auto cipher = RSAEncrypt::encryptText_withHexPublicKey("username=" + username() + "&password=" + password(),
+                                                                core::asText(core::at(keyInfo, "pc")));
+    if (!cipher)
+        return normalError();
+    const std::string url = PZAuthServerURL::authServerLogin(false) + "?app=mobile&product=" + product() +
+                            "&tp=ktptoken&cf=7&show=true&format=json&pci=" +
+                            PZAuthServerURL::queryValue(core::asText(core::at(keyInfo, "pci"))) + "&um=true";
+    net::Headers headers;
+    headers.set("lo", Hex::hexString(*cipher));
+    const auto result = send(url, kRequestTimeout, headers);
+    if (result.error)
+        return transportError(*result.error, url);
+    return handleLoginKTP(result.response);
+}

@@ -1,0 +1,34 @@
+#include "testing/AccountServerFixture.h"
+
+namespace lmtest {
+
+void AccountServerFixture::SetUp()
+{
+    Fresh::SetUp();
+    server.start();
+}
+
+Reply AccountServerFixture::accountReply(const net::Json& body, const std::vector<std::string>& setCookies)
+{
+    Reply reply = Reply::json(body);
+    for (const auto& cookie : setCookies)
+        reply.headers.emplace_back("Set-Cookie", cookie);
+    return reply;
+}
+
+void AccountServerFixture::replyAccount(const std::string& path, const net::Json& body, const std::vector<std::string>& setCookies)
+{
+    server.reply("GET", "account", accountPath(path), accountReply(body, setCookies));
+}
+
+void AccountServerFixture::routeAccount(const std::string& path, Handler handler)
+{
+    server.route("GET", "account", accountPath(path), std::move(handler));
+}
+
+std::vector<RecordedRequest> AccountServerFixture::accountRequests(const std::string& path) const
+{
+    return server.requests("account", accountPath(path));
+}
+
+} // namespace lmtest

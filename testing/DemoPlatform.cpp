@@ -1,0 +1,115 @@
+#include "testing/DemoPlatform.h"
+
+#include <functional>
+
+#include "platform/core/File.h"
+#include "platform/core/Json.h"
+#include "platform/core/Paths.h"
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageContext.h"
+#include "platform/ui/TextLayout.h"
+
+namespace lmtest {
+
+namespace {
+
+struct ImageKind {
+    const char* prefix;
+    ui::Size size;
+    double fontSize;
+};
+
+// Sizes in points at scale 2, as the cards and tiles show them.
+const ImageKind kKinds[] = {{"banner-", {375, 145}, 26}, {"topic-", {178, 65}, 18}, {"course-", {110, 84}, 15}};
+
+const char* titleFor(const std::string& name)
+{
+    static const std::pair<const char*, const char*> titles[] = {
+        {"banner-spring", "春季开学季 全场好课"}, {"banner-ielts", "雅思7分冲刺"}, {"banner-kaoyan", "考研英语全程班"},
+        {"banner-free", "免费公开课 每晚直播"}, {"topic-english", "英语学习"}, {"topic-kaoyan", "考研专区"},
+        {"topic-cet", "四六级"}, {"topic-abroad", "出国留学"}, {"topic-career", "职场提升"}, {"topic-special", "精品专题"}};
+    for (auto [key, title] : titles)
+        if (name == key)
+            return title;
+    return "好课";
+}
+
+} // namespace
+
+DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
+    : m_dataDir(std::move(dataDir))
+{
+}
+
+std::filesystem::path DemoPlatform::defaultDataDir()
+{
+    return LM_DEMO_DIR;
+}
+
+void DemoPlatform::serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file)
+{
+    auto text = core::File::read(m_dataDir / file);
+    m_server.reply(method, role, path, Reply::text(text.value_or("{}"), "application/json"));
+}
+
+std::string DemoPlatform::imageBytes(const std::string& name) const
+{
+    const ImageKind* kind = nullptr;
+    for (const auto& k : kKinds)
+        if (name.rfind(k.prefix, 0) == 0)
+            kind = &k;
+    if (!kind || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos)
+        return {};
+
+    // A colour from the name, so every picture differs but stays the same between runs.
+    static const uint32_t palette[] = {0x09BC64, 0x2D8CF0, 0xFF8A3D, 0xE0465E, 0x7A5AF8, 0x13A8A8, 0xF5B50A, 0x3E64FF};
+    const ui::Color top = ui::Color::hex(palette[std::hash<std::string>()(name) % std::size(palette)]);
+    const ui::Color bottom = ui::Color::rgb(top.r * 0.75, top.g * 0.75, top.b * 0.75);
+
+    ui::ImageRenderer r(kind->size, true, 2);
+    auto& ctx = r.context();
+    const int bands = 24;
+    for (int i = 0; i < bands; ++i) {
+        const double t = double(i) / bands;
+        ctx.setFillColor(ui::Color::rgb(top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t));
+        ctx.fillRect({{0, kind->size.height * t}, {kind->size.width, kind->size.height / bands + 1}});
+    }
+    ctx.setFillColor(ui::Color::rgb(1, 1, 1, 0.18));
+    ctx.beginPath();
+    ctx.addEllipse({{kind->size.width * 0.62, -kind->size.height * 0.4}, {kind->size.width * 0.6, kind->size.height * 1.3}});
+    ctx.fillPath();
+
+    const std::string title = name.rfind("course-", 0) == 0 ? "课程 " + name.substr(7) : titleFor(name);
+    ui::AttributedString text(title, {{ui::attr::Font, ui::Font::boldSystemFont(kind->fontSize)},
+                                      {ui::attr::ForegroundColor, ui::Color::white()}});
+    const ui::Size box = ui::TextLayout::measure(text, kind->size);
+    ui::TextLayout layout(text, kind->size);
+    layout.draw(ctx, {(kind->size.width - box.width) / 2, (kind->size.height - box.height) / 2});
+
+    const auto file = core::Paths::caches() / ("demo-" + name + ".png");
+    if (!r.image()->writePNG(file))
+        return {};
+    return core::File::read(file).value_or("");
+}
+
+void DemoPlatform::start()
+{
+    m_server.start();
+    serveJson("GET", "course", "/course/app/index.json", "index.json");
+    m_server.route("GET", "course", "/demo/images/*", [this](const RecordedRequest& request) {
+        std::string name = request.path.substr(std::string("/demo/images/").size());
+        if (name.size() > 4 && name.ends_with(".png"))
+            name.resize(name.size() - 4);
+        std::string bytes = imageBytes(name);
+        if (bytes.empty())
+            return Reply::text("not found", "text/plain", 404);
+        return Reply::text(std::move(bytes), "image/png");
+    });
+    // Nobody is signed in on the demo: the session check finds no session.
+    m_server.reply("GET", "account", "/login/acc/poll", Reply::json(core::Json::object()));
+}
+
+} // namespace lmtest

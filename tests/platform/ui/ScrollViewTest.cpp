@@ -1,0 +1,209 @@
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+
+using namespace ui;
+
+namespace {
+
+// Records the delegate's messages, with the offset, the drag state and the run-loop mode of
+// each did-scroll.
+struct ScrollLog : ScrollViewDelegate {
+    std::vector<std::string> events;
+    std::vector<Point> offsets;
+    std::vector<core::Mode> modes;
+    void scrollViewDidScroll(ScrollView& sv) override
+    {
+        offsets.push_back(sv.contentOffset());
+        modes.push_back(core::RunLoop::main().currentMode());
+        if (events.empty() || events.back() != "scroll")
+            events.push_back("scroll");
+    }
+    void scrollViewWillBeginDragging(ScrollView&) override { events.push_back("willBeginDragging"); }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override
+    {
+        events.push_back(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
+    }
+    void scrollViewWillBeginDecelerating(ScrollView&) override { events.push_back("willBeginDecelerating"); }
+    void scrollViewDidEndDecelerating(ScrollView&) override { events.push_back("didEndDecelerating"); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { events.push_back("didEndScrollingAnimation"); }
+};
+
+class ScrollViewTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        window = std::make_shared<Window>();
+        scroll = std::make_shared<ScrollView>(Rect{0, 0, 375, 667});
+        scroll->setContentSize({375, 2000});
+        scroll->setDelegate(log);
+        window->addSubview(scroll);
+    }
+    using Events = std::vector<std::string>;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ScrollView> scroll;
+    std::shared_ptr<ScrollLog> log = std::make_shared<ScrollLog>();
+};
+
+} // namespace
+
+TEST_F(ScrollViewTest, AnimatedOffsetReportsEveryFrameAndEndsOnTheTargetOnTime)
+{
+    auto content = std::make_shared<View>(Rect{0, 500, 100, 100});
+    scroll->addSubview(content);
+    scroll->setContentOffset({0, 300}, true);
+    EXPECT_TRUE(scroll->isScrollAnimating());
+
+    advance(0.15);
+    const double midway = scroll->contentOffset().y;
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 300);
+    EXPECT_GT(log->offsets.size(), 3u);
+    EXPECT_EQ(log->events, (Events{"scroll"}));
+
+    advance(0.15);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 300}));
+    EXPECT_EQ(log->events, (Events{"scroll", "didEndScrollingAnimation"}));
+    EXPECT_FALSE(scroll->isScrollAnimating());
+    // The content moved with the offset.
+    EXPECT_EQ(content->convertPoint({0, 0}, nullptr), (Point{0, 200}));
+
+    // An offset set in code mid-animation wins, and the stopped animation never reports an end.
+    log->events.clear();
+    scroll->setContentOffset({0, 0}, true);
+    advance(0.1);
+    scroll->setContentOffset({0, 50});
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 50}));
+    EXPECT_EQ(log->events, (Events{"scroll"}));
+}
+
+TEST_F(ScrollViewTest, DragRunsInTrackingModeAndFlingDeceleratesToRest)
+{
+    window->sendTouch(TouchPhase::Began, {100, 400});
+    window->sendTouch(TouchPhase::Moved, {100, 380});
+    EXPECT_TRUE(scroll->isDragging());
+    EXPECT_EQ(loop().currentMode(), core::Mode::Tracking);
+    window->sendTouch(TouchPhase::Moved, {100, 300});
+    window->sendTouch(TouchPhase::Ended, {100, 300});
+
+    // The content follows the finger; no time passed, so nothing to coast on.
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 100}));
+    EXPECT_EQ(log->events, (Events{"willBeginDragging", "scroll", "didEndDragging"}));
+    for (auto mode : log->modes)
+        EXPECT_EQ(mode, core::Mode::Tracking);
+    EXPECT_EQ(loop().currentMode(), core::Mode::Default);
+    EXPECT_FALSE(scroll->isDragging());
+
+    // A fling: 200 points in 0.1 s keeps going after the finger lifts, then stops by itself.
+    log->events.clear();
+    window->sendTouch(TouchPhase::Began, {100, 500});
+    window->sendTouch(TouchPhase::Moved, {100, 480});
+    advance(0.1);
+    window->sendTouch(TouchPhase::Moved, {100, 280});
+    window->sendTouch(TouchPhase::Ended, {100, 280});
+    EXPECT_TRUE(scroll->isDecelerating());
+    const double released = scroll->contentOffset().y;
+    EXPECT_EQ(released, 320);
+    advance(5);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_GT(scroll->contentOffset().y, released + 200);
+    EXPECT_LE(scroll->contentOffset().y, scroll->maxContentOffset().y);
+    EXPECT_EQ(log->events, (Events{"willBeginDragging", "scroll", "didEndDragging(decelerate)", "willBeginDecelerating",
+                                   "scroll", "didEndDecelerating"}));
+}
+
+TEST_F(ScrollViewTest, PullPastTheTopRubberBandsThenSettlesBack)
+{
+    struct Case {
+        bool bounces;
+        double whilePulled;
+    };
+    for (const Case c : {Case{true, -100}, Case{false, 0}}) {
+        SCOPED_TRACE(c.bounces);
+        scroll->setBounces(c.bounces);
+        scroll->setContentOffset({0, 0});
+        log->events.clear();
+        window->sendTouch(TouchPhase::Began, {100, 200});
+        window->sendTouch(TouchPhase::Moved, {100, 300});
+        window->sendTouch(TouchPhase::Moved, {100, 400});
+        // Past the edge the content moves half as far as the finger.
+        EXPECT_EQ(scroll->contentOffset().y, c.whilePulled);
+        window->sendTouch(TouchPhase::Ended, {100, 400});
+        EXPECT_EQ(scroll->isDecelerating(), c.bounces);
+        advance(2);
+        EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+        EXPECT_FALSE(scroll->isDecelerating());
+        EXPECT_EQ(log->events.back(), c.bounces ? "didEndDecelerating" : "didEndDragging");
+    }
+
+    // A content inset moves the resting top: the list settles at -inset, not 0.
+    scroll->setBounces(true);
+    scroll->setContentInset({62, 0, 0, 0});
+    window->drag({100, 200}, {100, 400});
+    advance(2);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -62}));
+    // Inside an animation block the inset animates with it, as a refresh header closing does.
+    View::animate(0.5, [&] { scroll->setContentInset({}); });
+    advance(0.25);
+    EXPECT_GT(scroll->contentInset().top, 0);
+    EXPECT_LT(scroll->contentInset().top, 62);
+    advance(0.25);
+    EXPECT_EQ(scroll->contentInset(), EdgeInsets{});
+}
+
+TEST_F(ScrollViewTest, PagingSettlesOnTheNearestPageOrTheNextOnAFling)
+{
+    scroll->setContentSize({375 * 3, 667});
+    scroll->setPagingEnabled(true);
+    struct Case {
+        double startX, endX;
+        bool fling;
+        double page;
+    };
+    for (const Case c : {Case{300, 150, false, 0}, Case{300, 50, false, 375}, Case{300, 250, true, 375}}) {
+        scroll->setContentOffset({0, 0});
+        window->sendTouch(TouchPhase::Began, {c.startX, 300});
+        window->sendTouch(TouchPhase::Moved, {c.startX - 20, 300});
+        if (c.fling)
+            advance(0.01);
+        window->sendTouch(TouchPhase::Moved, {c.endX, 300});
+        window->sendTouch(TouchPhase::Ended, {c.endX, 300});
+        advance(2);
+        EXPECT_EQ(scroll->contentOffset(), (Point{c.page, 0})) << c.startX << " -> " << c.endX;
+    }
+}
+
+TEST_F(ScrollViewTest, DragStartingOnAControlScrollsOnlyWhenTheScrollViewMayCancelIt)
+{
+    struct CancellingScrollView : ScrollView {
+        using ScrollView::ScrollView;
+        bool touchesShouldCancelInContentView(View&) override { return true; }
+    };
+    auto cancelling = std::make_shared<CancellingScrollView>(Rect{0, 0, 375, 667});
+    cancelling->setContentSize({375, 2000});
+    struct Case {
+        std::shared_ptr<ScrollView> view;
+        bool canCancel;
+        double offset;
+    };
+    for (const Case& c : {Case{scroll, true, 0}, Case{cancelling, true, 100}, Case{cancelling, false, 0}}) {
+        window->addSubview(c.view);
+        c.view->setCanCancelContentTouches(c.canCancel);
+        c.view->setContentOffset({0, 0});
+        auto button = Button::make();
+        button->setFrame({50, 300, 200, 200});
+        int taps = 0;
+        button->addAction(ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside, [&](Control&) { ++taps; });
+        c.view->addSubview(button);
+        window->drag({100, 450}, {100, 350});
+        EXPECT_EQ(c.view->contentOffset().y, c.offset);
+        EXPECT_EQ(taps, c.offset > 0 ? 0 : 1); // the button kept the touch to its end, or lost it
+        button->removeFromSuperview();
+    }
+}
