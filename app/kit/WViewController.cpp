@@ -87,7 +87,7 @@ void WViewController::viewWillAppear(bool animated)
 {
     ui::ViewController::viewWillAppear(animated);
     if (m_pzNavigationBar)
-        view()->bringSubviewToFront(m_pzNavigationBar);
+        view()->bringSubviewToFront(m_pzNavigationBar.get());
     ui::Application::shared().setStatusBarStyle(preferredStatusBarStyle(), animated);
     if (auto navigation = navigationController())
         navigation->setNavigationBarHidden(hideNavigationBar(), animated);
