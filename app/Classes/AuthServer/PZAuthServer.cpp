@@ -7,7 +7,6 @@
 #include "app/Classes/AuthServer/PZAuthServerURL.h"
 #include "app/Classes/AuthServer/RSAEncrypt.h"
 #include "platform/core/ProcessState.h"
-#include "platform/core/Regex.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
@@ -42,11 +41,13 @@ std::string headerValue(const core::Json& value)
     return text;
 }
 
-net::HttpResult send(const std::string& url, core::Seconds timeout, net::Headers headers = {}, int retries = 0)
+net::HttpResult send(const std::string& url, core::Seconds timeout, net::Headers headers = {}, int retries = 0,
+                     bool handleCookies = true)
 {
     auto request = net::HttpRequest::get(url);
     request.timeout = timeout;
     request.headers = std::move(headers);
+    request.handleCookies = handleCookies;
     return net::sendSynchronousRequest(request, retries);
 }
 
@@ -57,10 +58,19 @@ core::Json replyObject(const std::string& body)
     return parsed && parsed->is_object() ? std::move(*parsed) : core::Json::object();
 }
 
-void addSessionCookies(core::Json& info, const std::string& setCookie)
+void addSessionCookies(core::Json& info, const net::HttpResponse& response)
 {
+    const auto setCookies = response.headers.values("Set-Cookie");
     for (const char* name : {"VELD_SESS", "VELD_LOGIN"})
-        info[name] = PZAuthServer::getValue(setCookie, name).value_or("");
+        info[name] = PZAuthServer::getValue(setCookies, name).value_or("");
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // Transport messages may quote the address, whose query carries credentials: keep only its path.
@@ -173,7 +183,7 @@ std::optional<PZAuthServerError> PZAuthServer::handleLoginKTP(const net::HttpRes
     core::Json reply = replyObject(response.body);
     if (response.status != 200 || !reply.contains("VELD-PC") || !reply.contains("userid"))
         return loginKTPFailWithUserInfo(reply);
-    addSessionCookies(reply, response.headers.get("Set-Cookie"));
+    addSessionCookies(reply, response);
     loginKTPSucessWithUserInfo(reply);
     return std::nullopt;
 }
@@ -245,7 +255,7 @@ void PZAuthServer::loginInAuthServerWithToken(const std::string& token, const st
             info["type"] = std::move(from);
         }
         if (result.response.headers.has("Set-Cookie"))
-            addSessionCookies(info, result.response.headers.get("Set-Cookie"));
+            addSessionCookies(info, result.response);
         if (!info.contains("userid"))
             return;
         self->loginKTPSucessWithUserInfo(info);
@@ -276,7 +286,7 @@ bool PZAuthServer::requestUserInfoAndCookie()
     if (!replyObject(cq.response.body).contains("login"))
         return false;
     core::Json info = poll;
-    addSessionCookies(info, cq.response.headers.get("Set-Cookie"));
+    addSessionCookies(info, cq.response);
     loginKTPSucessWithUserInfo(info);
     return true;
 }
@@ -290,12 +300,24 @@ void PZAuthServer::autoLogin()
 
 void PZAuthServer::_autoLogin()
 {
+    // Taken before the credential is read: a sign-out from here on (the launch check failing at
+    // the same time, say) outranks whatever this check learns.
+    const uint64_t generation = [&] {
+        std::lock_guard g(m_sessionMutex);
+        return m_sessionGeneration;
+    }();
     const auto pc = core::UserDefaults::standard().objectForKey("VELD-PC");
     if (pc.is_null())
         return;
     net::Headers headers;
     headers.set("VELD-PC", headerValue(pc));
-    const auto result = send(PZAuthServerURL::authServerRoot() + "co/cq?cf=7&product=" + product() + "&um=true", kRequestTimeout, headers);
+    // The reply's cookies are taken below, only while the check still counts.
+    const std::string url = PZAuthServerURL::authServerRoot() + "co/cq?cf=7&product=" + product() + "&um=true";
+    const auto result = send(url, kRequestTimeout, headers, 0, false);
+    std::lock_guard g(m_sessionMutex);
+    if (generation != m_sessionGeneration)
+        return;
+    net::CookieStorage::shared().setCookiesFromHeaders(result.response.headers.values("Set-Cookie"), url);
     const core::Json reply = replyObject(result.response.body);
     if (!core::asBool(core::at(reply, "login")))
         return;
@@ -305,6 +327,8 @@ void PZAuthServer::_autoLogin()
 
 void PZAuthServer::logout()
 {
+    std::lock_guard g(m_sessionMutex);
+    ++m_sessionGeneration;
     net::CookieStorage::shared().deleteAllCookies();
     auto& defaults = core::UserDefaults::standard();
     for (const char* key : kSessionKeys)
@@ -314,13 +338,16 @@ void PZAuthServer::logout()
 
 // Stored values and cookies.
 
-std::optional<std::string> PZAuthServer::getValue(const std::string& header, const std::string& key)
+std::optional<std::string> PZAuthServer::getValue(const std::vector<std::string>& setCookies, const std::string& key)
 {
-    const core::Regex pattern("(?=\\Q" + key + "=\\E).*?(?=;)");
-    const auto match = pattern.firstMatch(header);
-    if (!match || match->groups[0].size() < key.size() + 1)
-        return std::nullopt;
-    return match->groups[0].substr(key.size() + 1);
+    // Each field starts with the cookie's "name=value" pair; attributes follow after ";".
+    for (const std::string& field : setCookies) {
+        const std::string_view pair = std::string_view(field).substr(0, field.find(';'));
+        const auto equals = pair.find('=');
+        if (equals != std::string_view::npos && trimmed(pair.substr(0, equals)) == key)
+            return std::string(trimmed(pair.substr(equals + 1)));
+    }
+    return std::nullopt;
 }
 
 void PZAuthServer::safeSet(core::UserDefaults& defaults, const core::Json& object, const std::string& key)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Dispatch.h"
@@ -87,7 +89,7 @@ public:
     bool requestUserInfoAndCookie();
     // Restores the saved cookie jar, then checks the session again on a background thread.
     void autoLogin();
-    // The background check itself; blocks.
+    // The background check itself; blocks. It stores nothing when logout() ran since it started.
     void _autoLogin();
     // Wipes every cookie and the client's keys; "userid", "username" and "localImg_big" stay for WUser.
     void logout();
@@ -102,8 +104,9 @@ public:
     static PZAuthServerError normalError();
     // Sends "rp"; a reply with "pci" becomes userInfo().
     std::optional<PZAuthServerError> authServerRP(const std::string& tp, const std::optional<std::string>& al);
-    // The value of cookie key in a Set-Cookie header text, when a ";" follows it.
-    static std::optional<std::string> getValue(const std::string& header, const std::string& key);
+    // The value of the cookie named exactly key among Set-Cookie field values (the first that
+    // sets it), attributes or not.
+    static std::optional<std::string> getValue(const std::vector<std::string>& setCookies, const std::string& key);
     // Writes object under key unless it is missing.
     static void safeSet(core::UserDefaults& defaults, const core::Json& object, const std::string& key);
     // Every cookie of the shared jar under "cookies_key".
@@ -128,5 +131,8 @@ private:
     std::string m_tp;
     core::Json m_userInfo;
     std::weak_ptr<PZAuthServerDelegate> m_delegate;
+    // Bumped by logout(); a background check that began before it must not store its session.
+    std::mutex m_sessionMutex;
+    uint64_t m_sessionGeneration = 0;
     std::shared_ptr<core::DispatchQueue> m_background = core::DispatchQueue::serial("PZAuthServer.autoLogin");
 };

@@ -150,24 +150,28 @@ TEST_F(PZAuthServerTest, RpRepliesWithoutPciAreErrors)
     EXPECT_FALSE(auth()->getPciWithTp("x"));
 }
 
-TEST_F(PZAuthServerTest, CookieValueRunsFromItsNameToTheNextSemicolon)
+TEST_F(PZAuthServerTest, CookieValueIsTheFieldOfExactlyThatName)
 {
     struct Case {
-        const char* header;
+        std::vector<std::string> fields;
         const char* key;
         std::optional<std::string> value;
     };
     const Case cases[] = {
-        {"VELD_SESS=abc; Path=/", "VELD_SESS", "abc"},
-        {"VELD_SESS=abc; Path=/, VELD_LOGIN=xyz", "VELD_LOGIN", std::nullopt},
-        {"VELD_SESS=abc; Path=/, VELD_LOGIN=xyz; HttpOnly", "VELD_LOGIN", "xyz"},
-        {"VELD_SESS=first; Path=/, VELD_SESS=second;", "VELD_SESS", "first"},
-        {"VELD_SESS=; Path=/", "VELD_SESS", ""},
-        {"other=1; Path=/", "VELD_SESS", std::nullopt},
-        {"", "VELD_SESS", std::nullopt},
+        {{"VELD_SESS=abc; Path=/"}, "VELD_SESS", "abc"},
+        {{"VELD_SESS=abc; Path=/", "VELD_LOGIN=xyz"}, "VELD_LOGIN", "xyz"},
+        {{"VELD_LOGIN=l1; Expires=Wed, 01 Jan 2048 00:00:00 GMT; HttpOnly"}, "VELD_LOGIN", "l1"},
+        {{"OLD_VELD_SESS=bad; Path=/", "VELD_SESS=good"}, "VELD_SESS", "good"},
+        {{"VELD_SESSION=bad"}, "VELD_SESS", std::nullopt},
+        {{"a=1; Comment=VELD_SESS=x"}, "VELD_SESS", std::nullopt},
+        {{" VELD_SESS = spaced ; Path=/"}, "VELD_SESS", "spaced"},
+        {{"VELD_SESS=first; Path=/", "VELD_SESS=second"}, "VELD_SESS", "first"},
+        {{"VELD_SESS=; Path=/"}, "VELD_SESS", ""},
+        {{"VELD_SESS"}, "VELD_SESS", std::nullopt},
+        {{}, "VELD_SESS", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PZAuthServer::getValue(c.header, c.key), c.value) << c.header << " / " << c.key;
+        EXPECT_EQ(PZAuthServer::getValue(c.fields, c.key), c.value) << ::testing::PrintToString(c.fields) << " / " << c.key;
 }
 
 TEST_F(PZAuthServerTest, MailSignInStoresTheSessionAndSendsAnEscapedQueryOverHttps)
@@ -296,7 +300,8 @@ TEST_F(PZAuthServerTest, LaunchCheckWithoutLoginInThePollReplySendsNoCq)
 TEST_F(PZAuthServerTest, LaunchCheckStoresThePollReplysFields)
 {
     replyAccount("poll", {{"login", false}, {"VELD-PC", "pc2"}, {"userid", 9}, {"username", "from poll"}});
-    replyAccount("co/cq", {{"login", false}, {"userid", 10}, {"username", "from cq"}}, {"VELD_SESS=s2; Path=/"});
+    replyAccount("co/cq", {{"login", false}, {"userid", 10}, {"username", "from cq"}},
+                 {"OLD_VELD_SESS=x; Path=/", "VELD_SESS=s2", "VELD_LOGIN_HINT=y"});
 
     EXPECT_TRUE(auth()->requestUserInfoAndCookie());
 
@@ -347,6 +352,31 @@ TEST_F(PZAuthServerTest, BackgroundCheckStoresOnlyWhenLoginIsTrue)
         EXPECT_EQ(defaults().objectForKey("userid").is_null(), !stores);
         EXPECT_TRUE(defaults().objectForKey("VELD_SESS").is_null()) << "cookie values are not read here";
     }
+}
+
+TEST_F(PZAuthServerTest, ABackgroundCheckOverlappedByASignOutStoresNothing)
+{
+    // The launch check signs out while the background check still waits for its reply.
+    const Json session = {{"login", true}, {"userid", 3}, {"VELD-PC", "pc3"}};
+    defaults().setObject("pc3", "VELD-PC");
+    routeAccount("co/cq", [&](const lmtest::RecordedRequest&) {
+        PZAuthServer::sharedInstance()->logout();
+        return accountReply(session, {"VELD_SESS=s3; Path=/"});
+    });
+
+    auth()->_autoLogin();
+
+    EXPECT_TRUE(defaults().objectForKey("VELD-PC").is_null());
+    EXPECT_TRUE(defaults().objectForKey("userid").is_null());
+    EXPECT_TRUE(defaults().objectForKey("cookies_key").is_null());
+    EXPECT_TRUE(cookieNames().empty()) << "the stale reply's cookies stay out of the jar";
+
+    // A check that no sign-out overlaps still stores, cookies included.
+    defaults().setObject("pc3", "VELD-PC");
+    replyAccount("co/cq", session, {"VELD_SESS=s3; Path=/"});
+    auth()->_autoLogin();
+    EXPECT_EQ(defaults().objectForKey("userid"), 3);
+    EXPECT_EQ(cookieNames(), std::set<std::string>{"VELD_SESS"});
 }
 
 TEST_F(PZAuthServerTest, LogoutKeepsTheCurrentUsersKeys)
