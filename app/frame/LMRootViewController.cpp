@@ -1,0 +1,91 @@
+#include "app/frame/LMRootViewController.h"
+
+#include "app/account/WUser.h"
+#include "app/frame/PZLogManager.h"
+#include "app/kit/WHelpers.h"
+#include "app/kit/WNavigator.h"
+#include "app/kit/WViewController+TabBase.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Guard.h"
+#include "platform/ui/Screen.h"
+
+LM_REGISTER_CLASS(ui::ViewController, LMRootViewController);
+
+std::vector<std::string> LMRootViewController::viewControllerClassNames() const
+{
+    return {"LMDiscoverViewController", "LMMyCourseViewController", "LMPersonViewController"};
+}
+
+void LMRootViewController::viewDidLoad()
+{
+    ui::TabBarController::viewDidLoad();
+    setAutomaticallyAdjustsScrollViewInsets(false);
+    setEdgesForExtendedLayout(ui::RectEdge::None);
+    setupTabs();
+    addHairline();
+    setupNoticeBar();
+    // FIXME: the download manager's "isGoingtoMyCourse" and "isGoingtoMyAccount" flags select the
+    // my-courses and account tabs (and are set back to NO) once the download manager is built.
+}
+
+void LMRootViewController::setupTabs()
+{
+    std::vector<std::shared_ptr<ui::ViewController>> tabs;
+    for (const auto& name : viewControllerClassNames()) {
+        // A plain initialisation: no route query applies to a tab root.
+        auto screen = core::ClassRegistry::create<ui::ViewController>(name);
+        if (!screen)
+            continue;
+        if (auto base = std::dynamic_pointer_cast<WViewController>(screen))
+            screen->setTabBarItem(TabBase::createTabBarItem(*base));
+        tabs.push_back(std::move(screen));
+    }
+    setViewControllers(std::move(tabs));
+}
+
+void LMRootViewController::addHairline()
+{
+    const auto& bar = tabBar();
+    auto hairline = std::make_shared<ui::View>(ui::Rect{0, 0, bar->bounds().width(), 1 / ui::Screen::main().scale()});
+    hairline->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleBottomMargin);
+    hairline->setBackgroundColor(WColorWithGray(215));
+    bar->backgroundView()->addSubview(hairline);
+}
+
+void LMRootViewController::setupNoticeBar()
+{
+    m_noticeBar = core::ClassRegistry::create<LMRootNoticeBar>(noticeBarClassName());
+    if (!m_noticeBar)
+        return;
+    const ui::Rect bounds = view()->bounds();
+    m_noticeBar->setFrame({0, bounds.height() - 92, bounds.width(), 49});
+    m_noticeBar->setHidden(true);
+
+    std::weak_ptr<LMRootViewController> weakSelf = selfAs<LMRootViewController>();
+    m_noticeBar->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this](ui::Control&) { noticeBarTapped(); }));
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weakSelf, [this](bool signedIn) {
+        if (signedIn) {
+            view()->addSubview(m_noticeBar);
+            m_noticeBar->updateNotice();
+        } else {
+            m_noticeBar->removeFromSuperview();
+        }
+    }));
+}
+
+void LMRootViewController::noticeBarTapped()
+{
+    PZLogEvent("CourseRecmdRemindEnter");
+    const std::string courseId = m_noticeBar->courseId(), courseName = m_noticeBar->courseName();
+    if (!courseId.empty() && !courseName.empty())
+        URLAction::openWithQuery("lm://courseDetail", {{"courseId", courseId}, {"courseName", courseName}}, true);
+    else
+        setSelectedIndex(MyCourse);
+}
+
+void LMRootViewController::tabBar_didSelectItemAtIndex(ui::TabBar& bar, int index)
+{
+    ui::TabBarController::tabBar_didSelectItemAtIndex(bar, index);
+    if (m_noticeBar)
+        m_noticeBar->setHidden(index != Discover);
+}

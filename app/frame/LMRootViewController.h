@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/kit/UIViewController+Navigation.h"
+#include "platform/core/Lifetime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TabBarController.h"
+
+// The live-now reminder bar as the root uses it: refreshed on every sign-in, and asked for the
+// single live course when tapped. The catalogue's bar derives from this and registers under
+// the root's noticeBarClassName().
+class LMRootNoticeBar : public ui::Button {
+public:
+    // Fetches the learner's courses; shows the bar, or removes it when nothing is live.
+    virtual void updateNotice() = 0;
+    // The single live course; "" when several are live.
+    virtual std::string courseId() const = 0;
+    virtual std::string courseName() const = 0;
+};
+
+// The screen behind "lm://root": the discover, my-courses and account tabs, created by class
+// name; the reminder bar above the tab bar of the first tab while the learner is signed in.
+//   URLAction::open("lm://root");
+// Lives for the whole run at the bottom of the navigation stack. Main thread only.
+class LMRootViewController : public ui::TabBarController, public WNavigationHooks, public WRoutable {
+public:
+    enum Tab { Discover = 0, MyCourse = 1, MyAccount = 2 };
+
+    // Tab roots in tab order; classes not in the program are left out.
+    virtual std::vector<std::string> viewControllerClassNames() const;
+    // The class of the reminder bar; no bar while it is not in the program.
+    virtual std::string noticeBarClassName() const { return "LMNoticeBar"; }
+    const std::shared_ptr<LMRootNoticeBar>& noticeBar() const { return m_noticeBar; }
+
+    bool hideNavigationBar() const override { return true; }
+
+    void viewDidLoad() override;
+    // Every selection, from a tap or from code: the bar shows on the first tab only.
+    void tabBar_didSelectItemAtIndex(ui::TabBar& bar, int index) override;
+
+private:
+    void setupTabs();
+    void addHairline();
+    void setupNoticeBar();
+    void noticeBarTapped();
+
+    std::shared_ptr<LMRootNoticeBar> m_noticeBar;
+    core::Lifetime m_lifetime;
+};

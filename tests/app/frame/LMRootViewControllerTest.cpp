@@ -1,0 +1,190 @@
+#include <cstdlib>
+
+#include "app/account/WUser.h"
+#include "app/frame/LMRootViewController.h"
+#include "app/kit/WHelpers.h"
+#include "app/kit/WNavigationController.h"
+#include "app/kit/WNavigator.h"
+#include "app/kit/WViewController+TabBase.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+// Stand-ins for the tab roots and the reminder bar, under names of their own.
+class RootTestTab : public WViewController, public WTabBase {
+public:
+    RootTestTab(std::string name, std::string image) : m_name(std::move(name)), m_image(std::move(image)) {}
+    std::optional<std::string> tabBarItemName() const override { return m_name; }
+    std::shared_ptr<ui::Image> tabBarImage() const override { return ui::Image::named("ico_" + m_image + "_normal"); }
+    std::shared_ptr<ui::Image> selectedTabBarImage() const override { return ui::Image::named("ico_" + m_image + "_current"); }
+    bool hideNavigationBar() const override { return true; }
+
+private:
+    std::string m_name, m_image;
+};
+class RootTestDiscover : public RootTestTab {
+public:
+    RootTestDiscover() : RootTestTab("发现课程", "discover") {}
+};
+class RootTestCourses : public RootTestTab {
+public:
+    RootTestCourses() : RootTestTab("我的课程", "class") {}
+};
+class RootTestPerson : public RootTestTab {
+public:
+    RootTestPerson() : RootTestTab("我的账户", "me") {}
+};
+class RootTestNoticeBar : public LMRootNoticeBar {
+public:
+    void updateNotice() override { ++updates; }
+    std::string courseId() const override { return id; }
+    std::string courseName() const override { return name; }
+    int updates = 0;
+    std::string id, name;
+};
+class RootTestRoot : public LMRootViewController {
+public:
+    std::vector<std::string> viewControllerClassNames() const override
+    {
+        return {"RootTestDiscover", "RootTestNotBuilt", "RootTestCourses", "RootTestPerson"};
+    }
+    std::string noticeBarClassName() const override { return "RootTestNoticeBar"; }
+};
+class RootTestDetail : public WViewController {
+public:
+    void initWithNavigatorURL(const std::string&, const core::ValueMap& query) override { this->query = query; }
+    core::ValueMap query;
+};
+LM_REGISTER_CLASS(ui::ViewController, RootTestDiscover);
+LM_REGISTER_CLASS(ui::ViewController, RootTestCourses);
+LM_REGISTER_CLASS(ui::ViewController, RootTestPerson);
+LM_REGISTER_CLASS(ui::ViewController, RootTestRoot);
+LM_REGISTER_CLASS(ui::ViewController, RootTestDetail);
+LM_REGISTER_CLASS(ui::View, RootTestNoticeBar);
+
+namespace {
+
+class LMRootViewControllerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        auto nav = WNavigator::navigator();
+        nav->urlMap().add("lm://root", "RootTestRoot");
+        nav->urlMap().add("lm://courseDetail", "RootTestDetail");
+    }
+    std::shared_ptr<RootTestRoot> openRoot()
+    {
+        auto root = std::dynamic_pointer_cast<RootTestRoot>(URLAction::open("lm://root"));
+        WNavigator::navigator()->window()->makeKeyAndVisible();
+        ui.runUntilIdle();
+        return root;
+    }
+    std::shared_ptr<RootTestNoticeBar> bar(const LMRootViewController& root)
+    {
+        return std::dynamic_pointer_cast<RootTestNoticeBar>(root.noticeBar());
+    }
+    static void signIn() { WUser::sharedInstance()->setUserID(core::Json("7")); }
+
+    lmtest::UIDriver ui;
+};
+
+} // namespace
+
+TEST_F(LMRootViewControllerTest, TabsComeInOrderWithTheirItemsAndAHairlineOverTheBar)
+{
+    auto root = openRoot();
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(Navigation::hideNavigationBar(*root));
+    EXPECT_TRUE(root->navigationController()->isNavigationBarHidden());
+    EXPECT_EQ(LMRootViewController().viewControllerClassNames(),
+              (std::vector<std::string>{"LMDiscoverViewController", "LMMyCourseViewController", "LMPersonViewController"}));
+
+    const auto& tabs = root->viewControllers();
+    ASSERT_EQ(tabs.size(), 3u) << "a class the program lacks is left out";
+    const char* titles[] = {"发现课程", "我的课程", "我的账户"};
+    const char* images[] = {"discover", "class", "me"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(titles[i]);
+        EXPECT_EQ(tabs[i]->title(), titles[i]);
+        const auto item = tabs[i]->tabBarItem();
+        EXPECT_EQ(item->title(), titles[i]);
+        EXPECT_EQ(item->image(), ui::Image::named(std::string("ico_") + images[i] + "_normal"));
+        EXPECT_EQ(item->selectedImage(), ui::Image::named(std::string("ico_") + images[i] + "_current"));
+        EXPECT_EQ(item->titlePositionAdjustment(), (ui::Offset{0, 3}));
+        EXPECT_EQ(item->titleTextAttributes(ui::ControlState::Selected).foregroundColor, ui::Color::gray(1));
+        EXPECT_EQ(item->titleTextAttributes(ui::ControlState::Normal).foregroundColor, WColorWithGray(109));
+        EXPECT_EQ(item->titleTextAttributes(ui::ControlState::Normal).font->pointSize(), 12);
+        EXPECT_TRUE(item->backgroundImage(ui::ControlState::Selected));
+        EXPECT_NE(item->backgroundImage(ui::ControlState::Selected), item->backgroundImage(ui::ControlState::Normal));
+    }
+    EXPECT_EQ(root->selectedIndex(), 0);
+
+    const auto& background = root->tabBar()->backgroundView()->subviews();
+    ASSERT_EQ(background.size(), 1u);
+    EXPECT_EQ(background[0]->frame(), (ui::Rect{0, 0, root->tabBar()->bounds().width(), 0.5}));
+    EXPECT_EQ(background[0]->backgroundColor(), WColorWithGray(215));
+
+    ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(2)));
+    EXPECT_EQ(root->selectedIndex(), 2);
+    EXPECT_TRUE(tabs[2]->isVisible());
+
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "root-tabs.png"));
+}
+
+TEST_F(LMRootViewControllerTest, TheReminderBarFollowsTheSignInAndShowsOnTheFirstTabOnly)
+{
+    auto root = openRoot();
+    auto notice = bar(*root);
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->superview()) << "signed out at launch: no bar";
+    EXPECT_EQ(notice->frame(), (ui::Rect{0, 667 - 92, 375, 49}));
+    EXPECT_TRUE(notice->isHidden());
+
+    signIn();
+    EXPECT_EQ(notice->superview(), root->view());
+    EXPECT_EQ(notice->updates, 1);
+
+    root->setSelectedIndex(1);
+    EXPECT_TRUE(notice->isHidden());
+    ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(2)));
+    EXPECT_TRUE(notice->isHidden());
+    ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(0)));
+    EXPECT_FALSE(notice->isHidden());
+
+    WUser::sharedInstance()->logout();
+    EXPECT_FALSE(notice->superview());
+    signIn();
+    EXPECT_EQ(notice->superview(), root->view());
+    EXPECT_EQ(notice->updates, 2) << "every sign-in refreshes the bar";
+}
+
+TEST_F(LMRootViewControllerTest, ATapOnTheBarOpensTheOneLiveCourseElseTheMyCoursesTab)
+{
+    auto root = openRoot();
+    auto notice = bar(*root);
+    signIn();
+    root->setSelectedIndex(0);
+    ui.runUntilIdle();
+
+    notice->id = "12";
+    notice->name = "数学";
+    ASSERT_TRUE(ui.tap(notice));
+    ui.runUntilIdle();
+    auto detail = std::dynamic_pointer_cast<RootTestDetail>(root->navigationController()->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->query.at("courseId").text(), "12");
+    EXPECT_EQ(detail->query.at("courseName").text(), "数学");
+    root->navigationController()->popViewControllerAnimated(false);
+    ui.runUntilIdle();
+
+    notice->id.clear(); // several live courses
+    ASSERT_TRUE(ui.tap(notice));
+    EXPECT_EQ(root->selectedIndex(), 1);
+    EXPECT_TRUE(notice->isHidden());
+    EXPECT_EQ(root->navigationController()->topViewController(), root);
+}
