@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/account/PZNetLoginViewController.h"
+#include "app/kit/WViewController.h"
+#include "platform/net/HttpClient.h"
+#include "platform/services/ShareAggregator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+
+// The sign-in screen behind the modal route "lm://login": QQ, Sina Weibo and WeChat accounts
+// through the share aggregator and the account server, a Kelvora mail or passport account through
+// the mail form it presents, and the terms checkbox. After a sign-in it binds the push channel,
+// refreshes the current user and the delivery addresses, closes, then calls the route's
+// "Complete" callback with true.
+//   URLAction::openWithQuery("lm://login", {{"Complete", std::function<void(bool)>([](bool ok) { ... })}});
+// Main thread only.
+// FIXME: becomes a WListTableViewController (showing no rows) once the kit's list screens land;
+// until then it keeps an empty table of its own under the layout.
+class PZLoginViewController : public WViewController, public PZAuthServerDelegate, public PZNetLoginViewControllerDelegate {
+public:
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
+
+    const std::shared_ptr<PZAuthServer>& pzAuthServer() const { return m_pzAuthServer; }
+    // QQ, Sina Weibo, WeChat, Kelvora.
+    const std::vector<std::shared_ptr<ui::Button>>& buttons() const { return m_buttons; }
+    const std::shared_ptr<ui::Button>& checkButton() const { return m_checkButton; }
+    const std::shared_ptr<ui::Button>& rulesButton() const { return m_rulesButton; }
+    const std::shared_ptr<ui::View>& headerView() const { return m_headerView; }
+    const std::shared_ptr<ui::TableView>& tableView() const { return m_tableView; }
+    bool isIphone4() const { return m_isIphone4; }
+
+    void qqLogin();
+    void sinaLogin();
+    void wechatLogin();
+    void netLogin();
+    void checkButtonAction();
+    void rulesButtonAction();
+    void checkWechatStatus();
+    void hideWeixinLogin();
+    void _logInAuthServerWithToken(const std::string& token, const std::string& openId, int type);
+    // GET "api/user_status.jsonp" into the current user; failures change nothing.
+    virtual void getUserInfo();
+    void getCellphone();
+
+    void pzAuthServerLoginSuccessed() override { loginSucceeded(); }
+    void pzAuthServerLoginFailed() override {}
+    void kelvoraLoginSuccess() override { loginSucceeded(); }
+    void boundSuccess(bool) {}
+
+    bool hasPZNavigationBar() const override { return true; }
+    bool autoGenerateBackBarButtonItem() const override { return true; }
+    bool hideNavigationBar() const override { return true; }
+    std::string title() const override { return "登录"; }
+    std::string logViewName() const override { return "EntryPage"; }
+
+    void viewDidLoad() override;
+
+protected:
+    // Steps of the success sequence that reach other subsystems.
+    virtual void bindPushUser(const std::string& userID);
+    virtual void updateAddressItem();
+
+private:
+    std::shared_ptr<ui::Button> createCommonLoginButton(const std::string& title);
+    void generateViews();
+    void layoutTermsRow();
+    void socialLogin(const char* event, services::SharePlatform platform, int type);
+    void loginSucceeded();
+
+    std::function<void(bool)> m_complete;
+    std::shared_ptr<PZAuthServer> m_pzAuthServer;
+    std::shared_ptr<ui::Button> m_qqLoginButton, m_sinaLoginButton, m_wechatButton, m_kelvoraLoginButton;
+    std::vector<std::shared_ptr<ui::Button>> m_buttons;
+    std::shared_ptr<ui::Button> m_checkButton, m_rulesButton;
+    std::shared_ptr<ui::View> m_headerView;
+    std::shared_ptr<ui::TableView> m_tableView;
+    std::shared_ptr<net::HttpClient> m_switchesClient;
+    bool m_isIphone4 = false;
+};

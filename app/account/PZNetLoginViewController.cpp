@@ -1,0 +1,360 @@
+#include "app/account/PZNetLoginViewController.h"
+
+#include <optional>
+
+#include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/account/PZNetLoginWebViewController.h"
+#include "app/frame/LMSettings.h"
+#include "app/kit/UIImage+Stretch.h"
+#include "app/kit/UIView+Sizes.h"
+#include "app/kit/WHelpers.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+
+namespace {
+// The parent company's mail services first, then three public providers.
+constexpr const char* kDefaultMailDomains[] = {
+    "kelvora.com", "kelvora.cn", "kelvora.net", "kelvora.org", "vip.kelvora.com", "vip.kelvora.cn",
+    "mail.kelvora.com", "kelvora.com.cn", "postbox.test", "quickmail.test", "outpost.test",
+};
+constexpr double kTipRowHeight = 30;
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+} // namespace
+
+std::vector<std::string> PZNetLoginViewController::mailDomains()
+{
+    std::vector<std::string> domains;
+    for (const auto& domain : split(LMSettings::shared().text("mailDomains"), ','))
+        if (!domain.empty())
+            domains.push_back(domain);
+    if (domains.empty())
+        domains.assign(std::begin(kDefaultMailDomains), std::end(kDefaultMailDomains));
+    return domains;
+}
+
+std::string PZNetLoginViewController::messageForLoginError(const std::string& description)
+{
+    static const std::pair<const char*, const char*> kMessages[] = {
+        {"LOGIN_STATE_PASSWORD_ERROR", "密码错误"},     {"LOGIN_STATE_USERNAME_ERROR", "用户不存在"},
+        {"LOGIN_STATE_ACCOUNT_LOCKED", "账户被锁定"},   {"LOGIN_STATE_MORE_TIMES_ERROR", "登录错误超过6次"},
+        {"LOGIN_STATE_SERVER_ERROR", "服务器错误"},
+    };
+    for (const auto& [key, message] : kMessages)
+        if (description == key)
+            return message;
+    return "登录失败";
+}
+
+// Layout
+
+std::shared_ptr<InsetsTextField> PZNetLoginViewController::makeField(const ui::Rect& frame, const std::string& placeholder,
+                                                                     const ui::Color& textColor)
+{
+    auto field = std::make_shared<InsetsTextField>(frame);
+    field->setPlaceholder(placeholder);
+    field->setBorderStyle(ui::TextBorderStyle::None);
+    field->setTextColor(textColor);
+    field->setTextAlignment(ui::TextAlignment::Left);
+    field->setFont(WSystemFont(14));
+    field->layer().setBorderWidth(1);
+    field->layer().setBorderColor(ui::Color::white());
+    field->layer().setCornerRadius(4);
+    field->setBackgroundColor(ui::Color::white());
+    field->setClearButtonMode(ui::TextFieldViewMode::Always);
+    field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    field->setDelegate(selfAs<PZNetLoginViewController>());
+    m_loginCon->addSubview(field);
+    return field;
+}
+
+std::shared_ptr<ui::Label> PZNetLoginViewController::makeLink(const std::string& text, const ui::Color& color,
+                                                              ui::TextAlignment alignment, std::function<void()> action)
+{
+    auto label = std::make_shared<ui::Label>();
+    label->setText(text);
+    label->setTextColor(color);
+    label->setTextAlignment(alignment);
+    label->setFont(WSystemFont(14));
+    label->setBackgroundColor(ui::Color::clear());
+    label->setUserInteractionEnabled(true);
+    label->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([action](ui::GestureRecognizer&) { action(); }));
+    m_loginCon->addSubview(label);
+    return label;
+}
+
+void PZNetLoginViewController::viewDidLoad()
+{
+    WViewController::viewDidLoad();
+    std::weak_ptr<PZNetLoginViewController> weakSelf = selfAs<PZNetLoginViewController>();
+    view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
+    // The form sits under the kit's bar; W and H are what is left for it.
+    const double W = view()->bounds().width(), H = view()->bounds().height() - restingTop();
+    m_loginCon = std::make_shared<ui::View>(ui::Rect{0, restingTop(), W, H});
+    m_loginCon->setBackgroundColor(ui::Color::clear());
+    view()->addSubview(m_loginCon);
+
+    m_accountField = makeField({40, 85, W - 80, 50}, "Kelvora邮箱", WColorWithHex(0x5FC20F));
+    m_accountField->addAction(ui::ControlEvent::EditingChanged, core::guarded(weakSelf, [this](ui::Control& field) {
+        textFieldDidChange(static_cast<ui::TextField&>(field));
+    }));
+    m_passwordField = makeField({40, Sizes::bottom(*m_accountField) + 14, W - 80, 50}, "邮箱密码", ui::Color::black());
+    m_passwordField->setSecureTextEntry(true);
+
+    m_loginBtn = ui::Button::make(ui::ButtonType::Custom);
+    m_loginBtn->setBackgroundImage(Stretch::imageWithColor(WColorWithHex(0x09BC64)), ui::ControlState::Normal);
+    m_loginBtn->setBackgroundImage(Stretch::imageWithColor(ui::Color::white()), ui::ControlState::Highlighted);
+    m_loginBtn->setBackgroundImage(Stretch::imageWithColor(WColorWithHex(0xBBBBBB)), ui::ControlState::Disabled);
+    m_loginBtn->setTitle("登录", ui::ControlState::Normal);
+    m_loginBtn->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
+    m_loginBtn->setTitleColor(ui::Color::white(), ui::ControlState::Disabled);
+    m_loginBtn->setTitleColor(WColorWithHex(0x09BC64), ui::ControlState::Highlighted);
+    m_loginBtn->titleLabel()->setFont(WSystemFont(15));
+    m_loginBtn->setFrame({0, Sizes::bottom(*m_passwordField) + 68, W - 80, 50});
+    Sizes::setCenterX(*m_loginBtn, W / 2);
+    m_loginBtn->layer().setCornerRadius(5);
+    m_loginBtn->layer().setMasksToBounds(true);
+    m_loginBtn->setEnabled(false);
+    m_loginBtn->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this](ui::Control&) { kelvoraLogin(); }));
+    m_loginCon->addSubview(m_loginBtn);
+
+    auto registerLink = makeLink("注册新账号", WColorWithHex(0x6B6B6B), ui::TextAlignment::Center, core::guarded(weakSelf, [this] { register_(); }));
+    registerLink->setFrame({(W - 70) / 2, H - 80, 70, 20});
+    auto findLink = makeLink("忘记密码?", WColorWithHex(0x5FC20F), ui::TextAlignment::Right, core::guarded(weakSelf, [this] { findPwd(); }));
+    findLink->setFrame({0, Sizes::bottom(*m_passwordField) + 14, 70, 20});
+    Sizes::setRight(*findLink, Sizes::right(*m_passwordField));
+
+    m_noteTip = std::make_shared<ui::Label>(ui::Rect{0, H - 80, 20, 20});
+    m_noteTip->setHidden(true);
+    m_loginCon->addSubview(m_noteTip);
+
+    m_mailArr = mailDomains();
+    m_tipsArr.clear();
+    m_mailTableView = std::make_shared<ui::TableView>(
+        ui::Rect{Sizes::left(*m_accountField), Sizes::bottom(*m_accountField) + 2, Sizes::width(*m_accountField), 120});
+    m_mailTableView->layer().setCornerRadius(5);
+    m_mailTableView->setBackgroundColor(WColorWithHex(0xEFEFF4));
+    m_mailTableView->setHidden(true);
+    m_mailTableView->setDataSource(weakSelf);
+    m_mailTableView->setDelegate(weakSelf);
+    m_loginCon->addSubview(m_mailTableView);
+}
+
+// Completion
+
+void PZNetLoginViewController::textFieldDidChange(ui::TextField& field)
+{
+    if (&field != m_accountField.get())
+        return;
+    m_mailTableView->setHidden(true);
+    const std::string text = field.text();
+    if (text.empty())
+        return;
+    if (text.front() == '@') {
+        field.setText("");
+        return;
+    }
+    const size_t at = text.find('@');
+    std::vector<std::string> tips;
+    if (at == std::string::npos) {
+        for (const auto& domain : m_mailArr)
+            tips.push_back(text + "@" + domain);
+    } else if (text.back() != '@') {
+        const auto parts = split(text, '@');
+        for (const auto& domain : m_mailArr)
+            if (domain.starts_with(parts[1]))
+                tips.push_back(parts[0] + "@" + domain);
+        if (!tips.empty() && tips.size() <= 3)
+            Sizes::setHeight(*m_mailTableView, kTipRowHeight * double(tips.size()));
+    } else if (at == text.size() - 1) {
+        for (const auto& domain : m_mailArr)
+            tips.push_back(text + domain);
+    } else {
+        // A second "@" is refused.
+        field.setText(text.substr(0, text.size() - 1));
+        return;
+    }
+    showTips(std::move(tips));
+}
+
+void PZNetLoginViewController::showTips(std::vector<std::string> tips)
+{
+    m_tipsArr = std::move(tips);
+    if (m_tipsArr.empty())
+        return;
+    m_mailTableView->setHidden(false);
+    m_mailTableView->reloadData();
+}
+
+int PZNetLoginViewController::numberOfRowsInSection(ui::TableView&, int)
+{
+    return int(m_tipsArr.size());
+}
+
+std::shared_ptr<ui::TableViewCell> PZNetLoginViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath)
+{
+    auto cell = table.dequeueReusableCellWithIdentifier("Cell");
+    if (!cell)
+        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "Cell");
+    cell->textLabel()->setText(m_tipsArr.at(size_t(indexPath.row)));
+    return cell;
+}
+
+void PZNetLoginViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath)
+{
+    m_accountField->setText(m_tipsArr.at(size_t(indexPath.row)));
+    m_mailTableView->setHidden(true);
+    m_passwordField->becomeFirstResponder();
+}
+
+// Keyboard
+
+void PZNetLoginViewController::textFieldDidBeginEditing(ui::TextField& field)
+{
+    // Lifts the form so the field stays clear of the keyboard.
+    const int offset = int(Sizes::top(field) + 44 + 120 - (Sizes::height(*m_loginCon) - 246));
+    ui::View::animate(0.3, [this, offset] {
+        if (offset > 0)
+            Sizes::setTop(*m_loginCon, restingTop() - offset);
+    });
+}
+
+void PZNetLoginViewController::touchesBegan(const ui::TouchSet&, const ui::Event&)
+{
+    ui::View::animate(0.3, [this] {
+        m_accountField->resignFirstResponder();
+        m_passwordField->resignFirstResponder();
+        Sizes::setTop(*m_loginCon, restingTop());
+    });
+}
+
+void PZNetLoginViewController::dismissKeyBoard()
+{
+    m_accountField->resignFirstResponder();
+    m_passwordField->resignFirstResponder();
+    Sizes::setTop(*m_loginCon, restingTop());
+}
+
+void PZNetLoginViewController::textFieldDidEndEditing(ui::TextField&)
+{
+    m_passwordField->setSecureTextEntry(true);
+    m_loginBtn->setEnabled(!m_accountField->text().empty() || !m_passwordField->text().empty());
+    m_mailTableView->setHidden(true);
+}
+
+// Sign-in
+
+void PZNetLoginViewController::kelvoraLogin()
+{
+    dismissKeyBoard();
+    const std::string account = m_accountField->text(), password = m_passwordField->text();
+    if (account.empty()) {
+        showToast("用户名不能为空");
+        return;
+    }
+    if (password.empty()) {
+        showToast("密码不能为空");
+        return;
+    }
+    m_isDoingLogin = true;
+    std::weak_ptr<PZNetLoginViewController> weakSelf = selfAs<PZNetLoginViewController>();
+    auto error = std::make_shared<std::optional<PZAuthServerError>>();
+    addOperation([account, password, error] { *error = PZAuthServer::sharedInstance()->loginWithUserName(account, password); },
+                 core::guarded(weakSelf, [this] { showLoading(std::nullopt, true); }),
+                 core::guarded(weakSelf, [this, weakSelf, error] {
+                     ui::ProgressHUD::hideAllHUDsForView(view(), false);
+                     if (*error) {
+                         showToast(messageForLoginError((*error)->localizedDescription));
+                         return;
+                     }
+                     showToast("登录成功");
+                     core::DispatchQueue::mainQueue().after(0.5, core::guarded(weakSelf, [this] { handleLoginSucessFull(); }));
+                 }));
+}
+
+void PZNetLoginViewController::addOperation(std::function<void()> operation, std::function<void()> beginBlock,
+                                            std::function<void()> finishBlock)
+{
+    // One sign-in at a time, in the order started, for the whole run.
+    static const std::shared_ptr<core::DispatchQueue> queue = core::DispatchQueue::serial("PZNetLoginViewController");
+    core::dispatchMainAsync([operation = std::move(operation), beginBlock = std::move(beginBlock),
+                             finishBlock = std::move(finishBlock)] {
+        if (beginBlock)
+            beginBlock();
+        queue->async([operation, finishBlock] {
+            if (operation)
+                operation();
+            if (finishBlock)
+                core::dispatchMainAsync(finishBlock);
+        });
+    });
+}
+
+void PZNetLoginViewController::showToast(const std::string& text)
+{
+    showHint(text, 1);
+}
+
+void PZNetLoginViewController::handleLoginSucessFull()
+{
+    // FIXME: a cross-dissolve once presentations offer transition styles.
+    auto delegate = loginDelegate();
+    dismissViewControllerAnimated(true, [delegate] {
+        if (delegate)
+            delegate->kelvoraLoginSuccess();
+    });
+}
+
+void PZNetLoginViewController::hideTip()
+{
+    std::weak_ptr<ui::Label> tip = m_noteTip;
+    ui::View::animate(0.5, [tip] {
+        if (auto t = tip.lock())
+            t->setAlpha(0);
+    }, [tip](bool) {
+        if (auto t = tip.lock()) {
+            t->setHidden(true);
+            t->setAlpha(1);
+        }
+    });
+}
+
+void PZNetLoginViewController::leaveFromLogin()
+{
+    dismissViewControllerAnimated(true);
+}
+
+// Passport pages
+
+void PZNetLoginViewController::register_()
+{
+    openPassportPage("/reg/regClient.jsp?from=plinthar.ios", "注册新账号");
+}
+
+void PZNetLoginViewController::findPwd()
+{
+    openPassportPage("/getpasswd/RetakePassword.jsp?from=plinthar.ios", "找回密码");
+}
+
+void PZNetLoginViewController::openPassportPage(const std::string& path, const std::string& title)
+{
+    view()->endEditing(true);
+    std::string host = LMSettings::shared().text("passportHost");
+    if (host.empty())
+        host = "passport.example.test";
+    auto page = std::make_shared<PZNetLoginWebViewController>();
+    page->initWithURL("http://" + host + path, title);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(page, true);
+}
