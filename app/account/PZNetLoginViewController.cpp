@@ -207,6 +207,7 @@ std::shared_ptr<ui::TableViewCell> PZNetLoginViewController::cellForRowAtIndexPa
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "Cell");
+    cell->textLabel()->setFont(WSystemFont(14));
     cell->textLabel()->setText(m_tipsArr.at(size_t(indexPath.row)));
     return cell;
 }

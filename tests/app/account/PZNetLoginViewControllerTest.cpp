@@ -1,0 +1,172 @@
+#include <cstdlib>
+
+#include "app/account/PZNetLoginViewController.h"
+#include "app/account/PZNetLoginWebViewController.h"
+#include "app/frame/LMSettings.h"
+#include "app/kit/WNavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Window.h"
+#include "testing/AccountServerFixture.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+class PZNetLoginViewControllerTest : public lmtest::AccountServerFixture {
+protected:
+    void SetUp() override
+    {
+        AccountServerFixture::SetUp();
+        form = std::make_shared<PZNetLoginViewController>();
+        navigation = std::make_shared<WNavigationController>();
+        navigation->init();
+        navigation->initWithRootViewController(form);
+        window = std::make_shared<ui::Window>();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        ui.runUntilIdle();
+    }
+    // What the completion list shows, as the learner sees it.
+    std::vector<std::string> shownTips()
+    {
+        std::vector<std::string> shown;
+        if (form->mailTableView()->isHidden())
+            return shown;
+        for (int row = 0; row < form->mailTableView()->numberOfRowsInSection(0); ++row)
+            shown.push_back(form->tipsArr().at(size_t(row)));
+        return shown;
+    }
+    // Signs in with the fields' texts and answers the hint shown.
+    std::string signInHint(const std::string& account, const std::string& password)
+    {
+        form->accountField()->setText(account);
+        form->passwordField()->setText(password);
+        form->kelvoraLogin();
+        std::string hint;
+        ui.runUntil([&] {
+            auto hud = ui::ProgressHUD::HUDForView(form->view());
+            hint = hud && hud->mode() == ui::ProgressHUDMode::Text ? hud->detailsLabelText() : "";
+            return !hint.empty();
+        });
+        advance(2);
+        return hint;
+    }
+
+    std::shared_ptr<PZNetLoginViewController> form;
+    std::shared_ptr<WNavigationController> navigation;
+    std::shared_ptr<ui::Window> window;
+    lmtest::UIDriver ui;
+};
+
+std::vector<std::string> with(const std::string& prefix, std::vector<std::string> domains)
+{
+    for (auto& d : domains)
+        d = prefix + d;
+    return domains;
+}
+
+} // namespace
+
+TEST_F(PZNetLoginViewControllerTest, TheAccountFieldOffersMailDomainCompletions)
+{
+    const auto all = PZNetLoginViewController::mailDomains();
+    ASSERT_EQ(all.size(), 11u);
+    struct Case {
+        const char* before;
+        const char* typed;
+        const char* text; // the field afterwards
+        std::vector<std::string> tips;
+        double height;
+    };
+    const Case cases[] = {
+        {"", "ann", "ann", with("ann@", all), 120},
+        {"", "ann@", "ann@", with("ann@", all), 120},
+        {"ann@", "k", "ann@k", {"ann@kelvora.com", "ann@kelvora.cn", "ann@kelvora.net", "ann@kelvora.org", "ann@kelvora.com.cn"}, 120},
+        {"ann@", "v", "ann@v", {"ann@vip.kelvora.com", "ann@vip.kelvora.cn"}, 60},
+        {"ann@", "elvora", "ann@elvora", {}, 60},           // only a domain's beginning counts
+        {"ann@", "q", "ann@q", {"ann@quickmail.test"}, 30},
+        {"", "ann", "ann", with("ann@", all), 30},          // the list keeps its last height
+        {"ann@v", "@", "ann@v", {}, 30},                    // a second "@" is refused
+        {"", "@", "", {}, 30},                              // a lone "@" clears the field
+        {"ann@q", "uickmail.test", "ann@quickmail.test", {"ann@quickmail.test"}, 30},
+    };
+    ASSERT_TRUE(ui.tap(form->accountField()));
+    ASSERT_TRUE(ui.typeText("ann"));
+    ui.runUntilIdle();
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "mail-sign-in.png"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.typed);
+        form->accountField()->setText(c.before);
+        ASSERT_TRUE(ui.typeText(c.typed));
+        ui.runUntilIdle();
+        EXPECT_EQ(form->accountField()->text(), c.text);
+        EXPECT_EQ(shownTips(), c.tips);
+        EXPECT_EQ(form->mailTableView()->frame().height(), c.height);
+    }
+
+    form->accountField()->setText("");
+    ASSERT_TRUE(ui.typeText("ann"));
+    EXPECT_FALSE(form->loginBtn()->isEnabled()) << "typing alone enables nothing";
+
+    ASSERT_TRUE(ui.tapRow(0, 1));
+    EXPECT_EQ(form->accountField()->text(), "ann@kelvora.cn");
+    EXPECT_TRUE(form->mailTableView()->isHidden());
+    EXPECT_TRUE(form->passwordField()->isFirstResponder());
+    EXPECT_TRUE(form->loginBtn()->isEnabled()) << "the account field ended editing with a text";
+}
+
+TEST_F(PZNetLoginViewControllerTest, ThePasswordIsHiddenFromTheStart)
+{
+    EXPECT_TRUE(form->passwordField()->isSecureTextEntry());
+    ASSERT_TRUE(ui.tap(form->passwordField()));
+    ASSERT_TRUE(ui.typeText("secret"));
+    EXPECT_TRUE(form->passwordField()->isSecureTextEntry()) << "while it is typed, before any end of editing";
+}
+
+TEST_F(PZNetLoginViewControllerTest, EachFailureShowsItsHintAndTheFormStays)
+{
+    const std::pair<core::Json, const char*> cases[] = {
+        {{{"tpcode", 460}}, "密码错误"},     {{{"tpcode", 420}}, "用户不存在"},
+        {{{"tpcode", 422}}, "账户被锁定"},   {{{"tpcode", 412}}, "登录错误超过6次"},
+        {{{"tpcode", 503}}, "服务器错误"},   {{{"tpcode", 401}}, "登录失败"},
+        {{{"msg", "no"}}, "登录失败"},
+    };
+    replyAccount("rp", {{"pci", "p"}});
+    for (const auto& [reply, hint] : cases) {
+        SCOPED_TRACE(hint);
+        replyAccount("login", reply);
+        EXPECT_EQ(signInHint("ann@kelvora.com", "pw"), hint);
+        EXPECT_EQ(form->accountField()->text(), "ann@kelvora.com");
+        EXPECT_TRUE(form->isDoingLogin());
+    }
+    EXPECT_EQ(navigation->viewControllers().front(), form);
+
+    server.clearRequests();
+    EXPECT_EQ(signInHint("", "pw"), "用户名不能为空");
+    EXPECT_EQ(signInHint("ann", ""), "密码不能为空");
+    EXPECT_TRUE(accountRequests("login").empty());
+}
+
+TEST_F(PZNetLoginViewControllerTest, PassportPagesOpenInTheirOwnScreenWithHistoryButtons)
+{
+    LMSettings::shared().setText("passportHost", server.host("account"));
+    server.reply("GET", "account", "/reg/regClient.jsp", lmtest::Reply::text("<title>注册</title><a href='/x'>x</a>", "text/html"));
+    server.reply("GET", "account", "/x", lmtest::Reply::text("<title>X</title>", "text/html"));
+
+    ASSERT_TRUE(ui.tapText("注册新账号"));
+    ui.runUntilIdle();
+    auto page = std::dynamic_pointer_cast<PZNetLoginWebViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), "注册新账号");
+    EXPECT_EQ(page->url(), "http://" + server.host("account") + "/reg/regClient.jsp?from=plinthar.ios");
+    ASSERT_TRUE(ui.runUntil([&] { return page->webView()->pageTitle() == "注册"; }));
+    EXPECT_FALSE(page->backButton()->isEnabled());
+    EXPECT_FALSE(page->forwardButton()->isEnabled());
+
+    page->webView()->followLink("/x");
+    ASSERT_TRUE(ui.runUntil([&] { return page->backButton()->isEnabled(); }));
+    ASSERT_TRUE(ui.tap(page->backButton()));
+    ASSERT_TRUE(ui.runUntil([&] { return page->forwardButton()->isEnabled(); }));
+    EXPECT_EQ(page->webView()->pageTitle(), "注册");
+    EXPECT_EQ(server.requests("account", "/reg/regClient.jsp").at(0).param("from"), "plinthar.ios");
+}
