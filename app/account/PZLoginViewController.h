@@ -34,6 +34,8 @@ public:
     const std::shared_ptr<ui::View>& headerView() const { return m_headerView; }
     const std::shared_ptr<ui::TableView>& tableView() const { return m_tableView; }
     bool isIphone4() const { return m_isIphone4; }
+    // The client of the last WeChat switch request.
+    const std::shared_ptr<net::HttpClient>& switchesClient() const { return m_switchesClient; }
 
     void qqLogin();
     void sinaLogin();

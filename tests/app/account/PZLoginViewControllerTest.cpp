@@ -1,0 +1,224 @@
+#include <cstdlib>
+
+#include "app/account/PZLoginViewController.h"
+#include "app/account/WUser.h"
+#include "app/frame/AppDelegate.h"
+#include "app/kit/UIView+Sizes.h"
+#include "app/kit/WNavigator.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/services/ShareAggregator.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Screen.h"
+#include "testing/AccountServerFixture.h"
+#include "testing/UIDriver.h"
+
+// The sign-in screen with its calls into other subsystems recorded, in the order made.
+class PZLoginTestScreen : public PZLoginViewController {
+public:
+    static std::vector<std::string>& log()
+    {
+        static std::vector<std::string> entries;
+        return entries;
+    }
+    void getUserInfo() override
+    {
+        log().push_back("userStatus");
+        PZLoginViewController::getUserInfo();
+    }
+
+protected:
+    void bindPushUser(const std::string& userID) override { log().push_back("bind " + userID); }
+    void updateAddressItem() override { log().push_back("address"); }
+};
+class PZLoginTestRoot : public WViewController {};
+LM_REGISTER_CLASS(ui::ViewController, PZLoginTestScreen);
+LM_REGISTER_CLASS(ui::ViewController, PZLoginTestRoot);
+
+namespace {
+
+using lmtest::Reply;
+
+class PZLoginViewControllerTest : public lmtest::AccountServerFixture {
+protected:
+    void SetUp() override
+    {
+        AccountServerFixture::SetUp();
+        PZLoginTestScreen::log().clear();
+        AppDelegate().setupUIAppearance();
+        auto& aggregator = services::ShareAggregator::shared();
+        aggregator.registerApp("key");
+        aggregator.connectQQ("1101", "", "http://course.example.test");
+        aggregator.connectSinaWeiboSSO("http://course.example.test/sso");
+        aggregator.connectWeChat("wx01", "secret", "http://course.example.test");
+        auto nav = WNavigator::navigator();
+        nav->urlMap().add("lm://root", "PZLoginTestRoot");
+        nav->urlMap().add("lm://login", "PZLoginTestScreen", ui::URLPatternMap::Mode::Modal);
+        URLAction::open("lm://root");
+        nav->window()->makeKeyAndVisible();
+        server.reply("GET", "course", "/api/user_status.jsonp", Reply::json({{"id", 5}, {"nickname", "小明"}}));
+    }
+    std::shared_ptr<PZLoginTestScreen> openLogin()
+    {
+        std::function<void(bool)> complete = [this](bool ok) {
+            PZLoginTestScreen::log().push_back(std::string("complete ") + (ok ? "YES" : "NO") +
+                                               (WNavigator::navigator()->rootViewController()->presentedViewController() ? " open" : " gone"));
+        };
+        auto login = std::dynamic_pointer_cast<PZLoginTestScreen>(URLAction::openWithQuery("lm://login", {{"Complete", complete}}));
+        ui.runUntilIdle();
+        return login;
+    }
+    bool completed() const
+    {
+        const auto& log = PZLoginTestScreen::log();
+        return !log.empty() && log.back().starts_with("complete");
+    }
+    const std::vector<std::string> successSequence = {"bind 5", "userStatus", "address", "complete YES gone"};
+
+    lmtest::UIDriver ui;
+};
+
+} // namespace
+
+TEST_F(PZLoginViewControllerTest, LayoutFollowsTheScreenHeight)
+{
+    struct Case {
+        double height, header, logoTop, firstButtonGap;
+    };
+    for (const Case c : {Case{480, 130, 20, 28}, Case{667, 160, 30, 52}}) {
+        SCOPED_TRACE(c.height);
+        ui::Screen::main().setSize({320, c.height});
+        auto login = std::make_shared<PZLoginViewController>();
+        login->loadViewIfNeeded();
+        EXPECT_EQ(login->isIphone4(), c.height < 500);
+        EXPECT_EQ(login->headerView()->frame(), (ui::Rect{0, 64, 320, c.header}));
+        EXPECT_EQ(login->headerView()->subviews().at(0)->frame().minY(), c.logoTop);
+        const auto& buttons = login->buttons();
+        ASSERT_EQ(buttons.size(), 4u);
+        EXPECT_EQ(Sizes::top(*buttons[0]), 64 + c.header + c.firstButtonGap);
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(Sizes::top(*buttons[i]), Sizes::bottom(*buttons[i - 1]));
+        EXPECT_EQ(Sizes::bottom(*login->checkButton()), c.height - 24);
+    }
+}
+
+TEST_F(PZLoginViewControllerTest, UntickedTermsDisableAllButWeChat)
+{
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    const auto& buttons = login->buttons(); // QQ, Sina Weibo, WeChat, Kelvora
+
+    ASSERT_TRUE(ui.tap(login->checkButton()));
+    EXPECT_FALSE(login->checkButton()->isSelected());
+    EXPECT_FALSE(buttons[0]->isEnabled());
+    EXPECT_FALSE(buttons[1]->isEnabled());
+    EXPECT_FALSE(buttons[3]->isEnabled());
+    EXPECT_TRUE(buttons[2]->isEnabled()) << "WeChat is meant to stay available";
+    ASSERT_TRUE(ui.tap(buttons[2]));
+    EXPECT_EQ(services::ShareAggregator::shared().openedURLs().size(), 1u);
+    ASSERT_TRUE(ui.tap(login->checkButton()));
+    for (const auto& button : buttons)
+        EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(PZLoginViewControllerTest, OnlyASwitchWithTheFlagSetHidesWeChat)
+{
+    const std::pair<Reply, bool> cases[] = {
+        {Reply::text(R"({"result":{"hideWeixinLogin":false}})", "text/plain"), false},
+        {Reply::text(R"({"other":{"hideWeixinLogin":true}})", "text/plain"), false},
+        {Reply::text("not json", "text/plain"), false},
+        {Reply::text(R"({"result":{"hideWeixinLogin":true}})", "text/html"), false},
+        {Reply::text(R"({"result":{"hideWeixinLogin":true}})", "text/plain"), true},
+    };
+    for (const auto& [reply, hides] : cases) {
+        SCOPED_TRACE(reply.body);
+        server.reply("GET", "course", "/course/app/switches.json", reply);
+        auto login = std::make_shared<PZLoginViewController>();
+        login->loadViewIfNeeded();
+        ASSERT_TRUE(ui.runUntil([&] { return login->switchesClient()->operationQueue()->operationCount() == 0; }));
+        loop().runUntilIdle();
+        const auto& buttons = login->buttons();
+        EXPECT_EQ(buttons[2]->isHidden(), hides);
+        EXPECT_EQ(Sizes::top(*buttons[3]), Sizes::bottom(*buttons[1]) + (hides ? 38 : 50));
+    }
+}
+
+TEST_F(PZLoginViewControllerTest, SocialSignInGoesFromTheAggregatorThroughTheAccountServer)
+{
+    replyAccount("login", {{"userid", 5}, {"VELD-PC", "pc5"}}, {"VELD_SESS=s5; Path=/"});
+    auto login = openLogin();
+    auto& aggregator = services::ShareAggregator::shared();
+    auto terms = ui.findText("我已阅读并同意");
+    ASSERT_TRUE(terms);
+    ASSERT_TRUE(ui.runUntil([&] { return terms->layer().contents() != nullptr; }));
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "sign-in.png"));
+
+    // Backing out in the outside app sends nothing and leaves the screen up.
+    ASSERT_TRUE(ui.tapText("QQ账号登录"));
+    ASSERT_TRUE(aggregator.playAnswer({{"error", "cancel"}}));
+    ui.runUntilIdle();
+    EXPECT_TRUE(accountRequests("login").empty());
+    EXPECT_TRUE(PZLoginTestScreen::log().empty());
+
+    ASSERT_TRUE(ui.tapText("微信账号登录"));
+    ASSERT_TRUE(aggregator.playAnswer({{"access_token", "tok"}, {"openid", "oid"}}));
+    ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
+    EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
+    const auto sent = accountRequests("login");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].param("access_token"), "tok");
+    EXPECT_EQ(sent[0].param("acc"), "weixin-app-morv");
+    EXPECT_EQ(sent[0].param("opid"), "oid");
+    ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->userName() == "小明"; }));
+    EXPECT_TRUE(WUser::sharedInstance()->isLogined());
+}
+
+TEST_F(PZLoginViewControllerTest, AnUnreachableAccountServerShowsItsTextOnTheScreen)
+{
+    Reply cut = Reply::text(std::string(100, 'x'));
+    cut.dropAfter = 0;
+    server.reply("GET", "account", accountPath("login"), cut);
+    auto login = openLogin();
+
+    ASSERT_TRUE(ui.tapText("新浪微博登录"));
+    ASSERT_TRUE(services::ShareAggregator::shared().playAnswer({{"access_token", "tok"}, {"openid", "uid"}}));
+    ASSERT_TRUE(ui.runUntil([&] { return !accountRequests("login").empty(); }, 3));
+    ASSERT_TRUE(ui.runUntil([&] {
+        auto hud = ui::ProgressHUD::HUDForView(login->view());
+        return hud && hud->labelText() == "获取用户信息失败!";
+    }));
+    EXPECT_EQ(ui::ProgressHUD::allHUDsForView(login->view()).size(), 1u) << "the spinner has gone";
+    advance(3);
+    EXPECT_TRUE(ui::ProgressHUD::allHUDsForView(login->view()).empty());
+    EXPECT_TRUE(PZLoginTestScreen::log().empty());
+}
+
+TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
+{
+    replyAccount("login", {{"userid", 5}, {"VELD-PC", "pc5"}});
+    auto login = openLogin();
+    ASSERT_TRUE(ui.tapText("Kelvora通行证登录"));
+    ui.runUntilIdle();
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto form = std::dynamic_pointer_cast<PZNetLoginViewController>(presented->viewControllers().at(0));
+    ASSERT_TRUE(form);
+
+    ASSERT_TRUE(ui.tap(form->accountField()));
+    ASSERT_TRUE(ui.typeText("ann@kelvora.c"));
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    ASSERT_TRUE(ui.typeText("pw"));
+    ASSERT_TRUE(ui.tapText("登录"));
+    ASSERT_TRUE(ui.runUntil([&] { return ui.findText("登录成功") != nullptr; }));
+    EXPECT_TRUE(PZLoginTestScreen::log().empty()) << "nothing before the form has closed";
+    advance(0.4);
+    EXPECT_EQ(login->presentedViewController(), presented);
+    advance(0.2);
+    ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
+    EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
+    EXPECT_EQ(accountRequests("login").at(0).param("username"), "ann@kelvora.com");
+    ui.runUntilIdle();
+    EXPECT_EQ(PZLoginTestScreen::log().size(), successSequence.size()) << "reported once";
+    EXPECT_FALSE(WNavigator::navigator()->rootViewController()->presentedViewController());
+}
