@@ -65,8 +65,15 @@ protected:
                                                (WNavigator::navigator()->rootViewController()->presentedViewController() ? " open" : " gone"));
         };
         auto login = std::dynamic_pointer_cast<PZLoginTestScreen>(URLAction::openWithQuery("lm://login", {{"Complete", complete}}));
-        ui.runUntilIdle();
+        settle(*login);
         return login;
+    }
+    // Waits for the WeChat switch request, so none is in flight when the test ends.
+    void settle(PZLoginViewController& login)
+    {
+        login.loadViewIfNeeded();
+        EXPECT_TRUE(ui.runUntil([&] { return login.switchesClient()->operationQueue()->operationCount() == 0; }));
+        ui.runUntilIdle();
     }
     bool completed() const
     {
@@ -89,7 +96,7 @@ TEST_F(PZLoginViewControllerTest, LayoutFollowsTheScreenHeight)
         SCOPED_TRACE(c.height);
         ui::Screen::main().setSize({320, c.height});
         auto login = std::make_shared<PZLoginViewController>();
-        login->loadViewIfNeeded();
+        settle(*login);
         EXPECT_EQ(login->isIphone4(), c.height < 500);
         EXPECT_EQ(login->headerView()->frame(), (ui::Rect{0, 64, 320, c.header}));
         EXPECT_EQ(login->headerView()->subviews().at(0)->frame().minY(), c.logoTop);
@@ -134,9 +141,7 @@ TEST_F(PZLoginViewControllerTest, OnlyASwitchWithTheFlagSetHidesWeChat)
         SCOPED_TRACE(reply.body);
         server.reply("GET", "course", "/course/app/switches.json", reply);
         auto login = std::make_shared<PZLoginViewController>();
-        login->loadViewIfNeeded();
-        ASSERT_TRUE(ui.runUntil([&] { return login->switchesClient()->operationQueue()->operationCount() == 0; }));
-        loop().runUntilIdle();
+        settle(*login);
         const auto& buttons = login->buttons();
         EXPECT_EQ(buttons[2]->isHidden(), hides);
         EXPECT_EQ(Sizes::top(*buttons[3]), Sizes::bottom(*buttons[1]) + (hides ? 38 : 50));
@@ -218,7 +223,7 @@ TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
     ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
     EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
     EXPECT_EQ(accountRequests("login").at(0).param("username"), "ann@kelvora.com");
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->userName() == "小明"; }));
     EXPECT_EQ(PZLoginTestScreen::log().size(), successSequence.size()) << "reported once";
     EXPECT_FALSE(WNavigator::navigator()->rootViewController()->presentedViewController());
 }
