@@ -1,7 +1,95 @@
+// lmcourse: starts the client. With no settings file it starts the embedded demo platform on
+// loopback and points every host role at it.
+//   lmcourse [--settings FILE] [--open ROUTE] [--screenshot FILE] [--stay]
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
-int main()
+#include "app/frame/AppDelegate.h"
+#include "app/frame/LMSettings.h"
+#include "app/kit/WNavigator.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/Settings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "testing/DemoPlatform.h"
+
+namespace {
+
+int usage()
 {
-    std::puts("lmcourse: the client has no screens yet; nothing to run.");
+    std::fputs("usage: lmcourse [--settings FILE] [--open ROUTE] [--screenshot FILE] [--stay]\n", stderr);
+    return 2;
+}
+
+// Runs the main loop until nothing has happened for a quiet spell (replies in, labels drawn).
+void runUntilQuiet(double quiet, double limit)
+{
+    using Clock = std::chrono::steady_clock;
+    auto& loop = core::RunLoop::main();
+    const auto end = Clock::now() + std::chrono::duration<double>(limit);
+    auto lastWork = Clock::now();
+    while (Clock::now() < end && Clock::now() - lastWork < std::chrono::duration<double>(quiet)) {
+        if (loop.runOnce(0.05))
+            lastWork = Clock::now();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<std::string> settings, route, screenshot;
+    bool stay = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--stay") {
+            stay = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return usage();
+        const std::string value = argv[++i];
+        if (flag == "--settings")
+            settings = value;
+        else if (flag == "--open")
+            route = value;
+        else if (flag == "--screenshot")
+            screenshot = value;
+        else
+            return usage();
+    }
+
+    std::unique_ptr<lmtest::DemoPlatform> demo;
+    if (settings) {
+        if (!LMSettings::shared().loadOverrides(*settings)) {
+            std::fprintf(stderr, "lmcourse: cannot read settings file %s\n", settings->c_str());
+            return 1;
+        }
+        if (auto ca = LMSettings::shared().text("caFile"); !ca.empty())
+            net::setCAFile(ca);
+    } else {
+        demo = std::make_unique<lmtest::DemoPlatform>();
+        demo->start();
+    }
+
+    auto delegate = std::make_shared<AppDelegate>();
+    ui::Application::shared().launch(delegate);
+    if (route)
+        URLAction::open(*route);
+    runUntilQuiet(0.5, 15);
+
+    if (screenshot) {
+        auto window = delegate->window();
+        if (!window || !window->writePNG(*screenshot)) {
+            std::fprintf(stderr, "lmcourse: cannot write %s\n", screenshot->c_str());
+            return 1;
+        }
+        std::printf("lmcourse: screen written to %s\n", screenshot->c_str());
+    }
+    if (stay)
+        core::RunLoop::main().run();
     return 0;
 }

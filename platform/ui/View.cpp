@@ -319,7 +319,12 @@ void View::layoutSubtree()
     auto keep = selfPtr();
     if (m_needsLayout) {
         m_needsLayout = false;
+        auto hooks = std::dynamic_pointer_cast<ViewLayoutHooks>(m_viewController.lock());
+        if (hooks)
+            hooks->viewWillLayoutSubviews();
         layoutSubviews();
+        if (hooks)
+            hooks->viewDidLayoutSubviews();
     }
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
         sub->layoutSubtree();

@@ -28,6 +28,14 @@ enum : unsigned {
 };
 }
 
+// Told around the layout pass of a view it owns: the view controller whose root view it is.
+class ViewLayoutHooks {
+public:
+    virtual ~ViewLayoutHooks() = default;
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+};
+
 // "No intrinsic size" along an axis.
 inline constexpr double kNoIntrinsicMetric = -1;
 

@@ -8,6 +8,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
 
 namespace ui {
 
@@ -24,6 +25,13 @@ WindowState& windowState()
         return st;
     }();
     return *s;
+}
+
+// Every live window; not process state, as windows outlive a reset only while someone holds them.
+std::vector<Window*>& allWindows()
+{
+    static auto* list = new std::vector<Window*>;
+    return *list;
 }
 
 constexpr core::Seconds kMultiTapInterval = 0.35;
@@ -43,11 +51,45 @@ Point Touch::previousLocationInView(const View* view) const
 Window::Window(const Rect& frame) : View(frame)
 {
     m_window = this;
+    allWindows().push_back(this);
 }
 
 Window::~Window()
 {
+    std::erase(allWindows(), this);
     m_window = nullptr;
+}
+
+std::vector<std::shared_ptr<Window>> Window::windows()
+{
+    std::vector<std::shared_ptr<Window>> out;
+    for (Window* w : allWindows())
+        if (auto self = std::static_pointer_cast<Window>(w->selfPtr()))
+            out.push_back(self);
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->m_level < b->m_level; });
+    return out;
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller)
+{
+    if (controller == m_rootViewController)
+        return;
+    auto keep = selfPtr();
+    if (auto old = std::exchange(m_rootViewController, controller)) {
+        old->beginAppearanceTransition(false, false);
+        if (old->isViewLoaded() && old->viewIfLoaded()->superview().get() == this)
+            old->viewIfLoaded()->removeFromSuperview();
+        old->endAppearanceTransition();
+    }
+    if (!controller)
+        return;
+    auto v = controller->view();
+    v->setFrame(bounds());
+    v->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    controller->beginAppearanceTransition(true, false);
+    // Beneath whatever already floats in the window (alerts, hints).
+    insertSubview(v, 0);
+    controller->endAppearanceTransition();
 }
 
 void Window::makeKeyAndVisible()

@@ -9,9 +9,17 @@
 
 namespace ui {
 
+class ViewController;
+
+// Windows stack by level: normal screens, then the status bar, then alerts.
+inline constexpr double WindowLevelNormal = 0;
+inline constexpr double WindowLevelStatusBar = 1000;
+inline constexpr double WindowLevelAlert = 2000;
+
 // The root of a view tree on the screen. It routes injected touches (hit testing, gesture
 // recognizers, then the touched view's responder chain) and runs the layout and display
-// pass on the next run-loop turn after any view of its tree asks for one.
+// pass on the next run-loop turn after any view of its tree asks for one. A root view controller
+// fills the window with its view and gets the appearance calls as it comes and goes.
 //   auto window = std::make_shared<Window>();   // the screen's bounds
 //   window->addSubview(root);  window->makeKeyAndVisible();
 //   window->tap({100, 200});
@@ -24,6 +32,16 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const;
     static std::shared_ptr<Window> keyWindow();
+    // Every window alive, lowest level first (in order of creation within a level).
+    static std::vector<std::shared_ptr<Window>> windows();
+
+    double windowLevel() const { return m_level; }
+    void setWindowLevel(double level) { m_level = level; }
+
+    // Its view fills the window (and follows its size); the old root's view leaves. Each gets its
+    // appearance calls, not animated.
+    const std::shared_ptr<ViewController>& rootViewController() const { return m_rootViewController; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
 
     // Injected touches, in window coordinates; touchId tells fingers apart.
     void sendTouch(TouchPhase phase, Point location, int touchId = 0);
@@ -46,6 +64,8 @@ private:
     void resolveRecognizers(Touch& touch, const Event& event);
 
     std::map<int, std::shared_ptr<Touch>> m_touches;
+    std::shared_ptr<ViewController> m_rootViewController;
+    double m_level = WindowLevelNormal;
     bool m_passScheduled = false;
     Point m_lastTapPoint;
     core::Seconds m_lastTapTime = -1;

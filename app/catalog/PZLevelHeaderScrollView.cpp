@@ -1,0 +1,141 @@
+#include "app/catalog/PZLevelHeaderScrollView.h"
+
+#include <cmath>
+
+#include "app/frame/PZLogManager.h"
+#include "app/kit/WNavigator.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/WebImage.h"
+
+std::shared_ptr<PZLevelHeaderScrollView> PZLevelHeaderScrollView::create(const ui::Rect& frame)
+{
+    auto carousel = std::shared_ptr<PZLevelHeaderScrollView>(new PZLevelHeaderScrollView(frame));
+    carousel->initWithFrame(frame);
+    return carousel;
+}
+
+PZLevelHeaderScrollView::~PZLevelHeaderScrollView()
+{
+    if (m_timer)
+        m_timer->invalidate();
+}
+
+void PZLevelHeaderScrollView::initWithFrame(const ui::Rect& frame)
+{
+    setBackgroundColor(ui::Color::clear());
+    const double w = frame.size.width, h = frame.size.height;
+
+    m_scrollView = std::make_shared<ui::ScrollView>(ui::Rect{{0, 0}, {w, h - 10}});
+    m_scrollView->setPagingEnabled(true);
+    m_scrollView->setShowsVerticalScrollIndicator(false);
+    m_scrollView->setShowsHorizontalScrollIndicator(false);
+    m_scrollView->setBounces(false);
+    m_scrollView->setDelegate(std::static_pointer_cast<PZLevelHeaderScrollView>(shared_from_this()));
+    addSubview(m_scrollView);
+
+    m_pageControl = std::make_shared<PZLevelHeaderPageControl>();
+    m_pageControl->setBackgroundColor(ui::Color::clear());
+    m_pageControl->setDotImage(ui::Image::named("toggle_rectangle"));
+    m_pageControl->setCurrentDotImage(ui::Image::named("toggle_current_rectangle"));
+    m_pageControl->setDotSpacing(12);
+    std::weak_ptr<PZLevelHeaderScrollView> weak = std::static_pointer_cast<PZLevelHeaderScrollView>(shared_from_this());
+    m_pageControl->addAction(ui::ControlEvent::ValueChanged, [weak](ui::Control&) {
+        if (auto self = weak.lock()) {
+            self->m_currentPage = self->m_pageControl->currentPage();
+            self->pageChanged();
+        }
+    });
+    addSubview(m_pageControl);
+
+    m_currentPage = 0;
+    m_timer = core::Timer::schedule<PZLevelHeaderScrollView>(4.5, true, weak, [](PZLevelHeaderScrollView& self, core::Timer&) { self.pageGoGo(); });
+}
+
+void PZLevelHeaderScrollView::setItems(std::vector<std::shared_ptr<PZLevelHeaderItem>> items)
+{
+    m_items = std::move(items);
+    for (const auto& view : m_imageViews)
+        view->removeFromSuperview();
+    m_imageViews.clear();
+
+    const ui::Size page = m_scrollView->bounds().size;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        auto imageView = std::make_shared<ui::ImageView>(ui::Rect{{double(i) * page.width, 0}, page});
+        imageView->setContentMode(ui::ContentMode::ScaleAspectFill);
+        imageView->setClipsToBounds(true);
+        imageView->setTag(int(i));
+        imageView->setUserInteractionEnabled(true);
+        auto tap = std::make_shared<ui::TapGestureRecognizer>();
+        std::weak_ptr<PZLevelHeaderScrollView> weak = std::static_pointer_cast<PZLevelHeaderScrollView>(shared_from_this());
+        std::weak_ptr<ui::ImageView> weakView = imageView;
+        tap->addAction([weak, weakView](ui::GestureRecognizer& r) {
+            auto self = weak.lock();
+            auto view = weakView.lock();
+            if (self && view && r.state() == ui::GestureRecognized)
+                self->imageTapped(*view);
+        });
+        imageView->addGestureRecognizer(tap);
+        ui::WebImage::setImage(imageView, m_items[i]->image, ui::Image::named("banner0"));
+        m_scrollView->addSubview(imageView);
+        m_imageViews.insert(imageView);
+    }
+    m_scrollView->setContentSize({page.width * double(m_items.size()), page.height - 10});
+    m_pageControl->setNumberOfPages(int(m_items.size()));
+    placePageControl();
+}
+
+void PZLevelHeaderScrollView::placePageControl()
+{
+    ui::Size size = m_pageControl->sizeThatFits({});
+    size.width += 5;
+    const ui::Size page = m_scrollView->bounds().size;
+    m_pageControl->setFrame({{page.width * 0.5 - size.width / 2, page.height + 5 - size.height / 2}, size});
+}
+
+void PZLevelHeaderScrollView::pageGoGo()
+{
+    const int pages = m_pageControl->numberOfPages();
+    if (pages == 0)
+        return;
+    m_currentPage = (m_currentPage + 1) % pages;
+    pageChanged();
+}
+
+void PZLevelHeaderScrollView::pageChanged()
+{
+    m_scrollView->setContentOffset({m_scrollView->bounds().size.width * double(m_currentPage), 0}, true);
+}
+
+void PZLevelHeaderScrollView::scrollViewDidScroll(ui::ScrollView& scrollView)
+{
+    const double width = scrollView.bounds().size.width;
+    if (width <= 0)
+        return;
+    const int64_t page = int64_t(std::floor(scrollView.contentOffset().x / width + 0.5));
+    if (page != m_currentPage) {
+        m_pageControl->setCurrentPage(int(page));
+        m_currentPage = page;
+    }
+}
+
+void PZLevelHeaderScrollView::layoutSubviews()
+{
+    ui::View::layoutSubviews();
+    m_scrollView->setFrame({{0, 0}, {bounds().size.width, bounds().size.height - 10}});
+    placePageControl();
+}
+
+void PZLevelHeaderScrollView::imageTapped(ui::View& tapped)
+{
+    const size_t index = size_t(tapped.tag());
+    if (index >= m_items.size())
+        return;
+    const auto& item = m_items[index];
+    PZLogManager::log("CourseRecmdHead", item->courseId);
+    if (item->type == "0")
+        URLAction::openWithQuery("lm://webview", {{"url", item->url}}, true);
+    else if (item->type == "1")
+        URLAction::openWithQuery("lm://courseDetail", {{"courseId", item->courseId}, {"courseName", std::string("课程详情")}}, true);
+}

@@ -1,0 +1,236 @@
+#include "app/frame/AppDelegate.h"
+
+#include <cstdio>
+
+#include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/account/WUser.h"
+#include "app/frame/LMSettings.h"
+#include "app/frame/PZLogManager.h"
+#include "app/kit/UIImage+Stretch.h"
+#include "app/kit/WHelpers.h"
+#include "app/kit/WNavigationController.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/core/Uuid.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/ShareAggregator.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+std::string appVersion()
+{
+    return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
+}
+} // namespace
+
+bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app, const core::ValueMap& launchOptions)
+{
+    launchLog.push_back("reachability");
+    net::Reachability::shared().startMonitoring();
+
+    // FIXME: the audio session (play-and-record, speaker, duck others) joins with the player.
+    launchLog.push_back("autoLogin");
+    PZAuthServer::sharedInstance()->autoLogin();
+    launchLog.push_back("requestUserInfoAndCookie");
+    if (!PZAuthServer::sharedInstance()->requestUserInfoAndCookie()) {
+        PZAuthServer::sharedInstance()->logout();
+        WUser::sharedInstance()->logout();
+    }
+    // FIXME: the coin account and address managers start here once commerce is built.
+
+    launchLog.push_back("statusBar");
+    app.setStatusBarHidden(false);
+    app.setStatusBarStyle(ui::StatusBarStyle::LightContent);
+    launchLog.push_back("setupUIAppearance");
+    setupUIAppearance();
+    launchLog.push_back("registPush");
+    registPush();
+    launchLog.push_back("thirdSSOConfig");
+    thirdSSOConfig();
+    launchLog.push_back("startTracker");
+    PZLogManager::startTracker();
+    launchLog.push_back("setupURLMap");
+    setupURLMap();
+    launchLog.push_back("setupImageCache");
+    setupImageCache();
+
+    launchLog.push_back("window");
+    auto navigator = WNavigator::navigator();
+    m_window = navigator->window();
+    m_window->setBackgroundColor(ui::Color::clear());
+    navigator->setRootContainer(weak_from_this());
+    m_window->makeKeyAndVisible();
+
+    launchLog.push_back("handlePushInfo");
+    handlePushInfo(launchOptions);
+    launchLog.push_back("root");
+    URLAction::open("lm://root");
+
+    auto& defaults = core::UserDefaults::standard();
+    if (defaults.stringForKey("HasShowGuid") != appVersion()) {
+        launchLog.push_back("new_guide");
+        URLAction::openWithQuery("lm://new_guide", core::ValueMap{}, false);
+        defaults.setObject(appVersion(), "HasShowGuid");
+    }
+
+    // After launch returns, and not while a scroll holds the loop in tracking mode.
+    std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
+    core::Timer::schedule(0, false, [weakSelf](core::Timer&) {
+        if (auto self = weakSelf.lock())
+            self->bindUser();
+    });
+    return true;
+}
+
+void AppDelegate::setupUIAppearance()
+{
+    auto& bar = ui::NavigationBar::appearance();
+    bar.backgroundImage = Stretch::imageWithColor(WColorWithHex(0x09BC64));
+    bar.shadowImage = ui::Image::filled(ui::Color::clear(), {1, 1});
+    bar.titleTextAttributes.foregroundColor = ui::Color::white();
+    bar.tintColor = WColorWithHex(0x09BC64);
+}
+
+void AppDelegate::registPush()
+{
+    auto& app = ui::Application::shared();
+    app.registerUserNotificationSettings(7);
+    app.registerForRemoteNotifications();
+}
+
+void AppDelegate::setupImageCache()
+{
+    // FIXME: the image cache's limits (30 days, 100 MiB on disk, 15,728,640 pixels in memory,
+    // one download at a time) apply once the cache is built.
+}
+
+void AppDelegate::handlePushInfo(const core::ValueMap& launchOptions)
+{
+    // FIXME: a launch notification goes to the navigator's remote-push handling once the push
+    // channel is built.
+    (void)launchOptions;
+}
+
+std::string AppDelegate::uuid()
+{
+    return core::Uuid::generate();
+}
+
+void AppDelegate::bindUser()
+{
+    auto token = core::UserDefaults::standard().stringForKey("PUSH_SETTING_TOKEN");
+    if (token.empty())
+        token = uuid();
+    // FIXME: the push client binds the user or registers this token once the push channel is built.
+    launchLog.push_back("bindUser");
+}
+
+std::string AppDelegate::cleanedDeviceToken(const std::string& tokenBytes)
+{
+    // The system's text form: "<" then groups of four bytes in hex separated by blanks, then ">".
+    std::string described = "<";
+    for (size_t i = 0; i < tokenBytes.size(); ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(tokenBytes[i]));
+        if (i > 0 && i % 4 == 0)
+            described += ' ';
+        described += hex;
+    }
+    described += '>';
+    std::string cleaned;
+    for (char c : described)
+        if (c != '<' && c != '>' && c != ' ')
+            cleaned += c;
+    return cleaned;
+}
+
+void AppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(ui::Application&, const std::string& deviceToken)
+{
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setObject(cleanedDeviceToken(deviceToken), "PUSH_SETTING_TOKEN");
+    defaults.synchronize();
+    // FIXME: the push client registers the token once the push channel is built.
+}
+
+void AppDelegate::application_didFailToRegisterForRemoteNotificationsWithError(ui::Application&, const std::string&)
+{
+    // FIXME: the push client registers the stored token or a fresh uuid once it is built.
+}
+
+void AppDelegate::application_didReceiveRemoteNotification(ui::Application&, const core::Json&)
+{
+    // FIXME: the navigator's remote-push handling joins with the push channel.
+}
+
+bool AppDelegate::application_openURL(ui::Application&, const std::string& url, const std::string&)
+{
+    return handleOpenURL(url);
+}
+
+void AppDelegate::applicationDidEnterBackground(ui::Application&)
+{
+    // FIXME: pauses the play-time counter once it is built.
+}
+
+void AppDelegate::applicationWillEnterForeground(ui::Application&)
+{
+    // FIXME: restarts the play-time counter when it was playing, once it is built.
+}
+
+void AppDelegate::setupURLMap()
+{
+    auto& map = WNavigator::navigator()->urlMap();
+    const auto pushed = core::Bundle::main().propertyList("URLMap");
+    if (pushed && pushed->is_object())
+        for (const auto& [pattern, cls] : pushed->items())
+            map.add(pattern, core::asText(cls), ui::URLPatternMap::Mode::Push);
+
+    std::string host = LMSettings::shared().text("courseSiteRoot");
+    if (auto sep = host.find("://"); sep != std::string::npos)
+        host = host.substr(sep + 3);
+    map.add("pzcourse://" + host + "/course/detail/(initWithCourseID:)", "LMCourseDetailViewController");
+    map.add("http://" + host + "/course/detail/(initWithCourseID:)", "LMCourseDetailViewController");
+    map.add("*", "LMWebViewController");
+
+    const auto modal = core::Bundle::main().propertyList("ModalURLMap");
+    if (modal && modal->is_object())
+        for (const auto& [pattern, cls] : modal->items())
+            map.add(pattern, core::asText(cls), ui::URLPatternMap::Mode::Modal);
+}
+
+void AppDelegate::navigator_setRootViewController(const std::shared_ptr<ui::ViewController>& controller)
+{
+    (m_window ? m_window : WNavigator::navigator()->window())->setRootViewController(controller);
+}
+
+void AppDelegate::thirdSSOConfig()
+{
+    auto& settings = LMSettings::shared();
+    auto& aggregator = services::ShareAggregator::shared();
+    aggregator.registerApp(settings.text("shareAppKey"));
+    aggregator.setLogEnabled(true);
+    aggregator.connectSinaWeiboSSO(settings.text("weiboRedirectURL"));
+    aggregator.connectQQ(settings.text("qqAppId"), "", settings.text("productSite"));
+    aggregator.connectWeChat(settings.text("wechatAppId"), settings.text("wechatAppSecret"), settings.text("productSite"));
+    aggregator.connectZamra(settings.text("zamraAppKey"), settings.text("productSite"));
+}
+
+bool AppDelegate::handleOpenURL(const std::string& url)
+{
+    if (services::ShareAggregator::shared().handleOpenURL(url))
+        return true;
+    auto navigator = WNavigator::navigator();
+    if (auto screen = navigator->viewControllerForURL(url)) {
+        auto top = navigator->topViewController();
+        auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top);
+        if (!navigation && top)
+            navigation = top->navigationController();
+        if (navigation)
+            navigation->pushViewController(screen, true);
+    }
+    return true;
+}

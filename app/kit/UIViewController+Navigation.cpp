@@ -1,0 +1,45 @@
+#include "app/kit/UIViewController+Navigation.h"
+
+#include "platform/ui/NavigationController.h"
+
+namespace Navigation {
+
+namespace {
+const WNavigationHooks& hooks(const ui::ViewController& screen)
+{
+    static const WNavigationHooks defaults;
+    const auto* own = dynamic_cast<const WNavigationHooks*>(&screen);
+    return own ? *own : defaults;
+}
+} // namespace
+
+bool hideNavigationBar(const ui::ViewController& screen) { return hooks(screen).hideNavigationBar(); }
+bool autoGenerateBackBarButtonItem(const ui::ViewController& screen) { return hooks(screen).autoGenerateBackBarButtonItem(); }
+bool enableDragBack(const ui::ViewController& screen) { return hooks(screen).enableDragBack(); }
+int navigationBarStyle(const ui::ViewController& screen) { return hooks(screen).navigationBarStyle(); }
+
+void pzDismissViewControllerAnimated(ui::ViewController& screen, bool animated)
+{
+    auto navigation = screen.navigationController();
+    if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != &screen) {
+        navigation->popViewControllerAnimated(animated);
+        return;
+    }
+    screen.dismissViewControllerAnimated(animated);
+}
+
+void dismiss(ui::ViewController& screen)
+{
+    pzDismissViewControllerAnimated(screen, true);
+}
+
+std::shared_ptr<ui::ViewController> pz_parentViewController(ui::ViewController& screen)
+{
+    auto navigation = screen.navigationController();
+    if (!navigation || navigation->viewControllers().size() < 2)
+        return screen.presentingViewController();
+    const auto& stack = navigation->viewControllers();
+    return stack[stack.size() - 2];
+}
+
+} // namespace Navigation

@@ -1,0 +1,166 @@
+#include "app/kit/WNavigator.h"
+
+#include "app/kit/UIViewController+Navigation.h"
+#include "app/kit/WNavigationController.h"
+#include "app/kit/WViewController.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/ProcessState.h"
+#include "platform/ui/NavigationController.h"
+
+std::shared_ptr<WNavigator> WNavigator::navigator()
+{
+    static std::shared_ptr<WNavigator> shared = [] {
+        core::ProcessState::onReset([] { shared.reset(); });
+        return std::shared_ptr<WNavigator>();
+    }();
+    if (!shared)
+        shared = std::make_shared<WNavigator>();
+    return shared;
+}
+
+std::shared_ptr<ui::Window> WNavigator::window()
+{
+    if (!m_window) {
+        m_window = ui::Window::keyWindow();
+        if (!m_window) {
+            m_window = std::make_shared<ui::Window>();
+            m_window->makeKeyAndVisible();
+        }
+    }
+    return m_window;
+}
+
+std::shared_ptr<ui::ViewController> WNavigator::viewControllerForURL(const std::string& url, const core::ValueMap& query)
+{
+    auto match = m_map.match(url);
+    if (!match)
+        return nullptr;
+    auto screen = core::ClassRegistry::create<ui::ViewController>(match->className);
+    if (!screen)
+        return nullptr; // a class not built (yet) opens nothing
+    auto* routable = dynamic_cast<WRoutable*>(screen.get());
+    if (routable) {
+        if (match->selectors.empty() || !routable->initWithPatternArguments(match->selectors, match->arguments))
+            routable->initWithNavigatorURL(url, query);
+    }
+    return screen;
+}
+
+std::shared_ptr<ui::ViewController> WNavigator::topViewController() const
+{
+    auto top = m_root;
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    return top;
+}
+
+std::shared_ptr<ui::ViewController> WNavigator::visibleViewController() const
+{
+    auto top = topViewController();
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top))
+        return navigation->topViewController();
+    return top;
+}
+
+std::shared_ptr<ui::ViewController> WNavigator::open(const std::string& route, const core::ValueMap& query, bool animated)
+{
+    auto match = m_map.match(route);
+    auto screen = viewControllerForURL(route, query);
+    if (!screen)
+        return nullptr;
+
+    if (!m_root) {
+        auto navigation = std::make_shared<WNavigationController>();
+        navigation->init();
+        m_root = navigation;
+        if (auto container = m_rootContainer.lock())
+            container->navigator_setRootViewController(navigation);
+        else
+            window()->setRootViewController(navigation);
+        navigation->pushViewController(screen, false);
+        return screen;
+    }
+
+    auto top = topViewController();
+    if (match && match->mode == ui::URLPatternMap::Mode::Modal) {
+        auto navigation = std::make_shared<WNavigationController>();
+        navigation->init();
+        navigation->initWithRootViewController(screen);
+        top->presentViewController(navigation, animated);
+        return screen;
+    }
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top);
+    if (!navigation)
+        navigation = top->navigationController();
+    if (navigation)
+        navigation->pushViewController(screen, animated);
+    return screen;
+}
+
+void WNavigator::popToRootViewController()
+{
+    for (int guard = 0; guard < 64; ++guard) {
+        auto top = topViewController();
+        if (!top || top == m_root) {
+            if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top); navigation && navigation->viewControllers().size() > 1)
+                navigation->popToRootViewControllerAnimated(false);
+            return;
+        }
+        if (top->presentingViewController())
+            top->dismissViewControllerAnimated(false);
+        else if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top))
+            navigation->popToRootViewControllerAnimated(false);
+        else
+            return;
+    }
+}
+
+std::shared_ptr<ui::ViewController> WNavigator::popToViewControllerWithClass(const std::string& className, bool animated)
+{
+    auto isClass = [&](const std::shared_ptr<ui::ViewController>& vc) { return WClassName(vc.get(), typeid(*vc)) == className; };
+    auto findIn = [&](const std::shared_ptr<ui::NavigationController>& nav) -> std::shared_ptr<ui::ViewController> {
+        for (const auto& vc : nav->viewControllers())
+            if (isClass(vc))
+                return vc;
+        return nullptr;
+    };
+    auto current = std::dynamic_pointer_cast<ui::NavigationController>(topViewController());
+    while (current) {
+        if (auto found = findIn(current)) {
+            current->popToViewController(found, animated);
+            return found;
+        }
+        auto presenter = std::dynamic_pointer_cast<ui::NavigationController>(current->presentingViewController());
+        if (!presenter) {
+            current->popToRootViewControllerAnimated(animated);
+            return nullptr;
+        }
+        auto found = findIn(presenter);
+        if (found && found == presenter->topViewController()) {
+            current->dismissViewControllerAnimated(animated);
+            return found;
+        }
+        current->dismissViewControllerAnimated(false);
+        current = presenter;
+    }
+    return nullptr;
+}
+
+namespace URLAction {
+
+std::shared_ptr<ui::ViewController> open(const std::string& route)
+{
+    return openWithQuery(route, {});
+}
+
+std::shared_ptr<ui::ViewController> openWithQuery(const std::string& route, const core::ValueMap& query)
+{
+    return openWithQuery(route, query, true);
+}
+
+std::shared_ptr<ui::ViewController> openWithQuery(const std::string& route, const core::ValueMap& query, bool animated)
+{
+    return WNavigator::navigator()->open(route, query, animated);
+}
+
+} // namespace URLAction

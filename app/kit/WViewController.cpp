@@ -1,0 +1,154 @@
+#include "app/kit/WViewController.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "app/frame/PZLogManager.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+
+std::string WClassName(const void*, const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+
+std::shared_ptr<ui::NavigationItem> WViewController::navigationItem()
+{
+    if (!m_navigationItem) {
+        m_navigationItem = std::make_shared<_PZNavigationBarItem>();
+        if (const std::string t = title(); !t.empty())
+            m_navigationItem->setTitle(t);
+    }
+    return m_navigationItem;
+}
+
+std::shared_ptr<ui::NavigationItem> WViewController::wNavigationItem()
+{
+    if (!m_wNavigationItem) {
+        m_wNavigationItem = std::make_shared<_PZNavigationBarItem>();
+        if (const std::string t = title(); !t.empty())
+            m_wNavigationItem->setTitle(t);
+    }
+    return m_wNavigationItem;
+}
+
+std::string WViewController::title() const
+{
+    const std::string own = ui::ViewController::title();
+    return own.empty() ? tabBarItemName().value_or("") : own;
+}
+
+std::string WViewController::logViewName() const
+{
+    return WClassName(this, typeid(*this));
+}
+
+void WViewController::viewDidLoad()
+{
+    ui::ViewController::viewDidLoad();
+    // Screens lay out from the top of their view, under no bar.
+    setEdgesForExtendedLayout(ui::RectEdge::None);
+    setAutomaticallyAdjustsScrollViewInsets(false);
+    view()->setBackgroundColor(ui::Color::white());
+
+    if (autoGenerateBackBarButtonItem()) {
+        auto back = std::make_shared<ui::Button>();
+        auto normal = backButtonImageForState(ui::ControlState::Normal);
+        back->setImage(normal ? normal : ui::Image::named("nav_back"), ui::ControlState::Normal);
+        if (auto highlighted = backButtonImageForState(ui::ControlState::Highlighted))
+            back->setImage(highlighted, ui::ControlState::Highlighted);
+        std::weak_ptr<ui::ViewController> weakSelf = selfAs<ui::ViewController>();
+        back->addAction(ui::ControlEvent::TouchUpInside, [weakSelf](ui::Control&) {
+            if (auto self = weakSelf.lock())
+                Navigation::dismiss(*self);
+        });
+        back->sizeToFit();
+        auto item = std::make_shared<ui::BarButtonItem>(back);
+        (hasPZNavigationBar() ? wNavigationItem() : navigationItem())->setLeftBarButtonItem(item);
+    }
+
+    if (hasPZNavigationBar()) {
+        m_pzNavigationBar = std::make_shared<WNavigationBar>(ui::Rect{{0, 0}, {view()->bounds().size.width, pzNavigationBarHeight()}});
+        view()->addSubview(m_pzNavigationBar);
+        m_pzNavigationBar->pushNavigationItem(wNavigationItem(), false);
+    }
+}
+
+void WViewController::viewWillAppear(bool animated)
+{
+    ui::ViewController::viewWillAppear(animated);
+    if (m_pzNavigationBar)
+        view()->bringSubviewToFront(m_pzNavigationBar.get());
+    ui::Application::shared().setStatusBarStyle(preferredStatusBarStyle(), animated);
+    if (auto navigation = navigationController())
+        navigation->setNavigationBarHidden(hideNavigationBar(), animated);
+}
+
+void WViewController::viewDidAppear(bool animated)
+{
+    ui::ViewController::viewDidAppear(animated);
+    PZLogManager::beginView(logViewName());
+}
+
+void WViewController::viewDidLayoutSubviews()
+{
+    ui::ViewController::viewDidLayoutSubviews();
+    if (m_pzNavigationBar)
+        m_pzNavigationBar->setFrame({{0, 0}, {view()->bounds().size.width, pzNavigationBarHeight()}});
+}
+
+void WViewController::showHint(const std::string& text, double seconds) { ProgressHUD::showHint(*this, text, seconds); }
+void WViewController::showLoading(const std::optional<std::string>& text, bool animated) { ProgressHUD::showLoading(*this, text, animated); }
+void WViewController::hideLoading(bool animated) { ProgressHUD::hideLoading(*this, animated); }
+
+namespace ProgressHUD {
+
+namespace {
+std::shared_ptr<ui::ProgressHUD> overlayOn(const std::shared_ptr<ui::View>& view, bool animated)
+{
+    auto hud = ui::ProgressHUD::HUDForView(view);
+    if (!hud)
+        hud = ui::ProgressHUD::showHUDAddedTo(view, animated);
+    hud->setRemoveFromSuperViewOnHide(true);
+    return hud;
+}
+} // namespace
+
+void showHint(ui::ViewController& screen, const std::string& text, double seconds)
+{
+    auto view = screen.view();
+    if (text.empty()) {
+        ui::ProgressHUD::hideAllHUDsForView(view, true);
+        return;
+    }
+    auto hud = overlayOn(view, true);
+    hud->setLabelText("");
+    hud->setDetailsLabelText(text);
+    hud->setDetailsLabelFont(ui::Font::systemFont(14));
+    hud->setMode(ui::ProgressHUDMode::Text);
+    hud->hide(true, seconds);
+}
+
+void showLoading(ui::ViewController& screen, const std::optional<std::string>& text, bool animated)
+{
+    auto hud = overlayOn(screen.view(), animated);
+    hud->setLabelText(text.value_or(""));
+    hud->setDetailsLabelText("");
+    hud->setMode(ui::ProgressHUDMode::Indeterminate);
+}
+
+void hideLoading(ui::ViewController& screen, bool animated)
+{
+    ui::ProgressHUD::hideAllHUDsForView(screen.view(), animated);
+}
+
+} // namespace ProgressHUD

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/kit/UIViewController+Navigation.h"
+#include "platform/core/Lifetime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewController.h"
+
+// The screen's own navigation bar; it takes the global bar appearance set at launch.
+class WNavigationBar : public ui::NavigationBar {
+public:
+    using ui::NavigationBar::NavigationBar;
+};
+
+class _PZNavigationBarItem : public ui::NavigationItem {
+public:
+    using ui::NavigationItem::NavigationItem;
+};
+
+// The base of every screen the navigator opens: the route initialiser, a white view that does
+// not extend under the bars, an optional bar of its own, an optional back button, status-bar
+// and orientation rules, a page view logged each time it is shown.
+//   class LMAboutScreen : public WViewController { bool autoGenerateBackBarButtonItem() const override { return true; } };
+// Main thread only.
+class WViewController : public ui::ViewController, public WNavigationHooks, public WRoutable {
+public:
+    std::shared_ptr<ui::NavigationItem> navigationItem() override;
+    // The item shown on the screen's own bar.
+    std::shared_ptr<ui::NavigationItem> wNavigationItem();
+    const std::shared_ptr<WNavigationBar>& pzNavigationBar() const { return m_pzNavigationBar; }
+    void setPzNavigationBar(std::shared_ptr<WNavigationBar> bar) { m_pzNavigationBar = std::move(bar); }
+
+    virtual bool hasPZNavigationBar() const { return false; }
+    virtual double pzNavigationBarHeight() const { return 64; }
+    // Null: the generated back button shows the bundle image "nav_back".
+    virtual std::shared_ptr<ui::Image> backButtonImageForState(unsigned state) const { return nullptr; }
+
+    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::Default; }
+    ui::StatusBarAnimation preferredStatusBarUpdateAnimation() const override { return ui::StatusBarAnimation::Slide; }
+    unsigned supportedInterfaceOrientations() const override { return ui::InterfaceOrientationMask::Portrait; }
+
+    // The tab hooks: the title is the tab item's name unless a screen says otherwise.
+    std::string title() const override;
+    virtual std::optional<std::string> tabBarItemName() const { return std::nullopt; }
+    // The page name logged when the screen is shown; the class name unless overridden.
+    virtual std::string logViewName() const;
+
+    void dismiss() { Navigation::dismiss(*this); }
+    // Hints and loading on the screen's view (one overlay shared by both).
+    void showHint(const std::string& text, double seconds);
+    void showLoading(const std::optional<std::string>& text, bool animated = true);
+    void hideLoading(bool animated);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+protected:
+    // Subscriptions that end with the screen.
+    core::Lifetime m_lifetime;
+
+private:
+    std::shared_ptr<ui::NavigationItem> m_navigationItem;
+    std::shared_ptr<ui::NavigationItem> m_wNavigationItem;
+    std::shared_ptr<WNavigationBar> m_pzNavigationBar;
+};
+
+// The hint and loading extension of every view controller.
+namespace ProgressHUD {
+void showHint(ui::ViewController& screen, const std::string& text, double seconds);
+void showLoading(ui::ViewController& screen, const std::optional<std::string>& text, bool animated);
+void hideLoading(ui::ViewController& screen, bool animated);
+} // namespace ProgressHUD
+
+// The class name of an object, as route maps and page names write it.
+std::string WClassName(const void* object, const std::type_info& type);

@@ -1,0 +1,170 @@
+#include "platform/ui/DialogView.h"
+
+#include <algorithm>
+
+#include "platform/core/Guard.h"
+#include "platform/core/ProcessState.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Transition.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+constexpr core::Seconds kFade = 0.2;
+
+std::vector<std::shared_ptr<DialogView>>& shownDialogs()
+{
+    static auto* list = [] {
+        auto* l = new std::vector<std::shared_ptr<DialogView>>;
+        core::ProcessState::onReset([l] { l->clear(); });
+        return l;
+    }();
+    return *list;
+}
+} // namespace
+
+DialogView::DialogView(const Rect& frame) : View(frame), m_panel(std::make_shared<View>())
+{
+    setBackgroundColor(Color::gray(0, 0.4));
+    setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    m_panel->setClipsToBounds(true);
+    addSubview(m_panel);
+}
+
+int DialogView::addButtonWithTitle(const std::string& title)
+{
+    m_titles.push_back(title);
+    rebuildButtons();
+    return int(m_titles.size()) - 1;
+}
+
+std::string DialogView::buttonTitleAtIndex(int index) const
+{
+    return index >= 0 && index < numberOfButtons() ? m_titles[size_t(index)] : std::string();
+}
+
+void DialogView::setCancelButtonIndex(int index)
+{
+    m_cancelIndex = index >= 0 && index < numberOfButtons() ? index : -1;
+    rebuildButtons();
+}
+
+int DialogView::firstOtherButtonIndex() const
+{
+    for (int i = 0; i < numberOfButtons(); ++i)
+        if (i != m_cancelIndex)
+            return i;
+    return -1;
+}
+
+void DialogView::setTitle(const std::string& title)
+{
+    m_title = title;
+    setNeedsLayout();
+}
+
+std::shared_ptr<View> DialogView::buttonViewAtIndex(int index) const
+{
+    return index >= 0 && index < int(m_buttons.size()) ? m_buttons[size_t(index)] : nullptr;
+}
+
+std::vector<std::shared_ptr<DialogView>> DialogView::visibleDialogs()
+{
+    return shownDialogs();
+}
+
+void DialogView::rebuildButtons()
+{
+    for (auto& b : m_buttons)
+        b->removeFromSuperview();
+    m_buttons.clear();
+    std::weak_ptr<View> weak = selfPtr();
+    for (size_t i = 0; i < m_titles.size(); ++i) {
+        auto b = Button::make(ButtonType::System);
+        b->setTitle(m_titles[i], ControlState::Normal);
+        b->setBackgroundColor(Color::white());
+        b->setBackgroundImage(Image::filled(Color::gray(0.85)), ControlState::Highlighted);
+        styleButton(*b, int(i));
+        b->addAction(ControlEvent::TouchUpInside, [weak, i](Control&) {
+            if (auto self = weak.lock())
+                static_cast<DialogView&>(*self).tapButtonAtIndex(int(i));
+        });
+        m_panel->addSubview(b);
+        m_buttons.push_back(b);
+    }
+    setNeedsLayout();
+}
+
+void DialogView::layoutSubviews()
+{
+    View::layoutSubviews();
+    layoutPanel(bounds());
+}
+
+void DialogView::present(std::shared_ptr<View> host)
+{
+    if (m_visible)
+        return;
+    if (!host)
+        host = Window::keyWindow();
+    auto self = std::static_pointer_cast<DialogView>(selfPtr());
+    m_visible = true;
+    m_clicked = false;
+    shownDialogs().push_back(self);
+    if (gestureRecognizers().empty()) {
+        std::weak_ptr<DialogView> weak = self;
+        addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& g) {
+            auto me = weak.lock();
+            if (me && g.state() == GestureRecognized && !me->m_panel->pointInside(g.locationInView(me->m_panel.get())))
+                me->coverTapped();
+        }));
+    }
+    rebuildButtons();
+    if (host) {
+        setFrame(host->bounds());
+        host->addSubview(self);
+    }
+    willPresent();
+    setAlpha(0);
+    AnimationOptions options;
+    options.allowUserInteraction = true;
+    View::animate(kFade, 0, options, [&] { setAlpha(1); }, core::guarded(std::weak_ptr<DialogView>(self), [this](bool) {
+                      if (m_visible)
+                          didPresent();
+                  }));
+}
+
+void DialogView::tapButtonAtIndex(int index)
+{
+    if (!m_visible || m_clicked || index < 0 || index >= numberOfButtons())
+        return;
+    auto keep = selfPtr();
+    m_clicked = true;
+    clickedButton(index);
+    dismissWithClickedButtonIndex(index, true);
+}
+
+void DialogView::dismissWithClickedButtonIndex(int index, bool animated)
+{
+    if (!m_visible)
+        return;
+    auto self = std::static_pointer_cast<DialogView>(selfPtr());
+    m_visible = false;
+    m_clicked = true;
+    willDismiss(index);
+    // The list of shown dialogs keeps it alive while it fades.
+    std::weak_ptr<DialogView> weak = self;
+    m_fade = Transition::start(animated, kFade, [this] { setAlpha(0); }, [weak, index] {
+        auto me = weak.lock();
+        if (!me)
+            return;
+        me->removeFromSuperview();
+        std::erase(shownDialogs(), me);
+        me->didDismiss(index);
+    });
+}
+
+} // namespace ui

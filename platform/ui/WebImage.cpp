@@ -1,0 +1,105 @@
+#include "platform/ui/WebImage.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/Dispatch.h"
+#include "platform/core/ProcessState.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+
+namespace ui {
+
+namespace {
+
+struct Cache {
+    std::map<std::string, std::shared_ptr<Image>> images;
+    std::map<std::string, std::vector<WebImage::Done>> waiting; // one fetch per address at a time
+    std::map<const void*, std::string> wanted;                   // what each view asked for last
+};
+
+Cache& cache()
+{
+    static Cache* c = new Cache();
+    static bool hooked = [] {
+        core::ProcessState::onReset([] { *c = Cache(); });
+        return true;
+    }();
+    (void)hooked;
+    return *c;
+}
+
+} // namespace
+
+std::shared_ptr<Image> WebImage::cached(const std::string& url)
+{
+    auto it = cache().images.find(url);
+    return it == cache().images.end() ? nullptr : it->second;
+}
+
+void WebImage::load(const std::string& url, Done done)
+{
+    if (auto image = cached(url)) {
+        if (done)
+            done(image);
+        return;
+    }
+    auto& waiting = cache().waiting[url];
+    waiting.push_back(std::move(done));
+    if (waiting.size() > 1)
+        return;
+    auto request = net::HttpRequest::get(url);
+    auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}}, [url](auto& op, auto&, auto& error) {
+        std::string body = error ? std::string() : op->responseString();
+        // Decoding is slow for large pictures: off the main thread, back on it to deliver.
+        core::DispatchQueue::global().async([url, body = std::move(body)] {
+            auto image = body.empty() ? nullptr : Image::fromData(body, 2);
+            core::dispatchMainAsync([url, image] {
+                if (image)
+                    cache().images[url] = image;
+                auto callbacks = std::move(cache().waiting[url]);
+                cache().waiting.erase(url);
+                for (auto& cb : callbacks)
+                    if (cb)
+                        cb(image);
+            });
+        });
+    });
+    op->start();
+}
+
+void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::string& url, std::shared_ptr<Image> placeholder)
+{
+    if (!view)
+        return;
+    cache().wanted[view.get()] = url;
+    view->setImage(cached(url) ? cached(url) : placeholder);
+    std::weak_ptr<ImageView> weak = view;
+    load(url, [weak, url](std::shared_ptr<Image> image) {
+        auto v = weak.lock();
+        if (!v || !image || cache().wanted[v.get()] != url)
+            return;
+        v->setImage(image);
+    });
+}
+
+void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
+                                  std::shared_ptr<Image> placeholder)
+{
+    if (!button)
+        return;
+    cache().wanted[button.get()] = url;
+    button->setBackgroundImage(cached(url) ? cached(url) : placeholder, state);
+    std::weak_ptr<Button> weak = button;
+    load(url, [weak, url, state](std::shared_ptr<Image> image) {
+        auto b = weak.lock();
+        if (!b || !image || cache().wanted[b.get()] != url)
+            return;
+        b->setBackgroundImage(image, state);
+    });
+}
+
+} // namespace ui

@@ -1,0 +1,295 @@
+#include "testing/UIDriver.h"
+
+#include <chrono>
+#include <cxxabi.h>
+#include <sstream>
+
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+namespace lmtest {
+
+namespace {
+constexpr core::Seconds kFrame = 1.0 / 60;
+
+UIDriver::RowFinder& rowFinder()
+{
+    static UIDriver::RowFinder finder;
+    return finder;
+}
+
+bool shows(const ui::View& v)
+{
+    return !v.isHidden() && v.alpha() > 0.01;
+}
+
+std::string className(const ui::View& v)
+{
+    const char* mangled = typeid(v).name();
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : mangled;
+    std::free(name);
+    return out;
+}
+
+bool touchesHeldOff()
+{
+    return ui::Window::isIgnoringInteractionEvents() || ui::Animator::shared().blocksAllTouches();
+}
+
+// One step of the loop; on a virtual clock a running animation moves time by a frame.
+void step(core::Seconds maxWait)
+{
+    auto& loop = core::RunLoop::main();
+    if (loop.clock().isVirtual() && ui::Animator::shared().isAnimating()) {
+        loop.runUntilIdle();
+        loop.advance(kFrame);
+        return;
+    }
+    loop.runOnce(maxWait);
+}
+} // namespace
+
+std::shared_ptr<ui::Window> UIDriver::window() const
+{
+    return m_window ? m_window : ui::Window::keyWindow();
+}
+
+std::vector<std::shared_ptr<ui::View>> UIDriver::visibleViews(const std::shared_ptr<ui::View>& root) const
+{
+    std::vector<std::shared_ptr<ui::View>> out;
+    std::shared_ptr<ui::View> start = root ? root : std::static_pointer_cast<ui::View>(window());
+    if (!start || !isOnScreen(*start))
+        return out;
+    // What the next pass would show.
+    start->window()->updateIfNeeded();
+    std::function<void(const std::shared_ptr<ui::View>&)> walk = [&](const std::shared_ptr<ui::View>& v) {
+        if (!shows(*v))
+            return;
+        out.push_back(v);
+        for (auto& sub : v->subviews())
+            walk(sub);
+    };
+    walk(start);
+    return out;
+}
+
+bool UIDriver::isOnScreen(const ui::View& view) const
+{
+    auto w = window();
+    if (!w || view.window() != w)
+        return false;
+    for (const ui::View* v = &view; v; v = v->superview().get())
+        if (!shows(*v))
+            return false;
+    return true;
+}
+
+std::string UIDriver::textOf(const ui::View& view)
+{
+    if (auto* b = dynamic_cast<const ui::Button*>(&view))
+        return b->currentTitle();
+    if (auto* l = dynamic_cast<const ui::Label*>(&view))
+        return l->text();
+    if (auto* f = dynamic_cast<const ui::TextField*>(&view))
+        return f->text().empty() ? f->placeholder() : f->text();
+    if (auto* t = dynamic_cast<const ui::TextView*>(&view))
+        return t->text();
+    return "";
+}
+
+std::vector<std::shared_ptr<ui::View>> UIDriver::findAllText(const std::string& text) const
+{
+    std::vector<std::shared_ptr<ui::View>> out;
+    for (auto& v : visibleViews(nullptr)) {
+        if (textOf(*v) != text)
+            continue;
+        const bool inside = std::any_of(out.begin(), out.end(), [&](auto& o) { return v->isDescendantOf(o.get()); });
+        if (!inside)
+            out.push_back(v);
+    }
+    return out;
+}
+
+std::shared_ptr<ui::View> UIDriver::findText(const std::string& text) const
+{
+    auto all = findAllText(text);
+    return all.empty() ? nullptr : all.back();
+}
+
+std::shared_ptr<ui::View> UIDriver::findTag(int tag) const
+{
+    for (auto& v : visibleViews(nullptr))
+        if (v->tag() == tag)
+            return v;
+    return nullptr;
+}
+
+bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
+{
+    auto w = window();
+    if (!view || !w || touchesHeldOff())
+        return false;
+    w->updateIfNeeded();
+    if (!isOnScreen(*view))
+        return false;
+    const ui::Point p = view->convertPoint(view->bounds().center(), nullptr);
+    // The touch may land on a subview, or on an ancestor when the view itself takes no touches
+    // (a tab's title); anything else is on top of it.
+    auto hit = w->hitTest(p);
+    if (!hit || (!hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())))
+        return false;
+    w->tap(p);
+    return true;
+}
+
+bool UIDriver::tapText(const std::string& text)
+{
+    return tap(findText(text));
+}
+
+bool UIDriver::tapAt(ui::Point point)
+{
+    auto w = window();
+    if (!w || touchesHeldOff())
+        return false;
+    w->tap(point);
+    return true;
+}
+
+bool UIDriver::drag(ui::Point from, ui::Point to, int steps)
+{
+    auto w = window();
+    if (!w || touchesHeldOff())
+        return false;
+    w->drag(from, to, steps);
+    return true;
+}
+
+bool UIDriver::pan(const std::shared_ptr<ui::View>& view, ui::Point delta, int steps)
+{
+    if (!view || !isOnScreen(*view))
+        return false;
+    const ui::Point c = view->convertPoint(view->bounds().center(), nullptr);
+    return drag(c, c + delta, steps);
+}
+
+void UIDriver::setRowFinder(RowFinder finder)
+{
+    rowFinder() = std::move(finder);
+}
+
+bool UIDriver::tapRow(int section, int row)
+{
+    auto w = window();
+    if (!w)
+        return false;
+    if (rowFinder())
+        return tap(rowFinder()(w, section, row));
+    auto table = find<ui::TableView>();
+    if (!table || section < 0 || section >= table->numberOfSections() || row < 0 || row >= table->numberOfRowsInSection(section))
+        return false;
+    const ui::IndexPath path{section, row};
+    table->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::None, false);
+    w->updateIfNeeded();
+    return tap(table->cellForRowAtIndexPath(path));
+}
+
+bool UIDriver::typeText(const std::string& text)
+{
+    auto responder = ui::Responder::firstResponder();
+    if (auto f = std::dynamic_pointer_cast<ui::TextField>(responder))
+        return f->insertText(text);
+    if (auto t = std::dynamic_pointer_cast<ui::TextView>(responder))
+        return t->insertText(text);
+    return false;
+}
+
+bool UIDriver::deleteBackward(int count)
+{
+    auto responder = ui::Responder::firstResponder();
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        if (auto f = std::dynamic_pointer_cast<ui::TextField>(responder))
+            changed = f->deleteBackward() || changed;
+        else if (auto t = std::dynamic_pointer_cast<ui::TextView>(responder))
+            changed = t->deleteBackward() || changed;
+    }
+    return changed;
+}
+
+bool UIDriver::pressReturn()
+{
+    auto f = std::dynamic_pointer_cast<ui::TextField>(ui::Responder::firstResponder());
+    return f && f->pressReturn();
+}
+
+bool UIDriver::runUntilIdle(core::Seconds watchdog)
+{
+    auto& loop = core::RunLoop::main();
+    const bool isVirtual = loop.clock().isVirtual();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(watchdog);
+    core::Seconds moved = 0;
+    for (;;) {
+        loop.runUntilIdle();
+        if (!ui::Animator::shared().isAnimating())
+            return true;
+        if (isVirtual) {
+            if (moved >= watchdog)
+                return false;
+            loop.advance(kFrame);
+            moved += kFrame;
+        } else {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            loop.runOnce(kFrame);
+        }
+    }
+}
+
+bool UIDriver::runUntil(const std::function<bool()>& pred, core::Seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        step(0.01);
+    }
+    return true;
+}
+
+std::string UIDriver::dumpTree(const std::shared_ptr<ui::View>& root) const
+{
+    std::ostringstream out;
+    std::shared_ptr<ui::View> start = root ? root : std::static_pointer_cast<ui::View>(window());
+    std::function<void(const ui::View&, int)> walk = [&](const ui::View& v, int depth) {
+        out << std::string(size_t(depth) * 2, ' ') << className(v) << ' ' << ui::toString(v.frame());
+        if (auto text = textOf(v); !text.empty())
+            out << " \"" << text << '"';
+        if (v.isHidden())
+            out << " hidden";
+        out << '\n';
+        if (v.isHidden())
+            return;
+        for (auto& sub : v.subviews())
+            walk(*sub, depth + 1);
+    };
+    if (start)
+        walk(*start, 0);
+    return out.str();
+}
+
+bool UIDriver::writePNG(const std::filesystem::path& path) const
+{
+    auto w = window();
+    return w && w->writePNG(path);
+}
+
+} // namespace lmtest

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace lmtest {
+
+// Drives screens the way a user would: finds views on screen by class, text or tag, taps them
+// through the window's real touch routing, drags, types into the focused field, runs the main
+// loop until the UI settles, and shows what is there (a text dump of the view tree, a PNG).
+//   UIDriver ui;                       // the key window at each call
+//   ASSERT_TRUE(ui.tapText("登录"));  ui.runUntilIdle();
+//   auto field = ui.find<ui::TextField>();
+// Only views a user could see count: in the window's tree, not hidden, not transparent.
+// Main thread only.
+class UIDriver {
+public:
+    explicit UIDriver(std::shared_ptr<ui::Window> window = nullptr) : m_window(std::move(window)) {}
+
+    // The window given, else the key window now.
+    std::shared_ptr<ui::Window> window() const;
+
+    // Views on screen, back to front (root: the window).
+    template <class T>
+    std::vector<std::shared_ptr<T>> findAll(const std::shared_ptr<ui::View>& root = nullptr) const
+    {
+        std::vector<std::shared_ptr<T>> out;
+        for (auto& v : visibleViews(root))
+            if (auto t = std::dynamic_pointer_cast<T>(v))
+                out.push_back(std::move(t));
+        return out;
+    }
+    // The frontmost view of the class on screen, or null.
+    template <class T>
+    std::shared_ptr<T> find(const std::shared_ptr<ui::View>& root = nullptr) const
+    {
+        auto all = findAll<T>(root);
+        return all.empty() ? nullptr : all.back();
+    }
+    // Views showing exactly this text (labels, buttons' current titles, text fields' and text
+    // views' texts), the outermost of nested matches (a button, not its title label).
+    std::vector<std::shared_ptr<ui::View>> findAllText(const std::string& text) const;
+    std::shared_ptr<ui::View> findText(const std::string& text) const;
+    std::shared_ptr<ui::View> findTag(int tag) const;
+    // The text a view shows, "" for views without one.
+    static std::string textOf(const ui::View& view);
+
+    // A tap at the view's centre. False, and no touch, when the view is not on screen, when
+    // something else is on top at that point, or while touches are held off (a transition).
+    bool tap(const std::shared_ptr<ui::View>& view);
+    bool tapText(const std::string& text);
+    // A tap at a point of the window.
+    bool tapAt(ui::Point point);
+    // A drag in window coordinates, in steps that take no time.
+    bool drag(ui::Point from, ui::Point to, int steps = 10);
+    // A drag from the view's centre by delta.
+    bool pan(const std::shared_ptr<ui::View>& view, ui::Point delta, int steps = 10);
+
+    // A row of the frontmost table on screen: scrolled into view (not animated), then its cell
+    // tapped. False when there is no such table or row.
+    bool tapRow(int section, int row);
+    // Replaces how tapRow finds the view of a row under the window (null: the table's way).
+    using RowFinder = std::function<std::shared_ptr<ui::View>(const std::shared_ptr<ui::View>& root, int section, int row)>;
+    static void setRowFinder(RowFinder finder);
+
+    // Keys for the first responder (a text field or text view); false when there is none.
+    bool typeText(const std::string& text);
+    bool deleteBackward(int count = 1);
+    bool pressReturn();
+
+    // Runs queued work and, on a virtual clock, moves time one frame at a time while animations
+    // run, until nothing is left. False when the watchdog (that much virtual time) fires.
+    bool runUntilIdle(core::Seconds watchdog = 10);
+    // Runs the loop (and animations, as above) until pred holds; false after timeout real seconds.
+    bool runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10);
+
+    // One line per view, indented by depth: class name, frame, text, "hidden" (whose subtree is left out).
+    std::string dumpTree(const std::shared_ptr<ui::View>& root = nullptr) const;
+    bool writePNG(const std::filesystem::path& path) const;
+
+private:
+    std::vector<std::shared_ptr<ui::View>> visibleViews(const std::shared_ptr<ui::View>& root) const;
+    bool isOnScreen(const ui::View& view) const;
+
+    std::shared_ptr<ui::Window> m_window;
+};
+
+} // namespace lmtest

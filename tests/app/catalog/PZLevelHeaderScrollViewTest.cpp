@@ -1,0 +1,94 @@
+#include "app/catalog/PZLevelHeaderScrollView.h"
+#include "app/kit/WNavigator.h"
+#include "app/kit/WViewController.h"
+#include "platform/core/ClassRegistry.h"
+#include "testing/Fresh.h"
+
+class BannerTestScreen : public WViewController {
+public:
+    static inline std::vector<std::pair<std::string, core::ValueMap>> opened;
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override { opened.emplace_back(url, query); }
+};
+LM_REGISTER_CLASS(ui::ViewController, BannerTestScreen);
+
+namespace {
+
+std::vector<std::shared_ptr<PZLevelHeaderItem>> banners(const char* json)
+{
+    return *WObject::arrayWithDicionaryArray<PZLevelHeaderItem>(core::Json::parse(json));
+}
+
+class PZLevelHeaderScrollViewTest : public lmtest::Fresh {
+protected:
+    std::shared_ptr<PZLevelHeaderScrollView> carousel = nullptr;
+    void make(int count)
+    {
+        carousel = PZLevelHeaderScrollView::create({{0, 0}, {375, 155}});
+        std::string json = "[";
+        for (int i = 0; i < count; ++i)
+            json += std::string(i ? "," : "") + R"({"image": "", "type": ")" + std::to_string(i) + R"(", "courseId": "c)" +
+                std::to_string(i) + R"(", "url": "http://course.example.test/p)" + std::to_string(i) + R"("})";
+        carousel->setItems(banners((json + "]").c_str()));
+    }
+};
+
+} // namespace
+
+TEST_F(PZLevelHeaderScrollViewTest, PagesTurnEveryFourAndAHalfSecondsAndWrap)
+{
+    make(3);
+    EXPECT_EQ(carousel->scrollView()->frame().size.height, 145);
+    EXPECT_EQ(carousel->scrollView()->contentSize().width, 3 * 375);
+    std::vector<int64_t> pages{carousel->currentPage()};
+    for (int i = 0; i < 3; ++i) {
+        advance(4.5);
+        pages.push_back(carousel->currentPage());
+    }
+    EXPECT_EQ(pages, (std::vector<int64_t>{0, 1, 2, 0}));
+    advance(0.5); // the turn's scroll animation
+    EXPECT_EQ(carousel->scrollView()->contentOffset().x, 0);
+    EXPECT_EQ(carousel->currentPage(), 0);
+
+    // A drag that stops on page 2: the next turn goes on from there.
+    carousel->scrollView()->setContentOffset({375 * 1.5 + 1, 0});
+    EXPECT_EQ(carousel->currentPage(), 2);
+    EXPECT_EQ(carousel->pageControl()->currentPage(), 2);
+    advance(4.5);
+    EXPECT_EQ(carousel->currentPage(), 0);
+}
+
+TEST_F(PZLevelHeaderScrollViewTest, ADroppedCarouselStopsTurningAndAnEmptyOneNeverMoves)
+{
+    make(0);
+    advance(9);
+    EXPECT_EQ(carousel->currentPage(), 0);
+    std::weak_ptr<core::Timer> timer = carousel->timer();
+    carousel.reset();
+    EXPECT_TRUE(timer.expired() || !timer.lock()->isValid());
+    advance(9);
+    EXPECT_EQ(loop().pendingTimerCount(), 0u);
+
+    // A zero-width carousel must not divide by zero when it scrolls.
+    carousel = PZLevelHeaderScrollView::create({{0, 0}, {0, 0}});
+    carousel->scrollView()->setContentOffset({10, 0});
+    EXPECT_EQ(carousel->currentPage(), 0);
+}
+
+TEST_F(PZLevelHeaderScrollViewTest, ATapOpensTheWebPageOrTheCourseByType)
+{
+    auto nav = WNavigator::navigator();
+    nav->urlMap().add("lm://root", "BannerTestScreen");
+    nav->urlMap().add("lm://webview", "BannerTestScreen");
+    nav->urlMap().add("lm://courseDetail", "BannerTestScreen");
+    URLAction::open("lm://root");
+    BannerTestScreen::opened.clear();
+    make(3);
+    for (int i = 0; i < 3; ++i)
+        carousel->imageTapped(*carousel->scrollView()->subviews()[size_t(i)]);
+    ASSERT_EQ(BannerTestScreen::opened.size(), 2u) << "type 2 opens nothing";
+    EXPECT_EQ(BannerTestScreen::opened[0].first, "lm://webview");
+    EXPECT_EQ(BannerTestScreen::opened[0].second.at("url").text(), "http://course.example.test/p0");
+    EXPECT_EQ(BannerTestScreen::opened[1].first, "lm://courseDetail");
+    EXPECT_EQ(BannerTestScreen::opened[1].second.at("courseId").text(), "c1");
+    EXPECT_EQ(BannerTestScreen::opened[1].second.at("courseName").text(), "课程详情");
+}

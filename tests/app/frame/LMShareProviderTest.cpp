@@ -1,0 +1,56 @@
+#include "app/frame/AppDelegate.h"
+#include "app/frame/LMShareProvider.h"
+#include "platform/services/ShareAggregator.h"
+#include "platform/services/ShareSheetView.h"
+#include "testing/Fresh.h"
+#include "testing/LoopbackServer.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+class LMShareProviderTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        server.start();
+        AppDelegate().thirdSSOConfig();
+        screen = std::make_shared<ui::ViewController>();
+        window = std::make_shared<ui::Window>();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<services::ShareSheetView> sheet()
+    {
+        return lmtest::UIDriver(window).find<services::ShareSheetView>();
+    }
+    lmtest::LoopbackServer server;
+    std::shared_ptr<ui::ViewController> screen;
+    std::shared_ptr<ui::Window> window;
+};
+
+} // namespace
+
+TEST_F(LMShareProviderTest, CourseShareWritesEachPlatformsDataAndShowsThePlatformsInOrder)
+{
+    LMShareProvider::shareOnViewController(*screen, "12", "雅思", server.url("course", "/missing.png"));
+    auto shown = sheet();
+    ASSERT_TRUE(shown) << "a failed image fetch still shows the sheet";
+    using P = services::SharePlatform;
+    EXPECT_EQ(shown->platforms(), (std::vector<P>{P::SinaWeibo, P::QQ, P::WeChatSession, P::WeChatTimeline, P::ZamraSession, P::ZamraCircle}));
+
+    auto& agg = services::ShareAggregator::shared();
+    const std::string page = "http://course.example.test/course/detail/12";
+    EXPECT_EQ(agg.defaultShareData(P::QQ).link, page);
+    EXPECT_EQ(agg.defaultShareData(P::WeChatTimeline).title, "Morvane");
+    EXPECT_EQ(agg.defaultShareData(P::SinaWeibo).text, "我在使用Morvane学习“雅思”，感觉不错推荐给你!" + page);
+    EXPECT_EQ(agg.defaultShareData(P::ZamraCircle).link, page);
+}
+
+TEST_F(LMShareProviderTest, ApplicationShareLinksTheHomePage)
+{
+    LMShareProvider::shareOnViewController(*screen);
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(services::ShareAggregator::shared().defaultShareData(services::SharePlatform::SinaWeibo).text,
+              "我在使用Morvane学习，感觉不错推荐给你!http://course.example.test");
+}

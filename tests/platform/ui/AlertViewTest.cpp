@@ -1,0 +1,133 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+using namespace ui;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct AlertLog : AlertViewDelegate, ActionSheetDelegate {
+    Lines log;
+    void alertView_clickedButtonAtIndex(AlertView&, int i) override { log.push_back("clicked " + std::to_string(i)); }
+    void alertView_willDismissWithButtonIndex(AlertView&, int i) override { log.push_back("willDismiss " + std::to_string(i)); }
+    void alertView_didDismissWithButtonIndex(AlertView&, int i) override { log.push_back("didDismiss " + std::to_string(i)); }
+    void actionSheet_clickedButtonAtIndex(ActionSheet&, int i) override { log.push_back("sheet " + std::to_string(i)); }
+};
+
+class AlertViewTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        window = std::make_shared<Window>();
+        window->makeKeyAndVisible();
+        delegate = std::make_shared<AlertLog>();
+    }
+    std::shared_ptr<Window> window;
+    std::shared_ptr<AlertLog> delegate;
+    lmtest::UIDriver driver;
+};
+
+} // namespace
+
+TEST_F(AlertViewTest, AButtonReachesTheDelegateOnce)
+{
+    std::weak_ptr<AlertView> weak;
+    {
+        auto alert = std::make_shared<AlertView>("提示", "确定退出登录吗？", delegate, "取消", std::vector<std::string>{"确定"});
+        EXPECT_EQ(alert->cancelButtonIndex(), 0);
+        EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
+        alert->show();
+        weak = alert;
+    }
+    ASSERT_FALSE(weak.expired()) << "a shown alert keeps itself";
+    EXPECT_EQ(DialogView::visibleDialogs().size(), 1u);
+    EXPECT_TRUE(driver.findText("确定退出登录吗？"));
+
+    ASSERT_TRUE(driver.tapText("确定"));
+    EXPECT_EQ(delegate->log, (Lines{"clicked 1", "willDismiss 1"}));
+    // A second tap, on either button or by index, while it fades and after: nothing.
+    weak.lock()->tapButtonAtIndex(0);
+    EXPECT_EQ(delegate->log.size(), 2u);
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(delegate->log, (Lines{"clicked 1", "willDismiss 1", "didDismiss 1"}));
+    EXPECT_FALSE(driver.findText("确定"));
+    EXPECT_TRUE(DialogView::visibleDialogs().empty());
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(AlertViewTest, TheDelegateIsHeldWeakly)
+{
+    auto alert = std::make_shared<AlertView>("", "网络错误", delegate, "好");
+    std::weak_ptr<AlertLog> weakDelegate = delegate;
+    delegate.reset();
+    EXPECT_TRUE(weakDelegate.expired());
+    int handled = -1;
+    alert->setClickHandler([&](AlertView&, int i) { handled = i; });
+    alert->show();
+    ASSERT_TRUE(driver.tapText("好"));
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(AlertViewTest, AnActionSheetCancelsOnATapOutside)
+{
+    auto sheet = std::make_shared<ActionSheet>("", delegate, "取消", "删除", std::vector<std::string>{"拍照", "从相册选择"});
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    sheet->showInView(window);
+    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.tapAt({187, 100}));
+    EXPECT_EQ(delegate->log, (Lines{"sheet 3"}));
+
+    auto again = std::make_shared<ActionSheet>("", delegate, "取消", "", std::vector<std::string>{"拍照"});
+    again->showInView(window);
+    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.tapText("拍照"));
+    EXPECT_EQ(delegate->log.back(), "sheet 0");
+}
+
+TEST_F(AlertViewTest, AHintHidesAfterItsDelayUnlessShownAgain)
+{
+    auto host = std::make_shared<View>(window->bounds());
+    window->addSubview(host);
+    auto hud = ProgressHUD::showHUDAddedTo(host, true);
+    hud->setMode(ProgressHUDMode::Text);
+    hud->setDetailsLabelText("已加入下载");
+    hud->setRemoveFromSuperViewOnHide(true);
+    EXPECT_EQ(ProgressHUD::HUDForView(host), hud);
+    hud->hide(true, 1);
+
+    advance(0.9);
+    EXPECT_EQ(ProgressHUD::HUDForView(host), hud) << "still showing";
+    // Shown again (a second hint reuses the overlay): the pending hide is off.
+    hud->show(false);
+    advance(2);
+    EXPECT_TRUE(hud->superview());
+    window->updateIfNeeded();
+    EXPECT_TRUE(driver.findText("已加入下载"));
+    const Rect box = hud->boxFrame();
+    EXPECT_NEAR(box.midX(), 187.5, 0.5);
+    EXPECT_NEAR(box.midY(), 333.5, 0.5);
+
+    hud->hide(true, 1);
+    advance(1);
+    EXPECT_EQ(ProgressHUD::HUDForView(host), nullptr) << "on its way out";
+    advance(0.3);
+    loop().runUntilIdle();
+    EXPECT_FALSE(hud->superview());
+
+    // Loading overlays go all at once.
+    auto a = ProgressHUD::showHUDAddedTo(host, false);
+    a->setLabelText("加载中");
+    auto b = ProgressHUD::showHUDAddedTo(host, false);
+    EXPECT_EQ(ProgressHUD::hideAllHUDsForView(host, false), 2);
+    EXPECT_TRUE(ProgressHUD::allHUDsForView(host).empty());
+}

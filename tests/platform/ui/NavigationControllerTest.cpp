@@ -1,0 +1,173 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Transition.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
+
+using namespace ui;
+using uitest::screen;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class NavigationControllerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        log = uitest::makeLog();
+        delegate = std::make_shared<uitest::NavigationLog>(log);
+        root = screen("A", log);
+        nav = std::make_shared<NavigationController>();
+        nav->initWithRootViewController(root);
+        nav->setDelegate(delegate);
+        window = std::make_shared<Window>();
+        window->makeKeyAndVisible();
+        window->setRootViewController(nav);
+    }
+
+    // The log since the last call.
+    Lines take()
+    {
+        Lines out = *log;
+        log->clear();
+        return out;
+    }
+
+    bool onScreen(const std::shared_ptr<ViewController>& c) { return c->isViewLoaded() && c->view()->window() == window; }
+
+    uitest::Log log;
+    std::shared_ptr<uitest::NavigationLog> delegate;
+    std::shared_ptr<uitest::LoggedScreen> root;
+    std::shared_ptr<NavigationController> nav;
+    std::shared_ptr<Window> window;
+    lmtest::UIDriver driver;
+};
+
+} // namespace
+
+TEST_F(NavigationControllerTest, PushAndPopCallTheLifeCycleInOrder)
+{
+    EXPECT_EQ(take(), (Lines{"A.load", "A.willAppear", "willShow A", "A.didAppear", "didShow A"}));
+
+    auto b = screen("B", log);
+    std::weak_ptr<ViewController> weakB = b;
+    nav->pushViewController(b, true);
+    b.reset();
+    EXPECT_EQ(take(), (Lines{"B.load", "A.willDisappear", "B.willAppear", "willShow B"}));
+    EXPECT_TRUE(nav->isTransitioning());
+    EXPECT_FALSE(driver.tapAt({200, 300})) << "touches are held off while the screens slide";
+    advance(Transition::kDuration);
+    loop().runUntilIdle();
+    EXPECT_EQ(take(), (Lines{"A.didDisappear", "B.didAppear", "didShow B"}));
+    EXPECT_EQ(nav->topViewController(), weakB.lock());
+    EXPECT_EQ(weakB.lock()->navigationController(), nav);
+    EXPECT_FALSE(onScreen(root));
+    EXPECT_EQ(weakB.lock()->view()->frame(), (Rect{0, 0, 375, 667}));
+
+    // The bar's back button is titled after the screen below and pops the stack.
+    auto back = nav->navigationBar()->backButton();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->currentTitle(), "A");
+    ASSERT_TRUE(driver.tap(back));
+    EXPECT_EQ(take(), (Lines{"B.willDisappear", "A.willAppear", "willShow A"}));
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(take(), (Lines{"B.didDisappear", "A.didAppear", "didShow A", "B.destroyed"}));
+    EXPECT_TRUE(weakB.expired());
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(onScreen(root));
+    EXPECT_FALSE(nav->navigationBar()->backButton());
+    EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr) << "the root stays";
+}
+
+TEST_F(NavigationControllerTest, PopToRootSkipsTheScreensInBetween)
+{
+    auto b = screen("B", log), c = screen("C", log);
+    nav->pushViewController(b, false);
+    nav->pushViewController(c, false);
+    nav->pushViewController(c, false); // already there: ignored
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    take();
+
+    auto popped = nav->popToRootViewControllerAnimated(false);
+    EXPECT_EQ(popped, (std::vector<std::shared_ptr<ViewController>>{b, c}));
+    // B never shows; C leaves, A comes back, all before the call returned.
+    EXPECT_EQ(take(), (Lines{"C.willDisappear", "A.willAppear", "willShow A", "C.didDisappear", "A.didAppear", "didShow A"}));
+    EXPECT_EQ(b->parentViewController(), nullptr);
+    EXPECT_EQ(c->parentViewController(), nullptr);
+    EXPECT_TRUE(nav->popToViewController(b, false).empty()) << "not in the stack";
+}
+
+TEST_F(NavigationControllerTest, AChangeDuringATransitionFinishesItFirst)
+{
+    auto b = screen("B", log), c = screen("C", log);
+    nav->pushViewController(b, true);
+    nav->pushViewController(c, false);
+    EXPECT_EQ(take(), (Lines{"A.load", "A.willAppear", "willShow A", "A.didAppear", "didShow A", "B.load",
+                             "A.willDisappear", "B.willAppear", "willShow B", "A.didDisappear", "B.didAppear",
+                             "didShow B", "C.load", "B.willDisappear", "C.willAppear", "willShow C", "B.didDisappear",
+                             "C.didAppear", "didShow C"}));
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_TRUE(take().empty()) << "the finished push reports nothing later";
+    EXPECT_TRUE(onScreen(c));
+    EXPECT_FALSE(onScreen(b));
+}
+
+TEST_F(NavigationControllerTest, DragFromTheLeftEdgePops)
+{
+    nav->pushViewController(screen("B", log), false);
+    take();
+
+    // Too far from the edge, then switched off: nothing moves.
+    driver.drag({60, 300}, {360, 300});
+    nav->interactivePopGestureRecognizer()->setEnabled(false);
+    driver.drag({5, 300}, {360, 300});
+    nav->interactivePopGestureRecognizer()->setEnabled(true);
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+
+    // A short drag puts the screen back, with the appearance calls turned round.
+    driver.drag({5, 300}, {60, 300});
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(take(), (Lines{"B.willDisappear", "A.willAppear", "willShow A", "B.willAppear", "A.willDisappear",
+                             "B.didAppear", "A.didDisappear"}));
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+
+    // Past a third of the width it pops.
+    auto w = window->bounds().width();
+    window->sendTouch(TouchPhase::Began, {5, 300});
+    window->sendTouch(TouchPhase::Moved, {40, 300});
+    window->sendTouch(TouchPhase::Moved, {200, 300});
+    EXPECT_DOUBLE_EQ(nav->topViewController()->view()->frame().x(), 195) << "the screen follows the finger";
+    window->sendTouch(TouchPhase::Ended, {200, 300});
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(take(), (Lines{"B.willDisappear", "A.willAppear", "willShow A", "B.didDisappear", "A.didAppear", "didShow A",
+                             "B.destroyed"}));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(root->view()->frame(), (Rect{0, 0, w, 667}));
+}
+
+TEST_F(NavigationControllerTest, HidingTheBarGivesTheScreenTheWholeView)
+{
+    root->setEdgesForExtendedLayout(RectEdge::None);
+    window->updateIfNeeded();
+    EXPECT_EQ(root->view()->frame(), (Rect{0, 64, 375, 603}));
+
+    nav->setNavigationBarHidden(true, true);
+    EXPECT_FALSE(nav->navigationBar()->isHidden()) << "it slides away first";
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_TRUE(nav->navigationBar()->isHidden());
+    EXPECT_EQ(root->view()->frame(), (Rect{0, 0, 375, 667}));
+
+    nav->setNavigationBarHidden(false, false);
+    EXPECT_FALSE(nav->navigationBar()->isHidden());
+    EXPECT_EQ(root->view()->frame(), (Rect{0, 64, 375, 603}));
+}

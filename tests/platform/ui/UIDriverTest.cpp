@@ -1,0 +1,145 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+using namespace ui;
+
+namespace {
+
+// A course page: a title, a name field and a sign-up button that confirms in the label.
+class CourseScreen : public ViewController {
+public:
+    std::shared_ptr<Label> status = std::make_shared<Label>(Rect{20, 100, 335, 30});
+    std::shared_ptr<TextField> name = std::make_shared<TextField>(Rect{20, 150, 335, 36});
+
+    void viewDidLoad() override
+    {
+        setTitle("课程详情");
+        setEdgesForExtendedLayout(RectEdge::None);
+        view()->setBackgroundColor(Color::white());
+        status->setText("未报名");
+        name->setPlaceholder("姓名");
+        name->setBorderStyle(TextBorderStyle::Line);
+        auto signUp = Button::make();
+        signUp->setTitle("报名", ControlState::Normal);
+        signUp->setBackgroundColor(Color::hex(0x09BC64));
+        signUp->setFrame({20, 220, 335, 44});
+        std::weak_ptr<Label> label = status;
+        std::weak_ptr<TextField> field = name;
+        signUp->addAction(ControlEvent::TouchUpInside, [label, field](Control&) {
+            label.lock()->setText("已报名：" + field.lock()->text());
+        });
+        for (auto v : std::initializer_list<std::shared_ptr<View>>{status, name, signUp})
+            view()->addSubview(v);
+    }
+};
+
+class HomeScreen : public ViewController {
+public:
+    void viewDidLoad() override
+    {
+        setTitle("发现课程");
+        view()->setBackgroundColor(Color::white());
+        auto next = Button::make();
+        next->setTitle("查看课程", ControlState::Normal);
+        next->setTitleColor(Color::hex(0x09BC64), ControlState::Normal);
+        next->setFrame({20, 300, 335, 44});
+        next->addAction(ControlEvent::TouchUpInside, [this](Control&) {
+            navigationController()->pushViewController(std::make_shared<CourseScreen>(), true);
+        });
+        view()->addSubview(next);
+    }
+};
+
+// Forty lessons; a tap records the row.
+struct Lessons : TableViewDataSource, TableViewDelegate {
+    int tapped = -1;
+    int numberOfRowsInSection(TableView&, int) override { return 40; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& path) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("lesson");
+        if (!cell)
+            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "lesson");
+        cell->textLabel()->setText("第" + std::to_string(path.row + 1) + "课");
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& path) override { tapped = path.row; }
+};
+
+class UIDriverTest : public lmtest::Fresh {};
+
+} // namespace
+
+TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
+{
+    NavigationBar::appearance().barTintColor = Color::hex(0x09BC64);
+    NavigationBar::appearance().titleTextAttributes.foregroundColor = Color::white();
+    auto nav = std::make_shared<NavigationController>();
+    nav->initWithRootViewController(std::make_shared<HomeScreen>());
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    window->setRootViewController(nav);
+    lmtest::UIDriver ui;
+
+    ASSERT_TRUE(ui.tapText("查看课程"));
+    EXPECT_FALSE(ui.tapText("查看课程")) << "touches are held off during the push";
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_FALSE(ui.findText("查看课程")) << "the screen underneath left";
+    auto course = std::dynamic_pointer_cast<CourseScreen>(nav->topViewController());
+    ASSERT_TRUE(course);
+    EXPECT_TRUE(ui.findText("课程详情")) << "the bar's title";
+    EXPECT_EQ(ui.find<TextField>(), course->name);
+
+    ASSERT_TRUE(ui.tap(ui.find<TextField>()));
+    EXPECT_TRUE(ui.typeText("张三"));
+    ASSERT_TRUE(ui.tapText("报名"));
+    EXPECT_EQ(course->status->text(), "已报名：张三");
+    EXPECT_FALSE(ui.tapRow(0, 0)) << "no table on screen";
+
+    const std::string tree = ui.dumpTree();
+    EXPECT_NE(tree.find("ui::Label {{20, 100}, {335, 30}} \"已报名：张三\""), std::string::npos) << tree;
+
+    const auto png = home() / "course.png";
+    ASSERT_TRUE(ui.writePNG(png));
+    auto image = Image::fromFile(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 750);
+    EXPECT_EQ(image->pixel(10, 10).rgbHex(), 0x09BC64u) << "the bar";
+    EXPECT_EQ(image->pixel(60, 2 * (64 + 220 + 5)).rgbHex(), 0x09BC64u) << "the button";
+    EXPECT_EQ(image->pixel(10, 1000).rgbHex(), 0xFFFFFFu) << "the page";
+    // For a look by eye: LM_KEEP_PNG=/tmp/course.png.
+    if (const char* keep = std::getenv("LM_KEEP_PNG")) {
+        std::error_code ec;
+        std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+}
+
+TEST_F(UIDriverTest, TapsATableRowOutOfView)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto lessons = std::make_shared<Lessons>();
+    auto table = std::make_shared<TableView>(window->bounds());
+    table->setDataSource(lessons);
+    table->setDelegate(lessons);
+    window->addSubview(table);
+    lmtest::UIDriver ui;
+
+    EXPECT_FALSE(ui.findText("第31课")) << "below the screen";
+    ASSERT_TRUE(ui.tapRow(0, 30));
+    EXPECT_EQ(lessons->tapped, 30);
+    EXPECT_TRUE(ui.findText("第31课"));
+    EXPECT_FALSE(ui.tapRow(0, 40));
+    EXPECT_FALSE(ui.tapRow(1, 0));
+}
