@@ -173,14 +173,14 @@ TEST_F(WTableViewControllerTest, SelectionOpensTheActionOnTheNextTurnOrRunsTheCa
 {
     struct Calls {
         int count = 0;
-        std::shared_ptr<ui::TableView> table;
+        const ui::TableView* table = nullptr; // not owned: the rows' callbacks must not keep the table
         bool infoWasNull = false;
     };
     auto both = std::make_shared<Calls>(), blockOnly = std::make_shared<Calls>();
     auto record = [](std::shared_ptr<Calls> calls) {
         return [calls](const std::shared_ptr<ui::TableView>& t, const core::Value& info) {
             ++calls->count;
-            calls->table = t;
+            calls->table = t.get();
             calls->infoWasNull = info.isNull();
         };
     };
@@ -193,7 +193,7 @@ TEST_F(WTableViewControllerTest, SelectionOpensTheActionOnTheNextTurnOrRunsTheCa
 
     ASSERT_TRUE(ui.tapRow(0, 1));
     EXPECT_EQ(blockOnly->count, 1);
-    EXPECT_EQ(blockOnly->table, table);
+    EXPECT_EQ(blockOnly->table, table.get());
     EXPECT_TRUE(blockOnly->infoWasNull);
     EXPECT_FALSE(table->indexPathForSelectedRow()) << "the row is deselected";
 
