@@ -56,6 +56,14 @@ void removeAllSubviews(ui::View& v)
         v.subviews().back()->removeFromSuperview();
 }
 
+std::shared_ptr<ui::ViewController> viewController(const ui::View& v)
+{
+    for (auto view = v.superview(); view; view = view->superview())
+        if (auto controller = std::dynamic_pointer_cast<ui::ViewController>(view->nextResponder()))
+            return controller;
+    return nullptr;
+}
+
 std::shared_ptr<ui::Image> imageFromView(ui::View& v)
 {
     return v.snapshot();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 // Frame geometry of any view, in its parent's coordinates.
 namespace Sizes {
@@ -34,6 +35,9 @@ void sizeToFitSize(ui::View& v, ui::Size size);
 void w_sizeToFit(ui::View& v);
 
 void removeAllSubviews(ui::View& v);
+// The screen whose view holds this one: the first ancestor whose next responder is a view
+// controller; null for a view without parent.
+std::shared_ptr<ui::ViewController> viewController(const ui::View& v);
 std::shared_ptr<ui::Image> imageFromView(ui::View& v);
 
 } // namespace Sizes

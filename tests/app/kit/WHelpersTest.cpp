@@ -39,6 +39,10 @@ TEST_F(WHelpersTest, FrameAccessorsAndFittingAddOnePointOfWidth)
 
     v->addSubview(label);
     v->addSubview(std::make_shared<ui::View>());
+    EXPECT_FALSE(Sizes::viewController(*v)) << "no parent, no screen";
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->view()->addSubview(v);
+    EXPECT_EQ(Sizes::viewController(*label), screen);
     Sizes::removeAllSubviews(*v);
     EXPECT_TRUE(v->subviews().empty());
 }

@@ -1,0 +1,5 @@
+#include "app/frame/LMTablePlaceHolderItem.h"
+
+#include "platform/core/ClassRegistry.h"
+
+LM_REGISTER_CLASS(WTableViewCell, LMTablePlaceHolderCell);

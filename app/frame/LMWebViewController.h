@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/kit/WViewController.h"
+#include "platform/ui/WebView.h"
+
+// The generic web page: "lm://webview" with "url" and "title", and every address no other
+// route takes. Only http and https addresses load; anything else leaves the page empty.
+// Main thread only.
+class LMWebViewController : public WViewController, public ui::WebViewDelegate {
+public:
+    // url: the query's "url", else the route address with its scheme made http unless it
+    // already names http or https; the title: the query's "title", else the product's name.
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
+
+    const std::string& url() const { return m_url; }
+    void setUrl(const std::string& url) { m_url = url; }
+    const std::string& webTitle() const { return m_webTitle; }
+    void setWebTitle(const std::string& title) { m_webTitle = title; }
+    const std::shared_ptr<ui::WebView>& webView() const { return m_webView; }
+
+    std::string title() const override { return m_webTitle; }
+    bool autoGenerateBackBarButtonItem() const override { return true; }
+    void viewDidLoad() override;
+    // Links inside the page load in place, http and https only.
+    bool webView_shouldStartLoadWithRequest(ui::WebView&, const net::HttpRequest& request, ui::WebViewNavigationType) override;
+
+private:
+    std::string m_url;
+    std::string m_webTitle;
+    std::shared_ptr<ui::WebView> m_webView;
+};

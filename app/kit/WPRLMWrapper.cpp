@@ -1,0 +1,243 @@
+#include "app/kit/WPRLMWrapper.h"
+
+#include <algorithm>
+
+#include "platform/core/Guard.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Animation.h"
+
+namespace {
+constexpr core::Seconds kInsetDuration = 0.5;
+constexpr core::Seconds kTriggerDuration = 0.3;
+} // namespace
+
+WPRLMWrapper::WPRLMWrapper(const std::shared_ptr<ui::ScrollView>& scrollView, std::weak_ptr<WPRLMDelegate> delegate)
+    : m_delegate(std::move(delegate))
+    , m_scrollView(scrollView)
+{
+    const double width = scrollView->bounds().width();
+    m_pullToRefreshView = std::make_shared<WPullToRefreshView>(ui::Rect{0, -m_refreshThreshold, width, m_refreshThreshold});
+    m_pullToRefreshView->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleBottomMargin);
+    scrollView->addSubview(m_pullToRefreshView);
+}
+
+double WPRLMWrapper::footerTop(const ui::ScrollView& scrollView) const
+{
+    return std::max(scrollView.contentSize().height, scrollView.bounds().height());
+}
+
+void WPRLMWrapper::setEnableLoadMore(bool enable)
+{
+    if (enable == m_enableLoadMore)
+        return;
+    m_enableLoadMore = enable;
+    if (!enable) {
+        if (m_loadMoreView)
+            m_loadMoreView->removeFromSuperview();
+        m_loadMoreView.reset();
+        return;
+    }
+    auto sv = scrollView();
+    if (!sv)
+        return;
+    m_loadMoreView = std::make_shared<WTableLoadMoreView>(
+        ui::Rect{0, footerTop(*sv), sv->bounds().width(), m_loadMoreThreshold});
+    m_loadMoreView->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
+    sv->addSubview(m_loadMoreView);
+}
+
+void WPRLMWrapper::setHasMore(bool hasMore)
+{
+    m_hasMore = hasMore;
+    setFooterRestState();
+}
+
+void WPRLMWrapper::setFooterRestState()
+{
+    if (m_loadMoreView)
+        m_loadMoreView->setState(m_hasMore ? WTableLoadMoreView::Normal : WTableLoadMoreView::NoMore);
+}
+
+void WPRLMWrapper::observeContentSize()
+{
+    auto sv = scrollView();
+    if (!sv || m_contentSizeObservation.isActive())
+        return;
+    m_contentSizeObservation = sv->contentSizeObservable().subscribe(core::guarded(weak_from_this(), [this](const ui::Size&) {
+        auto sv = scrollView();
+        if (sv && m_loadMoreView) {
+            ui::Rect frame = m_loadMoreView->frame();
+            frame.origin.y = footerTop(*sv);
+            m_loadMoreView->setFrame(frame);
+        }
+    }));
+}
+
+void WPRLMWrapper::holdInset(ui::ScrollView& scrollView, const ui::EdgeInsets& inset)
+{
+    if (scrollView.isDragging()) {
+        m_heldInset = inset;
+        scrollView.setContentInset(inset);
+        return;
+    }
+    if (m_heldInset == inset)
+        return;
+    m_heldInset = inset;
+    ui::View::animate(kInsetDuration, [&] { scrollView.setContentInset(inset); });
+}
+
+void WPRLMWrapper::scrollViewDidScroll(ui::ScrollView& scrollView)
+{
+    if (&scrollView != m_scrollView.lock().get())
+        return;
+    auto keep = shared_from_this();
+    const double y = scrollView.contentOffset().y;
+    const double height = scrollView.bounds().height();
+    // The footer's own place, not the content's end: short content would otherwise put the
+    // threshold above the top and start a load-more on a pull down.
+    const double footer = footerTop(scrollView);
+
+    if (m_state == Refreshing) {
+        holdInset(scrollView, {std::clamp(-y, 0.0, m_refreshThreshold), 0, 0, 0});
+        return;
+    }
+    if (m_state == LoadingMore) {
+        holdInset(scrollView, {0, 0, std::clamp(y + height - footer, 0.0, m_loadMoreThreshold), 0});
+        return;
+    }
+
+    auto d = delegate();
+    if (y < -m_refreshThreshold) {
+        if (m_state != PullingRefresh) {
+            if (d)
+                d->scrollView_willTriggerPullToRefresh(scrollView, *this);
+            m_pullToRefreshView->setState(WPullToRefreshView::Pulling);
+        }
+        m_state = PullingRefresh;
+    } else if (m_enableLoadMore && m_hasMore && y > footer - height + m_loadMoreThreshold) {
+        if (m_state != PullingLoadMore) {
+            if (d)
+                d->scrollView_willTriggerLoadMore(scrollView, *this);
+            if (m_loadMoreView)
+                m_loadMoreView->setState(WTableLoadMoreView::Pulling);
+        }
+        m_state = PullingLoadMore;
+    } else {
+        if (m_state == PullingRefresh) {
+            if (d)
+                d->scrollView_willCancelPullToReFresh(scrollView, *this);
+            m_pullToRefreshView->setState(WPullToRefreshView::Normal);
+        } else if (m_state == PullingLoadMore) {
+            if (d)
+                d->scrollView_willCancelLoadMore(scrollView, *this);
+            setFooterRestState();
+        }
+        m_state = Normal;
+    }
+}
+
+void WPRLMWrapper::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
+{
+    if (&scrollView != m_scrollView.lock().get())
+        return;
+    auto keep = shared_from_this();
+    if (m_state == PullingRefresh) {
+        m_state = Refreshing;
+        // Open the header before the list springs back, so it settles with the header shown.
+        m_heldInset = ui::EdgeInsets{m_refreshThreshold, 0, 0, 0};
+        scrollView.setContentInset(*m_heldInset);
+        if (auto d = delegate())
+            d->scrollView_didTriggerPullToRefresh(scrollView, *this);
+        m_pullToRefreshView->setState(WPullToRefreshView::Loading);
+    } else if (m_state == PullingLoadMore) {
+        m_state = LoadingMore;
+        m_heldInset = ui::EdgeInsets{0, 0, m_loadMoreThreshold, 0};
+        scrollView.setContentInset(*m_heldInset);
+        if (auto d = delegate())
+            d->scrollView_didTriggerLoadMore(scrollView, *this);
+        if (m_loadMoreView)
+            m_loadMoreView->setState(WTableLoadMoreView::Loading);
+    }
+}
+
+void WPRLMWrapper::triggerPullToRefresh()
+{
+    auto keep = shared_from_this();
+    core::RunLoop::main().runOnce(0);
+    auto sv = scrollView();
+    if (!sv || m_state == Refreshing)
+        return;
+    ui::EdgeInsets inset = sv->contentInset();
+    inset.top += m_refreshThreshold + 1;
+    sv->setContentInset(inset);
+    const ui::Point from = sv->contentOffset();
+    const ui::Point to{0, -(m_refreshThreshold + 2)};
+    std::weak_ptr<ui::ScrollView> weakSv = sv;
+    ui::Animator::shared().animateValue(
+        kTriggerDuration, {}, from, to,
+        [weakSv](const ui::AnimValue& v) {
+            if (auto sv = weakSv.lock())
+                sv->setContentOffset(std::get<ui::Point>(v));
+        },
+        core::guarded(weak_from_this(), [this](bool) {
+            auto sv = scrollView();
+            if (!sv || m_state == Refreshing)
+                return;
+            m_state = Refreshing;
+            m_pullToRefreshView->setState(WPullToRefreshView::Loading);
+            if (auto d = delegate())
+                d->scrollView_didTriggerPullToRefresh(*sv, *this);
+        }));
+}
+
+void WPRLMWrapper::triggerRefresh()
+{
+    if (m_state == Refreshing)
+        return;
+    m_state = Refreshing;
+    auto sv = scrollView();
+    auto d = delegate();
+    if (sv && d)
+        d->scrollView_didTriggerPullToRefresh(*sv, *this);
+}
+
+void WPRLMWrapper::didFinishRefreshing()
+{
+    if (m_state != Refreshing)
+        return;
+    m_pullToRefreshView->setState(WPullToRefreshView::Normal);
+    m_state = Normal;
+    closeInset(true);
+}
+
+void WPRLMWrapper::didFinishLoadMore()
+{
+    if (m_state != LoadingMore)
+        return;
+    setFooterRestState();
+    m_state = Normal;
+    closeInset(false);
+}
+
+void WPRLMWrapper::closeInset(bool top)
+{
+    m_heldInset.reset();
+    auto sv = scrollView();
+    if (!sv)
+        return;
+    ui::EdgeInsets inset = sv->contentInset();
+    (top ? inset.top : inset.bottom) = 0;
+    ui::View::animate(kInsetDuration, [&] {
+        sv->setContentInset(inset);
+        if (sv->isDragging())
+            return;
+        // Our scroll view leaves the offset where it was when the inset shrinks; bring it back
+        // within the new range so the header or footer slides away with the inset.
+        const ui::Point o = sv->contentOffset();
+        const double minY = -inset.top;
+        const double maxY = std::max(minY, sv->contentSize().height + inset.bottom - sv->bounds().height());
+        const double y = std::clamp(o.y, minY, maxY);
+        if (y != o.y)
+            sv->setContentOffset({o.x, y});
+    });
+}

@@ -1,0 +1,35 @@
+#include "app/kit/WScrollViewController.h"
+
+void WScrollViewController::createScrollView() { setScrollView(std::make_shared<ui::ScrollView>(view()->bounds())); }
+
+void WScrollViewController::viewDidLoad()
+{
+    WViewController::viewDidLoad();
+    createScrollView();
+    m_scrollView->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    m_scrollView->setDelegate(selfAs<WScrollViewController>());
+    view()->addSubview(m_scrollView);
+    setupPullToRefreshAndLoadMore();
+}
+
+void WScrollViewController::setupPullToRefreshAndLoadMore()
+{
+    if (!enablePullToRefresh() || !m_scrollView)
+        return;
+    if (!m_prlmWrapper)
+        m_prlmWrapper = std::make_shared<WPRLMWrapper>(m_scrollView, selfAs<WScrollViewController>());
+    m_prlmWrapper->setEnableLoadMore(enableLoadMore());
+    m_prlmWrapper->observeContentSize();
+}
+
+void WScrollViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
+{
+    if (m_prlmWrapper)
+        m_prlmWrapper->scrollViewDidScroll(scrollView);
+}
+
+void WScrollViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate)
+{
+    if (m_prlmWrapper)
+        m_prlmWrapper->scrollViewDidEndDragging(scrollView, willDecelerate);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/kit/PZTableViewDelegate.h"
+#include "platform/ui/TableViewCell.h"
+
+namespace ui {
+class TableView;
+}
+class WTableViewCellItem;
+
+// The base of the kit's cells: shows one item, and reports what the user does inside it to
+// its table screen through handleActionForCell. Its background changes only through
+// setCellBackgroundColor (new cells are clear), so the table never repaints a kit cell.
+// Cells are made by class name; each subclass registers itself:
+//   LM_REGISTER_CLASS(WTableViewCell, LMNoMsgCell);
+// and answers its class name as reuse identifier. Main thread only.
+class WTableViewCell : public ui::TableViewCell {
+public:
+    WTableViewCell();
+
+    const std::shared_ptr<WTableViewCellItem>& tableViewCellItem() const { return m_item; }
+    // Overrides call this first, then lay their views out from the item.
+    virtual void setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item);
+
+    ui::Color cellBackgroundColor() const { return backgroundColor(); }
+    void setCellBackgroundColor(const ui::Color& color);
+    // Keeps the colour set by setCellBackgroundColor whatever is asked.
+    void setBackgroundColor(const ui::Color& color) override;
+
+    std::shared_ptr<PZTableViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<PZTableViewDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<ui::TableView> tableView() const { return m_tableView.lock(); }
+    void setTableView(const std::shared_ptr<ui::TableView>& tableView) { m_tableView = tableView; }
+
+    void prepareForReuse() override;
+
+protected:
+    // Tells the table screen about an action inside the cell.
+    void handleAction(const core::Value& object, const std::string& info);
+
+private:
+    std::shared_ptr<WTableViewCellItem> m_item;
+    std::weak_ptr<PZTableViewDelegate> m_delegate;
+    std::weak_ptr<ui::TableView> m_tableView;
+};
+
+// Cells of any registered kit cell class, by name.
+namespace reuse {
+
+// A waiting cell of the class from the table, else a new one; the class name is the reuse
+// identifier, so items naming the same cell class share cells. Null for an unknown class.
+std::shared_ptr<WTableViewCell> dequeueCellForTableView(const std::string& cellClass, ui::TableView& tableView,
+                                                        const ui::IndexPath& indexPath);
+// A new cell of the class with that reuse identifier (empty: never reused); null for an
+// unknown class.
+std::shared_ptr<WTableViewCell> makeCell(const std::string& cellClass, const std::string& reuseIdentifier);
+
+} // namespace reuse

@@ -1,0 +1,88 @@
+#include "app/frame/LMWebViewController.h"
+#include "app/kit/WNavigator.h"
+#include "testing/Fresh.h"
+#include "testing/LoopbackServer.h"
+
+namespace {
+
+class LMWebViewControllerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        server.start();
+        server.reply("GET", "course", "/about", lmtest::Reply::text("<title>关于</title><a href=\"/help\">帮助</a>", "text/html"));
+        server.reply("GET", "course", "/help", lmtest::Reply::text("<title>帮助</title>", "text/html"));
+        auto& map = WNavigator::navigator()->urlMap();
+        map.add("lm://webview", "LMWebViewController");
+        map.add("*", "LMWebViewController");
+        URLAction::open("lm://webview");
+        advance(1);
+    }
+    std::shared_ptr<LMWebViewController> open(const std::string& route, const core::ValueMap& query = {})
+    {
+        auto page = std::dynamic_pointer_cast<LMWebViewController>(URLAction::openWithQuery(route, query, false));
+        EXPECT_TRUE(page);
+        if (page) {
+            page->loadViewIfNeeded();
+            runUntil([&] { return !page->webView()->isLoading(); });
+        }
+        return page;
+    }
+
+    lmtest::LoopbackServer server;
+};
+
+} // namespace
+
+TEST_F(LMWebViewControllerTest, AddressAndTitleComeFromTheQueryOrTheRouteItself)
+{
+    struct Case {
+        std::string route;
+        core::ValueMap query;
+        std::string url, title;
+    };
+    const Case cases[] = {
+        {"lm://webview", {{"url", "https://course.example.test/kf"}}, "https://course.example.test/kf", "Morvane"},
+        {"lm://webview", {{"url", "https://course.example.test/kf"}, {"title", "在线客服"}}, "https://course.example.test/kf", "在线客服"},
+        {"pzcourse://course.example.test/course/detail/7", {}, "http://course.example.test/course/detail/7", "Morvane"},
+        {"https://course.example.test/zone?id=3", {}, "https://course.example.test/zone?id=3", "Morvane"},
+    };
+    for (const Case& c : cases) {
+        auto page = std::make_shared<LMWebViewController>();
+        page->initWithNavigatorURL(c.route, c.query);
+        EXPECT_EQ(page->url(), c.url) << c.route;
+        EXPECT_EQ(page->title(), c.title) << c.route;
+        EXPECT_TRUE(page->autoGenerateBackBarButtonItem());
+    }
+}
+
+TEST_F(LMWebViewControllerTest, LoadsTheWebPageAndItsLinksInPlace)
+{
+    const std::string about = server.url("course", "/about");
+    auto page = open("lm://webview", {{"url", about}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->webView()->currentURL(), about);
+    EXPECT_EQ(page->webView()->pageTitle(), "关于");
+    EXPECT_EQ(page->webView()->frame(), page->view()->bounds());
+
+    page->webView()->followLink("/help");
+    runUntil([&] { return !page->webView()->isLoading(); });
+    EXPECT_EQ(page->webView()->currentURL(), server.url("course", "/help"));
+    EXPECT_TRUE(page->webView()->canGoBack());
+}
+
+TEST_F(LMWebViewControllerTest, AddressesThatAreNotWebPagesLoadNothing)
+{
+    for (const std::string url : {"file:///etc/passwd", "javascript:alert(1)", "", "about:blank"}) {
+        auto page = open("lm://webview", {{"url", url}});
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->webView()->currentURL(), "") << url;
+        EXPECT_TRUE(page->webView()->request().url.empty()) << url;
+    }
+    // Nor does a link to one inside a page.
+    auto page = open("lm://webview", {{"url", server.url("course", "/about")}});
+    page->webView()->loadRequest(net::HttpRequest::get("file:///etc/passwd"));
+    EXPECT_FALSE(page->webView()->isLoading());
+    EXPECT_EQ(page->webView()->pageTitle(), "关于");
+}
