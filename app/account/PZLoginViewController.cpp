@@ -75,20 +75,14 @@ void PZLoginViewController::initWithNavigatorURL(const std::string&, const core:
 
 void PZLoginViewController::viewDidLoad()
 {
-    WViewController::viewDidLoad();
+    WListTableViewController::viewDidLoad();
     std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
     m_pzAuthServer = PZAuthServer::sharedInstance();
     m_pzAuthServer->setDelegate(weakSelf);
 
-    const double W = view()->bounds().width(), H = view()->bounds().height();
     const double screenWidth = ui::Screen::main().bounds().width();
     view()->setBackgroundColor(ui::Color::white());
     m_isIphone4 = ui::Screen::main().bounds().height() < 500;
-
-    m_tableView = std::make_shared<ui::TableView>(ui::Rect{0, pzNavigationBarHeight(), W, H - pzNavigationBarHeight()});
-    m_tableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    m_tableView->setBackgroundColor(ui::Color::white());
-    view()->addSubview(m_tableView);
 
     m_headerView = std::make_shared<ui::View>(ui::Rect{0, pzNavigationBarHeight(), screenWidth, m_isIphone4 ? 130.0 : 160.0});
     m_headerView->setBackgroundColor(WColorWithHex(0x09BC64));

@@ -7,11 +7,10 @@
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/PZNetLoginViewController.h"
-#include "app/kit/WViewController.h"
+#include "app/kit/WListTableViewController.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/TableView.h"
 
 // The sign-in screen behind the modal route "lm://login": QQ, Sina Weibo and WeChat accounts
 // through the share aggregator and the account server, a Kelvora mail or passport account through
@@ -19,10 +18,8 @@
 // refreshes the current user and the delivery addresses, closes, then calls the route's
 // "Complete" callback with true.
 //   URLAction::openWithQuery("lm://login", {{"Complete", std::function<void(bool)>([](bool ok) { ... })}});
-// Main thread only.
-// FIXME: becomes a WListTableViewController (showing no rows) once the kit's list screens land;
-// until then it keeps an empty table of its own under the layout.
-class PZLoginViewController : public WViewController, public PZAuthServerDelegate, public PZNetLoginViewControllerDelegate {
+// It is a list screen that shows no rows: the layout sits over its empty table. Main thread only.
+class PZLoginViewController : public WListTableViewController, public PZAuthServerDelegate, public PZNetLoginViewControllerDelegate {
 public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
@@ -32,7 +29,6 @@ public:
     const std::shared_ptr<ui::Button>& checkButton() const { return m_checkButton; }
     const std::shared_ptr<ui::Button>& rulesButton() const { return m_rulesButton; }
     const std::shared_ptr<ui::View>& headerView() const { return m_headerView; }
-    const std::shared_ptr<ui::TableView>& tableView() const { return m_tableView; }
     bool isIphone4() const { return m_isIphone4; }
     // The client of the last WeChat switch request.
     const std::shared_ptr<net::HttpClient>& switchesClient() const { return m_switchesClient; }
@@ -81,7 +77,6 @@ private:
     std::vector<std::shared_ptr<ui::Button>> m_buttons;
     std::shared_ptr<ui::Button> m_checkButton, m_rulesButton;
     std::shared_ptr<ui::View> m_headerView;
-    std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<net::HttpClient> m_switchesClient;
     bool m_isIphone4 = false;
 };
