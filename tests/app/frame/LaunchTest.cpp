@@ -1,0 +1,28 @@
+#include "app/frame/AppDelegate.h"
+#include "app/frame/LMRootViewController.h"
+#include "app/kit/WNavigationController.h"
+#include "platform/ui/Application.h"
+#include "testing/DemoPlatform.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+class LaunchTest : public lmtest::Fresh {};
+
+// The whole client against the loopback demo platform, as lmcourse starts it.
+TEST_F(LaunchTest, TheClientLaunchesOnItsRootTabsAndDrawsTheFirstScreen)
+{
+    lmtest::DemoPlatform demo;
+    demo.start();
+    auto app = std::make_shared<AppDelegate>();
+    ASSERT_TRUE(ui::Application::shared().launch(app));
+
+    auto stack = std::dynamic_pointer_cast<WNavigationController>(app->window()->rootViewController());
+    ASSERT_TRUE(stack);
+    ASSERT_FALSE(stack->viewControllers().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMRootViewController>(stack->viewControllers().front()));
+
+    lmtest::UIDriver ui(app->window());
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.writePNG(home() / "first-screen.png"));
+    EXPECT_FALSE(demo.server().requests("account", "/login/acc/poll").empty()) << "the launch checked the session";
+}
