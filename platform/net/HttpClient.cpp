@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Transfer.h"
 #include "platform/net/Url.h"
@@ -125,7 +126,43 @@ void HttpOperation::main()
         m_exchange = exchange;
     }
     m_keepAlive = shared_from_this();
+    {
+        static std::once_flag hook;
+        std::call_once(hook, [] { core::ProcessState::onReset([] { releaseInFlight(); }); });
+        std::lock_guard g(inFlightMutex());
+        auto& live = inFlight();
+        std::erase_if(live, [](const auto& w) { return w.expired(); });
+        live.push_back(weak);
+    }
     exchange->start();
+}
+
+std::mutex& HttpOperation::inFlightMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<std::weak_ptr<HttpOperation>>& HttpOperation::inFlight()
+{
+    static std::vector<std::weak_ptr<HttpOperation>> live;
+    return live;
+}
+
+void HttpOperation::releaseInFlight()
+{
+    std::vector<std::shared_ptr<HttpOperation>> ops;
+    {
+        std::lock_guard g(inFlightMutex());
+        for (auto& w : inFlight())
+            if (auto op = w.lock())
+                ops.push_back(op);
+        inFlight().clear();
+    }
+    for (auto& op : ops) {
+        op->m_completion = nullptr;
+        op->m_keepAlive.reset();
+    }
 }
 
 void HttpOperation::cancel()
