@@ -10,6 +10,7 @@
 #include "app/frame/AppDelegate.h"
 #include "app/frame/LMSettings.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
@@ -32,7 +33,7 @@ void runUntilQuiet(double quiet, double limit)
     const auto end = Clock::now() + std::chrono::duration<double>(limit);
     auto lastWork = Clock::now();
     while (Clock::now() < end && Clock::now() - lastWork < std::chrono::duration<double>(quiet)) {
-        if (loop.runOnce(0.05))
+        if (loop.runOnce(0.05) || core::PendingWork::count() > 0)
             lastWork = Clock::now();
     }
 }

@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 #include <sstream>
 
+#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -238,6 +239,13 @@ bool UIDriver::runUntilIdle(core::Seconds watchdog)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(watchdog);
     core::Seconds moved = 0;
     for (;;) {
+        loop.runUntilIdle();
+        // Replies, decodes and label drawings still on their way back count as not idle.
+        while (core::PendingWork::count() > 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            loop.runOnce(0.01);
+        }
         loop.runUntilIdle();
         if (!ui::Animator::shared().isAnimating())
             return true;

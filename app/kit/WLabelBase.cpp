@@ -1,5 +1,7 @@
 #include "app/kit/WLabelBase.h"
 
+#include "platform/core/PendingWork.h"
+
 #include <algorithm>
 
 #include "platform/core/Guard.h"
@@ -64,11 +66,12 @@ void WLabelBase::display()
             layer().setContents(std::move(image));
         return;
     }
-    queue->async([s = std::move(s), request, latest = m_latestDrawing, owner = weak_from_this(), view = this] {
+    queue->async([s = std::move(s), request, latest = m_latestDrawing, owner = weak_from_this(), view = this,
+                  pending = core::PendingWork::start()] {
         auto image = drawBitmap(s);
         if (!image)
             return;
-        core::dispatchMainAsync(core::guarded(owner, [image, request, latest, view] {
+        core::dispatchMainAsync(core::guarded(owner, [image, request, latest, view, pending] {
             if (*latest == request)
                 view->layer().setContents(image);
         }));

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Transfer.h"
@@ -126,6 +127,7 @@ void HttpOperation::main()
         m_exchange = exchange;
     }
     m_keepAlive = shared_from_this();
+    m_pending = core::PendingWork::start();
     {
         static std::once_flag hook;
         std::call_once(hook, [] { core::ProcessState::onReset([] { releaseInFlight(); }); });
@@ -162,6 +164,7 @@ void HttpOperation::releaseInFlight()
     for (auto& op : ops) {
         op->m_completion = nullptr;
         op->m_keepAlive.reset();
+        op->m_pending.reset();
     }
 }
 
@@ -185,6 +188,7 @@ void HttpOperation::deliver(HttpResponse response, std::optional<Json> reply, st
     if (m_delivered)
         return;
     m_delivered = true;
+    m_pending.reset();
     if (m_epoch != detail::processEpoch()) {
         m_completion = nullptr;
         m_keepAlive.reset();

@@ -74,6 +74,7 @@ private:
     std::mutex m_exchangeMutex;
     std::shared_ptr<Exchange> m_exchange;
     std::shared_ptr<Operation> m_keepAlive; // while the transfer runs, for callers that drop the operation
+    std::shared_ptr<void> m_pending;        // counts the request as work in flight until it is delivered
     bool m_delivered = false;
     uint64_t m_epoch;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
@@ -55,9 +56,9 @@ void WebImage::load(const std::string& url, Done done)
     auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}}, [url](auto& op, auto&, auto& error) {
         std::string body = error ? std::string() : op->responseString();
         // Decoding is slow for large pictures: off the main thread, back on it to deliver.
-        core::DispatchQueue::global().async([url, body = std::move(body)] {
+        core::DispatchQueue::global().async([url, body = std::move(body), pending = core::PendingWork::start()] {
             auto image = body.empty() ? nullptr : Image::fromData(body, 2);
-            core::dispatchMainAsync([url, image] {
+            core::dispatchMainAsync([url, image, pending] {
                 if (image)
                     cache().images[url] = image;
                 auto callbacks = std::move(cache().waiting[url]);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "testing/Fresh.h"
 
@@ -132,4 +133,14 @@ TEST_F(RunLoopTest, MainQueueAfterUsesTheRunLoopClock)
     EXPECT_FALSE(fired);
     advance(0.01);
     EXPECT_TRUE(fired);
+}
+
+TEST_F(RunLoopTest, PendingWorkEndsWhenTheLastHandleGoes)
+{
+    const int before = PendingWork::count();
+    auto handle = PendingWork::start();
+    DispatchQueue::global().async([pending = handle] { dispatchMainAsync([pending] {}); });
+    handle.reset();
+    EXPECT_GE(PendingWork::count(), before);
+    runUntil([&] { return PendingWork::count() == before; });
 }
