@@ -3,6 +3,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/core/Utf8.h"
+
 namespace {
 
 // The character entities of HTML 4.01 without digits in their names, plus "apos".
@@ -61,25 +63,6 @@ const std::unordered_map<std::string_view, char32_t>& WSLNamedEntities()
         return t;
     }();
     return table;
-}
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 bool isDigit(char c, bool hex)
@@ -199,7 +182,7 @@ std::optional<std::string> WSLHTMLEntities::convertHTMLtoString(const std::strin
         if (token.kind == WSLScanner::WSLText)
             result.append(token.text);
         else
-            appendUtf8(result, token.codePoint);
+            core::appendUtf8(result, token.codePoint);
     }
     return result;
 }
