@@ -1,4 +1,3 @@
-#include "platform/core/Utf8.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Utf8.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Label.h"
