@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/File.h"
 #include "platform/core/Json.h"
@@ -28,7 +29,17 @@ struct Event {
     friend bool operator==(const Event&, const Event&) = default;
 };
 
-inline void startAnalytics() { services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store"); }
+// Records events from now on, and sends "lm://root" to the screen class under test and the
+// routes catalogue rows open to RouteTarget.
+inline void setUpRoutes(const std::string& rootClass)
+{
+    services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+    RouteTarget::opened.clear();
+    auto nav = WNavigator::navigator();
+    nav->urlMap().add("lm://root", rootClass);
+    for (const char* route : {"lm://category", "lm://webview", "lm://courseDetail"})
+        nav->urlMap().add(route, "RouteTarget");
+}
 
 // The events recorded since startAnalytics, oldest first, page views left out.
 inline std::vector<Event> events()

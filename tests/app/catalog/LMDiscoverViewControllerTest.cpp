@@ -5,6 +5,7 @@
 #include "app/account/WUser.h"
 #include "app/catalog/LMCourseInfoCellItem.h"
 #include "app/catalog/LMDiscoverViewController.h"
+#include "app/catalog/LMIndexCourseFooterCellItem.h"
 #include "app/catalog/LMIndexCourseHeaderCellItem.h"
 #include "app/catalog/LMIndexFailCellItem.h"
 #include "app/catalog/LMTopicCellItem.h"
@@ -52,12 +53,7 @@ protected:
     void SetUp() override
     {
         Fresh::SetUp();
-        catalogtest::startAnalytics();
-        RouteTarget::opened.clear();
-        auto nav = WNavigator::navigator();
-        nav->urlMap().add("lm://root", "LMDiscoverViewController");
-        for (const char* route : {"lm://category", "lm://webview", "lm://courseDetail"})
-            nav->urlMap().add(route, "RouteTarget");
+        catalogtest::setUpRoutes("LMDiscoverViewController");
     }
 
     // Replies in order; the last one repeats.
@@ -303,6 +299,14 @@ TEST_F(LMDiscoverViewControllerTest, ZoneTilesOpenTheCategoryOrTheWebPageByType)
     EXPECT_EQ(RouteTarget::opened[1].first, "lm://webview");
     EXPECT_EQ(RouteTarget::opened[1].second.at("url").text(), "http://course.example.test/topic/2");
     EXPECT_EQ(catalogtest::eventsNamed("CourseRecmdLabel"), (std::vector<Event>{{"CourseRecmdLabel", "0"}, {"CourseRecmdLabel", "0"}}));
+
+    // The view-all row, which no screen shows yet, opens the whole catalogue.
+    LMIndexCourseFooterCell().gotoTotal();
+    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_EQ(RouteTarget::opened.size(), 3u);
+    EXPECT_EQ(RouteTarget::opened[2].first, "lm://category");
+    EXPECT_EQ(RouteTarget::opened[2].second.at("category").intValue(), 1);
+    EXPECT_EQ(catalogtest::eventsNamed("CourseRecmdViewAll").size(), 1u);
 }
 
 TEST_F(LMDiscoverViewControllerTest, DrawsTheDemoCatalogue)
