@@ -247,14 +247,19 @@ TEST_F(LMDiscoverViewControllerTest, ReloadsOncePerSignInValueAndPerUpdateNotifi
     EXPECT_EQ(screen->tableView()->contentOffset().y, 0);
     EXPECT_EQ(screen->tableView()->contentInset().top, 0);
 
-    // A closed screen no longer listens.
-    std::weak_ptr<LMDiscoverViewController> weak = screen;
-    screen.reset();
-    WNavigator::navigator()->window()->setRootViewController(nullptr);
-    ASSERT_TRUE(ui.runUntilIdle());
+    // A screen that is gone no longer listens (and nothing it made keeps it alive).
+    std::weak_ptr<LMDiscoverViewController> weak;
+    {
+        auto lone = std::make_shared<LMDiscoverViewController>();
+        lone->view();
+        weak = lone;
+    }
+    ASSERT_TRUE(ui.runUntil([&] { return weak.expired(); }, 2));
     core::NotificationCenter::defaultCenter().post("updateDiscover");
+    waitForLoads(5);
     advance(5);
-    EXPECT_EQ(requestCount(), 4u);
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_EQ(requestCount(), 5u) << "only the open screen reloads";
 }
 
 TEST_F(LMDiscoverViewControllerTest, AnOlderReplyNeverOverwritesTheNewerOne)
