@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/frame/LMHTTPManager.h"
+#include "app/kit/WListTableViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+
+// The first tab: the catalogue's front page. One "index.json" request fills it: the banner
+// carousel as the table header, the course zones two tiles a row under "课程专区", then the
+// featured course cards under "精选课程". It reloads on pull, on every sign-in value and on the
+// notification "updateDiscover"; a failed load shows one full-height row with a reload button.
+//   LM_REGISTER_CLASS(ui::ViewController, LMDiscoverViewController) — made by class name.
+// Main thread. Reloads may overlap: only the latest request's reply is shown.
+class LMDiscoverViewController : public WListTableViewController {
+public:
+    LMDiscoverViewController();
+
+    const std::shared_ptr<LMHTTPManager>& manager() const { return m_manager; }
+    const std::shared_ptr<ui::Button>& scrollToTopButton() const { return m_scrollToTopButton; }
+
+    bool enablePullToRefresh() const override { return true; }
+    bool hideNavigationBar() const override { return true; }
+    bool hasPZNavigationBar() const override { return true; }
+    std::string title() const override { return "Morvane"; }
+    std::optional<std::string> tabBarItemName() const override { return "发现课程"; }
+    std::shared_ptr<ui::Image> tabBarImage() const { return ui::Image::named("ico_discover_normal"); }
+    std::shared_ptr<ui::Image> selectedTabBarImage() const { return ui::Image::named("ico_discover_current"); }
+    std::string logViewName() const override { return "CourseRecmdPage"; }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
+    // Reloads through pull-to-refresh; while a load runs, sends a newer request that supersedes it.
+    void updateView();
+    // The error row's reload button.
+    void handleActionForCell(WTableViewCell& cell, const core::Value& object, const std::string& info) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollToTop();
+
+private:
+    void load();
+    void didLoad(const core::Json& data, const std::optional<std::string>& error);
+
+    std::shared_ptr<LMHTTPManager> m_manager;
+    std::shared_ptr<ui::Button> m_scrollToTopButton;
+    // Counts requests; a reply applies only while its request is the latest.
+    uint64_t m_generation = 0;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+// Shared by the catalogue's screen tests: a screen that records the routes opened to it, and
+// the analytics events logged so far.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/kit/WNavigator.h"
+#include "app/kit/WViewController.h"
+#include "platform/core/File.h"
+#include "platform/core/Json.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Value.h"
+#include "platform/services/HostedAnalytics.h"
+
+namespace catalogtest {
+
+// Stands in for the screens a catalogue row opens.
+class RouteTarget : public WViewController {
+public:
+    static inline std::vector<std::pair<std::string, core::ValueMap>> opened;
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override { opened.emplace_back(url, query); }
+};
+
+struct Event {
+    std::string name, label;
+    friend bool operator==(const Event&, const Event&) = default;
+};
+
+// Records events from now on, and sends "lm://root" to the screen class under test and the
+// routes catalogue rows open to RouteTarget.
+inline void setUpRoutes(const std::string& rootClass)
+{
+    services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+    RouteTarget::opened.clear();
+    auto nav = WNavigator::navigator();
+    nav->urlMap().add("lm://root", rootClass);
+    for (const char* route : {"lm://category", "lm://webview", "lm://courseDetail"})
+        nav->urlMap().add(route, "RouteTarget");
+}
+
+// The events recorded since startAnalytics, oldest first, page views left out.
+inline std::vector<Event> events()
+{
+    std::vector<Event> out;
+    auto text = core::File::read(core::Paths::caches() / "HostedAnalytics" / "events.json");
+    const core::Json stored = core::parseJson(text.value_or("")).value_or(core::Json());
+    for (const auto& e : core::asArray(stored))
+        if (e.contains("name"))
+            out.push_back({core::asText(e["name"]), core::asText(core::at(e, "label"))});
+    return out;
+}
+
+inline std::vector<Event> eventsNamed(const std::string& name)
+{
+    std::vector<Event> out;
+    for (auto& e : events())
+        if (e.name == name)
+            out.push_back(e);
+    return out;
+}
+
+} // namespace catalogtest
