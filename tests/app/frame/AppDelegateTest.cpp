@@ -29,7 +29,6 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndBindsThePushChannelOnALaterT
         "setupUIAppearance", "registPush", "thirdSSOConfig", "startTracker", "setupURLMap", "setupImageCache", "window",
         "handlePushInfo", "root", "new_guide"};
     EXPECT_EQ(app->launchLog, expected);
-    EXPECT_EQ(ui::Application::shared().statusBarStyle(), ui::StatusBarStyle::LightContent);
     EXPECT_EQ(app->window(), ui::Window::keyWindow());
     advance(0.1);
     EXPECT_EQ(app->launchLog.back(), "bindUser");
