@@ -28,8 +28,8 @@ public:
     bool hasPZNavigationBar() const override { return true; }
     std::string title() const override { return "Morvane"; }
     std::optional<std::string> tabBarItemName() const override { return "发现课程"; }
-    std::shared_ptr<ui::Image> tabBarImage() const { return ui::Image::named("ico_discover_normal"); }
-    std::shared_ptr<ui::Image> selectedTabBarImage() const { return ui::Image::named("ico_discover_current"); }
+    std::shared_ptr<ui::Image> tabBarImage() const override { return ui::Image::named("ico_discover_normal"); }
+    std::shared_ptr<ui::Image> selectedTabBarImage() const override { return ui::Image::named("ico_discover_current"); }
     std::string logViewName() const override { return "CourseRecmdPage"; }
 
     void viewDidLoad() override;

@@ -21,10 +21,8 @@ std::shared_ptr<ui::TabBarItem> createTabBarItem(const WViewController& screen)
     auto item = titledItem(screen);
     item->setTitleTextAttributes({WColorWithGray(255), WSystemFont(12)}, ui::ControlState::Selected);
     item->setTitleTextAttributes({WColorWithGray(109), WSystemFont(12)}, ui::ControlState::Normal);
-    if (const auto* hooks = dynamic_cast<const WTabBase*>(&screen)) {
-        item->setImage(hooks->tabBarImage());
-        item->setSelectedImage(hooks->selectedTabBarImage());
-    }
+    item->setImage(screen.tabBarImage());
+    item->setSelectedImage(screen.selectedTabBarImage());
     item->setBackgroundImage(Stretch::imageWithColor(WColorWithHex(0x09BC64)), ui::ControlState::Selected);
     item->setBackgroundImage(Stretch::imageWithColor(WColorWithGray(246)), ui::ControlState::Normal);
     return item;

@@ -6,16 +6,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/TabBarItem.h"
 
-// The image hooks of a screen that is a tab root; the title hook is the base screen's
-// tabBarItemName(). Tab roots mix this in beside WViewController.
-//   class LMDiscoverViewController : public WListTableViewController, public WTabBase { ... };
-class WTabBase {
-public:
-    virtual ~WTabBase() = default;
-    virtual std::shared_ptr<ui::Image> tabBarImage() const { return nullptr; }
-    virtual std::shared_ptr<ui::Image> selectedTabBarImage() const { return nullptr; }
-};
-
 // Tab items built from a screen's hooks. Main thread only.
 namespace TabBase {
 

@@ -47,6 +47,8 @@ public:
     // The tab hooks: the title is the tab item's name unless a screen says otherwise.
     std::string title() const override;
     virtual std::optional<std::string> tabBarItemName() const { return std::nullopt; }
+    virtual std::shared_ptr<ui::Image> tabBarImage() const { return nullptr; }
+    virtual std::shared_ptr<ui::Image> selectedTabBarImage() const { return nullptr; }
     // The page name logged when the screen is shown; the class name unless overridden.
     virtual std::string logViewName() const;
 

@@ -14,7 +14,7 @@
 #include "testing/UIDriver.h"
 
 // Stand-ins for the tab roots and the reminder bar, under names of their own.
-class RootTestTab : public WViewController, public WTabBase {
+class RootTestTab : public WViewController {
 public:
     RootTestTab(std::string name, std::string image) : m_name(std::move(name)), m_image(std::move(image)) {}
     std::optional<std::string> tabBarItemName() const override { return m_name; }

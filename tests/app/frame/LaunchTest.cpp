@@ -9,7 +9,7 @@
 class LaunchTest : public lmtest::Fresh {};
 
 // The whole client against the loopback demo platform, as lmcourse starts it.
-TEST_F(LaunchTest, TheClientLaunchesOnItsRootTabsAndDrawsTheFirstScreen)
+TEST_F(LaunchTest, TheClientLaunchesOnTheFilledDiscoverTabAndDrawsIt)
 {
     lmtest::DemoPlatform demo;
     demo.start();
@@ -23,6 +23,9 @@ TEST_F(LaunchTest, TheClientLaunchesOnItsRootTabsAndDrawsTheFirstScreen)
 
     lmtest::UIDriver ui(app->window());
     ui.runUntilIdle();
+    // The first tab is the discover screen, filled from the demo catalogue.
+    EXPECT_TRUE(ui.findText("精选课程"));
+    EXPECT_TRUE(ui.findText("雅思7分冲刺精品班"));
     EXPECT_TRUE(ui.writePNG(home() / "first-screen.png"));
     EXPECT_FALSE(demo.server().requests("account", "/login/acc/poll").empty()) << "the launch checked the session";
 }
