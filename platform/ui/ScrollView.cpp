@@ -149,8 +149,9 @@ void ScrollView::setContentSize(Size size)
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
 {
-    if (inset == m_contentInset)
+    if (inset == m_contentInset && inset == m_restingInset)
         return;
+    m_restingInset = inset;
     if (!Animator::shared().current()) {
         m_contentInset = inset;
         setNeedsLayout();
@@ -171,12 +172,21 @@ Point ScrollView::minContentOffset() const
     return {-m_contentInset.left, -m_contentInset.top};
 }
 
+Point ScrollView::maxContentOffsetFor(const EdgeInsets& inset) const
+{
+    const Size content = contentSize();
+    return {std::max(-inset.left, content.width + inset.right - bounds().width()),
+            std::max(-inset.top, content.height + inset.bottom - bounds().height())};
+}
+
 Point ScrollView::maxContentOffset() const
 {
-    const Point min = minContentOffset();
-    const Size content = contentSize();
-    return {std::max(min.x, content.width + m_contentInset.right - bounds().width()),
-            std::max(min.y, content.height + m_contentInset.bottom - bounds().height())};
+    return maxContentOffsetFor(m_contentInset);
+}
+
+Point ScrollView::maxContentOffsetAtRest() const
+{
+    return maxContentOffsetFor(m_restingInset);
 }
 
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated)

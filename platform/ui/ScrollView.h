@@ -60,6 +60,8 @@ public:
     // The offsets a resting scroll view may take, from the inset and the content size.
     Point minContentOffset() const;
     Point maxContentOffset() const;
+    // The same limit for the inset the view will rest at once an inset animation ends.
+    Point maxContentOffsetAtRest() const;
     // Scrolls as little as needed to show a rectangle of the content.
     void scrollRectToVisible(const Rect& rect, bool animated);
 
@@ -122,7 +124,10 @@ private:
 
     std::weak_ptr<ScrollViewDelegate> m_delegate;
     core::Observable<Size> m_contentSize;
+    Point maxContentOffsetFor(const EdgeInsets& inset) const;
+
     EdgeInsets m_contentInset;
+    EdgeInsets m_restingInset; // where an inset animation ends
     bool m_scrollEnabled = true;
     bool m_pagingEnabled = false;
     bool m_bounces = true;

@@ -128,8 +128,9 @@ void TableView::reloadData()
     m_cells.selected.clear();
     computeGeometry();
     setNeedsLayout();
-    // Content that shrank under a resting list takes the list back to its end.
-    const Point o = contentOffset(), max = maxContentOffset();
+    // Content that shrank under a resting list takes the list back to its end: the end it will
+    // rest at, not one an inset animation is passing through.
+    const Point o = contentOffset(), max = maxContentOffsetAtRest();
     if (!isDragging() && !isDecelerating() && !isScrollAnimating() && o.y > max.y)
         setContentOffset({o.x, max.y});
 }

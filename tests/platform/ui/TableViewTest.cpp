@@ -351,3 +351,22 @@ TEST_F(TableViewTest, DrawsCellsSeparatorsAndHeaders)
     EXPECT_EQ(at(100, 80 + 28 + 43.75), 0xC8C7CCu);
     EXPECT_EQ(at(5, 80 + 28 + 43.75), 0xFFFFFFu);
 }
+
+TEST_F(TableViewTest, AReloadWhileTheTopInsetClosesLeavesAShortListAtItsRestingTop)
+{
+    // A pull-to-refresh ending: the header inset closes over half a second and the rows arrive.
+    model->sections = {Model::rows("r", 2)};
+    table->reloadData();
+    table->setContentInset({62, 0, 0, 0});
+    table->setContentOffset({0, -62});
+    View::animate(0.5, [&] {
+        table->setContentInset({0, 0, 0, 0});
+        table->setContentOffset({0, 0});
+    });
+    advance(0.1);
+    model->sections = {Model::rows("s", 3)};
+    table->reloadData();
+    advance(1);
+    EXPECT_EQ(table->contentInset().top, 0);
+    EXPECT_EQ(table->contentOffset().y, 0) << "the list must not stay pushed down by the closing inset";
+}
