@@ -108,6 +108,8 @@ void DemoPlatform::start()
             return Reply::text("not found", "text/plain", 404);
         return Reply::text(std::move(bytes), "image/png");
     });
+    // The hosted analytics receiver takes every batch.
+    m_server.reply("POST", "analytics", "/hosted/collect", Reply::json(core::Json{{"success", true}}));
     // Nobody is signed in on the demo: the session check finds no session.
     m_server.reply("GET", "account", "/login/acc/poll", Reply::json(core::Json::object()));
 }
