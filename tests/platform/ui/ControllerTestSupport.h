@@ -6,6 +6,7 @@
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace uitest {
 
@@ -14,6 +15,20 @@ using Log = std::shared_ptr<std::vector<std::string>>;
 inline Log makeLog()
 {
     return std::make_shared<std::vector<std::string>>();
+}
+
+// The log since the last call.
+inline std::vector<std::string> take(const Log& log)
+{
+    auto out = *log;
+    log->clear();
+    return out;
+}
+
+// Whether the controller's view is in the window now.
+inline bool onScreen(const std::shared_ptr<ui::ViewController>& c, const std::shared_ptr<ui::Window>& window)
+{
+    return c->isViewLoaded() && c->view()->window() == window;
 }
 
 // A screen that writes its life cycle to a log as "name.event".

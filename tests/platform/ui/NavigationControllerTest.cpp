@@ -34,14 +34,9 @@ protected:
     }
 
     // The log since the last call.
-    Lines take()
-    {
-        Lines out = *log;
-        log->clear();
-        return out;
-    }
+    Lines take() { return uitest::take(log); }
 
-    bool onScreen(const std::shared_ptr<ViewController>& c) { return c->isViewLoaded() && c->view()->window() == window; }
+    bool onScreen(const std::shared_ptr<ViewController>& c) { return uitest::onScreen(c, window); }
 
     uitest::Log log;
     std::shared_ptr<uitest::NavigationLog> delegate;

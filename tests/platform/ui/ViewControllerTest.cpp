@@ -29,13 +29,8 @@ protected:
         window->setRootViewController(root);
         log->clear();
     }
-    Lines take()
-    {
-        Lines out = *log;
-        log->clear();
-        return out;
-    }
-    bool onScreen(const std::shared_ptr<ViewController>& c) { return c->isViewLoaded() && c->view()->window() == window; }
+    Lines take() { return uitest::take(log); }
+    bool onScreen(const std::shared_ptr<ViewController>& c) { return uitest::onScreen(c, window); }
 
     uitest::Log log;
     std::shared_ptr<uitest::LoggedScreen> root;
