@@ -103,6 +103,21 @@ void erase(List& list, const Op& op)
 
 } // namespace
 
+LMDownloadProgressSteps::Writes LMDownloadProgressSteps::report(int64_t fileRead, int64_t fileExpected)
+{
+    // A length the server did not give leaves the stored counts alone.
+    if (fileExpected <= 0)
+        return {};
+    Writes writes;
+    writes.totalBytes = m_mark == 0;
+    const double fraction = double(fileRead) / double(fileExpected);
+    if (fraction > m_mark) {
+        m_mark = fraction + 0.05;
+        writes.downloadedBytes = true;
+    }
+    return writes;
+}
+
 bool LMDownloadSelectionMode()
 {
     return gSelectionMode;
@@ -303,24 +318,21 @@ bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
     std::weak_ptr<LMDownloadOperation> weakOp = operation;
     // Progress is stored in steps of about 5 % of the file; memory follows every report.
     operation->setProgressCallback(
-        core::guarded(weakSelf, [weakSelf, weakOp, mark = 0.0](int64_t, int64_t, int64_t, int64_t fileRead, int64_t fileExpected) mutable {
+        core::guarded(weakSelf, [weakSelf, weakOp, steps = LMDownloadProgressSteps()](int64_t, int64_t, int64_t, int64_t fileRead,
+                                                                                         int64_t fileExpected) mutable {
             auto self = weakSelf.lock();
             auto op = weakOp.lock();
             if (!op)
                 return;
             std::lock_guard g(self->m_lock);
-            if (mark == 0 && fileExpected > 0) {
+            const auto writes = steps.report(fileRead, fileExpected);
+            if (writes.totalBytes) {
                 self->execute(kUpdateTotal, {fileExpected, op->fileName()});
                 op->totalBytes.set(fileExpected);
             }
             op->downloadedBytes.set(fileRead);
-            if (fileExpected <= 0)
-                return;
-            const double fraction = double(fileRead) / double(fileExpected);
-            if (fraction > mark) {
-                mark = fraction + 0.05;
+            if (writes.downloadedBytes)
                 self->execute(kUpdateDownloaded, {fileRead, op->fileName()});
-            }
         }));
     operation->setCompletion(
         core::guarded(weakSelf, [weakSelf](const std::shared_ptr<net::DownloadOperation>& op) {

@@ -111,6 +111,21 @@ private:
     core::Subscription m_reachability;
 };
 
+// Which progress reports of one transfer reach the table: the first report stores the file's
+// length, and a report stores the byte count when the file has passed the last stored fraction
+// plus 5 %, so a download writes its row about twenty times however many reports it makes.
+class LMDownloadProgressSteps {
+public:
+    struct Writes {
+        bool totalBytes = false;
+        bool downloadedBytes = false;
+    };
+    Writes report(int64_t fileRead, int64_t fileExpected);
+
+private:
+    double m_mark = 0;
+};
+
 // Set while the download picker is open: schedule tabs built meanwhile make download rows.
 bool LMDownloadSelectionMode();
 void setLMDownloadSelectionMode(bool on);
