@@ -110,6 +110,9 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
         auto mode = db->query("pragma journal_mode = wal");
         if (!mode)
             return mode.error();
+        if (policy.syncOnlyAtCheckpoints && !mode->empty() && mode.value()[0].text("journal_mode") == "wal")
+            if (auto error = db->execute("pragma synchronous = normal"))
+                return *error;
     }
     return db;
 }

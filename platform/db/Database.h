@@ -67,6 +67,9 @@ struct ConnectionPolicy {
     int busyTimeoutMs = 5000;
     // Write-ahead logging lets readers on other connections go on while one connection writes.
     bool writeAheadLog = true;
+    // With the log, a commit need not wait for the disk: the log is synced at checkpoints, so a power
+    // cut may undo the last commits but never damages the file. Off, every commit waits for the disk.
+    bool syncOnlyAtCheckpoints = true;
 };
 
 // One SQLite connection. Every statement is prepared and its values bound, never pasted into
