@@ -224,8 +224,9 @@ void LMDownloadManager::reload()
             continue;
         auto op = makeOperation(row.text("downloadUrl"), *target);
         fillFromRow(*op, row);
-        op->completed.set(row.int64("completed") != 0);
-        if (op->completed.get()) {
+        const bool completed = row.int64("completed") != 0;
+        op->completed.set(completed);
+        if (completed) {
             m_downloaded.push_back(op);
             continue;
         }
@@ -387,16 +388,15 @@ LMDownloadManager::Operation LMDownloadManager::resumeOperation(const Operation&
     const auto target = LMFileManager::sharedInstance()->mp4FilePathForName(row.text("name"));
     if (!target)
         return nullptr;
-    // The old transfer must be stopped before the new one takes over the partial file.
-    operation->cancel();
     auto op = makeOperation(row.text("downloadUrl"), *target);
     fillFromRow(*op, row);
     if (!updateDownloadDataWithTask(op))
         return nullptr;
     applyNetworkPolicy(op);
-    m_downloading.push_back(op);
-    erase(m_downloading, operation);
+    // The old transfer stops before the new one takes over the partial file.
     unlistOthers(op->fileName(), op);
+    operation->cancel();
+    m_downloading.push_back(op);
     enqueue(op);
     return op;
 }
@@ -423,12 +423,11 @@ LMDownloadManager::Operation LMDownloadManager::redownloadOperation(const Operat
     op->size = operation->size;
     if (!updateDownloadDataWithTask(op))
         return nullptr;
-    // From the start: the old transfer is stopped, so what it left in the partial file is nobody's.
-    removeFile(op->tempPath());
     applyNetworkPolicy(op);
-    m_downloading.push_back(op);
-    erase(m_downloading, operation);
     unlistOthers(name, op);
+    // From the start: every transfer of the name has stopped, so the partial file is nobody's.
+    removeFile(op->tempPath());
+    m_downloading.push_back(op);
     enqueue(op);
     return op;
 }

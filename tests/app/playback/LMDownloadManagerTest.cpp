@@ -460,4 +460,33 @@ TEST_F(LMDownloadManagerTest, TheSelectionModeFlagIsProcessWide)
     EXPECT_FALSE(LMDownloadSelectionMode()) << "a fresh process starts outside the picker";
 }
 
+TEST_F(LMDownloadManagerTest, AnOperationAlreadyReplacedLeavesTheLiveOneOfItsNameAlone)
+{
+    const std::string bytes = lessonBytes(90000);
+    auto stale = manager()->addOperationWithRecordInfo(lesson("s.mp4", bytes, lmtest::FileFaults::droppedAfter(4000)), "", "");
+    ASSERT_TRUE(stale);
+    waitFor(stale);
+    ASSERT_TRUE(stale->failed.get());
+    server.serveFile("cdn", "/files/s.mp4", bytes, lmtest::FileFaults::heldAfter(1000));
+    auto live = manager()->resumeOperation(stale);
+    ASSERT_TRUE(live);
+    runUntil([&] { return live->downloadedBytes.get() == 5000; });
+
+    EXPECT_TRUE(manager()->deleteOperation(stale));
+    EXPECT_EQ(manager()->downloadingItems(), std::vector<Op>{live});
+    EXPECT_EQ(fs::file_size(live->tempPath()), 5000u) << "the live transfer's partial file stays";
+    EXPECT_EQ(rows("s.mp4").size(), 1u);
+
+    // A re-download asked for with the old operation still leaves one operation for the name.
+    server.serveFile("cdn", "/files/s.mp4", bytes);
+    auto again = manager()->redownloadOperation(stale);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(manager()->downloadingItems(), std::vector<Op>{again});
+    waitFor(again);
+    EXPECT_TRUE(again->completed.get());
+    EXPECT_TRUE(readFile(manager()->targetPathWith("s.mp4")) == bytes);
+    EXPECT_FALSE(live->completed.get() || live->failed.get()) << "the replaced transfer was stopped, not failed";
+    server.release();
+}
+
 } // namespace
