@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "demo/DemoLessons.h"
+#include "platform/core/Crypto.h"
 #include "platform/core/File.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
@@ -112,6 +114,28 @@ void DemoPlatform::start()
     m_server.reply("POST", "analytics", "/hosted/collect", Reply::json(core::Json{{"success", true}}));
     // Nobody is signed in on the demo: the session check finds no session.
     m_server.reply("GET", "account", "/login/acc/poll", Reply::json(core::Json::object()));
+    serveLessons();
+}
+
+std::filesystem::path DemoPlatform::lessonsDir()
+{
+    return LM_DEMO_LESSONS_DIR;
+}
+
+void DemoPlatform::serveLessons()
+{
+    m_lessonRecords = core::Json::array();
+    for (const auto& lesson : demoLessons()) {
+        auto bytes = core::File::read(lessonsDir() / lesson.name);
+        if (!bytes || bytes->empty())
+            continue; // not built: the demo offers fewer lessons
+        const std::string path = std::string("/demo/lessons/") + lesson.name;
+        m_lessonRecords.push_back({{"name", lesson.name},
+                                   {"downloadUrl", m_server.url("cdn", path)},
+                                   {"size", bytes->size()},
+                                   {"md5", core::Crypto::md5Hex(*bytes)}});
+        m_server.serveFile("cdn", path, std::move(*bytes));
+    }
 }
 
 } // namespace lmdemo

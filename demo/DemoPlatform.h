@@ -5,6 +5,7 @@
 #include <string>
 
 #include "demo/LoopbackServer.h"
+#include "platform/core/Json.h"
 
 namespace lmdemo {
 
@@ -20,12 +21,18 @@ public:
     static std::filesystem::path defaultDataDir();
     // The PNG the demo serves for an image name such as "banner-spring" ("" for a bad name).
     std::string imageBytes(const std::string& name) const;
+    // The lesson videos it serves for download, as lesson records ("name", "downloadUrl", "size",
+    // "md5"), for demo data that offers lessons; filled by start().
+    const core::Json& lessonRecords() const { return m_lessonRecords; }
+    static std::filesystem::path lessonsDir();
 
 private:
+    void serveLessons();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
 
     std::filesystem::path m_dataDir;
     LoopbackServer m_server;
+    core::Json m_lessonRecords = core::Json::array();
 };
 
 } // namespace lmdemo
