@@ -1,7 +1,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "app/kit/WViewController.h"
 #include "app/playback/LMDatabase.h"
@@ -9,6 +8,7 @@
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMRecordModel.h"
 #include "platform/core/Crypto.h"
+#include "platform/core/File.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Reachability.h"
@@ -34,10 +34,7 @@ std::string lessonBytes(size_t size, int seed = 0)
 
 std::string readFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return core::File::read(path).value_or("");
 }
 
 class LMDownloadManagerTest : public lmtest::Fresh {
