@@ -1,3 +1,4 @@
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -8,6 +9,7 @@
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMRecordModel.h"
 #include "platform/core/Crypto.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/File.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
@@ -446,6 +448,30 @@ TEST_F(LMDownloadManagerTest, ARedownloadDuringTheCompletionLeavesOneOperationAn
     EXPECT_TRUE(replacement->completed.get());
     EXPECT_EQ(manager()->downloadedItems(), std::vector<Op>{replacement});
     EXPECT_EQ(rows("r.mp4").size(), 1u);
+}
+
+TEST_F(LMDownloadManagerTest, AddsFromBackgroundQueuesListEachNameOnce)
+{
+    // As the picker adds a batch: here two batches of the same ten lessons race each other.
+    struct Shared {
+        std::vector<std::shared_ptr<LMRecordModel>> records;
+        std::atomic<int> added = 0, batches = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    for (int i = 0; i < 10; ++i)
+        shared->records.push_back(lesson("b" + std::to_string(i) + ".mp4", lessonBytes(3000, i)));
+    auto manager = LMDownloadManagerTest::manager();
+    for (int batch = 0; batch < 2; ++batch)
+        core::DispatchQueue::global().async([shared, manager] {
+            for (const auto& record : shared->records)
+                shared->added += manager->addOperationWithRecordInfo(record, "课", "课程") != nullptr;
+            ++shared->batches;
+        });
+    runUntil([&] { return shared->batches == 2 && manager->downloadedItems().size() == 10; });
+    EXPECT_EQ(shared->added, 10);
+    EXPECT_TRUE(manager->downloadingItems().empty());
+    EXPECT_EQ(rows().size(), 10u);
+    runUntil([&] { return catalogtest::eventsNamed("DownloadStartLesson").size() == 10; });
 }
 
 TEST_F(LMDownloadManagerTest, TheSelectionModeFlagIsProcessWide)
