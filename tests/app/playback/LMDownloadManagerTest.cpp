@@ -410,8 +410,9 @@ TEST_F(LMDownloadManagerTest, DeletingRemovesTheRightFileAndTheRow)
         ASSERT_TRUE(fs::exists(c.removed));
         EXPECT_TRUE(manager()->deleteOperation(c.op));
         EXPECT_FALSE(fs::exists(c.removed));
-        if (!c.kept.empty())
+        if (!c.kept.empty()) {
             EXPECT_TRUE(fs::exists(c.kept));
+        }
         EXPECT_TRUE(rows(c.op->fileName()).empty());
         EXPECT_FALSE(manager()->isDownloading(c.op->fileName()) || manager()->hasDownloaded(c.op->fileName()));
         EXPECT_FALSE(manager()->resumeOperation(c.op)) << "no row, nothing to resume";
