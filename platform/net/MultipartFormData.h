@@ -12,7 +12,8 @@ namespace net {
 //       form.appendPart("avatar", "me.png", "image/png", bytes);
 //   }, completion);
 // Names and file names are written into the part headers with quotes, carriage returns and
-// line feeds percent-escaped, so no value can add a header or end a part early.
+// line feeds percent-escaped, so no value can add a header or end a part early. The boundary is
+// random per body. A plain value built and read on one thread.
 class MultipartFormData {
 public:
     MultipartFormData();
