@@ -76,8 +76,8 @@ class LoopbackServer {
 public:
     using Hosts = std::vector<std::pair<std::string, std::string>>; // role -> host name
 
-    // course (API and site root), live, account, push, analytics and cdn under example.test, and a
-    // foreign host under elsewhere.test.
+    // course (API and site root), live, account, passport, push, analytics and cdn under
+    // example.test, and a foreign host under elsewhere.test.
     static Hosts defaultHosts();
 
     explicit LoopbackServer(Hosts hosts = defaultHosts());
