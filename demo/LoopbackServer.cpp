@@ -336,6 +336,7 @@ void LoopbackServer::attachClient()
         net::addHostRoute({name, 443, "127.0.0.1", m_httpsPort});
     }
     net::setCAFile(m_caFile.string());
+    net::setOnlyRoutedHosts(true);
 }
 
 void LoopbackServer::stop()
