@@ -60,8 +60,10 @@ DemoAccountServer::DemoAccountServer(LoopbackServer& server, std::vector<DemoLea
 void DemoAccountServer::start()
 {
     m_server.route("GET", "account", accountPath("login"), [this](const RecordedRequest& r) { return login(r); });
-    m_server.route("GET", "account", accountPath("poll"), [this](const RecordedRequest& r) { return poll(r); });
-    m_server.route("GET", "account", accountPath("co/cq"), [this](const RecordedRequest& r) { return check(r); });
+    // The launch check polls with the credential in "pc", then asks "co/cq" with it in "VELD-PC";
+    // the background check asks "co/cq" alone.
+    m_server.route("GET", "account", accountPath("poll"), [this](const RecordedRequest& r) { return check(r, "pc", false); });
+    m_server.route("GET", "account", accountPath("co/cq"), [this](const RecordedRequest& r) { return check(r, "VELD-PC", true); });
     m_server.route("GET", "account", accountPath("rp"), [](const RecordedRequest&) { return accountReply({{"pci", token()}}); });
     m_server.route("GET", "course", "/api/user_status.jsonp", [this](const RecordedRequest& r) { return userStatus(r); });
 }
@@ -90,24 +92,14 @@ Reply DemoAccountServer::login(const RecordedRequest& request)
     return accountReply(sessionFields(session), sessionCookies(session));
 }
 
-Reply DemoAccountServer::poll(const RecordedRequest& request)
+Reply DemoAccountServer::check(const RecordedRequest& request, const std::string& credentialHeader, bool setsCookies)
 {
-    const auto session = byCredential(request.headers.get("pc"));
+    const auto session = byCredential(request.headers.get(credentialHeader));
     if (!session)
         return accountReply(net::Json::object());
     net::Json reply = sessionFields(*session);
     reply["login"] = true;
-    return accountReply(reply);
-}
-
-Reply DemoAccountServer::check(const RecordedRequest& request)
-{
-    const auto session = byCredential(request.headers.get("VELD-PC"));
-    if (!session)
-        return accountReply(net::Json::object());
-    net::Json reply = sessionFields(*session);
-    reply["login"] = true;
-    return accountReply(reply, sessionCookies(*session));
+    return accountReply(reply, setsCookies ? sessionCookies(*session) : std::vector<std::string>{});
 }
 
 Reply DemoAccountServer::userStatus(const RecordedRequest& request)

@@ -45,8 +45,8 @@ private:
     };
 
     Reply login(const RecordedRequest& request);
-    Reply poll(const RecordedRequest& request);
-    Reply check(const RecordedRequest& request);
+    // A session check: the session named by the credential in that header, or an empty reply.
+    Reply check(const RecordedRequest& request, const std::string& credentialHeader, bool setsCookies);
     Reply userStatus(const RecordedRequest& request);
 
     std::optional<Session> byCredential(const std::string& credential) const;
