@@ -24,7 +24,7 @@ State& state()
             std::lock_guard g(st->mutex);
             st->routes.clear();
             st->caFile.clear();
-            st->onlyRouted = false;
+            // Closed routing stays: a reset between a test's steps must not open the way out.
         });
         return st;
     }();

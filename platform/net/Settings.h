@@ -24,7 +24,8 @@ std::vector<HostRoute> hostRoutes();
 
 // Closed routing, for the demo platform and tests: only routed hosts (matching host and port) and
 // loopback addresses are served. Any other address fails at once with CannotConnect, before a
-// name is looked up, and no proxy is used, so nothing leaves the machine.
+// name is looked up, and no proxy is used, so nothing leaves the machine. Unlike the other
+// settings it outlives a process-state reset.
 void setOnlyRoutedHosts(bool on);
 bool onlyRoutedHosts();
 // The error a request for url gets under closed routing; nullopt when it may go ahead.
