@@ -3,9 +3,9 @@
 
 #include "app/frame/WHTTPRequestOperation.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
-using lmtest::Reply;
+using lmdemo::Reply;
 
 namespace {
 
@@ -17,7 +17,7 @@ protected:
         server.start();
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 } // namespace
