@@ -52,7 +52,9 @@ public:
     // The page name logged when the screen is shown; the class name unless overridden.
     virtual std::string logViewName() const;
 
-    void dismiss() { Navigation::dismiss(*this); }
+    // What the generated back button sends; screens that must tidy up or report on the way out
+    // override it.
+    virtual void dismiss() { Navigation::pzDismissViewControllerAnimated(*this, true); }
     // Hints and loading on the screen's view (one overlay shared by both).
     void showHint(const std::string& text, double seconds);
     void showLoading(const std::optional<std::string>& text, bool animated = true);

@@ -5,6 +5,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "testing/UIDriver.h"
 
 class WVCTestPlainScreen : public WViewController {};
 
@@ -15,6 +16,18 @@ public:
     bool hasPZNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
     std::string logViewName() const override { return "BarPage"; }
+};
+
+// A screen that does its own tidying on the way out, then leaves as any screen does.
+class OwnDismissScreen : public WViewController {
+public:
+    int dismissals = 0;
+    bool autoGenerateBackBarButtonItem() const override { return true; }
+    void dismiss() override
+    {
+        ++dismissals;
+        WViewController::dismiss();
+    }
 };
 
 
@@ -90,4 +103,19 @@ TEST_F(WViewControllerTest, HintAndLoadingShareOneOverlayAndAnEmptyHintRemovesIt
     screen->showHint("", 1);
     advance(0.5);
     EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view()));
+}
+
+TEST_F(WViewControllerTest, TheGeneratedBackButtonSendsTheScreensOwnDismiss)
+{
+    auto nav = showInWindow(std::make_shared<WVCTestPlainScreen>());
+    auto screen = std::make_shared<OwnDismissScreen>();
+    nav->pushViewController(screen, false);
+    lmtest::UIDriver ui(window);
+    ui.runUntilIdle();
+    auto back = screen->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(back && back->customView());
+    ASSERT_TRUE(ui.tap(back->customView()));
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->dismissals, 1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "the override's call to the base still pops";
 }
