@@ -1,11 +1,7 @@
 #include "app/kit/WViewController.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
-
 #include "app/frame/PZLogManager.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -13,14 +9,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 
-std::string WClassName(const void*, const std::type_info& type)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    return name;
-}
 
 std::shared_ptr<ui::NavigationItem> WViewController::navigationItem()
 {
@@ -50,7 +38,7 @@ std::string WViewController::title() const
 
 std::string WViewController::logViewName() const
 {
-    return WClassName(this, typeid(*this));
+    return core::ClassRegistry::nameOf(*this);
 }
 
 void WViewController::viewDidLoad()

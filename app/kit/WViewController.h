@@ -49,7 +49,7 @@ public:
     virtual std::optional<std::string> tabBarItemName() const { return std::nullopt; }
     virtual std::shared_ptr<ui::Image> tabBarImage() const { return nullptr; }
     virtual std::shared_ptr<ui::Image> selectedTabBarImage() const { return nullptr; }
-    // The page name logged when the screen is shown; the class name unless overridden.
+    // The page name logged when the screen is shown: the registered class name unless overridden.
     virtual std::string logViewName() const;
 
     // What the generated back button sends; screens that must tidy up or report on the way out
@@ -81,6 +81,3 @@ void showHint(ui::ViewController& screen, const std::string& text, double second
 void showLoading(ui::ViewController& screen, const std::optional<std::string>& text, bool animated);
 void hideLoading(ui::ViewController& screen, bool animated);
 } // namespace ProgressHUD
-
-// The class name of an object, as route maps and page names write it.
-std::string WClassName(const void* object, const std::type_info& type);

@@ -1,5 +1,6 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WViewController.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ProgressHUD.h"
@@ -7,9 +8,9 @@
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 
-class WVCTestPlainScreen : public WViewController {};
-
 namespace {
+
+class WVCTestPlainScreen : public WViewController {};
 
 class BarScreen : public WViewController {
 public:
@@ -48,6 +49,8 @@ protected:
 };
 
 } // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, WVCTestPlainScreen);
 
 TEST_F(WViewControllerTest, OwnBarCarriesTheGeneratedBackButtonAndTheStackItemStaysEmpty)
 {
