@@ -3,6 +3,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/File.h"
 #include "platform/core/ProcessState.h"
+#include "platform/net/Url.h"
 
 LMSettings::LMSettings()
 {
@@ -41,4 +42,12 @@ std::string LMSettings::text(const std::string& key) const
 void LMSettings::setText(const std::string& key, const std::string& value)
 {
     m_values[key] = value;
+}
+
+std::string LMCoursePageURL(const std::string& courseId)
+{
+    std::string root = LMSettings::shared().text("courseSiteRoot");
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    return root + "/course/detail/" + net::percentEncode(courseId);
 }
