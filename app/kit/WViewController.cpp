@@ -10,6 +10,13 @@
 #include "platform/ui/ProgressHUD.h"
 
 
+void PZNavigationBarLabel_::setFrame(const ui::Rect& frame)
+{
+    ui::Label::setFrame(frame);
+    if (auto parent = superview())
+        setCenter({center().x, parent->bounds().size.height / 2});
+}
+
 std::shared_ptr<ui::NavigationItem> WViewController::navigationItem()
 {
     if (!m_navigationItem) {

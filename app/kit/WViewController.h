@@ -7,6 +7,7 @@
 #include "app/kit/UIViewController+Navigation.h"
 #include "platform/core/Lifetime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewController.h"
@@ -20,6 +21,14 @@ public:
 class _PZNavigationBarItem : public ui::NavigationItem {
 public:
     using ui::NavigationItem::NavigationItem;
+};
+
+// A title label for a navigation bar: wherever its frame is put, it stays centred on its
+// parent's height.
+class PZNavigationBarLabel_ : public ui::Label {
+public:
+    using ui::Label::Label;
+    void setFrame(const ui::Rect& frame) override;
 };
 
 // The base of every screen the navigator opens: the route initialiser, a white view that does

@@ -122,3 +122,14 @@ TEST_F(WViewControllerTest, TheGeneratedBackButtonSendsTheScreensOwnDismiss)
     EXPECT_EQ(screen->dismissals, 1);
     EXPECT_EQ(nav->viewControllers().size(), 1u) << "the override's call to the base still pops";
 }
+
+TEST_F(WViewControllerTest, ABarLabelStaysCentredOnItsParentsHeightWhereverItsFrameIsPut)
+{
+    auto bar = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 44});
+    auto label = std::make_shared<PZNavigationBarLabel_>();
+    label->setFrame({10, 3, 100, 20});
+    EXPECT_EQ(label->frame(), (ui::Rect{10, 3, 100, 20})) << "without a parent the frame is taken as given";
+    bar->addSubview(label);
+    label->setFrame({30, 0, 120, 18});
+    EXPECT_EQ(label->frame(), (ui::Rect{30, 13, 120, 18}));
+}
