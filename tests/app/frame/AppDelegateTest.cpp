@@ -192,8 +192,9 @@ TEST_F(AppDelegateTest, AnIncomingAddressIsPushedOnTheStackTheLearnerSees)
         EXPECT_TRUE(ui::Application::shared().handleOpenURL(url)) << url;
         advance(1);
         ASSERT_EQ(stack->viewControllers().size(), depth + 1) << url;
-        if (c.overSignIn)
+        if (c.overSignIn) {
             EXPECT_EQ(rootStack()->viewControllers().size(), rootDepth) << "the stack under the sign-in stays";
+        }
         if (*c.expectPage) {
             auto page = std::dynamic_pointer_cast<LMWebViewController>(stack->topViewController());
             ASSERT_TRUE(page) << url;
