@@ -3,7 +3,6 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 
-
 namespace {
 
 using Json = core::Json;
