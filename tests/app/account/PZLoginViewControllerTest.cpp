@@ -41,7 +41,7 @@ LM_REGISTER_CLASS(ui::ViewController, PZLoginTestRules);
 
 namespace {
 
-using lmtest::Reply;
+using lmdemo::Reply;
 
 class PZLoginViewControllerTest : public lmtest::AccountServerFixture {
 protected:
