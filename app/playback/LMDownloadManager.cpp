@@ -9,6 +9,7 @@
 #include "app/playback/LMDatabase.h"
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMRecordModel.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
@@ -580,7 +581,7 @@ void LMDownloadManager::showHint(const std::string& text, bool unlessDownloadCen
             screen = navigation->topViewController();
         if (!screen)
             return;
-        if (unlessDownloadCentre && WClassName(screen.get(), typeid(*screen)) == "LMDownloadCenterViewController")
+        if (unlessDownloadCentre && core::ClassRegistry::nameOf(*screen) == "LMDownloadCenterViewController")
             return;
         ProgressHUD::showHint(*screen, text, 1);
     }));
