@@ -323,6 +323,11 @@ bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
             if (!op)
                 return;
             std::lock_guard g(self->m_lock);
+            // A file larger than its record can never pass the check: stop before it fills the disk.
+            if (op->size > 0 && (fileRead > op->size || fileExpected > op->size)) {
+                self->failOversized(op);
+                return;
+            }
             const auto writes = steps.report(fileRead, fileExpected);
             if (writes.totalBytes) {
                 self->execute(kUpdateTotal, {fileExpected, op->fileName()});
@@ -501,6 +506,20 @@ void LMDownloadManager::downloadVerified(const Operation& operation, bool good)
     erase(m_downloading, operation);
     m_downloaded.push_back(operation);
     removeFile(operation->tempPath());
+}
+
+void LMDownloadManager::failOversized(const Operation& operation)
+{
+    std::lock_guard g(m_lock);
+    operation->cancel(); // no byte reaches the partial file after this
+    if (!isListedLocked(operation))
+        return;
+    // The transfer may have ended and moved the file before this report arrived.
+    removeFile(operation->tempPath());
+    removeFile(operation->targetPath());
+    operation->downloadedBytes.set(0);
+    execute(kUpdateDownloaded, {int64_t(0), operation->fileName()});
+    operation->failed.set(true);
 }
 
 void LMDownloadManager::downloadFailed(const Operation& operation, const net::Error& error)
