@@ -22,7 +22,7 @@ namespace db {
 // inDatabase() runs the work on the calling thread, any thread, once no other thread is inside;
 // it must not be called again from inside its own work (that is a programmer error and asserts).
 // async() work runs on one private thread in the order given. Destroying the queue runs the async
-// work still queued, then closes the connection; async work must not drop the last reference.
+// work still queued, then closes the connection.
 class DatabaseQueue {
 public:
     static Result<std::shared_ptr<DatabaseQueue>> open(const std::filesystem::path& path, const ConnectionPolicy& policy = {});
