@@ -19,19 +19,7 @@ std::string stored(const char* key)
 
 std::shared_ptr<WUser> WUser::sharedInstance()
 {
-    static std::mutex lock;
-    static std::shared_ptr<WUser> user;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] {
-        core::ProcessState::onReset([] {
-            std::lock_guard g(lock);
-            user.reset();
-        });
-    });
-    std::lock_guard g(lock);
-    if (!user)
-        user = std::make_shared<WUser>();
-    return user;
+    return core::ProcessLocal<core::LazyShared<WUser>>::get().get();
 }
 
 std::string WUser::userID() const { return stored(kUserID); }

@@ -15,11 +15,8 @@ LMSettings::LMSettings()
 
 LMSettings& LMSettings::shared()
 {
-    static LMSettings* settings = [] {
-        core::ProcessState::onReset([] { *settings = LMSettings(); });
-        return new LMSettings();
-    }();
-    return *settings;
+    // Dropped at a process reset and read again on next use, from the bundle as it is then.
+    return *core::ProcessLocal<core::LazyShared<LMSettings>>::get().get([] { return std::shared_ptr<LMSettings>(new LMSettings()); });
 }
 
 bool LMSettings::loadOverrides(const std::filesystem::path& file)

@@ -11,20 +11,18 @@ struct State {
     std::mutex mutex;
     std::vector<HostRoute> routes;
     std::string caFile;
+
+    void reset()
+    {
+        std::lock_guard g(mutex);
+        routes.clear();
+        caFile.clear();
+    }
 };
 
 State& state()
 {
-    static State* s = [] {
-        auto* st = new State();
-        core::ProcessState::onReset([st] {
-            std::lock_guard g(st->mutex);
-            st->routes.clear();
-            st->caFile.clear();
-        });
-        return st;
-    }();
-    return *s;
+    return core::ProcessLocal<State>::get();
 }
 } // namespace
 

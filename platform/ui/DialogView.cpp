@@ -15,14 +15,12 @@ namespace ui {
 namespace {
 constexpr core::Seconds kFade = 0.2;
 
+struct ShownDialogs {
+    std::vector<std::shared_ptr<DialogView>> list;
+};
 std::vector<std::shared_ptr<DialogView>>& shownDialogs()
 {
-    static auto* list = [] {
-        auto* l = new std::vector<std::shared_ptr<DialogView>>;
-        core::ProcessState::onReset([l] { l->clear(); });
-        return l;
-    }();
-    return *list;
+    return core::ProcessLocal<ShownDialogs>::get().list;
 }
 } // namespace
 

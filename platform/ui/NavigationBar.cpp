@@ -50,12 +50,7 @@ std::shared_ptr<Button> barButton(const std::string& title, const std::shared_pt
 
 NavigationBar::Appearance& NavigationBar::appearance()
 {
-    static auto* a = [] {
-        auto* st = new Appearance;
-        core::ProcessState::onReset([st] { *st = {}; });
-        return st;
-    }();
-    return *a;
+    return core::ProcessLocal<Appearance>::get();
 }
 
 NavigationBar::NavigationBar(const Rect& frame)

@@ -24,13 +24,7 @@ struct Cache {
 
 Cache& cache()
 {
-    static Cache* c = new Cache();
-    static bool hooked = [] {
-        core::ProcessState::onReset([] { *c = Cache(); });
-        return true;
-    }();
-    (void)hooked;
-    return *c;
+    return core::ProcessLocal<Cache>::get();
 }
 
 } // namespace
