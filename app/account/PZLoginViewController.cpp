@@ -210,18 +210,15 @@ void PZLoginViewController::checkWechatStatus()
     m_switchesClient->setAcceptableContentTypes({"text/plain"});
     std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
     m_switchesClient->GET("http://" + courseHost() + "/course/app/switches.json", nullptr,
-                          [weakSelf](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+                          core::guarded(weakSelf, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                               if (error || !reply)
                                   return;
                               const auto switches = core::parseJson(core::asText(*reply));
                               if (!switches || !switches->is_object() || !switches->contains("result"))
                                   return;
                               if (core::asBool(core::at(core::asDict(switches->at("result")), "hideWeixinLogin")))
-                                  core::dispatchMainAsync(core::guarded(weakSelf, [weakSelf] {
-                                      if (auto self = weakSelf.lock())
-                                          self->hideWeixinLogin();
-                                  }));
-                          });
+                                  hideWeixinLogin();
+                          }));
 }
 
 void PZLoginViewController::hideWeixinLogin()

@@ -320,15 +320,10 @@ void PZNetLoginViewController::handleLoginSucessFull()
 void PZNetLoginViewController::hideTip()
 {
     std::weak_ptr<ui::Label> tip = m_noteTip;
-    ui::View::animate(0.5, [tip] {
-        if (auto t = tip.lock())
-            t->setAlpha(0);
-    }, [tip](bool) {
-        if (auto t = tip.lock()) {
-            t->setHidden(true);
-            t->setAlpha(1);
-        }
-    });
+    ui::View::animate(0.5, core::guarded(tip, [](ui::Label& t) { t.setAlpha(0); }), core::guarded(tip, [](ui::Label& t, bool) {
+        t.setHidden(true);
+        t.setAlpha(1);
+    }));
 }
 
 void PZNetLoginViewController::leaveFromLogin()

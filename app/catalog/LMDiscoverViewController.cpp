@@ -99,11 +99,10 @@ void LMDiscoverViewController::load()
     const uint64_t generation = ++m_generation;
     const auto weak = std::weak_ptr<LMDiscoverViewController>(selfAs<LMDiscoverViewController>());
     m_manager->GET("index.json", {{"type", "ios"}},
-                   LMEnvelopeHandler([weak, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
-                       auto self = weak.lock();
-                       if (self && generation == self->m_generation)
-                           self->didLoad(data, error);
-                   }));
+                   LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
+                       if (generation == m_generation)
+                           didLoad(data, error);
+                   })));
 }
 
 void LMDiscoverViewController::didLoad(const core::Json& data, const std::optional<std::string>& error)

@@ -10,6 +10,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
@@ -78,11 +79,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
     }
 
     // After launch returns, and not while a scroll holds the loop in tracking mode.
-    std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
-    core::Timer::schedule(0, false, [weakSelf](core::Timer&) {
-        if (auto self = weakSelf.lock())
-            self->bindUser();
-    });
+    core::Timer::schedule(0, false, core::guarded(weak_from_this(), [this](core::Timer&) { bindUser(); }));
     return true;
 }
 

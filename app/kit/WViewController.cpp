@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "app/frame/PZLogManager.h"
+#include "platform/core/Guard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
@@ -66,11 +67,7 @@ void WViewController::viewDidLoad()
         back->setImage(normal ? normal : ui::Image::named("nav_back"), ui::ControlState::Normal);
         if (auto highlighted = backButtonImageForState(ui::ControlState::Highlighted))
             back->setImage(highlighted, ui::ControlState::Highlighted);
-        std::weak_ptr<ui::ViewController> weakSelf = selfAs<ui::ViewController>();
-        back->addAction(ui::ControlEvent::TouchUpInside, [weakSelf](ui::Control&) {
-            if (auto self = weakSelf.lock())
-                Navigation::dismiss(*self);
-        });
+        back->addAction(ui::ControlEvent::TouchUpInside, core::guarded(selfAs<ui::ViewController>(), [this](ui::Control&) { Navigation::dismiss(*this); }));
         back->sizeToFit();
         auto item = std::make_shared<ui::BarButtonItem>(back);
         (hasPZNavigationBar() ? wNavigationItem() : navigationItem())->setLeftBarButtonItem(item);

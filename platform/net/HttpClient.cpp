@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
@@ -146,10 +147,9 @@ void HttpOperation::main()
             std::optional<Json> reply;
             if (!error)
                 std::tie(reply, error) = parseReply(response, policy);
-            core::RunLoop::main().post([weak, response = std::move(response), reply = std::move(reply), error = std::move(error)]() mutable {
-                if (auto op = weak.lock())
-                    op->deliver(std::move(response), std::move(reply), std::move(error));
-            });
+            core::RunLoop::main().post(core::guarded(weak, [response = std::move(response), reply = std::move(reply), error = std::move(error)](HttpOperation& op) mutable {
+                op.deliver(std::move(response), std::move(reply), std::move(error));
+            }));
         });
     });
     {
