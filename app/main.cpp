@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/AppDelegate.h"
-#include "app/frame/LMSettings.h"
 #include "app/kit/WNavigator.h"
+#include "demo/DemoPlatform.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-#include "demo/DemoPlatform.h"
 
 namespace {
 

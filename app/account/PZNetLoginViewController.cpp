@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZNetLoginWebViewController.h"
-#include "app/frame/LMSettings.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

@@ -1,6 +1,6 @@
 #include "app/catalog/LMCourseInfoCellItem.h"
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UITableViewCell+Background.h"
 #include "app/kit/UIView+Sizes.h"
@@ -41,11 +41,8 @@ std::string LMCourseInfoCellItem::priceText() const
 
 std::string LMCourseInfoCellItem::coursePageURL() const
 {
-    std::string root = LMSettings::shared().text("courseSiteRoot");
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
     // The id comes from the reply: encoded, it stays one path segment.
-    return root + "/course/detail/" + net::percentEncode(courseId);
+    return LMSettings::shared().courseSiteRoot().url() + "/course/detail/" + net::percentEncode(courseId);
 }
 
 std::optional<WURLAction> LMCourseInfoCellItem::action()

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "platform/core/ProcessState.h"
@@ -17,19 +17,19 @@ std::string appVersion()
 
 enum Role { Live, Course, Base, Order, RoleCount };
 
-// Each host role's manager: the setting naming its root, the path under it, the reply types it takes.
+// Each host role's manager: its root, the path under it, the reply types it takes.
 struct RoleInfo {
-    const char* rootSetting;
+    LMHostRoot (LMSettings::*root)() const;
     const char* path;
     std::vector<std::string> acceptableContentTypes;
 };
 const RoleInfo& roleInfo(Role role)
 {
     static const RoleInfo roles[RoleCount] = {
-        {"liveRoot", "", {"application/json", "text/plain"}},
-        {"courseSiteRoot", "/course/app", {"application/json", "text/plain", "text/html"}},
-        {"courseSiteRoot", "", {"text/html", "text/json", "text/plain", "application/json"}},
-        {"orderDevRoot", "/course/app", {"text/html", "text/json", "text/plain", "application/json"}},
+        {&LMSettings::liveRoot, "", {"application/json", "text/plain"}},
+        {&LMSettings::courseSiteRoot, "/course/app", {"application/json", "text/plain", "text/html"}},
+        {&LMSettings::courseSiteRoot, "", {"text/html", "text/json", "text/plain", "application/json"}},
+        {&LMSettings::orderDevRoot, "/course/app", {"text/html", "text/json", "text/plain", "application/json"}},
     };
     return roles[role];
 }
@@ -57,7 +57,7 @@ std::shared_ptr<LMHTTPManager> LMHTTPManager::managerFor(int role)
 {
     return core::ProcessLocal<Managers>::get().byRole[role].get([role] {
         const RoleInfo& info = roleInfo(static_cast<Role>(role));
-        return std::shared_ptr<LMHTTPManager>(new LMHTTPManager(LMSettings::shared().text(info.rootSetting) + info.path, info.acceptableContentTypes));
+        return std::shared_ptr<LMHTTPManager>(new LMHTTPManager((LMSettings::shared().*info.root)().url() + info.path, info.acceptableContentTypes));
     });
 }
 

@@ -5,13 +5,28 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "app/frame/PZLogManager.h"
 #include "platform/core/Guard.h"
+#include "platform/core/ProcessState.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+
+namespace {
+struct PageViewHookState {
+    WViewController::PageViewHook hook;
+};
+PageViewHookState& pageViewHook()
+{
+    return core::ProcessLocal<PageViewHookState>::get();
+}
+} // namespace
+
+void WViewController::setPageViewHook(PageViewHook hook)
+{
+    pageViewHook().hook = std::move(hook);
+}
 
 std::string WClassName(const void*, const std::type_info& type)
 {
@@ -93,7 +108,8 @@ void WViewController::viewWillAppear(bool animated)
 void WViewController::viewDidAppear(bool animated)
 {
     ui::ViewController::viewDidAppear(animated);
-    PZLogManager::beginView(logViewName());
+    if (const auto& hook = pageViewHook().hook)
+        hook(logViewName());
 }
 
 void WViewController::viewDidLayoutSubviews()

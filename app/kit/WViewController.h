@@ -51,6 +51,9 @@ public:
     virtual std::shared_ptr<ui::Image> selectedTabBarImage() const { return nullptr; }
     // The page name logged when the screen is shown; the class name unless overridden.
     virtual std::string logViewName() const;
+    // Where each shown screen's page name goes; the analytics layer fills it when it starts.
+    using PageViewHook = std::function<void(const std::string& pageName)>;
+    static void setPageViewHook(PageViewHook hook);
 
     void dismiss() { Navigation::dismiss(*this); }
     // Hints and loading on the screen's view (one overlay shared by both).

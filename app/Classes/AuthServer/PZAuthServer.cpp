@@ -266,7 +266,7 @@ bool PZAuthServer::requestUserInfoAndCookie()
     for (const auto& [key, value] : poll.items())
         if (key == credential)
             cqHeaders.set(key, headerValue(value));
-    const auto cq = send(PZAuthServerURL::authServerCq(), kConnectionTimeout, cqHeaders);
+    const auto cq = send(PZAuthServerURL::authServerCq(product()), kConnectionTimeout, cqHeaders);
     if (!replyObject(cq.response.body).contains("login"))
         return false;
     core::Json info = poll;

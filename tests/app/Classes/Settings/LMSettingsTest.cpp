@@ -1,6 +1,6 @@
 #include <fstream>
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "testing/Fresh.h"
 
 class LMSettingsTest : public lmtest::Fresh {};

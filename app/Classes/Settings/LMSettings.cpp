@@ -1,8 +1,14 @@
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/File.h"
 #include "platform/core/ProcessState.h"
+#include "platform/net/Url.h"
+
+std::string LMHostRoot::url() const
+{
+    return empty() ? std::string() : scheme + "://" + authority + path;
+}
 
 LMSettings::LMSettings()
 {
@@ -38,4 +44,23 @@ std::string LMSettings::text(const std::string& key) const
 void LMSettings::setText(const std::string& key, const std::string& value)
 {
     m_values[key] = value;
+}
+
+LMHostRoot LMSettings::hostRoot(const std::string& key) const
+{
+    std::string text = this->text(key);
+    if (text.find("://") == std::string::npos)
+        text = "https://" + text;
+    const auto url = net::parseURL(text);
+    if (!url)
+        return {};
+    LMHostRoot root;
+    root.scheme = url->scheme;
+    root.authority = url->host.find(':') != std::string::npos ? "[" + url->host + "]" : url->host;
+    if (url->port != (url->isSecure() ? 443 : 80))
+        root.authority += ":" + std::to_string(url->port);
+    root.path = url->path;
+    while (root.path.ends_with('/'))
+        root.path.pop_back();
+    return root;
 }
