@@ -64,7 +64,7 @@ void LMDiscoverViewController::viewDidLoad()
     m_scrollToTopButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
 
     // The first value makes the first load; each later one (in or out) reloads.
-    m_lifetime += WUser::sharedInstance()->observe("isLogined").subscribe(core::guarded(weak, [this](const std::string&) { updateView(); }));
+    m_lifetime += WUser::sharedInstance()->observeIsLogined().subscribe(core::guarded(weak, [this](bool) { updateView(); }));
     m_lifetime += core::NotificationCenter::defaultCenter().addObserver(
         "updateDiscover", nullptr, core::guarded(weak, [this](const core::Notification&) { updateView(); }));
 }
