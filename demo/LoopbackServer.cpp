@@ -272,7 +272,7 @@ struct LoopbackServer::Impl {
 LoopbackServer::Hosts LoopbackServer::defaultHosts()
 {
     return {{"course", "course.example.test"}, {"live", "live.example.test"}, {"account", "account.example.test"},
-            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"},
+            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"}, {"passport", "passport.example.test"},
             {"foreign", "www.elsewhere.test"}};
 }
 
@@ -336,6 +336,7 @@ void LoopbackServer::attachClient()
         net::addHostRoute({name, 443, "127.0.0.1", m_httpsPort});
     }
     net::setCAFile(m_caFile.string());
+    net::setOnlyRoutedHosts(true);
 }
 
 void LoopbackServer::stop()
