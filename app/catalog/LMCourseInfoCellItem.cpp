@@ -6,7 +6,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/net/Url.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WebImage.h"
 
@@ -41,8 +40,7 @@ std::string LMCourseInfoCellItem::priceText() const
 
 std::string LMCourseInfoCellItem::coursePageURL() const
 {
-    // The id comes from the reply: encoded, it stays one path segment.
-    return LMSettings::shared().courseSiteRoot().url() + "/course/detail/" + net::percentEncode(courseId);
+    return LMCoursePageURL(courseId);
 }
 
 std::optional<WURLAction> LMCourseInfoCellItem::action()

@@ -1,10 +1,6 @@
 #include "app/kit/WViewController.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
-
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Application.h"
@@ -28,13 +24,11 @@ void WViewController::setPageViewHook(PageViewHook hook)
     pageViewHook().hook = std::move(hook);
 }
 
-std::string WClassName(const void*, const std::type_info& type)
+void PZNavigationBarLabel_::setFrame(const ui::Rect& frame)
 {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    return name;
+    ui::Label::setFrame(frame);
+    if (auto parent = superview())
+        setCenter({center().x, parent->bounds().size.height / 2});
 }
 
 std::shared_ptr<ui::NavigationItem> WViewController::navigationItem()
@@ -65,7 +59,7 @@ std::string WViewController::title() const
 
 std::string WViewController::logViewName() const
 {
-    return WClassName(this, typeid(*this));
+    return core::ClassRegistry::nameOf(*this);
 }
 
 void WViewController::viewDidLoad()
@@ -82,7 +76,7 @@ void WViewController::viewDidLoad()
         back->setImage(normal ? normal : ui::Image::named("nav_back"), ui::ControlState::Normal);
         if (auto highlighted = backButtonImageForState(ui::ControlState::Highlighted))
             back->setImage(highlighted, ui::ControlState::Highlighted);
-        back->addAction(ui::ControlEvent::TouchUpInside, core::guarded(selfAs<ui::ViewController>(), [this](ui::Control&) { Navigation::dismiss(*this); }));
+        back->addAction(ui::ControlEvent::TouchUpInside, core::guarded(selfAs<WViewController>(), [this](ui::Control&) { dismiss(); }));
         back->sizeToFit();
         auto item = std::make_shared<ui::BarButtonItem>(back);
         (hasPZNavigationBar() ? wNavigationItem() : navigationItem())->setLeftBarButtonItem(item);

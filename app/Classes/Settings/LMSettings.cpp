@@ -90,3 +90,8 @@ LMHostRoot LMSettings::hostRoot(const std::string& key) const
         root.path.pop_back();
     return root;
 }
+
+std::string LMCoursePageURL(const std::string& courseId)
+{
+    return LMSettings::shared().courseSiteRoot().url() + "/course/detail/" + net::percentEncode(courseId);
+}
