@@ -216,7 +216,7 @@ std::shared_ptr<Image> Image::stretchable(int leftCapWidth, int topCapHeight) co
 
 void Image::draw(GraphicsContext& ctx, const Rect& rect, double alpha) const
 {
-    if (rect.isEmpty() || alpha <= 0)
+    if (rect.isEmpty() || alpha <= 0 || pixelWidth() <= 0 || pixelHeight() <= 0)
         return;
     if (m_resizable && !(rect.size == size())) {
         drawNine(ctx, rect, alpha);
