@@ -1,5 +1,6 @@
 #include "platform/ui/Image.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cstdint>
 #include <fstream>
@@ -228,8 +229,18 @@ void Image::draw(GraphicsContext& ctx, const Rect& rect, double alpha) const
     cairo_scale(cr, rect.width() / pixelWidth(), rect.height() / pixelHeight());
     cairo_set_source_surface(cr, m_surface.get(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    // Only the part under the clip: cairo's fixed-point geometry cannot hold a rectangle tens of
+    // thousands of pixels past the target, and would drop the whole fill.
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    x1 = std::max(x1, 0.0), y1 = std::max(y1, 0.0);
+    x2 = std::min(x2, double(pixelWidth())), y2 = std::min(y2, double(pixelHeight()));
+    if (x2 <= x1 || y2 <= y1) {
+        cairo_restore(cr);
+        return;
+    }
     cairo_new_path(cr);
-    cairo_rectangle(cr, 0, 0, pixelWidth(), pixelHeight());
+    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
     if (alpha >= 1) {
         cairo_fill(cr);
     } else {
