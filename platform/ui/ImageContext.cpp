@@ -18,9 +18,10 @@ struct ImageRenderer::Impl {
 
 namespace {
 
-// Cairo refuses images wider or higher than this, and a refused image stops every later drawing
-// into the context it is drawn into.
-constexpr double kMaxSide = 32767;
+// Cairo refuses images over 32767 pixels a side (and a refused image stops every later drawing
+// into the context it is drawn into); near that size its fixed-point sampling already fails, so
+// bitmaps keep well within it.
+constexpr double kMaxSide = 16384;
 // 64 MiB of pixels: far more than a screen, far less than a hostile size would ask.
 constexpr double kMaxPixels = 4096.0 * 4096.0;
 
