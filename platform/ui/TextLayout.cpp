@@ -102,6 +102,24 @@ std::pair<size_t, size_t> nextBlock(const std::string& text, size_t start)
     return {cut, cut - start};
 }
 
+// Pango's word wrapping takes time by the square of a run it cannot break; past this length a
+// block wraps between any characters instead, as it would inside such a run anyway.
+constexpr size_t kLongestUnbreakable = 128;
+
+bool hasLongUnbreakableRun(const std::string& text, size_t start, size_t length)
+{
+    size_t run = 0;
+    for (size_t i = start; i < start + length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // Blanks, hyphens, slashes and the lead bytes of CJK characters (U+3000 to U+9FFF) allow a break.
+        const bool breaks = c == ' ' || c == '\t' || c == '-' || c == '/' || (c >= 0xE3 && c <= 0xE9);
+        run = breaks ? 0 : run + 1;
+        if (run > kLongestUnbreakable)
+            return true;
+    }
+    return false;
+}
+
 PangoAlignment alignment(TextAlignment a)
 {
     switch (a) {
@@ -161,7 +179,9 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
         pango_layout_set_spacing(layout, int(spacing * kScale));
         if (limited(m_box.width))
             pango_layout_set_width(layout, int(std::clamp(m_box.width, 0.0, kMaxExtent) * kScale));
-        pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        const bool charWrap = mode == LineBreakMode::CharWrap ||
+                              (limited(m_box.width) && hasLongUnbreakableRun(text, start, shown));
+        pango_layout_set_wrap(layout, charWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
         if (ellipsizes) {
             pango_layout_set_ellipsize(layout, mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
                                                : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
