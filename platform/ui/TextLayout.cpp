@@ -226,7 +226,7 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
             m_blocks.pop_back();
             break;
         }
-        if (!block.complete)
+        if (!block.complete || end >= text.size())
             break;
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
