@@ -4,11 +4,12 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Settings.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 using namespace net;
-using lmtest::Reply;
+using lmdemo::Reply;
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         return out;
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 TEST_F(HttpClientTest, GetAndPostReachTheServerAsSent)
@@ -170,7 +171,7 @@ TEST_F(HttpClientTest, TimeOutsDropsAndCancelsEndInOneCompletionWithTheirError)
 TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
 {
     int seen = 0;
-    server.route("GET", "account", "/login/acc/poll", [&seen](const lmtest::RecordedRequest&) {
+    server.route("GET", "account", "/login/acc/poll", [&seen](const lmdemo::RecordedRequest&) {
         auto r = Reply::json({{"login", 1}});
         r.delay = ++seen < 3 ? 30 : 0;
         return r;
@@ -189,6 +190,30 @@ TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
     ASSERT_EQ(polls.size(), 3u);
     EXPECT_EQ(polls[2].param("product"), "VELD");
     EXPECT_EQ(polls[2].headers.get("pc"), "secret");
+}
+
+TEST_F(HttpClientTest, UnservedHostsFailAtOnceWithoutANameLookup)
+{
+    server.reply("GET", "course", "/away", [] {
+        auto r = Reply::text("", "text/plain", 302);
+        r.headers.emplace_back("Location", "http://www.example.com/");
+        return r;
+    }());
+    // Each would need a name lookup (or a proxy); the refusal names the host, curl's would not.
+    const std::vector<std::string> urls = {"http://webview/", "https://unknown.example.test/x", "http://course.example.test:8080/",
+                                           server.url("course", "/away")};
+    for (const auto& url : urls) {
+        const HttpResult result = sendSynchronousRequest(HttpRequest::get(url));
+        ASSERT_TRUE(result.error) << url;
+        EXPECT_EQ(result.error->code, ErrorCode::CannotConnect) << url;
+        EXPECT_NE(result.error->message.find("not served"), std::string::npos) << url << ": " << result.error->message;
+    }
+    EXPECT_EQ(server.requests("course", "/away").size(), 1u);
+
+    // Loopback addresses are always served; outside the demo and tests nothing is refused.
+    EXPECT_FALSE(routeRefusal("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/"));
+    setOnlyRoutedHosts(false);
+    EXPECT_FALSE(routeRefusal("http://webview/"));
 }
 
 TEST_F(HttpClientTest, RequestsInFlightAtAProcessResetNeverCallBack)

@@ -1,4 +1,4 @@
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,9 @@
 
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
-#include "testing/TestCertificates.h"
+#include "demo/TestCertificates.h"
 
-namespace lmtest {
+namespace lmdemo {
 
 namespace {
 
@@ -272,7 +272,7 @@ struct LoopbackServer::Impl {
 LoopbackServer::Hosts LoopbackServer::defaultHosts()
 {
     return {{"course", "course.example.test"}, {"live", "live.example.test"}, {"account", "account.example.test"},
-            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"},
+            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"}, {"passport", "passport.example.test"},
             {"foreign", "www.elsewhere.test"}};
 }
 
@@ -336,6 +336,7 @@ void LoopbackServer::attachClient()
         net::addHostRoute({name, 443, "127.0.0.1", m_httpsPort});
     }
     net::setCAFile(m_caFile.string());
+    net::setOnlyRoutedHosts(true);
 }
 
 void LoopbackServer::stop()
@@ -418,4 +419,4 @@ void LoopbackServer::clearRequests()
     m_impl->record.clear();
 }
 
-} // namespace lmtest
+} // namespace lmdemo
