@@ -140,10 +140,11 @@ TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const Line
     build(maxLines, lineBreakMode);
 }
 
-TextLayout::~TextLayout()
+TextLayout::~TextLayout() = default;
+
+void TextLayout::Release::operator()(PangoLayout* layout) const
 {
-    for (Block& b : m_blocks)
-        g_object_unref(b.layout);
+    g_object_unref(layout);
 }
 
 void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
@@ -169,7 +170,9 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
             break;
         if (kept > 0 && limited(m_box.height) && top > m_box.height + 0.5)
             break;
-        PangoLayout* layout = pango_layout_new(text::context());
+        m_blocks.push_back({std::unique_ptr<PangoLayout, Release>(pango_layout_new(text::context())), start, {0, top}, top, kept, 0, true});
+        Block& block = m_blocks.back();
+        PangoLayout* layout = block.layout.get();
         pango_layout_set_text(layout, text.data() + start, int(shown));
         PangoAttrList* list = attributeList(m_text, {start, shown}, &m_hasAttachments);
         pango_layout_set_attributes(layout, list);
@@ -191,8 +194,6 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
             else
                 pango_layout_set_height(layout, int(std::clamp(m_box.height - top, 0.0, kMaxExtent) * kScale));
         }
-        m_blocks.push_back({layout, start, {0, top}, top, kept, 0, true});
-        Block& block = m_blocks.back();
 
         // Lines past the limit (or, when not truncating, past the box's height) are cut.
         PangoLayoutIter* it = pango_layout_get_iter(layout);
@@ -222,7 +223,6 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
         pango_layout_iter_free(it);
         block.lineCount = m_lines.size() - kept;
         if (block.lineCount == 0) {
-            g_object_unref(layout);
             m_blocks.pop_back();
             break;
         }
@@ -255,7 +255,7 @@ std::vector<TextLayout::Run> TextLayout::runs() const
 {
     std::vector<Run> out;
     for (const Block& b : m_blocks) {
-        PangoLayoutIter* it = pango_layout_get_iter(b.layout);
+        PangoLayoutIter* it = pango_layout_get_iter(b.layout.get());
         size_t local = 0;
         do {
             if (local >= b.lineCount)
@@ -279,7 +279,7 @@ std::vector<TextLayout::Run> TextLayout::runs() const
                     if (index >= whole.end())
                         return x1;
                     PangoRectangle pos;
-                    pango_layout_index_to_pos(b.layout, int(index - b.start), &pos);
+                    pango_layout_index_to_pos(b.layout.get(), int(index - b.start), &pos);
                     return b.offset.x + pos.x / kScale;
                 };
                 const double a = xAt(r.location), e = xAt(r.end());
@@ -323,7 +323,7 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin) const
     for (auto b = first; b != m_blocks.end() && origin.y + b->offset.y <= y2; ++b) {
         if (b->complete) {
             cairo_move_to(cr, origin.x + b->offset.x, origin.y + b->offset.y);
-            pango_cairo_show_layout(cr, b->layout);
+            pango_cairo_show_layout(cr, b->layout.get());
             continue;
         }
         for (size_t i = b->firstLine; i < b->firstLine + b->lineCount; ++i) {

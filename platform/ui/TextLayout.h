@@ -60,8 +60,11 @@ public:
     static Size measure(const AttributedString& text, Size box, int maxLines = 0);
 
 private:
+    struct Release {
+        void operator()(PangoLayout* layout) const;
+    };
     struct Block {
-        PangoLayout* layout = nullptr;
+        std::unique_ptr<PangoLayout, Release> layout;
         size_t start = 0;      // of its text in the whole text
         Point offset;          // of its top-left from the layout's
         double bottom = 0;     // of its last kept line, from the layout's top
