@@ -159,7 +159,7 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
                            mode == LineBreakMode::TruncateTail;
     // Without a line or height limit a truncating mode only wraps: there is nothing to cut.
     const bool ellipsizes = truncates && limited(m_box.width) && (maxLines > 0 || limited(m_box.height));
-    const double spacing = std::clamp(style.lineSpacing, 0.0, kMaxExtent);
+    const double spacing = std::clamp(style.lineSpacing, -kMaxExtent, kMaxExtent);
     const std::string& text = m_text.string();
 
     double top = 0;
