@@ -46,6 +46,9 @@ net::HttpResult send(const std::string& url, core::Seconds timeout, net::Headers
 {
     auto request = net::HttpRequest::get(url);
     request.timeout = timeout;
+    // Every header these exchanges add is a credential of the account server.
+    for (const auto& [name, value] : headers.fields())
+        request.credentialHeaders.push_back(name);
     request.headers = std::move(headers);
     request.handleCookies = handleCookies;
     return net::sendSynchronousRequest(request, retries);
