@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     } else {
         demo = std::make_unique<lmdemo::DemoPlatform>();
         demo->start();
+        demo->acceptAnalytics(LMSettings::shared().text("analyticsUploadKey"));
     }
 
     auto delegate = std::make_shared<AppDelegate>();

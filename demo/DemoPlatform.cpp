@@ -5,6 +5,7 @@
 #include "demo/DemoLessons.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
+#include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/AttributedString.h"
@@ -137,6 +138,31 @@ void DemoPlatform::start()
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
     serveLessons();
+}
+
+void DemoPlatform::acceptAnalytics(const std::string& uploadKey)
+{
+    m_server.route("POST", "analytics", "/receiver", [this, uploadKey](const RecordedRequest& request) {
+        auto packed = core::Crypto::aes128Decrypt(request.body, uploadKey, core::Crypto::Mode::ECB);
+        auto text = packed ? core::Gzip::decompress(*packed, size_t(16) << 20) : std::nullopt;
+        if (!text)
+            return Reply::json(core::Json{{"code", 400}}, 400);
+        std::lock_guard lock(m_analyticsMutex);
+        for (size_t start = 0; start < text->size();) {
+            size_t end = text->find('\n', start);
+            end = end == std::string::npos ? text->size() : end;
+            m_analyticsLines.push_back(text->substr(start, end - start));
+            start = end + 1;
+        }
+        return Reply::json(core::Json{{"code", 200}});
+    });
+    m_server.reply("GET", "analytics", "/receiver/", Reply::text("ok", "text/plain"));
+}
+
+std::vector<std::string> DemoPlatform::analyticsLines() const
+{
+    std::lock_guard lock(m_analyticsMutex);
+    return m_analyticsLines;
 }
 
 std::filesystem::path DemoPlatform::lessonsDir()

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "demo/DemoAccountServer.h"
 #include "demo/LoopbackServer.h"
@@ -30,6 +32,12 @@ public:
     const core::Json& lessonRecords() const { return m_lessonRecords; }
     static std::filesystem::path lessonsDir();
 
+    // Takes the usage-analytics uploads enciphered with uploadKey: each batch is deciphered and
+    // unpacked, its record lines kept (analyticsLines()), and confirmed; anything else is refused.
+    // Install activations are confirmed too.
+    void acceptAnalytics(const std::string& uploadKey);
+    std::vector<std::string> analyticsLines() const;
+
 private:
     void serveLessons();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
@@ -40,6 +48,8 @@ private:
     std::unique_ptr<DemoAccountServer> m_accounts;
     LoopbackServer m_server;
     core::Json m_lessonRecords = core::Json::array();
+    mutable std::mutex m_analyticsMutex;
+    std::vector<std::string> m_analyticsLines;
 };
 
 } // namespace lmdemo

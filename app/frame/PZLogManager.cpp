@@ -1,18 +1,21 @@
 #include "app/frame/PZLogManager.h"
 
 #include "app/Classes/Settings/LMSettings.h"
+#include "app/analytics/QSTracker.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Json.h"
 #include "platform/services/HostedAnalytics.h"
 
-// FIXME: the usage-analytics library joins as the second back end once it is built; until then
-// levels and shares, which go to it alone, are dropped.
-
 namespace {
 services::HostedAnalytics& hosted()
 {
     return services::HostedAnalytics::shared();
+}
+
+std::shared_ptr<QSTracker> tracker()
+{
+    return QSTracker::sharedTracker();
 }
 } // namespace
 
@@ -22,13 +25,20 @@ void PZLogManager::startTracker()
     hosted().setReceiverURL(settings.hostedAnalyticsRoot().url() + "/hosted/collect");
     hosted().startWithAppKey(settings.text("hostedAnalyticsKey"), 0, "App Store");
     hosted().setAppVersion(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")));
+    const std::string receiver = settings.hostRoot("analyticsRoot").url() + "/receiver";
+    tracker()->setReceivers({receiver, receiver, settings.text("analyticsUploadKey"), settings.text("analyticsCampaignKey")});
+    tracker()->startTrackerWithAppKey(settings.text("trackerAppKey"),
+                                      core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")), std::string("AppStore"));
+    tracker()->enableCampaign();
     WViewController::setPageViewHook([](const std::string& page) { beginView(page); });
 }
 
 void PZLogManager::beginView(const std::optional<std::string>& pageName)
 {
-    if (pageName)
-        hosted().beginLogPageView(*pageName);
+    if (!pageName)
+        return;
+    hosted().beginLogPageView(*pageName);
+    tracker()->trackScreen(*pageName);
 }
 
 void PZLogManager::endView(const std::optional<std::string>& pageName)
@@ -50,6 +60,7 @@ void PZLogManager::log(const std::optional<std::string>& event, const std::optio
         hosted().event(*event, *label);
     else
         hosted().event(*event);
+    tracker()->trackEvent(*event, std::nullopt, label);
 }
 
 void PZLogManager::log(const std::optional<std::string>& event, const std::map<std::string, std::string>& attributes)
@@ -57,12 +68,28 @@ void PZLogManager::log(const std::optional<std::string>& event, const std::map<s
     if (!event || event->empty())
         return;
     hosted().event(*event, attributes);
+    tracker()->trackEvent(*event, QSTracker::Attributes(attributes.begin(), attributes.end()));
 }
 
-void PZLogManager::startLevel(const std::string&) {}
-void PZLogManager::finishLevel(const std::string&) {}
-void PZLogManager::failLevel(const std::string&) {}
-void PZLogManager::shareContent(const std::string&, const std::string&, const std::string&) {}
+void PZLogManager::startLevel(const std::string& level)
+{
+    tracker()->trackOnMissionBegan(level);
+}
+
+void PZLogManager::finishLevel(const std::string& level)
+{
+    tracker()->trackOnMissionAccomplished(level);
+}
+
+void PZLogManager::failLevel(const std::string& level)
+{
+    tracker()->trackOnMissionFailed(level, std::nullopt);
+}
+
+void PZLogManager::shareContent(const std::string& content, const std::string& from, const std::string& to)
+{
+    tracker()->trackShare(content, from, to);
+}
 
 void PZLogBeginView(const std::optional<std::string>& pageName)
 {

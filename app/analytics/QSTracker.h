@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/analytics/QSJsonFormatter.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/Subscription.h"
+
+class QSDatabase;
+
+// Where uploads and the install activation go, and their keys. The keys are deployment secrets:
+// never logged. Receivers that are not https are refused.
+struct QSReceivers {
+    std::string collectionURL; // ".../receiver"
+    std::string campaignURL;   // ".../receiver"
+    std::string uploadKey;     // 16 bytes
+    std::string campaignKey;   // 16 bytes
+    // A batch the receiver refuses this many times, or one older than maxBatchAge seconds, is given
+    // up so that it cannot hold back every later upload.
+    int maxRefusals = 5;
+    double maxBatchAge = 7 * 24 * 3600;
+};
+
+// The usage-analytics tracker: turns page views, events, levels and shares into session and event
+// records, keeps them in the analytics store and uploads them in batches.
+//   auto tracker = QSTracker::sharedTracker();
+//   tracker->startTrackerWithAppKey(key, "1.0", "AppStore");
+//   tracker->trackEvent("CourseRecmdCard", std::nullopt, std::string("0"));
+// Any thread may call it: every operation only queues work on the tracker's own serial queue, which
+// alone touches the tracker's state and the store, so records keep the order of the calls.
+// A session closes when the application goes to the background and a new one opens on a return
+// after more than 15 seconds. Uploads and the activation are sent synchronously on that queue.
+// selfDestroy() drops the singleton; work already queued still runs.
+class QSTracker : public std::enable_shared_from_this<QSTracker> {
+public:
+    using Text = std::optional<std::string>;
+    using Attributes = QSJsonFormatter::Attributes;
+
+    static std::shared_ptr<QSTracker> sharedTracker();
+    static void selfDestroy();
+    ~QSTracker();
+
+    void setReceivers(QSReceivers receivers);
+    void startTrackerWithAppKey(const Text& appKey, const Text& appVersion, const Text& appChannel, bool autoUpload = true,
+                                bool sendOnWifi = false, const Text& customUDID = std::nullopt);
+    void setAutoUploadOn(bool on);
+    void setSendOnWifiOn(bool on);
+    std::string getDeviceId() const;
+
+    void enableCampaign();
+    void enableCampaignWithKey(const Text& appKey, const Text& appVersion, const Text& appChannel);
+    void upload();
+    // Records fatal signals and uncaught exceptions as "qs_crash" events at the next start.
+    void enableCrashReporting();
+
+    void open();
+    void resume();
+    void close();
+
+    void trackEvent(const Text& eventId);
+    void trackEvent(const Text& eventId, const Attributes& attributes);
+    void trackEvent(const Text& eventId, const Text& category, const Text& label);
+    void trackEvent(const Text& eventId, const Text& category, const Text& label, const Attributes& attributes);
+    void trackEvent(const Text& eventId, int costTime, const Text& category, const Text& label);
+    void trackEvent(const Text& eventId, int costTime, const Text& category, const Text& label, const Attributes& attributes);
+    void trackEvent(const Text& eventId, double costTime, double latitude, double longitude, const Text& category, const Text& label,
+                    const std::optional<Attributes>& attributes, bool mustInSession = true);
+    // Values pair with "primeId", "primeLabel", "subId" ... up to ten; the list stops at the first missing one.
+    void trackEvent_costTime_withMultipleCategories(const Text& eventId, int costTime, const std::vector<Text>& values);
+    void trackScreen(const Text& screenName);
+    void trackShare(const Text& content, const Text& from, const Text& to);
+    void trackSearch(const Text& keyword, const Text& searchType);
+    void trackComment(const Text& content, const Text& item);
+    void trackFavorite(const Text& from);
+    void trackOnMissionBegan(const Text& missionId);
+    void trackOnMissionAccomplished(const Text& missionId);
+    void trackOnMissionFailed(const Text& missionId, const Text& reason);
+    void trackExceptionWithName(const Text& name, const Text& reason, const Text& callstack);
+    void loginUser(const Text& userId);
+    void logoutUser();
+    void setLocation(double latitude, double longitude);
+
+    // Blocks until the work queued so far, and the requests it queued in turn, has run. For tests
+    // and for the end of a background task.
+    void waitForQueuedWork();
+
+private:
+    QSTracker();
+    void enqueue(const char* name, std::function<void(QSTracker&)> work, bool inGroup = false);
+    void trackWith(const std::string& eventId, const std::vector<std::pair<std::string, Text>>& values);
+
+    // On the queue.
+    void openSession();
+    void closeSession();
+    void resumeSession();
+    void uploadTask();
+    bool sendData(const std::string& data, const std::string& url);
+    void trackEventTask(const Text& eventId, double costTime, double latitude, double longitude, const Text& category,
+                        const Text& label, const std::optional<Attributes>& attributes, bool mustInSession);
+    void recordCrashFromLastRun();
+
+    bool m_isAutoUpload = false;
+    bool m_sendOnWifi = false;
+    bool m_isSessionOpen = false;
+    bool m_isUploading = false;
+    bool m_activationOnTheWay = false;
+    Text m_appVersion, m_appChannel, m_appKey, m_customUDID;
+    std::string m_userId;
+    std::string m_lastScreenName;
+    double m_lastSessionStartTimestamp = 0;
+    std::string m_sessionUUID;
+    int64_t m_sessionNumber = 0;
+    std::optional<double> m_lastSessionCloseTime;
+    QSReceivers m_receivers;
+    std::shared_ptr<QSDatabase> m_store;
+    std::shared_ptr<core::DispatchQueue> m_dispatchQueue;
+    std::shared_ptr<core::DispatchGroup> m_dispatchGroup = std::make_shared<core::DispatchGroup>();
+    core::Subscription m_background, m_foreground;
+};
