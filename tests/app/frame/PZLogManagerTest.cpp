@@ -1,5 +1,9 @@
 #include "app/frame/PZLogManager.h"
+
+#include "app/analytics/QSDatabase.h"
+#include "app/analytics/QSTracker.h"
 #include "app/kit/WViewController.h"
+#include "platform/core/Json.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/Fresh.h"
 
@@ -30,4 +34,27 @@ TEST_F(PZLogManagerTest, EventsWithANameReachTheHostedClientAndEmptyOnesDoNot)
     advance(2);
     PZLogManager::endView(screen->logViewName());
     EXPECT_EQ(hosted.pendingEventCount(), before + 4);
+}
+
+TEST_F(PZLogManagerTest, EventsLevelsAndSharesReachTheAnalyticsTracker)
+{
+    PZLogManager::startTracker();
+    PZLogManager::log("CourseRecmdLabel", std::string("0"));
+    PZLogManager::log("Pay", std::map<std::string, std::string>{{"id", "7"}});
+    PZLogManager::startLevel("L1");
+    PZLogManager::failLevel("L1");
+    PZLogManager::shareContent("c", "course", "wechat");
+    PZLogBeginView("CourseRecmdPage");
+    QSTracker::sharedTracker()->waitForQueuedWork();
+
+    std::vector<std::string> ids;
+    const auto text = QSDatabase::sharedDatabase()->jsonStringForUploading();
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        auto line = core::Json::parse(text.substr(start, end - start));
+        if (line.contains("eventId"))
+            ids.push_back(line["eventId"]);
+        start = end + 1;
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"CourseRecmdLabel", "Pay", "qs_s_mission", "qs_f_mission", "qs_share", "qs_screen"}));
 }

@@ -1,0 +1,78 @@
+#include "app/analytics/QSCrashReporter.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "app/analytics/QSDatabase.h"
+#include "app/analytics/QSTracker.h"
+#include "platform/core/Json.h"
+#include "testing/Fresh.h"
+
+class QSCrashReporterTest : public lmtest::Fresh {};
+
+TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeavingARecordForTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const auto path = QSCrashReporter::recordPath();
+    struct Case {
+        std::function<void()> crash;
+        std::function<bool(int)> ending;
+        std::string name;
+    } cases[] = {
+        {[] { ::raise(SIGSEGV); }, testing::KilledBySignal(SIGSEGV), "Signal SIGSEGV"},
+        {[] { ::raise(SIGFPE); }, testing::KilledBySignal(SIGFPE), "Signal SIGFPE"},
+        {[] {
+             try {
+                 throw std::runtime_error("boom");
+             } catch (...) {
+                 std::terminate();
+             }
+         },
+         testing::KilledBySignal(SIGABRT), "runtime_error"},
+        {[] {
+             ::raise(SIGPIPE);
+             ::_exit(3);
+         },
+         testing::ExitedWithCode(3), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                QSCrashReporter::install(path);
+                c.crash();
+            },
+            c.ending, "");
+        auto record = QSCrashReporter::takeRecord(path);
+        if (c.name.empty()) {
+            EXPECT_FALSE(record) << "a broken pipe is no crash";
+            continue;
+        }
+        ASSERT_TRUE(record);
+        EXPECT_NE(record->name.find(c.name), std::string::npos) << record->name;
+        EXPECT_FALSE(record->callstack.empty());
+        EXPECT_FALSE(std::filesystem::exists(path)) << "taken once";
+    }
+
+    // The next start records what the last run left.
+    EXPECT_EXIT(
+        {
+            QSCrashReporter::install(path);
+            ::raise(SIGBUS);
+        },
+        testing::KilledBySignal(SIGBUS), "");
+    auto tracker = QSTracker::sharedTracker();
+    tracker->startTrackerWithAppKey(std::string("key"), std::string("1"), std::string("c"), false);
+    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWork();
+    const auto text = QSDatabase::sharedDatabase()->jsonStringForUploading();
+    const auto at = text.find("qs_crash");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t begin = text.rfind('\n', at) + 1;
+    auto crash = core::Json::parse(text.substr(begin, text.find('\n', at) - begin));
+    EXPECT_EQ(crash["attributes"]["name"], "Signal SIGBUS");
+    EXPECT_TRUE(crash["attributes"].contains("threadName"));
+    EXPECT_FALSE(crash["attributes"]["callstack"].get<std::string>().empty());
+}
