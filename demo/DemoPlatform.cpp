@@ -7,6 +7,7 @@
 #include "platform/core/File.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
+#include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Font.h"
@@ -148,12 +149,14 @@ void DemoPlatform::acceptAnalytics(const std::string& uploadKey)
         if (!text)
             return Reply::json(core::Json{{"code", 400}}, 400);
         std::lock_guard lock(m_analyticsMutex);
+        const size_t before = m_analyticsLines.size();
         for (size_t start = 0; start < text->size();) {
             size_t end = text->find('\n', start);
             end = end == std::string::npos ? text->size() : end;
             m_analyticsLines.push_back(text->substr(start, end - start));
             start = end + 1;
         }
+        core::log("demo: analytics upload of " + std::to_string(m_analyticsLines.size() - before) + " record lines");
         return Reply::json(core::Json{{"code", 200}});
     });
     m_server.reply("GET", "analytics", "/receiver/", Reply::text("ok", "text/plain"));
