@@ -275,7 +275,7 @@ LoopbackServer::Hosts LoopbackServer::defaultHosts()
 {
     return {{"course", "course.example.test"}, {"live", "live.example.test"}, {"account", "account.example.test"},
             {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"}, {"passport", "passport.example.test"},
-            {"foreign", "www.elsewhere.test"}};
+            {"feedback", "feedback.example.test"}, {"foreign", "www.elsewhere.test"}};
 }
 
 LoopbackServer::LoopbackServer(Hosts hosts)

@@ -3,6 +3,7 @@
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <sys/utsname.h>
 
 #include <cstdio>
 #include <map>
@@ -75,6 +76,12 @@ std::optional<std::string> Device::linkLayerAddress(const std::string& interface
     if (all.empty())
         return std::nullopt;
     return all.begin()->second;
+}
+
+std::string Device::machine()
+{
+    utsname names{};
+    return ::uname(&names) == 0 ? std::string(names.machine) : std::string();
 }
 
 } // namespace core
