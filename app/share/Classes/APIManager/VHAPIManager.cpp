@@ -171,7 +171,8 @@ core::Json VHAPIManager::getAppRegisterInfoDic() const
             height = size.height;
         }
     };
-    const auto& names = core::at(core::at(core::at(bundle.infoDictionary(), "CFBundleIcons"), "CFBundlePrimaryIcon"), "CFBundleIconFiles");
+    const core::Json infoDictionary = bundle.infoDictionary();
+    const auto& names = core::at(core::at(core::at(infoDictionary, "CFBundleIcons"), "CFBundlePrimaryIcon"), "CFBundleIconFiles");
     for (const auto& name : core::asArray(names)) {
         if (name.is_string())
             consider(name.get<std::string>());
