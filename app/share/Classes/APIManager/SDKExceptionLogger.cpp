@@ -54,6 +54,18 @@ std::string escaped(const std::string& utf8)
     return out;
 }
 
+// A report stays a short form post: fields of up to 10240 characters are cut.
+std::string clipped(const std::string& utf8)
+{
+    constexpr size_t kMaxData = 1024;
+    if (utf8.size() <= kMaxData)
+        return utf8;
+    size_t end = kMaxData;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end;
+    return utf8.substr(0, end) + "...";
+}
+
 std::string info(const char* key) { return core::asText(core::Bundle::main().infoValue(key)); }
 
 std::string address(const std::string& path) { return LMSettings::shared().hostRoot("shareFeedbackRoot").url() + path; }
@@ -150,7 +162,7 @@ void SDKExceptionLogger::send(const std::string& reason, const VHReportable* rel
         text += "\n operation:" + relatedObject->className();
         // What the learner shared stays on the device unless reports are allowed to carry it.
         if (m_includesUserContent) {
-            text += "\n data:" + relatedObject->stringifyToJSONString();
+            text += "\n data:" + clipped(relatedObject->stringifyToJSONString());
             attachment = relatedObject->reportAttachment();
         }
         text += "\n stacktrace:nil";
