@@ -5,6 +5,7 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
+#include "app/frame/LMZamraShareHandler.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WHelpers.h"
@@ -193,6 +194,7 @@ void AppDelegate::thirdSSOConfig()
     auto& aggregator = services::ShareAggregator::shared();
     aggregator.registerApp(settings.text("shareAppKey"));
     aggregator.setLogEnabled(true);
+    LMZamraShareHandler::install(aggregator);
     aggregator.connectSinaWeiboSSO(settings.text("weiboRedirectURL"));
     aggregator.connectQQ(settings.text("qqAppId"), "", settings.text("productSite"));
     aggregator.connectWeChat(settings.text("wechatAppId"), settings.text("wechatAppSecret"), settings.text("productSite"));
