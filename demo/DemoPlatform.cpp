@@ -130,6 +130,10 @@ void DemoPlatform::start()
     });
     // The hosted analytics receiver takes every batch.
     m_server.reply("POST", "analytics", "/hosted/collect", Reply::json(core::Json{{"success", true}}));
+    // The share library's feedback service: a comment id for a report, a file id for an upload.
+    m_server.reply("POST", "feedback", "/ft/commentInner.fb", Reply::text("demo-comment"));
+    m_server.reply("POST", "feedback", "/ft/file.fb", Reply::json(core::Json{{"success", true}, {"fileId", "demo-file"}}));
+    m_server.reply("POST", "feedback", "/ft/upCmtAttach.fb", Reply::text("ok"));
     if (DemoLearner one = learner(); !one.mail.empty()) {
         m_accounts = std::make_unique<DemoAccountServer>(m_server, std::vector<DemoLearner>{std::move(one)});
         m_accounts->start();

@@ -1,6 +1,5 @@
 #include "app/share/Classes/APIManager/SDKExceptionLogger.h"
 
-#include <cctype>
 #include <cmath>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -38,21 +38,7 @@ std::string toGB18030(const std::string& utf8) { return convert("gb18030", "utf-
 std::string fromGB18030(const std::string& bytes) { return convert("utf-8", "gb18030", bytes); }
 
 // Percent-escapes a form value after encoding it in GB 18030; only unreserved characters stay.
-std::string escaped(const std::string& utf8)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : toGB18030(utf8)) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string escaped(const std::string& utf8) { return net::percentEncode(toGB18030(utf8)); }
 
 // A report stays a short form post: fields of up to 10240 characters are cut.
 std::string clipped(const std::string& utf8)

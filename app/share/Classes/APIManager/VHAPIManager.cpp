@@ -1,5 +1,6 @@
 #include "app/share/Classes/APIManager/VHAPIManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 
@@ -39,11 +40,10 @@ void keepPastedText(core::Json& record)
         record[VHAPIManager::kPasteTextKey] = *text;
 }
 
-std::string lowered(std::string text)
+// Schemes compare without regard to case.
+bool sameScheme(std::string_view a, std::string_view b)
 {
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::optional<VHShareAppInfo> appInfo(const std::string& appID, const core::Json& entry)
@@ -213,7 +213,7 @@ bool VHAPIManager::handleOpenURL(const std::string& url, VHApiDelegate& delegate
     }
     // Only our own scheme, whole: a longer scheme names another app.
     const size_t colon = url.find(':');
-    if (colon == std::string::npos || lowered(url.substr(0, colon)) != lowered(m_appID))
+    if (colon == std::string::npos || !sameScheme(std::string_view(url).substr(0, colon), m_appID))
         return false;
     auto message = getMessageFromPasteBoard();
     if (!message || !accepts(*message))
