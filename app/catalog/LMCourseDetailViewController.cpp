@@ -1,5 +1,7 @@
 #include "app/catalog/LMCourseDetailViewController.h"
 
+#include <algorithm>
+
 #include "app/account/WUser.h"
 #include "app/catalog/LMCourseDetailImageHeaderItem.h"
 #include "app/catalog/LMCourseDetailIntroduceItem.h"
@@ -47,6 +49,14 @@ LMCourseDetailViewController::LessonRouteIds LMCourseDetailViewController::lesso
     if (lesson.hasSchedule())
         return {lesson.lessonId + "-" + lesson.subLessonId + "-" + lesson.subLessonId, lesson.subLessonId + "-" + lesson.subLessonId};
     return {lesson.lessonId + "-" + lesson.subLessonId, lesson.subLessonId};
+}
+
+LMCourseDetailViewController::TabAnimations LMCourseDetailViewController::tabAnimations(int from, int to)
+{
+    using A = ui::TableViewRowAnimation;
+    if (to == from)
+        return {A::None, A::None};
+    return to > from ? TabAnimations{A::Left, A::Right} : TabAnimations{A::Right, A::Left};
 }
 
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
@@ -232,7 +242,9 @@ void LMCourseDetailViewController::setupData()
 
     m_priceLabel->setText(LMCoursePriceText("¥", model->courseSalePrice));
     m_marketPriceLabel->setText(LMCoursePriceText("¥", model->courseOriginalPrice));
+    // The bar may have come or gone: the table takes its height now, as the spacer depends on it.
     view()->setNeedsLayout();
+    view()->layoutIfNeeded();
 
     if (model->coursestatus == 4) {
         tableView()->reloadData();
@@ -251,7 +263,9 @@ void LMCourseDetailViewController::setupData()
         auto table = tableView();
         table->layoutIfNeeded();
         const ui::Rect section = table->rectForSection(1);
-        table->scrollRectToVisible({section.origin, {section.width(), table->bounds().height()}}, false);
+        // Straight to the strip: the pull-to-refresh inset still held open must not push it down.
+        const double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
+        table->setContentOffset({0, std::min(section.y(), bottom)});
         m_scrolledFlag = true;
         navigationItem()->setRightBarButtonItems({m_shareBarButton, m_downloadBarButton});
         return;
@@ -266,8 +280,7 @@ void LMCourseDetailViewController::setSectionIndex(int index)
         return;
     auto table = tableView();
     const int current = m_sectionIndex;
-    const auto leaving = index > current ? ui::TableViewRowAnimation::Left : ui::TableViewRowAnimation::Right;
-    const auto arriving = index > current ? ui::TableViewRowAnimation::Right : ui::TableViewRowAnimation::Left;
+    const TabAnimations animations = tabAnimations(current, index);
     m_sectionIndex = index;
 
     auto& rows = m_courseInfos->items;
@@ -323,8 +336,8 @@ void LMCourseDetailViewController::setSectionIndex(int index)
     for (size_t i = 0; i < rows.size(); ++i)
         fresh.push_back({1, int(i)});
     table->beginUpdates();
-    table->deleteRowsAtIndexPaths(old, leaving);
-    table->insertRowsAtIndexPaths(fresh, arriving);
+    table->deleteRowsAtIndexPaths(old, animations.leaving);
+    table->insertRowsAtIndexPaths(fresh, animations.arriving);
     table->endUpdates();
 }
 
@@ -390,7 +403,8 @@ void LMCourseDetailViewController::openPlayer(const std::shared_ptr<LMCourseSche
 
 void LMCourseDetailViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
-    auto row = object.object<LMCourseBaseLessonItem>();
+    // Cells hand over their item as the kit's row type.
+    auto row = std::dynamic_pointer_cast<LMCourseBaseLessonItem>(object.object<WTableViewCellItem>());
     if (!row)
         return;
     PZLogEvent("LiveSource_CDBtn");

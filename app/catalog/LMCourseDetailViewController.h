@@ -15,6 +15,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TableView.h"
 
 class LMCourseScheduleHeaderItem;
 class LMCourseScheduleLessonItem;
@@ -39,6 +40,13 @@ public:
         std::string liveSubLesson;
     };
     static LessonRouteIds lessonRouteIds(const LMLessonModel& lesson);
+    // How rows go and come when tab `to` replaces tab `from`: a tab further right pushes the old
+    // rows out to the left and brings its own from the right, and the reverse; the same tab
+    // reloads in place (None).
+    struct TabAnimations {
+        ui::TableViewRowAnimation leaving, arriving;
+    };
+    static TabAnimations tabAnimations(int from, int to);
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     bool initWithPatternArguments(const std::vector<std::string>& selectors, const std::vector<std::string>& arguments) override;
