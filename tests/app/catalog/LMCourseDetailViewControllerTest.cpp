@@ -444,8 +444,11 @@ TEST_F(LMCourseDetailViewControllerTest, TheIntroductionLoadsWithTheIndicatorWhi
         Json extra;
         const char* url;
     };
+    lmtest::Reply broken = lmtest::Reply::text("<p>介绍</p>", "text/html");
+    broken.dropAfter = 0;
+    server.reply("GET", "course", "/broken", broken);
     const Case cases[] = {{{{"courseIntroductionUrl", "/intro/5"}}, "http://course.example.test/intro/5"},
-                          {{{"courseIntroductionUrl", "/missing"}}, "http://course.example.test/missing"},
+                          {{{"courseIntroductionUrl", "/broken"}}, "http://course.example.test/broken"},
                           {Json::object(), ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra.dump());
@@ -458,7 +461,6 @@ TEST_F(LMCourseDetailViewControllerTest, TheIntroductionLoadsWithTheIndicatorWhi
         ui.runUntilIdle();
         EXPECT_FALSE(ui.find<ui::ProgressHUD>()) << "the indicator is gone";
     }
-    server.reply("GET", "course", "/missing", lmtest::Reply::text("", "text/plain", 0));
 
     script(detail(0, 1, Json::array(), {{"courseIntroduction", nullptr}}));
     open();
