@@ -480,7 +480,9 @@ TEST_F(LMCourseDetailViewControllerTest, CourseLinksAndRouteQueriesGiveTheCourse
     };
     const Case cases[] = {{"lm://root", {{"courseId", 1024}}, "1024", "课程详情"},
                           {"lm://root", {{"courseId", WObject::create<LMTeacher>(Json::object())}, {"courseName", 5}}, "", "课程详情"},
-                          {"pzcourse://course.example.test/course/detail/77", {}, "77", "课程详情"}};
+                          {"pzcourse://course.example.test/course/detail/77", {}, "77", "课程详情"},
+                          {"lm://root?courseId=12&courseName=%E9%9B%85%E6%80%9D", {}, "12", "雅思"},
+                          {"lm://root?courseId=12", {{"courseId", 5}}, "5", "课程详情"}};
     for (const auto& c : cases) {
         auto detailScreen = std::dynamic_pointer_cast<LMCourseDetailViewController>(
             WNavigator::navigator()->viewControllerForURL(c.route, c.query));
