@@ -1,6 +1,7 @@
 #include "platform/core/Crypto.h"
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 
 #include <openssl/evp.h>
@@ -56,6 +57,26 @@ std::string Crypto::md5(std::string_view data) { return digest(EVP_md5(), data);
 std::string Crypto::sha1(std::string_view data) { return digest(EVP_sha1(), data); }
 std::string Crypto::md5Hex(std::string_view data) { return hex(md5(data)); }
 std::string Crypto::sha1Hex(std::string_view data) { return hex(sha1(data)); }
+
+std::optional<std::string> Crypto::md5HexOfFile(const std::filesystem::path& path)
+{
+    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!file || !ctx || !EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr))
+        return std::nullopt;
+    std::string buffer(256 * 1024, '\0');
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0)
+        if (!EVP_DigestUpdate(ctx.get(), buffer.data(), n))
+            return std::nullopt;
+    if (std::ferror(file.get()))
+        return std::nullopt;
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_DigestFinal_ex(ctx.get(), out, &length))
+        return std::nullopt;
+    return hex(std::string_view(reinterpret_cast<const char*>(out), length));
+}
 
 std::string Crypto::hex(std::string_view bytes)
 {

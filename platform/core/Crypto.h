@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ public:
     static std::string sha1(std::string_view data);
     static std::string md5Hex(std::string_view data);
     static std::string sha1Hex(std::string_view data);
+    // The MD5 of a file's bytes in lower-case hexadecimal, read in pieces (any size, constant memory);
+    // nullopt when the file cannot be read.
+    static std::optional<std::string> md5HexOfFile(const std::filesystem::path& path);
     // Lower-case hexadecimal of raw bytes.
     static std::string hex(std::string_view bytes);
 

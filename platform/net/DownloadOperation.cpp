@@ -84,6 +84,7 @@ public:
 
 protected:
     long bufferSize() const override { return 512 * 1024; }
+    bool isBulk() const override { return true; }
 
     bool onHead(const HttpResponse& head) override
     {
