@@ -1,6 +1,8 @@
 #include "app/catalog/LMCourseDetailLessonHeaderItem.h"
 
 #include "app/catalog/LMCourseDetailLessonListItem.h"
+#include "app/catalog/LMDownloadCourseItem.h"
+#include "app/playback/LMDownloadManager.h"
 #include "app/kit/UITableViewCell+Background.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
@@ -18,6 +20,8 @@ void LMCourseDetailLessonHeaderItem::updateWithDictionary(const core::Json& dict
 
 std::shared_ptr<LMCourseBaseLessonItem> LMCourseDetailLessonHeaderItem::makeLessonRow(const core::Json& entry)
 {
+    if (LMDownloadSelectionMode())
+        return WObject::create<LMDownloadCourseItem>(entry);
     return WObject::create<LMCourseDetailLessonListItem>(entry);
 }
 

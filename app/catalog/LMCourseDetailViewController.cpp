@@ -20,6 +20,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "app/playback/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -436,11 +437,21 @@ void LMCourseDetailViewController::openLesson(const LMCourseBaseLessonItem& row)
 {
     const LMLessonModel empty;
     const LMLessonModel& lesson = row.lesson ? *row.lesson : empty;
+    const auto& record = lesson.recordInfo;
     const LessonRouteIds ids = lessonRouteIds(lesson);
+    auto manager = LMDownloadManager::sharedInstance();
+    if (record && manager->hasDownloaded(record->name)) {
+        URLAction::openWithQuery("lm://local_player", {{"path", manager->targetPathWith(record->name)},
+                                                       {"title", row.title},
+                                                       {"courseId", m_courseID},
+                                                       {"lessonId", ids.localLessonId}});
+        return;
+    }
+    // Without a recording the live screen gets the empty text in its place.
     URLAction::openWithQuery("lm://live", {{"courseID", m_courseID},
                                            {"lesson", lesson.lessonId},
                                            {"subLesson", ids.liveSubLesson},
-                                           {"recordInfo", ""},
+                                           {"recordInfo", record ? core::Value(record) : core::Value("")},
                                            {"title", row.title},
                                            {"subTitle", title()}});
 }

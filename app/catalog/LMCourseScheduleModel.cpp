@@ -2,6 +2,7 @@
 
 #include "app/catalog/LMCourseDetailLessonHeaderItem.h"
 #include "app/catalog/LMCourseScheduleHeaderItem.h"
+#include "app/playback/LMDownloadManager.h"
 
 void LMCourseScheduleModel::mapFields(WMapper& m)
 {
@@ -24,7 +25,8 @@ void LMCourseScheduleModel::initWithDictionary(const core::Json& dictionary, con
     for (const auto& teacher : teachers)
         this->teachers.push_back(teacher ? teacher->name : std::string());
 
-    const bool flat = category == 0;
+    // While the download picker is open every tab is a flat list of download rows.
+    const bool flat = category == 0 || LMDownloadSelectionMode();
     subList.clear();
     for (const auto& chapter : core::asArray(m_rawSubList)) {
         std::shared_ptr<LMCourseBaseHeaderItem> row;

@@ -7,6 +7,6 @@ void LMLessonModel::mapFields(WMapper& m)
     m("examId", examId)("expireTime", expireTime)("hasHomework", hasHomework)("homeworkId", homeworkId)("id", id);
     m("lesson", lesson)("lessonId", lessonId)("lessonTitle", lessonTitle)("ownerid", ownerid)("specialLesson", specialLesson);
     m("startTime", startTime)("status", status)("subLesson", subLesson)("subLessonId", subLessonId);
-    m("subLessonTitle", subLessonTitle)("updateTime", updateTime)("videoUrl", videoUrl)("schedule", schedule);
+    m("subLessonTitle", subLessonTitle)("updateTime", updateTime)("videoUrl", videoUrl)("recordInfo", recordInfo)("schedule", schedule);
     m("scheduleId", scheduleId);
 }

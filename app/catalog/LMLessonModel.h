@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/kit/WObject.h"
+#include "app/playback/LMRecordModel.h"
 
 // One lesson of a course schedule, as the detail reply gives it. Times are milliseconds since
 // 1970; status is 0 not started, 1 live now, anything else recorded. A scheduleId that is
@@ -33,6 +34,8 @@ public:
     std::string subLessonTitle;
     double updateTime = 0;
     std::string videoUrl;
+    // The lesson's downloadable recording; null when it offers none.
+    std::shared_ptr<LMRecordModel> recordInfo;
     std::string schedule;
     std::string scheduleId;
 

@@ -5,6 +5,8 @@
 #include "app/catalog/LMCourseDetailModel.h"
 #include "app/catalog/LMCourseScheduleHeaderItem.h"
 #include "app/catalog/LMCourseScheduleLessonItem.h"
+#include "app/catalog/LMDownloadCourseItem.h"
+#include "app/playback/LMDownloadManager.h"
 #include "testing/Fresh.h"
 
 namespace {
@@ -44,6 +46,8 @@ std::string kind(const std::shared_ptr<WTableViewCellItem>& row)
         return "flat-header";
     if (std::dynamic_pointer_cast<LMCourseDetailLessonListItem>(row))
         return "flat-lesson";
+    if (std::dynamic_pointer_cast<LMDownloadCourseItem>(row))
+        return "download";
     return typeid(*row).name();
 }
 
@@ -160,4 +164,45 @@ TEST_F(LMCourseDetailModelTest, AFlatLessonShowsItsTitleOverItsStartInTheDevices
     // 0 ms is 1970-01-01 08:00 in the test device's zone (UTC+8).
     auto row = WObject::create<LMCourseDetailLessonListItem>(lesson("听力精讲"));
     EXPECT_EQ(row->attributedContent.string(), "听力精讲\n1月1日 08:00");
+}
+
+TEST_F(LMCourseDetailModelTest, WhileTheDownloadPickerIsOpenEveryTabIsBuiltFlatWithDownloadRowsAndKeepsThem)
+{
+    const std::vector<std::string> downloadRows{"flat-header", "download", "download", "download", "flat-header", "download", "download"};
+    auto kinds = [](const LMCourseScheduleModel& t) {
+        std::vector<std::string> out;
+        for (const auto& row : t.subList)
+            out.push_back(kind(row));
+        return out;
+    };
+    setLMDownloadSelectionMode(true);
+    auto flat = LMCourseScheduleModel::create(tab(0), {});
+    auto foldable = LMCourseScheduleModel::create(tab(1), {});
+    setLMDownloadSelectionMode(false);
+    EXPECT_EQ(kinds(*flat), downloadRows);
+    EXPECT_EQ(kinds(*foldable), downloadRows);
+    EXPECT_EQ(std::static_pointer_cast<LMCourseBaseLessonItem>(foldable->subList[3])->isLast, true);
+    EXPECT_EQ(kind(LMCourseScheduleModel::create(tab(1), {})->subList[1]), "fold-lesson") << "built after the picker closed";
+}
+
+TEST_F(LMCourseDetailModelTest, ADownloadRowCountsWholeMegabytesAndKnowsALessonWithoutARecording)
+{
+    setLMDownloadSelectionMode(true);
+    struct Case {
+        Json record;
+        int size, status;
+    };
+    const Case cases[] = {{{{"name", "a.mp4"}, {"size", 10485759}}, 9, 0},
+                          {{{"name", "b.mp4"}, {"size", "10485760"}}, 10, 0},
+                          {nullptr, 0, 1}};
+    for (const auto& c : cases) {
+        Json fields = Json::object();
+        if (!c.record.is_null())
+            fields["recordInfo"] = c.record;
+        auto row = WObject::create<LMDownloadCourseItem>(lesson("x", fields));
+        EXPECT_EQ(row->size, c.size) << c.record.dump();
+        EXPECT_EQ(row->status.get(), c.status) << c.record.dump();
+        EXPECT_EQ(bool(row->lesson->recordInfo), !c.record.is_null());
+    }
+    setLMDownloadSelectionMode(false);
 }

@@ -9,6 +9,7 @@
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/LMNoMsgCellItem.h"
 #include "app/frame/LMTablePlaceHolderItem.h"
+#include "app/playback/LMDownloadManager.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Operation.h"
@@ -365,6 +366,43 @@ TEST_F(LMCourseDetailViewControllerTest, AFlatLessonsButtonOpensTheLiveScreenWit
     ui.runUntilIdle();
     EXPECT_TRUE(RouteTarget::opened.empty());
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailSheetRecordBtn").size(), 3u);
+}
+
+TEST_F(LMCourseDetailViewControllerTest, ADownloadedRecordingPlaysFromTheDeviceAndAnotherGoesToTheLiveScreenWithItsRecord)
+{
+    const std::string bytes(4000, 'v');
+    server.serveFile("cdn", "/files/done.mp4", bytes);
+    auto record = std::make_shared<LMRecordModel>();
+    record->name = "done.mp4";
+    record->downloadUrl = server.url("cdn", "/files/done.mp4");
+    record->size = int64_t(bytes.size());
+    auto manager = LMDownloadManager::sharedInstance();
+    ASSERT_TRUE(manager->addOperationWithRecordInfo(record, "", ""));
+    ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded("done.mp4"); }));
+
+    Json tab = {{"category", 0},
+                {"title", "直播"},
+                {"subList",
+                 {{{"title", "第一章"},
+                   {"subList",
+                    {lessonEntry("a", 2, {{"lessonId", "7"}, {"subLessonId", "9"}, {"scheduleId", "3"}, {"recordInfo", {{"name", "done.mp4"}}}}),
+                     lessonEntry("b", 2, {{"lessonId", "7"}, {"subLessonId", "9"}, {"recordInfo", {{"name", "done.mp4"}}}}),
+                     lessonEntry("c", 2, {{"recordInfo", {{"name", "other.mp4"}}}})}}}}}};
+    script(detail(1, 1, {tab}));
+    open();
+    for (int row : {1, 2, 3})
+        screen->handleActionForCell(*std::make_shared<WTableViewCell>(), rows()[size_t(row)], "");
+    ui.runUntilIdle();
+    ASSERT_EQ(openedRoutes(), (std::vector<std::string>{"lm://local_player", "lm://local_player", "lm://live"}));
+    const auto& scheduled = RouteTarget::opened[0].second;
+    EXPECT_EQ(core::at(scheduled, "path").text(), manager->targetPathWith("done.mp4"));
+    EXPECT_EQ(core::at(scheduled, "title").text(), "a");
+    EXPECT_EQ(core::at(scheduled, "courseId").text(), "1024");
+    EXPECT_EQ(core::at(scheduled, "lessonId").text(), "7-9-9");
+    EXPECT_EQ(core::at(RouteTarget::opened[1].second, "lessonId").text(), "7-9");
+    auto sent = core::at(RouteTarget::opened[2].second, "recordInfo").object<LMRecordModel>();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->name, "other.mp4");
 }
 
 TEST_F(LMCourseDetailViewControllerTest, SignUpGoesToSignInOrTheFreeOrPaidFormByPrice)
