@@ -14,7 +14,7 @@
 #include "platform/core/Crypto.h"
 #include "platform/core/RunLoop.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +25,7 @@ constexpr int kFiles = 5;
 
 struct Platform {
     fs::path home;
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
     std::string md5[kFiles];
 
     Platform()

@@ -8,7 +8,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 #include "tests/app/catalog/DiscoverTestSupport.h"
 
 using catalogtest::RouteTarget;
@@ -213,9 +213,9 @@ TEST_F(LMCourseDetailRowsTest, TheTabStripSpacesItsButtonsAndSlidesTheUnderlineB
 
 TEST_F(LMCourseDetailRowsTest, TheIntroductionShowsTheEmptyStateOrLoadsItsPageAndSaysWhenLoadingEnds)
 {
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
     server.start();
-    server.reply("GET", "course", "/intro/1", lmtest::Reply::text("<p>介绍</p><img width=1000>", "text/html"));
+    server.reply("GET", "course", "/intro/1", lmdemo::Reply::text("<p>介绍</p><img width=1000>", "text/html"));
 
     auto empty = std::make_shared<LMCourseDetailIntroduceItem>();
     empty->setContentHTML("");

@@ -17,7 +17,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 #include "testing/UIDriver.h"
 #include "tests/app/catalog/DiscoverTestSupport.h"
 
@@ -69,11 +69,11 @@ protected:
                                   "lm://download_course", "lm://teacher"})
             WNavigator::navigator()->urlMap().add(route, "RouteTarget");
         server.start();
-        server.reply("GET", "course", "/intro/*", lmtest::Reply::text("<p>介绍</p>", "text/html"));
+        server.reply("GET", "course", "/intro/*", lmdemo::Reply::text("<p>介绍</p>", "text/html"));
     }
 
     // Replies in order; the last one repeats.
-    void script(std::vector<lmtest::Reply> replies)
+    void script(std::vector<lmdemo::Reply> replies)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -81,16 +81,16 @@ protected:
         }
         if (!m_routed) {
             m_routed = true;
-            server.route("GET", "course", kDetailPath, [this](const lmtest::RecordedRequest&) {
+            server.route("GET", "course", kDetailPath, [this](const lmdemo::RecordedRequest&) {
                 std::lock_guard lock(m_mutex);
-                lmtest::Reply reply = m_replies.front();
+                lmdemo::Reply reply = m_replies.front();
                 if (m_replies.size() > 1)
                     m_replies.pop_front();
                 return reply;
             });
         }
     }
-    void script(const Json& reply) { script(std::vector<lmtest::Reply>{lmtest::Reply::json(reply)}); }
+    void script(const Json& reply) { script(std::vector<lmdemo::Reply>{lmdemo::Reply::json(reply)}); }
 
     std::shared_ptr<LMCourseDetailViewController> open(const core::ValueMap& query = {{"courseId", "1024"}, {"courseName", "雅思"}})
     {
@@ -121,13 +121,13 @@ protected:
     }
     std::shared_ptr<ui::AlertView> alert() { return ui.find<ui::AlertView>(); }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
     lmtest::UIDriver ui;
     std::shared_ptr<LMCourseDetailViewController> screen;
 
 private:
     std::mutex m_mutex;
-    std::deque<lmtest::Reply> m_replies;
+    std::deque<lmdemo::Reply> m_replies;
     bool m_routed = false;
 };
 
@@ -435,8 +435,8 @@ TEST_F(LMCourseDetailViewControllerTest, SignUpGoesToSignInOrTheFreeOrPaidFormBy
 TEST_F(LMCourseDetailViewControllerTest, AfterASignUpTheCatalogueReloadsAndTheCourseShowsBought)
 {
     WUser::sharedInstance()->setUserID(Json("42"));
-    script(std::vector<lmtest::Reply>{lmtest::Reply::json(detail(0, 1, {scheduleTab("课程表", 0, {2})})),
-                                      lmtest::Reply::json(detail(1, 1, {scheduleTab("课程表", 0, {2})}))});
+    script(std::vector<lmdemo::Reply>{lmdemo::Reply::json(detail(0, 1, {scheduleTab("课程表", 0, {2})})),
+                                      lmdemo::Reply::json(detail(1, 1, {scheduleTab("课程表", 0, {2})}))});
     open();
     ASSERT_TRUE(ui.tap(screen->signUpButton()));
     ui.runUntilIdle();
@@ -457,9 +457,9 @@ TEST_F(LMCourseDetailViewControllerTest, AfterASignUpTheCatalogueReloadsAndTheCo
 
 TEST_F(LMCourseDetailViewControllerTest, AFailedLoadShowsOneErrorRowAndAPullRecovers)
 {
-    script(std::vector<lmtest::Reply>{lmtest::Reply::text("down", "text/html", 500),
-                                      lmtest::Reply::json({{"error", "课程不存在"}}),
-                                      lmtest::Reply::json(detail(0, 1))});
+    script(std::vector<lmdemo::Reply>{lmdemo::Reply::text("down", "text/html", 500),
+                                      lmdemo::Reply::json({{"error", "课程不存在"}}),
+                                      lmdemo::Reply::json(detail(0, 1))});
     open();
     ASSERT_EQ(screen->items().size(), 1u);
     auto error = std::dynamic_pointer_cast<LMNoMsgCellItem>(screen->items()[0]->items.at(0));
@@ -482,7 +482,7 @@ TEST_F(LMCourseDetailViewControllerTest, TheIntroductionLoadsWithTheIndicatorWhi
         Json extra;
         const char* url;
     };
-    lmtest::Reply broken = lmtest::Reply::text("<p>介绍</p>", "text/html");
+    lmdemo::Reply broken = lmdemo::Reply::text("<p>介绍</p>", "text/html");
     broken.dropAfter = 0;
     server.reply("GET", "course", "/broken", broken);
     const Case cases[] = {{{{"courseIntroductionUrl", "/intro/5"}}, "http://course.example.test/intro/5"},

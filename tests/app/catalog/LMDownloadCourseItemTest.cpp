@@ -1,7 +1,7 @@
 #include "app/catalog/LMDownloadCourseItem.h"
 #include "app/playback/LMDownloadManager.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
     void download(const std::string& name, bool finish)
     {
         const std::string bytes(finish ? 2000 : 50000, 'x');
-        server.serveFile("cdn", "/files/" + name, bytes, finish ? lmtest::FileFaults{} : lmtest::FileFaults::heldAfter(100));
+        server.serveFile("cdn", "/files/" + name, bytes, finish ? lmdemo::FileFaults{} : lmdemo::FileFaults::heldAfter(100));
         auto record = std::make_shared<LMRecordModel>();
         record->name = name;
         record->downloadUrl = server.url("cdn", "/files/" + name);
@@ -33,7 +33,7 @@ protected:
             runUntil([&] { return LMDownloadManager::sharedInstance()->hasDownloaded(name); });
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 #include "tests/app/catalog/DiscoverTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +50,7 @@ protected:
     }
 
     // Serves a lesson file and answers its record.
-    std::shared_ptr<LMRecordModel> lesson(const std::string& name, const std::string& bytes, lmtest::FileFaults faults = {},
+    std::shared_ptr<LMRecordModel> lesson(const std::string& name, const std::string& bytes, lmdemo::FileFaults faults = {},
                                           std::string md5 = {})
     {
         server.serveFile("cdn", "/files/" + name, bytes, faults);
@@ -117,7 +117,7 @@ protected:
         return std::count_if(ops.begin(), ops.end(), [](const Op& op) { return op->isExecuting(); });
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
     std::shared_ptr<ui::Window> window;
 };
 
@@ -162,7 +162,7 @@ TEST_F(LMDownloadManagerTest, ADownloadIsStoredCheckedAndListedAsDownloaded)
 
 TEST_F(LMDownloadManagerTest, AddingANameAlreadyListedOrUnsafeChangesNothing)
 {
-    auto running = manager()->addOperationWithRecordInfo(lesson("run.mp4", lessonBytes(50000), lmtest::FileFaults::heldAfter(100)), "", "");
+    auto running = manager()->addOperationWithRecordInfo(lesson("run.mp4", lessonBytes(50000), lmdemo::FileFaults::heldAfter(100)), "", "");
     auto done = manager()->addOperationWithRecordInfo(lesson("done.mp4", lessonBytes(5000)), "", "");
     ASSERT_TRUE(running && done);
     waitFor(done);
@@ -208,7 +208,7 @@ TEST_F(LMDownloadManagerTest, ProgressReachesTheTableInStepsOfFivePercent)
 
 TEST_F(LMDownloadManagerTest, ARestartBringsBackFinishedDownloadsAndPausedUnfinishedOnes)
 {
-    auto unfinished = manager()->addOperationWithRecordInfo(lesson("a.mp4", lessonBytes(80000), lmtest::FileFaults::heldAfter(1000)), "A", "");
+    auto unfinished = manager()->addOperationWithRecordInfo(lesson("a.mp4", lessonBytes(80000), lmdemo::FileFaults::heldAfter(1000)), "A", "");
     auto finished = manager()->addOperationWithRecordInfo(lesson("b.mp4", lessonBytes(8000)), "B", "");
     ASSERT_TRUE(unfinished && finished);
     waitFor(finished);
@@ -239,7 +239,7 @@ TEST_F(LMDownloadManagerTest, AKilledTransferResumesByRangeAfterARestartAndEndsW
     std::mt19937 random(seed);
     const size_t cut = std::uniform_int_distribution<size_t>(1, bytes.size() - 1)(random);
 
-    auto op = manager()->addOperationWithRecordInfo(lesson("k.mp4", bytes, lmtest::FileFaults::heldAfter(cut), core::Crypto::md5Hex(bytes)), "", "");
+    auto op = manager()->addOperationWithRecordInfo(lesson("k.mp4", bytes, lmdemo::FileFaults::heldAfter(cut), core::Crypto::md5Hex(bytes)), "", "");
     ASSERT_TRUE(op);
     runUntil([&] { return op->downloadedBytes.get() == int64_t(cut); });
     restart();
@@ -273,7 +273,7 @@ TEST_F(LMDownloadManagerTest, LosingTheNetworkOrGoingCellularPausesAndWifiResume
         restart();
         screen = showScreen();
         const std::string bytes = lessonBytes(60000);
-        auto op = manager()->addOperationWithRecordInfo(lesson(c.name, bytes, lmtest::FileFaults::heldAfter(2000)), "", "");
+        auto op = manager()->addOperationWithRecordInfo(lesson(c.name, bytes, lmdemo::FileFaults::heldAfter(2000)), "", "");
         ASSERT_TRUE(op);
         runUntil([&] { return op->downloadedBytes.get() == 2000; });
 
@@ -305,7 +305,7 @@ TEST_F(LMDownloadManagerTest, UnderCellularOnlyTheFirstOfSeveralNewDownloadsRuns
     net::Reachability::shared().setFakeStatus(Status::ViaWWAN);
     std::vector<Op> ops;
     for (const char* name : {"1.mp4", "2.mp4", "3.mp4"})
-        ops.push_back(manager()->addOperationWithRecordInfo(lesson(name, lessonBytes(40000), lmtest::FileFaults::heldAfter(10)), "", ""));
+        ops.push_back(manager()->addOperationWithRecordInfo(lesson(name, lessonBytes(40000), lmdemo::FileFaults::heldAfter(10)), "", ""));
     ASSERT_TRUE(ops[0] && ops[1] && ops[2]);
     EXPECT_FALSE(ops[0]->isPause.get());
     EXPECT_TRUE(ops[1]->isPause.get() && ops[1]->isPaused());
@@ -326,7 +326,7 @@ TEST_F(LMDownloadManagerTest, MoreThanFiveDownloadsRunFiveAtATime)
     std::vector<Op> ops;
     for (int i = 0; i < 7; ++i)
         ops.push_back(manager()->addOperationWithRecordInfo(
-            lesson("m" + std::to_string(i) + ".mp4", lessonBytes(30000, i), lmtest::FileFaults::heldAfter(100)), "", ""));
+            lesson("m" + std::to_string(i) + ".mp4", lessonBytes(30000, i), lmdemo::FileFaults::heldAfter(100)), "", ""));
     auto received = [&] {
         size_t n = 0;
         for (int i = 0; i < 7; ++i)
@@ -376,7 +376,7 @@ TEST_F(LMDownloadManagerTest, AFileThatFailsItsCheckIsAFailedDownloadThatATapRes
     }
 
     // A transfer cut short fails too; the tap that restarts it continues from the partial file.
-    auto dropped = manager()->addOperationWithRecordInfo(lesson("cut.mp4", bytes, lmtest::FileFaults::droppedAfter(30000)), "", "");
+    auto dropped = manager()->addOperationWithRecordInfo(lesson("cut.mp4", bytes, lmdemo::FileFaults::droppedAfter(30000)), "", "");
     ASSERT_TRUE(dropped);
     waitFor(dropped);
     ASSERT_TRUE(dropped->failed.get());
@@ -393,7 +393,7 @@ TEST_F(LMDownloadManagerTest, AFileThatFailsItsCheckIsAFailedDownloadThatATapRes
 
 TEST_F(LMDownloadManagerTest, DeletingRemovesTheRightFileAndTheRow)
 {
-    auto running = manager()->addOperationWithRecordInfo(lesson("u.mp4", lessonBytes(50000), lmtest::FileFaults::heldAfter(500)), "", "");
+    auto running = manager()->addOperationWithRecordInfo(lesson("u.mp4", lessonBytes(50000), lmdemo::FileFaults::heldAfter(500)), "", "");
     auto done = manager()->addOperationWithRecordInfo(lesson("f.mp4", lessonBytes(5000)), "", "");
     ASSERT_TRUE(running && done);
     waitFor(done);
@@ -432,7 +432,7 @@ TEST_F(LMDownloadManagerTest, ARedownloadDuringTheCompletionLeavesOneOperationAn
         if (!done || replacement)
             return;
         // As the download centre does when it finds the file wrong: hold the next transfer early.
-        server.serveFile("cdn", "/files/r.mp4", bytes, lmtest::FileFaults::heldAfter(1000));
+        server.serveFile("cdn", "/files/r.mp4", bytes, lmdemo::FileFaults::heldAfter(1000));
         replacement = manager()->redownloadOperation(old);
     });
     runUntil([&] { return replacement && replacement->downloadedBytes.get() == 1000; });
