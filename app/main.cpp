@@ -42,6 +42,8 @@ void runUntilQuiet(double quiet, double limit)
 
 int main(int argc, char** argv)
 {
+    // The main loop belongs to this thread: made here, before the demo's server threads run.
+    core::RunLoop::main();
     std::optional<std::string> settings, route, screenshot;
     bool stay = false;
     for (int i = 1; i < argc; ++i) {

@@ -23,7 +23,8 @@ struct ImageKind {
 };
 
 // Sizes in points at scale 2, as the cards and tiles show them.
-const ImageKind kKinds[] = {{"banner-", {375, 145}, 26}, {"topic-", {178, 65}, 18}, {"course-", {110, 84}, 15}};
+const ImageKind kKinds[] = {{"banner-", {375, 145}, 26}, {"topic-", {178, 65}, 18}, {"course-", {110, 84}, 15},
+                            {"cover-", {375, 229}, 28}, {"teacher-", {30, 30}, 14}};
 
 const char* titleFor(const std::string& name)
 {
@@ -82,7 +83,13 @@ std::string DemoPlatform::imageBytes(const std::string& name) const
     ctx.addEllipse({{kind->size.width * 0.62, -kind->size.height * 0.4}, {kind->size.width * 0.6, kind->size.height * 1.3}});
     ctx.fillPath();
 
-    const std::string title = name.rfind("course-", 0) == 0 ? "课程 " + name.substr(7) : titleFor(name);
+    std::string title = titleFor(name);
+    if (name.rfind("course-", 0) == 0)
+        title = "课程 " + name.substr(7);
+    else if (name.rfind("cover-", 0) == 0)
+        title = "课程 " + name.substr(6);
+    else if (name.rfind("teacher-", 0) == 0)
+        title = "师";
     ui::AttributedString text(title, {{ui::attr::Font, ui::Font::boldSystemFont(kind->fontSize)},
                                       {ui::attr::ForegroundColor, ui::Color::white()}});
     const ui::Size box = ui::TextLayout::measure(text, kind->size);
@@ -107,6 +114,15 @@ void DemoPlatform::start()
         if (bytes.empty())
             return Reply::text("not found", "text/plain", 404);
         return Reply::text(std::move(bytes), "image/png");
+    });
+    // One course detail per file, "detail-<courseId>.json"; only a plain number names a file.
+    m_server.route("GET", "course", "/course/app/detail.json", [this](const RecordedRequest& request) {
+        const std::string id = request.param("courseId");
+        const bool number = !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
+        auto text = number ? core::File::read(m_dataDir / ("detail-" + id + ".json")) : std::nullopt;
+        if (!text)
+            return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
+        return Reply::text(std::move(*text), "application/json");
     });
     // The hosted analytics receiver takes every batch.
     m_server.reply("POST", "analytics", "/hosted/collect", Reply::json(core::Json{{"success", true}}));

@@ -43,6 +43,7 @@ LMCourseDetailLessonHeaderCell::LMCourseDetailLessonHeaderCell()
     m_titleLabel->setFont(WSystemFont(15));
     m_titleLabel->setTextColor(WColorWithHex(0x09BC64));
     m_titleLabel->setNumberOfLines(0);
+    m_titleLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
     contentView()->addSubview(m_titleLabel);
 }
 

@@ -42,6 +42,7 @@ LMCourseDetailLessonListCell::LMCourseDetailLessonListCell()
     m_indexLabel->setTextColor(WColorWithHex(0x09BC64));
     m_contentLabel = std::make_shared<WLabel>();
     m_contentLabel->setNumberOfLines(0);
+    m_contentLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
 
     m_playButton = ui::Button::make(ui::ButtonType::Custom);
     m_playButton->setFrame({0, 0, 90, 30});

@@ -27,6 +27,7 @@ LMCourseDetailPriceCell::LMCourseDetailPriceCell()
     Background::setBackgroundViewsWithColor(*this, ui::Color::white());
     m_titleLabel = std::make_shared<WLabel>();
     m_titleLabel->setNumberOfLines(0);
+    m_titleLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
     m_priceLabel = std::make_shared<WLabel>();
     m_priceLabel->setFont(WBoldSystemFont(15));
     m_priceLabel->setTextColor(WColorWithGray(34));

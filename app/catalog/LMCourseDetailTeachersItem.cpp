@@ -30,6 +30,7 @@ LMCourseDetailTeachersCell::LMCourseDetailTeachersCell()
     Background::setBackgroundViewsWithColor(*this, ui::Color::white());
     m_infoLabel = std::make_shared<WLabel>();
     m_infoLabel->setNumberOfLines(0);
+    m_infoLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
     contentView()->addSubview(m_infoLabel);
 }
 
