@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "app/frame/LMHTTPManager.h"
+#include "platform/core/File.h"
 #include "platform/ui/Image.h"
 #include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
@@ -33,4 +34,33 @@ TEST_F(DemoPlatformTest, ServesTheCatalogueAndThePicturesItNames)
     EXPECT_EQ(demo.imageBytes("../etc/passwd"), "");
     EXPECT_EQ(demo.imageBytes("unknown-kind"), "");
     std::ofstream(home() / "banner.png", std::ios::binary) << demo.imageBytes("banner-spring");
+}
+
+TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    auto detail = [&](const std::string& id) {
+        bool done = false;
+        std::pair<core::Json, std::optional<std::string>> reply;
+        LMHTTPManager::courseManager()->GET("detail.json", {{"courseId", id}}, LMEnvelopeHandler([&](auto&, const core::Json& d, auto& error) {
+            reply = {d, error};
+            done = true;
+        }));
+        runUntil([&] { return done; });
+        return reply;
+    };
+    const auto index = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "index.json").value_or(""));
+    ASSERT_TRUE(index);
+    for (const auto& course : (*index)["data"]["courseInfoList"]) {
+        const std::string id = course["courseId"];
+        auto [data, error] = detail(id);
+        EXPECT_FALSE(error) << id;
+        EXPECT_EQ(data["courseTitle"], course["courseTitle"]) << id;
+        EXPECT_FALSE(data["schedule"].empty()) << id;
+        const std::string cover = data["courseImgUrl"];
+        EXPECT_TRUE(ui::Image::fromData(demo.imageBytes(cover.substr(cover.rfind('/') + 1, cover.size() - cover.rfind('/') - 5)), 2)) << id;
+    }
+    for (const std::string id : {"../index", "1024.json", "", "9999"})
+        EXPECT_EQ(detail(id).second, "课程不存在") << id;
 }
