@@ -2,7 +2,6 @@
 
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WebImage.h"
 
@@ -25,14 +24,13 @@ LMCourseDetailImageHeaderCell::LMCourseDetailImageHeaderCell()
 void LMCourseDetailImageHeaderCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
     WTableViewCell::setTableViewCellItem(item);
-    m_model.cancel();
     auto row = std::dynamic_pointer_cast<LMCourseDetailItemBase>(item);
     if (!row)
         return;
-    m_model = row->detailModel.subscribe(core::guarded(weak_from_this(), [this](const std::shared_ptr<LMCourseDetailModel>& model) {
+    observeItem(row->detailModel, [this](const std::shared_ptr<LMCourseDetailModel>& model) {
         ui::WebImage::setImage(m_imageView, model ? model->courseImgUrl : std::string());
         m_overlay->setHidden(!model || model->coursestatus != 4);
-    }));
+    });
 }
 
 void LMCourseDetailImageHeaderCell::layoutSubviews()

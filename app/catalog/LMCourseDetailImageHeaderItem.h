@@ -4,7 +4,6 @@
 
 #include "app/catalog/LMCourseDetailItemBase.h"
 #include "app/kit/WTableViewCell.h"
-#include "platform/core/Subscription.h"
 #include "platform/ui/ImageView.h"
 
 // The course's cover across the top of the detail, darkened once the course has expired.
@@ -30,5 +29,4 @@ public:
 private:
     std::shared_ptr<ui::ImageView> m_imageView;
     std::shared_ptr<ui::View> m_overlay;
-    core::Subscription m_model;
 };

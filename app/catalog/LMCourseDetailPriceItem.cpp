@@ -4,7 +4,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
@@ -48,16 +47,15 @@ LMCourseDetailPriceCell::LMCourseDetailPriceCell()
 void LMCourseDetailPriceCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
     WTableViewCell::setTableViewCellItem(item);
-    m_model.cancel();
     auto row = std::dynamic_pointer_cast<LMCourseDetailPriceItem>(item);
     if (!row)
         return;
     m_titleLabel->setAttributedText(row->attributedName);
-    m_model = row->detailModel.subscribe(core::guarded(weak_from_this(), [this](const std::shared_ptr<LMCourseDetailModel>& model) {
+    observeItem(row->detailModel, [this](const std::shared_ptr<LMCourseDetailModel>& model) {
         m_priceLabel->setText(LMCoursePriceText("￥", model ? model->courseSalePrice : std::string()));
         m_originalPriceLabel->setText(LMCoursePriceText("￥", model ? model->courseOriginalPrice : std::string()));
         setNeedsLayout();
-    }));
+    });
 }
 
 void LMCourseDetailPriceCell::layoutSubviews()

@@ -5,7 +5,6 @@
 #include "app/catalog/LMCourseDetailItemBase.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WTableViewCell.h"
-#include "platform/core/Subscription.h"
 #include "platform/ui/Layer.h"
 
 // The course title over its sale price and its struck-through original price.
@@ -36,5 +35,4 @@ private:
     std::shared_ptr<WLabel> m_originalPriceLabel;
     std::shared_ptr<ui::Layer> m_strikeLine;
     std::shared_ptr<ui::Layer> m_bottomLine;
-    core::Subscription m_model;
 };

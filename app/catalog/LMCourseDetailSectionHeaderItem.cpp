@@ -5,7 +5,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Guard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
@@ -32,12 +31,10 @@ LMCourseDetailSectionHeaderCell::LMCourseDetailSectionHeaderCell()
 void LMCourseDetailSectionHeaderCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
     WTableViewCell::setTableViewCellItem(item);
-    m_titles.cancel();
     auto strip = std::dynamic_pointer_cast<LMCourseDetailSectionHeaderItem>(item);
     if (!strip)
         return;
-    m_titles = strip->buttonTitles.subscribe(
-        core::guarded(weak_from_this(), [this](const std::vector<std::string>& titles) { rebuild(titles); }));
+    observeItem(strip->buttonTitles, [this](const std::vector<std::string>& titles) { rebuild(titles); });
 }
 
 void LMCourseDetailSectionHeaderCell::rebuild(const std::vector<std::string>& titles)

@@ -52,6 +52,5 @@ private:
     std::shared_ptr<ui::View> m_bottomLine;
     std::shared_ptr<ui::Layer> m_line;
     double m_btnTotalWidth = 0;
-    core::Subscription m_titles;
     std::vector<core::Subscription> m_selections;
 };

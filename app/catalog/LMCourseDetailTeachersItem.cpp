@@ -4,7 +4,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"
 
 LM_REGISTER_CLASS(WTableViewCell, LMCourseDetailTeachersCell);
@@ -37,14 +36,13 @@ LMCourseDetailTeachersCell::LMCourseDetailTeachersCell()
 void LMCourseDetailTeachersCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
     WTableViewCell::setTableViewCellItem(item);
-    m_model.cancel();
     auto row = std::dynamic_pointer_cast<LMCourseDetailTeachersItem>(item);
     if (!row)
         return;
     m_infoLabel->setAttributedText(row->attributedInfo);
-    m_model = row->detailModel.subscribe(core::guarded(weak_from_this(), [this](const std::shared_ptr<LMCourseDetailModel>& model) {
+    observeItem(row->detailModel, [this](const std::shared_ptr<LMCourseDetailModel>& model) {
         showTeachers(model ? model->teacherList : std::vector<std::shared_ptr<LMTeacher>>{});
-    }));
+    });
 }
 
 void LMCourseDetailTeachersCell::showTeachers(const std::vector<std::shared_ptr<LMTeacher>>& teachers)

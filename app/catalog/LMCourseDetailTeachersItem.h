@@ -7,7 +7,6 @@
 #include "app/catalog/LMCourseDetailTeacherButton.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WTableViewCell.h"
-#include "platform/core/Subscription.h"
 
 // The teachers, three to a line, over the course's hours, class time and validity.
 class LMCourseDetailTeachersItem : public LMCourseDetailItemBase {
@@ -35,5 +34,4 @@ private:
 
     std::shared_ptr<WLabel> m_infoLabel;
     std::vector<std::shared_ptr<LMCourseDetailTeacherButton>> m_teacherButtons;
-    core::Subscription m_model;
 };

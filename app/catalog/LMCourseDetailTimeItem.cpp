@@ -8,7 +8,6 @@
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Guard.h"
 
 LM_REGISTER_CLASS(WTableViewCell, LMCourseDetailTimeCell);
 
@@ -65,11 +64,10 @@ LMCourseDetailTimeCell::LMCourseDetailTimeCell()
 void LMCourseDetailTimeCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
     WTableViewCell::setTableViewCellItem(item);
-    m_model.cancel();
     auto row = std::dynamic_pointer_cast<LMCourseDetailTimeItem>(item);
     if (!row)
         return;
-    m_model = row->detailModel.subscribe(core::guarded(weak_from_this(), [this, weakRow = std::weak_ptr(row)](const auto& model) {
+    observeItem(row->detailModel, [this, weakRow = std::weak_ptr(row)](const auto& model) {
         auto row = weakRow.lock();
         if (!row)
             return;
@@ -77,7 +75,7 @@ void LMCourseDetailTimeCell::setTableViewCellItem(const std::shared_ptr<WTableVi
         m_timeLabel->setAttributedText(row->timeAttributedString.value_or(ui::AttributedString()));
         m_signUpCountLabel->setHidden(model && model->coursestatus == 4);
         setNeedsLayout();
-    }));
+    });
 }
 
 void LMCourseDetailTimeCell::layoutSubviews()

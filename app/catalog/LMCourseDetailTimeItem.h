@@ -6,7 +6,6 @@
 #include "app/catalog/LMCourseDetailItemBase.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WTableViewCell.h"
-#include "platform/core/Subscription.h"
 #include "platform/ui/Layer.h"
 
 // The sign-up line: days and hours left to sign up with the number signed up, or that sign-up
@@ -35,5 +34,4 @@ private:
     std::shared_ptr<WLabel> m_signUpCountLabel;
     std::shared_ptr<WLabel> m_timeLabel;
     std::shared_ptr<ui::Layer> m_line;
-    core::Subscription m_model;
 };

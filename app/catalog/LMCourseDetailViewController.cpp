@@ -182,18 +182,7 @@ void LMCourseDetailViewController::viewDidLayoutSubviews()
     Sizes::setCenterY(*m_signUpButton, 27.5);
 }
 
-void LMCourseDetailViewController::updateView()
-{
-    const auto& driver = prlmWrapper();
-    if (!driver)
-        return;
-    // The driver ignores a trigger while it refreshes; the running request may answer for the
-    // state before this change, so a newer one replaces it.
-    if (driver->state() == WPRLMWrapper::Refreshing)
-        load();
-    else
-        driver->triggerPullToRefresh();
-}
+void LMCourseDetailViewController::updateView() { reloadThroughPullToRefresh(); }
 
 void LMCourseDetailViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&) { load(); }
 

@@ -4,7 +4,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Guard.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 
@@ -34,15 +33,14 @@ LMCourseScheduleHeaderCell::LMCourseScheduleHeaderCell()
 void LMCourseScheduleHeaderCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
     WTableViewCell::setTableViewCellItem(item);
-    m_selected.cancel();
     auto chapter = std::dynamic_pointer_cast<LMCourseScheduleHeaderItem>(item);
     if (!chapter)
         return;
     m_titleLabel->setText(chapter->title);
-    m_selected = chapter->selected.subscribe(core::guarded(weak_from_this(), [this](bool on) {
+    observeItem(chapter->selected, [this](bool on) {
         m_arrowView->setImage(ui::Image::named(on ? "unfold" : "fold"));
         setNeedsLayout();
-    }));
+    });
     setNeedsLayout();
 }
 

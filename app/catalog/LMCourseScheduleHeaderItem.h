@@ -5,7 +5,6 @@
 #include "app/catalog/LMCourseBaseHeaderItem.h"
 #include "app/kit/WTableViewCell.h"
 #include "platform/core/Observable.h"
-#include "platform/core/Subscription.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -37,5 +36,4 @@ private:
     std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<ui::ImageView> m_arrowView;
     std::shared_ptr<ui::View> m_bottomLine;
-    core::Subscription m_selected;
 };

@@ -4,7 +4,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Guard.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 
@@ -28,13 +27,11 @@ LMCourseScheduleLessonCell::LMCourseScheduleLessonCell()
 void LMCourseScheduleLessonCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
     WTableViewCell::setTableViewCellItem(item);
-    m_playStatus.cancel();
     auto lesson = std::dynamic_pointer_cast<LMCourseScheduleLessonItem>(item);
     if (!lesson)
         return;
     m_titleLabel->setText(lesson->title);
-    m_playStatus = lesson->playStatus.subscribe(
-        core::guarded(weak_from_this(), [this](int64_t status) { showPlayStatus(status); }));
+    observeItem(lesson->playStatus, [this](int64_t status) { showPlayStatus(status); });
     setNeedsLayout();
 }
 

@@ -7,7 +7,6 @@
 #include "app/catalog/LMCourseBaseLessonItem.h"
 #include "app/kit/WTableViewCell.h"
 #include "platform/core/Observable.h"
-#include "platform/core/Subscription.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -41,5 +40,4 @@ private:
     std::shared_ptr<ui::ImageView> m_iconView;
     std::shared_ptr<ui::Label> m_titleLabel;
     std::shared_ptr<ui::View> m_bottomLine;
-    core::Subscription m_playStatus;
 };

@@ -4,7 +4,6 @@
 #include "app/kit/WHelpers.h"
 #include "app/playback/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Guard.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 
@@ -61,8 +60,6 @@ LMDownloadCourseCell::LMDownloadCourseCell()
 void LMDownloadCourseCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
     WTableViewCell::setTableViewCellItem(item);
-    m_selected.cancel();
-    m_status.cancel();
     auto row = std::dynamic_pointer_cast<LMDownloadCourseItem>(item);
     if (!row)
         return;
@@ -75,9 +72,8 @@ void LMDownloadCourseCell::setTableViewCellItem(const std::shared_ptr<WTableView
     case 3: m_sizeLabel->setText(size), m_statusLabel->setText("正在下载"); break;
     default: break;
     }
-    const auto weak = weak_from_this();
-    m_selected = row->selected.subscribe(core::guarded(weak, [this](bool on) { m_checkBox->setSelected(on); }));
-    m_status = row->status.subscribe(core::guarded(weak, [this](int) { setNeedsLayout(); }));
+    observeItem(row->selected, [this](bool on) { m_checkBox->setSelected(on); });
+    observeItem(row->status, [this](int) { setNeedsLayout(); });
     setNeedsLayout();
 }
 

@@ -7,7 +7,6 @@
 #include "app/kit/WLabel.h"
 #include "app/kit/WTableViewCell.h"
 #include "platform/core/Observable.h"
-#include "platform/core/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -49,6 +48,4 @@ private:
     std::shared_ptr<ui::Label> m_sizeLabel;
     std::shared_ptr<ui::Label> m_statusLabel;
     std::shared_ptr<ui::View> m_bottomLine;
-    core::Subscription m_selected;
-    core::Subscription m_status;
 };
