@@ -1,5 +1,3 @@
-#include <deque>
-#include <mutex>
 
 #include "app/account/WUser.h"
 #include "app/catalog/LMCourseDetailIntroduceItem.h"
@@ -72,24 +70,7 @@ protected:
         server.reply("GET", "course", "/intro/*", lmdemo::Reply::text("<p>介绍</p>", "text/html"));
     }
 
-    // Replies in order; the last one repeats.
-    void script(std::vector<lmdemo::Reply> replies)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_replies.assign(replies.begin(), replies.end());
-        }
-        if (!m_routed) {
-            m_routed = true;
-            server.route("GET", "course", kDetailPath, [this](const lmdemo::RecordedRequest&) {
-                std::lock_guard lock(m_mutex);
-                lmdemo::Reply reply = m_replies.front();
-                if (m_replies.size() > 1)
-                    m_replies.pop_front();
-                return reply;
-            });
-        }
-    }
+    void script(std::vector<lmdemo::Reply> replies) { m_replies.script(std::move(replies)); }
     void script(const Json& reply) { script(std::vector<lmdemo::Reply>{lmdemo::Reply::json(reply)}); }
 
     std::shared_ptr<LMCourseDetailViewController> open(const core::ValueMap& query = {{"courseId", "1024"}, {"courseName", "雅思"}})
@@ -126,9 +107,7 @@ protected:
     std::shared_ptr<LMCourseDetailViewController> screen;
 
 private:
-    std::mutex m_mutex;
-    std::deque<lmdemo::Reply> m_replies;
-    bool m_routed = false;
+    catalogtest::ScriptedReplies m_replies{server, kDetailPath};
 };
 
 } // namespace
