@@ -7,6 +7,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/Settings.h"
 
 namespace lmtest {
 
@@ -28,6 +29,8 @@ std::filesystem::path freshProcess()
     core::ProcessState::resetAll();
     // The app's folders live in the test's home.
     core::Paths::setHome(home);
+    // Nothing a test or benchmark sends may leave the machine, served or not.
+    net::setOnlyRoutedHosts(true);
     return home;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/Json.h"
 
@@ -16,9 +17,16 @@ public:
     // Overlays the members of a JSON object file; false (settings unchanged) when unreadable.
     bool loadOverrides(const std::filesystem::path& file);
     std::string text(const std::string& key) const;
+    // A list setting: a JSON array of texts, or one text with the items comma separated. Empty
+    // items are dropped.
+    std::vector<std::string> texts(const std::string& key) const;
     void setText(const std::string& key, const std::string& value);
 
 private:
     LMSettings();
     core::Json m_values;
 };
+
+// A course's page on the course site: the site's root, "/course/detail/" and the id, encoded so
+// that it stays one path segment whatever a reply put in it.
+std::string LMCoursePageURL(const std::string& courseId);

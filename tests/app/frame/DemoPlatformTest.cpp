@@ -1,7 +1,12 @@
 #include <fstream>
 
+#include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/account/PZLoginViewController.h"
+#include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
+#include "app/frame/LMSettings.h"
 #include "platform/core/File.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 #include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
@@ -36,6 +41,55 @@ TEST_F(DemoPlatformTest, ServesTheCatalogueAndThePicturesItNames)
     std::ofstream(home() / "banner.png", std::ios::binary) << demo.imageBytes("banner-spring");
 }
 
+TEST_F(DemoPlatformTest, TheDemoLearnerSignsInAndTheSessionPassesTheLaunchCheck)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    const auto learner = demo.learner();
+    ASSERT_FALSE(learner.mail.empty());
+    auto auth = PZAuthServer::sharedInstance();
+    auto user = WUser::sharedInstance();
+
+    struct Refusal {
+        std::string mail, password, description;
+    };
+    for (const auto& [mail, password, description] : {Refusal{learner.mail, learner.password + "x", "LOGIN_STATE_PASSWORD_ERROR"},
+                                                      Refusal{"nobody@kelvora.com", learner.password, "LOGIN_STATE_USERNAME_ERROR"}}) {
+        const auto error = auth->loginWithUserName(mail, password);
+        ASSERT_TRUE(error) << mail;
+        EXPECT_EQ(error->localizedDescription, description);
+    }
+    EXPECT_FALSE(user->isLogined());
+
+    EXPECT_FALSE(auth->loginWithUserName(learner.mail, learner.password));
+    EXPECT_EQ(user->userID(), learner.id);
+    EXPECT_EQ(user->userName(), learner.nickname);
+    EXPECT_TRUE(auth->requestUserInfoAndCookie());
+
+    // The course site knows the learner by the session cookie the account server set.
+    PZLoginViewController::loadUserStatus();
+    runUntil([&] { return user->cellphone() == learner.mobile; });
+    EXPECT_EQ(user->userIcon(), learner.avatar + "&w=100&h=100");
+
+    auth->logout();
+    user->logout();
+    EXPECT_FALSE(auth->requestUserInfoAndCookie());
+}
+
+TEST_F(DemoPlatformTest, ServesThePassportPages)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    const std::string root = "http://" + LMSettings::shared().text("passportHost");
+    for (const auto& [path, title] : {std::pair{"/reg/regClient.jsp?from=plinthar.ios", "注册新账号"},
+                                      std::pair{"/getpasswd/RetakePassword.jsp?from=plinthar.ios", "找回密码"}}) {
+        const auto result = net::sendSynchronousRequest(net::HttpRequest::get(root + path));
+        ASSERT_FALSE(result.error) << path;
+        EXPECT_EQ(result.response.status, 200);
+        EXPECT_NE(result.response.body.find(std::string("<title>") + title + "</title>"), std::string::npos) << path;
+    }
+}
+
 TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
 {
     lmdemo::DemoPlatform demo;
@@ -58,8 +112,8 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
         EXPECT_FALSE(error) << id;
         EXPECT_EQ(data["courseTitle"], course["courseTitle"]) << id;
         EXPECT_FALSE(data["schedule"].empty()) << id;
-        const std::string cover = data["courseImgUrl"];
-        EXPECT_TRUE(ui::Image::fromData(demo.imageBytes(cover.substr(cover.rfind('/') + 1, cover.size() - cover.rfind('/') - 5)), 2)) << id;
+        for (const std::string url : {data["courseImgUrl"].get<std::string>(), data["teacherList"][0]["imgUrl"].get<std::string>()})
+            EXPECT_TRUE(ui::Image::fromData(demo.imageBytes(url.substr(url.rfind('/') + 1, url.size() - url.rfind('/') - 5)), 2)) << url;
     }
     for (const std::string id : {"../index", "1024.json", "", "9999"})
         EXPECT_EQ(detail(id).second, "课程不存在") << id;
