@@ -11,6 +11,7 @@
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMDownloadOperation.h"
 #include "app/playback/LMRecordModel.h"
+#include "bench/CurlComparison.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/RunLoop.h"
 #include "testing/Fresh.h"
@@ -52,11 +53,6 @@ Platform& platform()
     return p;
 }
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // The manager's time for the five, or -1 when one failed.
 double downloadThroughManager(int round, bool withMd5)
 {
@@ -81,7 +77,7 @@ double downloadThroughManager(int round, bool withMd5)
         return true;
     };
     core::RunLoop::main().runUntil(ended, 300);
-    const double t = seconds(start);
+    const double t = lmbench::secondsSince(start);
     bool ok = ended();
     for (const auto& op : ops) {
         ok = ok && op->completed.get() && fs::file_size(op->targetPath()) == kFileSize;
@@ -93,17 +89,16 @@ double downloadThroughManager(int round, bool withMd5)
 double downloadWithCurlProcesses()
 {
     auto& p = platform();
-    const std::string host = p.server.host("cdn");
     std::string command;
     for (int f = 0; f < kFiles; ++f) {
         const fs::path target = p.home / ("curl-" + std::to_string(f) + ".mp4");
-        command += "curl -sf -o '" + target.string() + "' --connect-to " + host + ":80:127.0.0.1:" + std::to_string(p.server.httpPort()) +
-                   " '" + p.server.url("cdn", Platform::path(f)) + "' & ";
+        command += "curl -sf -o '" + target.string() + "' " + lmbench::curlConnectTo(p.server, "cdn", false) + " '" +
+                   p.server.url("cdn", Platform::path(f)) + "' & ";
     }
     command += "wait";
     const auto start = std::chrono::steady_clock::now();
-    const int rc = std::system(("sh -c \"" + command + "\"").c_str());
-    const double t = seconds(start);
+    const int rc = std::system(command.c_str());
+    const double t = lmbench::secondsSince(start);
     bool ok = rc == 0;
     for (int f = 0; f < kFiles; ++f) {
         const fs::path target = p.home / ("curl-" + std::to_string(f) + ".mp4");
@@ -119,24 +114,10 @@ double downloadWithCurlProcesses()
 void BM_FiveLessonsAgainstCurlProcesses(benchmark::State& state)
 {
     const bool withMd5 = state.range(0) != 0;
-    double oursTotal = 0, curlTotal = 0;
     int round = 0;
-    for (auto _ : state) {
-        const double a = downloadThroughManager(round++, withMd5);
-        const double b = downloadWithCurlProcesses();
-        if (a < 0 || b < 0) {
-            state.SkipWithError("download failed");
-            return;
-        }
-        state.SetIterationTime(a);
-        oursTotal += a;
-        curlTotal += b;
-    }
-    const double mb = double(kFileSize) * kFiles * double(state.iterations()) / (1 << 20);
-    state.SetBytesProcessed(int64_t(kFileSize) * kFiles * int64_t(state.iterations()));
-    state.counters["manager_MBps"] = mb / oursTotal;
-    state.counters["curl_MBps"] = mb / curlTotal;
-    state.counters["ratio_to_curl"] = curlTotal / oursTotal;
+    lmbench::compareWithCurl(
+        state, "manager", int64_t(kFileSize) * kFiles, [&] { return downloadThroughManager(round++, withMd5); },
+        [] { return downloadWithCurlProcesses(); });
 }
 BENCHMARK(BM_FiveLessonsAgainstCurlProcesses)->ArgName("md5")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

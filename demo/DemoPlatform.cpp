@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "demo/DemoLessons.h"
+#include "platform/core/Crypto.h"
 #include "platform/core/File.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
@@ -38,6 +40,33 @@ const char* titleFor(const std::string& name)
         if (name == key)
             return title;
     return "好课";
+}
+
+// Recordings of a course detail named like a served lesson video take its address, size and digest.
+void fillServedRecords(core::Json& detail, const core::Json& served)
+{
+    // The member of an object, or null when there is no such member of that kind.
+    auto member = [](core::Json& parent, const char* key, bool array) -> core::Json* {
+        if (!parent.is_object() || !parent.contains(key))
+            return nullptr;
+        core::Json& child = parent[key];
+        return (array ? child.is_array() : child.is_object()) ? &child : nullptr;
+    };
+    core::Json* data = member(detail, "data", false);
+    core::Json* tabs = data ? member(*data, "schedule", true) : nullptr;
+    if (!tabs)
+        return;
+    for (auto& tab : *tabs)
+        if (core::Json* chapters = member(tab, "subList", true))
+            for (auto& chapter : *chapters)
+                if (core::Json* entries = member(chapter, "subList", true))
+                    for (auto& entry : *entries) {
+                        core::Json* lesson = member(entry, "lesson", false);
+                        core::Json* record = lesson ? member(*lesson, "recordInfo", false) : nullptr;
+                        for (const auto& video : served)
+                            if (record && core::at(*record, "name") == video["name"])
+                                record->update(video);
+                    }
 }
 
 } // namespace
@@ -136,9 +165,11 @@ void DemoPlatform::start()
         const std::string id = request.param("courseId");
         const bool number = !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
         auto text = number ? core::File::read(m_dataDir / ("detail-" + id + ".json")) : std::nullopt;
-        if (!text)
+        auto reply = text ? core::parseJson(*text) : std::nullopt;
+        if (!reply)
             return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
-        return Reply::text(std::move(*text), "application/json");
+        fillServedRecords(*reply, m_lessonRecords);
+        return Reply::json(*reply);
     });
     // The hosted analytics receiver takes every batch.
     m_server.reply("POST", "analytics", "/hosted/collect", Reply::json(core::Json{{"success", true}}));
@@ -148,6 +179,28 @@ void DemoPlatform::start()
     }
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
+    serveLessons();
+}
+
+std::filesystem::path DemoPlatform::lessonsDir()
+{
+    return LM_DEMO_LESSONS_DIR;
+}
+
+void DemoPlatform::serveLessons()
+{
+    m_lessonRecords = core::Json::array();
+    for (const auto& lesson : demoLessons()) {
+        auto bytes = core::File::read(lessonsDir() / lesson.name);
+        if (!bytes || bytes->empty())
+            continue; // not built: the demo offers fewer lessons
+        const std::string path = std::string("/demo/lessons/") + lesson.name;
+        m_lessonRecords.push_back({{"name", lesson.name},
+                                   {"downloadUrl", m_server.url("cdn", path)},
+                                   {"size", bytes->size()},
+                                   {"md5", core::Crypto::md5Hex(*bytes)}});
+        m_server.serveFile("cdn", path, std::move(*bytes));
+    }
 }
 
 } // namespace lmdemo

@@ -9,11 +9,10 @@
 #include "app/playback/LMDatabase.h"
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMRecordModel.h"
-#include "platform/core/Crypto.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
-#include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/db/DatabaseQueue.h"
@@ -61,17 +60,14 @@ std::string lowercase(std::string text)
 }
 
 // Whether a finished file is the one the record describes: its size when the record gives one,
-// its md5 when the record gives one.
-bool fileMatches(const fs::path& file, int64_t size, const std::string& md5)
+// its md5 (against the digest taken while it was written) when the record gives one.
+bool fileMatches(const fs::path& file, int64_t size, const std::string& md5, const std::string& digest)
 {
     std::error_code ec;
     const auto length = fs::file_size(file, ec);
     if (ec || (size > 0 && int64_t(length) != size))
         return false;
-    if (md5.empty())
-        return true;
-    const auto digest = core::Crypto::md5HexOfFile(file);
-    return digest && *digest == lowercase(md5);
+    return md5.empty() || (!digest.empty() && digest == lowercase(md5));
 }
 
 void removeFile(const fs::path& path)
@@ -229,8 +225,9 @@ void LMDownloadManager::reload()
             continue;
         auto op = makeOperation(row.text("downloadUrl"), *target);
         fillFromRow(*op, row);
-        op->completed.set(row.int64("completed") != 0);
-        if (op->completed.get()) {
+        const bool completed = row.int64("completed") != 0;
+        op->completed.set(completed);
+        if (completed) {
             m_downloaded.push_back(op);
             continue;
         }
@@ -296,6 +293,7 @@ bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
 {
     std::lock_guard g(m_lock);
     operation->setShouldOverwrite(true);
+    operation->setComputesMD5(!operation->md5.empty());
     const std::string name = operation->fileName();
     auto queue = db();
     if (!queue)
@@ -391,16 +389,15 @@ LMDownloadManager::Operation LMDownloadManager::resumeOperation(const Operation&
     const auto target = LMFileManager::sharedInstance()->mp4FilePathForName(row.text("name"));
     if (!target)
         return nullptr;
-    // The old transfer must be stopped before the new one takes over the partial file.
-    operation->cancel();
     auto op = makeOperation(row.text("downloadUrl"), *target);
     fillFromRow(*op, row);
     if (!updateDownloadDataWithTask(op))
         return nullptr;
     applyNetworkPolicy(op);
-    m_downloading.push_back(op);
-    erase(m_downloading, operation);
+    // The old transfer stops before the new one takes over the partial file.
     unlistOthers(op->fileName(), op);
+    operation->cancel();
+    m_downloading.push_back(op);
     enqueue(op);
     return op;
 }
@@ -427,12 +424,11 @@ LMDownloadManager::Operation LMDownloadManager::redownloadOperation(const Operat
     op->size = operation->size;
     if (!updateDownloadDataWithTask(op))
         return nullptr;
-    // From the start: the old transfer is stopped, so what it left in the partial file is nobody's.
-    removeFile(op->tempPath());
     applyNetworkPolicy(op);
-    m_downloading.push_back(op);
-    erase(m_downloading, operation);
     unlistOthers(name, op);
+    // From the start: every transfer of the name has stopped, so the partial file is nobody's.
+    removeFile(op->tempPath());
+    m_downloading.push_back(op);
     enqueue(op);
     return op;
 }
@@ -474,17 +470,8 @@ bool LMDownloadManager::deleteOperation(const Operation& operation)
 
 void LMDownloadManager::downloadSucceeded(const Operation& operation)
 {
-    // The file is checked off the main thread; it counts as downloading until then.
-    std::weak_ptr<LMDownloadManager> weakSelf = weak_from_this();
-    auto pending = core::PendingWork::start();
-    core::DispatchQueue::global().async([weakSelf, operation, pending, target = operation->targetPath(), size = operation->size,
-                                         md5 = operation->md5] {
-        const bool good = fileMatches(target, size, md5);
-        core::dispatchMainAsync([weakSelf, operation, pending, good] {
-            if (auto self = weakSelf.lock())
-                self->downloadVerified(operation, good);
-        });
-    });
+    // The transfer digested the file as it wrote it, so the check reads nothing back.
+    downloadVerified(operation, fileMatches(operation->targetPath(), operation->size, operation->md5, operation->md5Hex()));
 }
 
 void LMDownloadManager::downloadVerified(const Operation& operation, bool good)
@@ -594,7 +581,7 @@ void LMDownloadManager::showHint(const std::string& text, bool unlessDownloadCen
             screen = navigation->topViewController();
         if (!screen)
             return;
-        if (unlessDownloadCentre && WClassName(screen.get(), typeid(*screen)) == "LMDownloadCenterViewController")
+        if (unlessDownloadCentre && core::ClassRegistry::nameOf(*screen) == "LMDownloadCenterViewController")
             return;
         ProgressHUD::showHint(*screen, text, 1);
     }));

@@ -1,7 +1,7 @@
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "app/kit/WViewController.h"
 #include "app/playback/LMDatabase.h"
@@ -9,6 +9,8 @@
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMRecordModel.h"
 #include "platform/core/Crypto.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/File.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Reachability.h"
@@ -34,10 +36,7 @@ std::string lessonBytes(size_t size, int seed = 0)
 
 std::string readFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return core::File::read(path).value_or("");
 }
 
 class LMDownloadManagerTest : public lmtest::Fresh {
@@ -411,8 +410,9 @@ TEST_F(LMDownloadManagerTest, DeletingRemovesTheRightFileAndTheRow)
         ASSERT_TRUE(fs::exists(c.removed));
         EXPECT_TRUE(manager()->deleteOperation(c.op));
         EXPECT_FALSE(fs::exists(c.removed));
-        if (!c.kept.empty())
+        if (!c.kept.empty()) {
             EXPECT_TRUE(fs::exists(c.kept));
+        }
         EXPECT_TRUE(rows(c.op->fileName()).empty());
         EXPECT_FALSE(manager()->isDownloading(c.op->fileName()) || manager()->hasDownloaded(c.op->fileName()));
         EXPECT_FALSE(manager()->resumeOperation(c.op)) << "no row, nothing to resume";
@@ -451,6 +451,30 @@ TEST_F(LMDownloadManagerTest, ARedownloadDuringTheCompletionLeavesOneOperationAn
     EXPECT_EQ(rows("r.mp4").size(), 1u);
 }
 
+TEST_F(LMDownloadManagerTest, AddsFromBackgroundQueuesListEachNameOnce)
+{
+    // As the picker adds a batch: here two batches of the same ten lessons race each other.
+    struct Shared {
+        std::vector<std::shared_ptr<LMRecordModel>> records;
+        std::atomic<int> added = 0, batches = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    for (int i = 0; i < 10; ++i)
+        shared->records.push_back(lesson("b" + std::to_string(i) + ".mp4", lessonBytes(3000, i)));
+    auto manager = LMDownloadManagerTest::manager();
+    for (int batch = 0; batch < 2; ++batch)
+        core::DispatchQueue::global().async([shared, manager] {
+            for (const auto& record : shared->records)
+                shared->added += manager->addOperationWithRecordInfo(record, "课", "课程") != nullptr;
+            ++shared->batches;
+        });
+    runUntil([&] { return shared->batches == 2 && manager->downloadedItems().size() == 10; });
+    EXPECT_EQ(shared->added, 10);
+    EXPECT_TRUE(manager->downloadingItems().empty());
+    EXPECT_EQ(rows().size(), 10u);
+    runUntil([&] { return catalogtest::eventsNamed("DownloadStartLesson").size() == 10; });
+}
+
 TEST_F(LMDownloadManagerTest, TheSelectionModeFlagIsProcessWide)
 {
     EXPECT_FALSE(LMDownloadSelectionMode());
@@ -458,6 +482,35 @@ TEST_F(LMDownloadManagerTest, TheSelectionModeFlagIsProcessWide)
     EXPECT_TRUE(LMDownloadSelectionMode());
     restart();
     EXPECT_FALSE(LMDownloadSelectionMode()) << "a fresh process starts outside the picker";
+}
+
+TEST_F(LMDownloadManagerTest, AnOperationAlreadyReplacedLeavesTheLiveOneOfItsNameAlone)
+{
+    const std::string bytes = lessonBytes(90000);
+    auto stale = manager()->addOperationWithRecordInfo(lesson("s.mp4", bytes, lmdemo::FileFaults::droppedAfter(4000)), "", "");
+    ASSERT_TRUE(stale);
+    waitFor(stale);
+    ASSERT_TRUE(stale->failed.get());
+    server.serveFile("cdn", "/files/s.mp4", bytes, lmdemo::FileFaults::heldAfter(1000));
+    auto live = manager()->resumeOperation(stale);
+    ASSERT_TRUE(live);
+    runUntil([&] { return live->downloadedBytes.get() == 5000; });
+
+    EXPECT_TRUE(manager()->deleteOperation(stale));
+    EXPECT_EQ(manager()->downloadingItems(), std::vector<Op>{live});
+    EXPECT_EQ(fs::file_size(live->tempPath()), 5000u) << "the live transfer's partial file stays";
+    EXPECT_EQ(rows("s.mp4").size(), 1u);
+
+    // A re-download asked for with the old operation still leaves one operation for the name.
+    server.serveFile("cdn", "/files/s.mp4", bytes);
+    auto again = manager()->redownloadOperation(stale);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(manager()->downloadingItems(), std::vector<Op>{again});
+    waitFor(again);
+    EXPECT_TRUE(again->completed.get());
+    EXPECT_TRUE(readFile(manager()->targetPathWith("s.mp4")) == bytes);
+    EXPECT_FALSE(live->completed.get() || live->failed.get()) << "the replaced transfer was stopped, not failed";
+    server.release();
 }
 
 } // namespace
