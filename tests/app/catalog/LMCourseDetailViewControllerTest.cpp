@@ -4,6 +4,7 @@
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/catalog/LMCourseScheduleHeaderItem.h"
 #include "app/catalog/LMCourseScheduleLessonItem.h"
+#include "app/frame/AppDelegate.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/LMNoMsgCellItem.h"
 #include "app/frame/LMTablePlaceHolderItem.h"
@@ -13,6 +14,7 @@
 #include "platform/net/Operation.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertView.h"
+#include "platform/services/ShareSheetView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
@@ -186,6 +188,26 @@ TEST_F(LMCourseDetailViewControllerTest, ABoughtCourseOpensOnItsFirstTabOnceAndL
     waitForLoads(4);
     EXPECT_EQ(screen->sectionIndex(), 0);
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 2u);
+}
+
+TEST_F(LMCourseDetailViewControllerTest, TheBarButtonsShareTheCourseAndOpenTheDownloadPickerWithTheReply)
+{
+    const Json reply = detail(1, 1, {scheduleTab("课程表", 0, {1})});
+    script(reply);
+    open();
+    ASSERT_TRUE(ui.tap(screen->downloadButton()));
+    ui.runUntilIdle();
+    ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://download_course"});
+    EXPECT_EQ(core::at(RouteTarget::opened[0].second, "responseObject").json(), reply["data"]);
+    EXPECT_EQ(catalogtest::eventsNamed("CourseDetailDownloadBtn").size(), 1u);
+
+    WNavigator::navigator()->popToRootViewController();
+    ui.runUntilIdle();
+    AppDelegate().thirdSSOConfig();
+    ASSERT_TRUE(ui.tap(screen->shareButton()));
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.find<services::ShareSheetView>());
+    EXPECT_EQ(catalogtest::eventsNamed("CourseDetailShareBtn"), (std::vector<catalogtest::Event>{{"CourseDetailShareBtn", "1024"}}));
 }
 
 TEST_F(LMCourseDetailViewControllerTest, TabsSlideTowardsTheirSideAndTheSpacerFillsShortTabs)
