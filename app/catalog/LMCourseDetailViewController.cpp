@@ -248,6 +248,8 @@ void LMCourseDetailViewController::setupData()
     view()->layoutIfNeeded();
 
     if (model->coursestatus == 4) {
+        // A course that expired since the last reply keeps none of its tab's rows.
+        m_courseInfos->items.clear();
         tableView()->reloadData();
         return;
     }

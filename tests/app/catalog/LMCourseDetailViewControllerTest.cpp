@@ -188,6 +188,12 @@ TEST_F(LMCourseDetailViewControllerTest, ABoughtCourseOpensOnItsFirstTabOnceAndL
     waitForLoads(4);
     EXPECT_EQ(screen->sectionIndex(), 0);
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 2u);
+    // Expired since: the header rows alone.
+    script(detail(1, 4, {scheduleTab("课程表", 0, {3})}));
+    screen->updateView();
+    waitForLoads(5);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(1), 0);
 }
 
 TEST_F(LMCourseDetailViewControllerTest, TheBarButtonsShareTheCourseAndOpenTheDownloadPickerWithTheReply)

@@ -119,7 +119,7 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
         EXPECT_FALSE(error) << id;
         EXPECT_EQ(data["courseTitle"], course["courseTitle"]) << id;
         EXPECT_FALSE(data["schedule"].empty()) << id;
-        for (const std::string url : {data["courseImgUrl"].get<std::string>(), data["teacherList"][0]["imgUrl"].get<std::string>()})
+        for (const std::string& url : {data["courseImgUrl"].get<std::string>(), data["teacherList"][0]["imgUrl"].get<std::string>()})
             EXPECT_TRUE(ui::Image::fromData(demo.imageBytes(url.substr(url.rfind('/') + 1, url.size() - url.rfind('/') - 5)), 2)) << url;
     }
     for (const std::string id : {"../index", "1024.json", "", "9999"})
