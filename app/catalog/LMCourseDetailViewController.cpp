@@ -281,6 +281,8 @@ void LMCourseDetailViewController::setSectionIndex(int index)
     const auto model = m_detailModel.get();
     if (!model)
         return;
+    // An introduction still loading goes with the rows it leaves, and so does its indicator.
+    hideLoading();
     auto table = tableView();
     const int current = m_sectionIndex;
     const TabAnimations animations = tabAnimations(current, index);
