@@ -12,7 +12,7 @@
 #include "app/catalog/LMCourseScheduleLessonItem.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/LMNoMsgCellItem.h"
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/LMShareProvider.h"
 #include "app/frame/LMTablePlaceHolderItem.h"
 #include "app/frame/PZLogManager.h"
@@ -118,7 +118,7 @@ void LMCourseDetailViewController::viewDidLoad()
     m_shareButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { shareAction(); }));
 
     // The first value makes the first load; each later one (in or out) reloads.
-    m_lifetime += WUser::sharedInstance()->observe("isLogined").subscribe(core::guarded(weak, [this](const std::string&) { updateView(); }));
+    m_lifetime += WUser::sharedInstance()->observeIsLogined().subscribe(core::guarded(weak, [this](bool) { updateView(); }));
 }
 
 void LMCourseDetailViewController::setupBottomBar()
@@ -321,7 +321,7 @@ void LMCourseDetailViewController::setSectionIndex(int index)
         rows.push_back(introduction);
         showLoading(std::nullopt, true);
         if (!model->courseIntroductionUrl.empty())
-            introduction->setContentURL(LMSettings::shared().text("courseSiteRoot") + model->courseIntroductionUrl);
+            introduction->setContentURL(LMSettings::shared().courseSiteRoot().url() + model->courseIntroductionUrl);
         else
             introduction->setContentHTML(model->courseIntroduction);
     }
