@@ -135,7 +135,7 @@ struct PendingReport : std::enable_shared_from_this<PendingReport> {
 
 SDKExceptionLogger& SDKExceptionLogger::sharedManager()
 {
-    return core::ProcessLocal<SDKExceptionLogger, core::DependsOn<LMSettings>>::get();
+    return core::ProcessLocal<SDKExceptionLogger>::get();
 }
 
 void SDKExceptionLogger::send(const std::string& reason, const VHReportable* relatedObject, const std::string& appID, bool fromWap)

@@ -28,6 +28,7 @@ struct Candidate {
     const VHText& value;
     size_t limit;
     bool bytes = false;
+    const char* missing = " == nil!"; // how the report says the field is absent
 };
 
 // The first candidate within its limit makes the object valid; otherwise the last one tried says why.
@@ -39,7 +40,7 @@ bool anyOf(const std::vector<Candidate>& candidates, const VHReportable& object)
     }
     const auto& last = candidates.back();
     if (!VHMap::present(last.value))
-        report(std::string(last.name) + " == nil" + (std::string(last.name) == "videoLowBandUrl" ? "" : "!"), object);
+        report(std::string(last.name) + last.missing, object);
     else
         report(over(last.name, last.bytes ? last.value->size() : VHMap::length(*last.value), last.limit), object);
     return false;
@@ -230,7 +231,7 @@ void VHVideoObject::decodeFromNSDict(const core::Json& map)
     videoLowBandUrl = VHMap::text(map, "videoLowBandUrl");
 }
 
-bool VHVideoObject::isValid() { return anyOf({{"videoUrl", videoUrl, kMaxUrl}, {"videoLowBandUrl", videoLowBandUrl, kMaxUrl}}, *this); }
+bool VHVideoObject::isValid() { return anyOf({{"videoUrl", videoUrl, kMaxUrl}, {"videoLowBandUrl", videoLowBandUrl, kMaxUrl, false, " == nil"}}, *this); }
 
 std::string VHVideoObject::stringifyToJSONString() const
 {
