@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
-#include "platform/net/Reachability.h"
 
 namespace lmtest {
 
@@ -17,7 +17,18 @@ std::filesystem::path makeTempHome()
     char* dir = ::mkdtemp(tmpl.data());
     return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
 }
+
+std::vector<std::function<void()>>& setUpSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
 } // namespace
+
+void Fresh::addSetUp(std::function<void()> step)
+{
+    setUpSteps().push_back(std::move(step));
+}
 
 std::filesystem::path freshProcess()
 {
@@ -38,7 +49,8 @@ void Fresh::SetUp()
     // Dates in tests must not depend on the machine's zone or language.
     core::DateFormatter::setDefaultTimeZone("Asia/Shanghai");
     core::DateFormatter::setDefaultLocale("zh_CN");
-    net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
+    for (const auto& step : setUpSteps())
+        step();
 }
 
 void Fresh::TearDown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,11 @@ namespace lmtest {
 // The base of every test: a clean process (singletons reset), a fresh temporary home folder,
 // and a virtual clock on the main run loop. Time moves only through advance().
 class Fresh : public ::testing::Test {
+public:
+    // Adds a step every later test's set-up ends with. Test mains of the layers above core add
+    // their fakes here, so core tests link none of them.
+    static void addSetUp(std::function<void()> step);
+
 protected:
     void SetUp() override;
     void TearDown() override;
