@@ -15,7 +15,7 @@
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-#include "testing/DemoPlatform.h"
+#include "demo/DemoPlatform.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
             return usage();
     }
 
-    std::unique_ptr<lmtest::DemoPlatform> demo;
+    std::unique_ptr<lmdemo::DemoPlatform> demo;
     if (settings) {
         if (!LMSettings::shared().loadOverrides(*settings)) {
             std::fprintf(stderr, "lmcourse: cannot read settings file %s\n", settings->c_str());
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         if (auto ca = LMSettings::shared().text("caFile"); !ca.empty())
             net::setCAFile(ca);
     } else {
-        demo = std::make_unique<lmtest::DemoPlatform>();
+        demo = std::make_unique<lmdemo::DemoPlatform>();
         demo->start();
     }
 

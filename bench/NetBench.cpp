@@ -11,7 +11,7 @@
 #include "platform/net/DownloadOperation.h"
 #include "platform/net/HttpClient.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +21,7 @@ constexpr size_t kFileSize = 256u << 20;
 
 struct Platform {
     fs::path home;
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 
     Platform()
     {
@@ -32,7 +32,7 @@ struct Platform {
         for (size_t i = 0; i < file.size(); i += 4096)
             file[i] = char(i >> 12);
         server.serveFile("cdn", "/big.bin", std::move(file), {}, "application/octet-stream");
-        server.reply("GET", "course", "/course/app/index.json", lmtest::Reply::json({{"data", {{"banners", net::Json::array()}, {"hot", nullptr}}}}));
+        server.reply("GET", "course", "/course/app/index.json", lmdemo::Reply::json({{"data", {{"banners", net::Json::array()}, {"hot", nullptr}}}}));
     }
     ~Platform() { fs::remove_all(home); }
 };

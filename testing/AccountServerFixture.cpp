@@ -8,9 +8,9 @@ void AccountServerFixture::SetUp()
     server.start();
 }
 
-Reply AccountServerFixture::accountReply(const net::Json& body, const std::vector<std::string>& setCookies)
+lmdemo::Reply AccountServerFixture::accountReply(const net::Json& body, const std::vector<std::string>& setCookies)
 {
-    Reply reply = Reply::json(body);
+    lmdemo::Reply reply = lmdemo::Reply::json(body);
     for (const auto& cookie : setCookies)
         reply.headers.emplace_back("Set-Cookie", cookie);
     return reply;
@@ -21,12 +21,12 @@ void AccountServerFixture::replyAccount(const std::string& path, const net::Json
     server.reply("GET", "account", accountPath(path), accountReply(body, setCookies));
 }
 
-void AccountServerFixture::routeAccount(const std::string& path, Handler handler)
+void AccountServerFixture::routeAccount(const std::string& path, lmdemo::Handler handler)
 {
     server.route("GET", "account", accountPath(path), std::move(handler));
 }
 
-std::vector<RecordedRequest> AccountServerFixture::accountRequests(const std::string& path) const
+std::vector<lmdemo::RecordedRequest> AccountServerFixture::accountRequests(const std::string& path) const
 {
     return server.requests("account", accountPath(path));
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 namespace lmtest {
 
@@ -18,14 +18,14 @@ protected:
 
     static std::string accountPath(const std::string& path) { return "/login/acc/" + path; }
     // A JSON reply with one Set-Cookie field per cookie.
-    static Reply accountReply(const net::Json& body, const std::vector<std::string>& setCookies = {});
+    static lmdemo::Reply accountReply(const net::Json& body, const std::vector<std::string>& setCookies = {});
     // GET /login/acc/<path> answers accountReply(body, setCookies).
     void replyAccount(const std::string& path, const net::Json& body, const std::vector<std::string>& setCookies = {});
     // GET /login/acc/<path> answers what handler makes of each request.
-    void routeAccount(const std::string& path, Handler handler);
-    std::vector<RecordedRequest> accountRequests(const std::string& path) const;
+    void routeAccount(const std::string& path, lmdemo::Handler handler);
+    std::vector<lmdemo::RecordedRequest> accountRequests(const std::string& path) const;
 
-    LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 } // namespace lmtest

@@ -37,7 +37,7 @@ LM_REGISTER_CLASS(ui::ViewController, PZLoginTestRoot);
 
 namespace {
 
-using lmtest::Reply;
+using lmdemo::Reply;
 
 class PZLoginViewControllerTest : public lmtest::AccountServerFixture {
 protected:

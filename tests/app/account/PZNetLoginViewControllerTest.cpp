@@ -150,8 +150,8 @@ TEST_F(PZNetLoginViewControllerTest, EachFailureShowsItsHintAndTheFormStays)
 TEST_F(PZNetLoginViewControllerTest, PassportPagesOpenInTheirOwnScreenWithHistoryButtons)
 {
     LMSettings::shared().setText("passportHost", server.host("account"));
-    server.reply("GET", "account", "/reg/regClient.jsp", lmtest::Reply::text("<title>注册</title><a href='/x'>x</a>", "text/html"));
-    server.reply("GET", "account", "/x", lmtest::Reply::text("<title>X</title>", "text/html"));
+    server.reply("GET", "account", "/reg/regClient.jsp", lmdemo::Reply::text("<title>注册</title><a href='/x'>x</a>", "text/html"));
+    server.reply("GET", "account", "/x", lmdemo::Reply::text("<title>X</title>", "text/html"));
 
     ASSERT_TRUE(ui.tapText("注册新账号"));
     ui.runUntilIdle();

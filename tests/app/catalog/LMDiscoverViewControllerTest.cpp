@@ -18,7 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebImage.h"
-#include "testing/DemoPlatform.h"
+#include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 #include "tests/app/catalog/DiscoverTestSupport.h"
@@ -57,7 +57,7 @@ protected:
     }
 
     // Replies in order; the last one repeats.
-    void script(std::vector<lmtest::Reply> replies)
+    void script(std::vector<lmdemo::Reply> replies)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -65,9 +65,9 @@ protected:
         }
         if (!m_routed) {
             m_routed = true;
-            server.route("GET", "course", kIndexPath, [this](const lmtest::RecordedRequest&) {
+            server.route("GET", "course", kIndexPath, [this](const lmdemo::RecordedRequest&) {
                 std::lock_guard lock(m_mutex);
-                lmtest::Reply reply = m_replies.front();
+                lmdemo::Reply reply = m_replies.front();
                 if (m_replies.size() > 1)
                     m_replies.pop_front();
                 return reply;
@@ -101,12 +101,12 @@ protected:
         return titles;
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
     lmtest::UIDriver ui;
 
 private:
     std::mutex m_mutex;
-    std::deque<lmtest::Reply> m_replies;
+    std::deque<lmdemo::Reply> m_replies;
     bool m_routed = false;
 };
 
@@ -115,7 +115,7 @@ private:
 TEST_F(LMDiscoverViewControllerTest, ZonesComeFirstTwoToARowThenTheCoursesUnderTheirHeaders)
 {
     server.start();
-    script({lmtest::Reply::json(indexReply(5, 3))});
+    script({lmdemo::Reply::json(indexReply(5, 3))});
     auto screen = open();
     auto table = screen->tableView();
     ASSERT_EQ(requestCount(), 1u);
@@ -155,7 +155,7 @@ TEST_F(LMDiscoverViewControllerTest, ZonesComeFirstTwoToARowThenTheCoursesUnderT
     core::Json odd = indexReply(0, 0);
     odd["data"].erase("topicList");
     odd["data"]["courseInfoList"] = "none";
-    script({lmtest::Reply::json(odd)});
+    script({lmdemo::Reply::json(odd)});
     screen->updateView();
     waitForLoads(2);
     ASSERT_EQ(screen->items().size(), 2u);
@@ -168,7 +168,7 @@ TEST_F(LMDiscoverViewControllerTest, ZonesComeFirstTwoToARowThenTheCoursesUnderT
 TEST_F(LMDiscoverViewControllerTest, TheScrollToTopButtonShowsFromThreeHundredSixtySevenPointsDown)
 {
     server.start();
-    script({lmtest::Reply::json(indexReply(4, 12))});
+    script({lmdemo::Reply::json(indexReply(4, 12))});
     auto screen = open();
     auto table = screen->tableView();
     const auto& button = screen->scrollToTopButton();
@@ -189,19 +189,19 @@ TEST_F(LMDiscoverViewControllerTest, AFailedLoadShowsOneReloadRowAndKeepsTheBann
     server.start();
     struct Case {
         const char* name;
-        lmtest::Reply reply;
+        lmdemo::Reply reply;
     };
-    const Case cases[] = {{"transport", lmtest::Reply::text("down", "text/html", 500)},
-                          {"error value", lmtest::Reply::json({{"error", "服务器维护"}, {"data", indexReply(1, 1)["data"]}})},
-                          {"no data", lmtest::Reply::json(core::Json::object())}};
-    script({lmtest::Reply::json(indexReply(2, 2))});
+    const Case cases[] = {{"transport", lmdemo::Reply::text("down", "text/html", 500)},
+                          {"error value", lmdemo::Reply::json({{"error", "服务器维护"}, {"data", indexReply(1, 1)["data"]}})},
+                          {"no data", lmdemo::Reply::json(core::Json::object())}};
+    script({lmdemo::Reply::json(indexReply(2, 2))});
     auto screen = open();
     auto table = screen->tableView();
     auto carousel = table->tableHeaderView();
     size_t loads = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        script({c.reply, lmtest::Reply::json(indexReply(2, 2))});
+        script({c.reply, lmdemo::Reply::json(indexReply(2, 2))});
         screen->updateView();
         waitForLoads(++loads);
         ASSERT_EQ(screen->items().size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(LMDiscoverViewControllerTest, AFailedLoadShowsOneReloadRowAndKeepsTheBann
 TEST_F(LMDiscoverViewControllerTest, ReloadsOncePerSignInValueAndPerUpdateNotification)
 {
     server.start();
-    script({lmtest::Reply::json(indexReply(2, 2))});
+    script({lmdemo::Reply::json(indexReply(2, 2))});
     auto screen = open();
     EXPECT_EQ(requestCount(), 1u) << "the first value makes the first load";
 
@@ -265,9 +265,9 @@ TEST_F(LMDiscoverViewControllerTest, ReloadsOncePerSignInValueAndPerUpdateNotifi
 TEST_F(LMDiscoverViewControllerTest, AnOlderReplyNeverOverwritesTheNewerOne)
 {
     server.start();
-    lmtest::Reply held = lmtest::Reply::json(indexReply(0, 1, 1, "旧"));
+    lmdemo::Reply held = lmdemo::Reply::json(indexReply(0, 1, 1, "旧"));
     held.holdAfter = 0;
-    script({held, lmtest::Reply::json(indexReply(0, 1, 1, "新"))});
+    script({held, lmdemo::Reply::json(indexReply(0, 1, 1, "新"))});
     auto screen = std::dynamic_pointer_cast<LMDiscoverViewController>(URLAction::open("lm://root"));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(ui.runUntil([&] { return requestCount() == 1; }));
@@ -287,7 +287,7 @@ TEST_F(LMDiscoverViewControllerTest, AnOlderReplyNeverOverwritesTheNewerOne)
 TEST_F(LMDiscoverViewControllerTest, ZoneTilesOpenTheCategoryOrTheWebPageByType)
 {
     server.start();
-    script({lmtest::Reply::json(indexReply(2, 0))});
+    script({lmdemo::Reply::json(indexReply(2, 0))});
     auto screen = open();
     auto row = std::dynamic_pointer_cast<LMTopicCell>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(row);
@@ -316,7 +316,7 @@ TEST_F(LMDiscoverViewControllerTest, ZoneTilesOpenTheCategoryOrTheWebPageByType)
 
 TEST_F(LMDiscoverViewControllerTest, DrawsTheDemoCatalogue)
 {
-    lmtest::DemoPlatform demo;
+    lmdemo::DemoPlatform demo;
     demo.start();
     auto screen = std::dynamic_pointer_cast<LMDiscoverViewController>(URLAction::open("lm://root"));
     ASSERT_TRUE(screen);

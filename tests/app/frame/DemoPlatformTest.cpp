@@ -2,14 +2,14 @@
 
 #include "app/frame/LMHTTPManager.h"
 #include "platform/ui/Image.h"
-#include "testing/DemoPlatform.h"
+#include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
 
 class DemoPlatformTest : public lmtest::Fresh {};
 
 TEST_F(DemoPlatformTest, ServesTheCatalogueAndThePicturesItNames)
 {
-    lmtest::DemoPlatform demo;
+    lmdemo::DemoPlatform demo;
     demo.start();
     bool done = false;
     core::Json data;

@@ -4,9 +4,9 @@
 #include "app/frame/LMHTTPManager.h"
 #include "platform/core/Device.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
-using lmtest::Reply;
+using lmdemo::Reply;
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         };
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 const std::set<std::string> kCommon = {"client", "keyfrom", "imei", "model", "vendor", "mid", "deviceid"};

@@ -3,7 +3,7 @@
 #include "platform/services/ShareAggregator.h"
 #include "platform/services/ShareSheetView.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 #include "testing/UIDriver.h"
 
 namespace {
@@ -24,7 +24,7 @@ protected:
     {
         return lmtest::UIDriver(window).find<services::ShareSheetView>();
     }
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
     std::shared_ptr<ui::ViewController> screen;
     std::shared_ptr<ui::Window> window;
 };

@@ -1,7 +1,7 @@
 #include "app/frame/LMWebViewController.h"
 #include "app/kit/WNavigator.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ protected:
     {
         Fresh::SetUp();
         server.start();
-        server.reply("GET", "course", "/about", lmtest::Reply::text("<title>关于</title><a href=\"/help\">帮助</a>", "text/html"));
-        server.reply("GET", "course", "/help", lmtest::Reply::text("<title>帮助</title>", "text/html"));
+        server.reply("GET", "course", "/about", lmdemo::Reply::text("<title>关于</title><a href=\"/help\">帮助</a>", "text/html"));
+        server.reply("GET", "course", "/help", lmdemo::Reply::text("<title>帮助</title>", "text/html"));
         auto& map = WNavigator::navigator()->urlMap();
         map.add("lm://webview", "LMWebViewController");
         map.add("*", "LMWebViewController");
@@ -30,7 +30,7 @@ protected:
         return page;
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 } // namespace

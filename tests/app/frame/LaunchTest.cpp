@@ -2,7 +2,7 @@
 #include "app/frame/LMRootViewController.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/ui/Application.h"
-#include "testing/DemoPlatform.h"
+#include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 
@@ -11,7 +11,7 @@ class LaunchTest : public lmtest::Fresh {};
 // The whole client against the loopback demo platform, as lmcourse starts it.
 TEST_F(LaunchTest, TheClientLaunchesOnTheFilledDiscoverTabAndDrawsIt)
 {
-    lmtest::DemoPlatform demo;
+    lmdemo::DemoPlatform demo;
     demo.start();
     auto app = std::make_shared<AppDelegate>();
     ASSERT_TRUE(ui::Application::shared().launch(app));

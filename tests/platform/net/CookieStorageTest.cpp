@@ -2,10 +2,10 @@
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpClient.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 using namespace net;
-using lmtest::Reply;
+using lmdemo::Reply;
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
     }
 
     CookieStorage& jar() { return CookieStorage::shared(); }
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 TEST_F(CookieStorageTest, CookiesOfOneHostRoleReachItsSiblingsButNotForeignHostsAndSecureOnesOnlyOverHttps)

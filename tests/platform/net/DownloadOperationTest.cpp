@@ -3,7 +3,7 @@
 
 #include "platform/net/DownloadOperation.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 using namespace net;
 namespace fs = std::filesystem;
@@ -57,7 +57,7 @@ protected:
     std::string temp() const { return readFile(target.string() + ".download"); }
     bool ended() const { return successes + failures.size() > 0; }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
     fs::path target;
     std::vector<Report> reports;
     int successes = 0;
@@ -68,7 +68,7 @@ TEST_F(DownloadOperationTest, PausedDownloadResumesWithAByteRangeAndAppends)
 {
     const std::string file = makeBytes(3 * 1024 * 1024 + 17);
     const size_t firstPart = 1024 * 1024;
-    server.serveFile("cdn", "/files/lesson.mp4", file, lmtest::FileFaults::heldAfter(firstPart));
+    server.serveFile("cdn", "/files/lesson.mp4", file, lmdemo::FileFaults::heldAfter(firstPart));
     auto op = makeDownload();
     op->start();
     runUntil([&] { return !reports.empty() && reports.back().fileRead == int64_t(firstPart); });
@@ -109,16 +109,16 @@ TEST_F(DownloadOperationTest, ServerAnswersDecideBetweenAppendRestartAndFailure)
     const std::string stale(5000, 'z');
     struct Case {
         const char* name;
-        lmtest::FileFaults faults;
+        lmdemo::FileFaults faults;
         std::string partial;
         bool succeeds;
         long status;
     };
     const Case cases[] = {
-        {"a 206 from the partial file's length appends", lmtest::FileFaults(), file.substr(0, 5000), true, 206},
-        {"a 200 starts the file over", lmtest::FileFaults::ignoringRange(), stale, true, 200},
-        {"a 416 fails and touches nothing", lmtest::FileFaults::unsatisfiable(), stale, false, 416},
-        {"a dropped transfer keeps what arrived", lmtest::FileFaults::droppedAfter(70000), file.substr(0, 5000), false, 206},
+        {"a 206 from the partial file's length appends", lmdemo::FileFaults(), file.substr(0, 5000), true, 206},
+        {"a 200 starts the file over", lmdemo::FileFaults::ignoringRange(), stale, true, 200},
+        {"a 416 fails and touches nothing", lmdemo::FileFaults::unsatisfiable(), stale, false, 416},
+        {"a dropped transfer keeps what arrived", lmdemo::FileFaults::droppedAfter(70000), file.substr(0, 5000), false, 206},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST_F(DownloadOperationTest, ServerAnswersDecideBetweenAppendRestartAndFailure)
 TEST_F(DownloadOperationTest, CancelStopsWritingBeforeItReturns)
 {
     const std::string file = makeBytes(2 * 1024 * 1024);
-    server.serveFile("cdn", "/files/lesson.mp4", file, lmtest::FileFaults::heldAfter(512 * 1024));
+    server.serveFile("cdn", "/files/lesson.mp4", file, lmdemo::FileFaults::heldAfter(512 * 1024));
     auto op = makeDownload(false);
     op->start();
     runUntil([&] { return !reports.empty() && reports.back().fileRead == 512 * 1024; });
@@ -178,7 +178,7 @@ TEST_F(DownloadOperationTest, CancelStopsWritingBeforeItReturns)
 
 TEST_F(DownloadOperationTest, QueueRunsAtMostItsWidthAndPausedDownloadsGiveWay)
 {
-    server.serveFile("cdn", "/a", makeBytes(300000), lmtest::FileFaults::heldAfter(1000));
+    server.serveFile("cdn", "/a", makeBytes(300000), lmdemo::FileFaults::heldAfter(1000));
     server.serveFile("cdn", "/b", makeBytes(1000));
     auto queue = OperationQueue::create(1);
     auto a = DownloadOperation::create(HttpRequest::get(server.url("cdn", "/a")), home() / "a", true);

@@ -4,10 +4,10 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 using namespace net;
-using lmtest::Reply;
+using lmdemo::Reply;
 
 namespace {
 
@@ -40,7 +40,7 @@ protected:
         return out;
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 TEST_F(HttpClientTest, GetAndPostReachTheServerAsSent)
@@ -169,7 +169,7 @@ TEST_F(HttpClientTest, TimeOutsDropsAndCancelsEndInOneCompletionWithTheirError)
 TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
 {
     int seen = 0;
-    server.route("GET", "account", "/login/acc/poll", [&seen](const lmtest::RecordedRequest&) {
+    server.route("GET", "account", "/login/acc/poll", [&seen](const lmdemo::RecordedRequest&) {
         auto r = Reply::json({{"login", 1}});
         r.delay = ++seen < 3 ? 30 : 0;
         return r;

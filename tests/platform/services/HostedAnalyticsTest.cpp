@@ -9,10 +9,10 @@
 #include "platform/core/ProcessState.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 using services::HostedAnalytics;
-using lmtest::Reply;
+using lmdemo::Reply;
 
 namespace {
 
@@ -51,7 +51,7 @@ protected:
         return out;
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/WebImage.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ protected:
     {
         Fresh::SetUp();
         server.start();
-        server.reply("GET", "course", "/red.png", lmtest::Reply::text(pngOf(ui::Color::red(), home() / "r.png"), "image/png"));
-        server.reply("GET", "course", "/blue.png", lmtest::Reply::text(pngOf(ui::Color::blue(), home() / "b.png"), "image/png"));
+        server.reply("GET", "course", "/red.png", lmdemo::Reply::text(pngOf(ui::Color::red(), home() / "r.png"), "image/png"));
+        server.reply("GET", "course", "/blue.png", lmdemo::Reply::text(pngOf(ui::Color::blue(), home() / "b.png"), "image/png"));
     }
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
 };
 
 } // namespace

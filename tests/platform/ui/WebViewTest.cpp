@@ -4,7 +4,7 @@
 
 #include "platform/ui/WebView.h"
 #include "testing/Fresh.h"
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 using namespace ui;
 using Lines = std::vector<std::string>;
@@ -36,10 +36,10 @@ protected:
         Fresh::SetUp();
         server.start();
         server.reply("GET", "course", "/about",
-                     lmtest::Reply::text("<html><head><title>关于 &amp; 帮助</title><style>p{}</style></head>"
+                     lmdemo::Reply::text("<html><head><title>关于 &amp; 帮助</title><style>p{}</style></head>"
                                          "<body><p>在线课程</p><script>track()</script><p>客服 &lt;24h&gt;</p></body></html>",
                                          "text/html"));
-        server.reply("GET", "course", "/help", lmtest::Reply::text("<title>帮助</title><a href=\"/about\">关于</a>", "text/html"));
+        server.reply("GET", "course", "/help", lmdemo::Reply::text("<title>帮助</title><a href=\"/about\">关于</a>", "text/html"));
         web = std::make_shared<WebView>(Rect{0, 0, 375, 200});
         web->setDelegate(delegate);
     }
@@ -49,7 +49,7 @@ protected:
         runUntil([&] { return !web->isLoading(); });
     }
 
-    lmtest::LoopbackServer server;
+    lmdemo::LoopbackServer server;
     std::shared_ptr<WebLog> delegate = std::make_shared<WebLog>();
     std::shared_ptr<WebView> web;
 };

@@ -17,7 +17,7 @@
 #include "testing/AccountServerFixture.h"
 
 using core::Json;
-using lmtest::Reply;
+using lmdemo::Reply;
 
 namespace {
 
@@ -359,7 +359,7 @@ TEST_F(PZAuthServerTest, ABackgroundCheckOverlappedByASignOutStoresNothing)
     // The launch check signs out while the background check still waits for its reply.
     const Json session = {{"login", true}, {"userid", 3}, {"VELD-PC", "pc3"}};
     defaults().setObject("pc3", "VELD-PC");
-    routeAccount("co/cq", [&](const lmtest::RecordedRequest&) {
+    routeAccount("co/cq", [&](const lmdemo::RecordedRequest&) {
         PZAuthServer::sharedInstance()->logout();
         return accountReply(session, {"VELD_SESS=s3; Path=/"});
     });

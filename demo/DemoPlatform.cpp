@@ -1,4 +1,4 @@
-#include "testing/DemoPlatform.h"
+#include "demo/DemoPlatform.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/TextLayout.h"
 
-namespace lmtest {
+namespace lmdemo {
 
 namespace {
 
@@ -114,4 +114,4 @@ void DemoPlatform::start()
     m_server.reply("GET", "account", "/login/acc/poll", Reply::json(core::Json::object()));
 }
 
-} // namespace lmtest
+} // namespace lmdemo

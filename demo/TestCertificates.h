@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace lmtest {
+namespace lmdemo {
 
 // A throw-away certificate authority and a server certificate it signed for the given host names
 // (plus localhost and 127.0.0.1), as PEM texts. Made fresh with OpenSSL; valid for a day.
@@ -15,4 +15,4 @@ struct TestCertificates {
 
 TestCertificates makeTestCertificates(const std::vector<std::string>& hostNames);
 
-} // namespace lmtest
+} // namespace lmdemo

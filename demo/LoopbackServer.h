@@ -12,7 +12,7 @@
 
 #include "platform/net/HttpTypes.h"
 
-namespace lmtest {
+namespace lmdemo {
 
 // A scripted reply. delay, dropAfter and holdAfter use real time and end early when the server stops.
 struct Reply {
@@ -119,4 +119,4 @@ private:
     std::filesystem::path m_caFile;
 };
 
-} // namespace lmtest
+} // namespace lmdemo

@@ -1,4 +1,4 @@
-#include "testing/TestCertificates.h"
+#include "demo/TestCertificates.h"
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-namespace lmtest {
+namespace lmdemo {
 
 namespace {
 
@@ -63,7 +63,7 @@ Cert makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer)
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("lmtest"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("lmdemo"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     return cert;
@@ -83,7 +83,7 @@ std::string pem(const std::function<int(BIO*)>& write)
 TestCertificates makeTestCertificates(const std::vector<std::string>& hostNames)
 {
     Key caKey = makeKey();
-    Cert ca = makeCert(caKey.get(), "lmtest CA", nullptr);
+    Cert ca = makeCert(caKey.get(), "lmdemo CA", nullptr);
     addExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
     addExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     addExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
@@ -108,4 +108,4 @@ TestCertificates makeTestCertificates(const std::vector<std::string>& hostNames)
     return out;
 }
 
-} // namespace lmtest
+} // namespace lmdemo

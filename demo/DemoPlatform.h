@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
-namespace lmtest {
+namespace lmdemo {
 
-// The embedded demo platform: the loopback platform fed with demo data (testing/demo) and
+// The embedded demo platform: the loopback platform fed with demo data (demo/data) and
 // images it draws itself, so the client can run with no outside host. Loopback only.
 //   DemoPlatform demo;  demo.start();   // every host role now answers on 127.0.0.1
 class DemoPlatform {
@@ -28,4 +28,4 @@ private:
     LoopbackServer m_server;
 };
 
-} // namespace lmtest
+} // namespace lmdemo

@@ -1,4 +1,4 @@
-#include "testing/LoopbackServer.h"
+#include "demo/LoopbackServer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,9 @@
 
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
-#include "testing/TestCertificates.h"
+#include "demo/TestCertificates.h"
 
-namespace lmtest {
+namespace lmdemo {
 
 namespace {
 
@@ -418,4 +418,4 @@ void LoopbackServer::clearRequests()
     m_impl->record.clear();
 }
 
-} // namespace lmtest
+} // namespace lmdemo
