@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
 
 namespace core {
@@ -151,12 +152,5 @@ private:
     uint64_t m_seq = 0;
     const void* m_key = nullptr; // performAfterDelay target
 };
-
-// Asserts in debug builds that main-loop-only code runs on the main thread.
-#ifndef NDEBUG
-#define LM_ASSERT_MAIN() assert(::core::RunLoop::isMainThread())
-#else
-#define LM_ASSERT_MAIN() ((void)0)
-#endif
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -15,6 +16,7 @@ namespace ui {
 
 View::View(const Rect& frame) : m_layer(std::make_shared<Layer>())
 {
+    LM_ASSERT_MAIN();
     m_layer->m_view = this;
     m_center = frame.center();
     m_bounds = {0, 0, frame.width(), frame.height()};
@@ -180,6 +182,7 @@ std::shared_ptr<Window> View::window() const
 
 void View::attach(const std::shared_ptr<View>& view, size_t index)
 {
+    LM_ASSERT_MAIN();
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     auto keep = view;
@@ -264,6 +267,7 @@ void View::exchangeSubviews(size_t a, size_t b)
 
 void View::removeFromSuperview()
 {
+    LM_ASSERT_MAIN();
     View* parent = m_superview;
     if (!parent)
         return;
@@ -305,6 +309,7 @@ void View::scheduleUpdate()
 
 void View::setNeedsLayout()
 {
+    LM_ASSERT_MAIN();
     m_needsLayout = true;
     scheduleUpdate();
 }
@@ -316,6 +321,7 @@ void View::layoutIfNeeded()
 
 void View::layoutSubtree()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     if (m_needsLayout) {
         m_needsLayout = false;
@@ -358,12 +364,14 @@ void View::invalidateIntrinsicContentSize()
 
 void View::setNeedsDisplay()
 {
+    LM_ASSERT_MAIN();
     m_needsDisplay = true;
     scheduleUpdate();
 }
 
 void View::displaySubtree()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     if (m_needsDisplay) {
         m_needsDisplay = false;
