@@ -7,6 +7,7 @@
 #include "platform/ui/Touch.h"
 
 namespace {
+// The first push of a process runs the main loop once; a process reset starts anew.
 bool& firstPushDone()
 {
     static bool done = [] {
@@ -16,11 +17,6 @@ bool& firstPushDone()
     return done;
 }
 } // namespace
-
-void WNavigationController::resetFirstPush()
-{
-    firstPushDone() = false;
-}
 
 void WNavigationController::init()
 {

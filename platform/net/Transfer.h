@@ -42,9 +42,6 @@ protected:
 private:
     friend class Engine;
 
-// Counts process-state resets. Work started before a reset reports nothing after it: its transfers
-// are cancelled and its completions dropped, so one test's requests never call into the next.
-uint64_t processEpoch();
     struct State;
     HttpRequest m_request;
     std::unique_ptr<State> m_state;
