@@ -1,12 +1,16 @@
 // lmcourse: starts the client. With no settings file it starts the embedded demo platform on
-// loopback and points every host role at it.
-//   lmcourse [--settings FILE] [--open ROUTE] [--screenshot FILE] [--stay]
+// loopback and points every host role at it. --sign-in signs a learner in through the account
+// server's mail sign-in before the route opens.
+//   lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/account/PZLoginViewController.h"
 #include "app/frame/AppDelegate.h"
 #include "app/frame/LMSettings.h"
 #include "app/kit/WNavigator.h"
@@ -21,7 +25,7 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: lmcourse [--settings FILE] [--open ROUTE] [--screenshot FILE] [--stay]\n", stderr);
+    std::fputs("usage: lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]\n", stderr);
     return 2;
 }
 
@@ -38,11 +42,23 @@ void runUntilQuiet(double quiet, double limit)
     }
 }
 
+// Signs in as the sign-in screens do: the mail sign-in, then the current user from the user status.
+bool signIn(const std::string& mail, const std::string& password)
+{
+    if (auto error = PZAuthServer::sharedInstance()->loginWithUserName(mail, password)) {
+        // The description names the refusal; it never holds the password or its digest.
+        std::fprintf(stderr, "lmcourse: sign-in failed: %s\n", error->localizedDescription.c_str());
+        return false;
+    }
+    PZLoginViewController::loadUserStatus();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::optional<std::string> settings, route, screenshot;
+    std::optional<std::string> settings, route, screenshot, signInMail, signInPassword;
     bool stay = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
@@ -53,7 +69,15 @@ int main(int argc, char** argv)
         if (i + 1 >= argc)
             return usage();
         const std::string value = argv[++i];
-        if (flag == "--settings")
+        if (flag == "--sign-in") {
+            const auto colon = value.find(':');
+            if (colon == std::string::npos || colon == 0)
+                return usage();
+            signInMail = value.substr(0, colon);
+            signInPassword = value.substr(colon + 1);
+            // Out of the process's visible command line from here on.
+            std::fill(argv[i] + colon + 1, argv[i] + value.size(), '*');
+        } else if (flag == "--settings")
             settings = value;
         else if (flag == "--open")
             route = value;
@@ -78,6 +102,8 @@ int main(int argc, char** argv)
 
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().launch(delegate);
+    if (signInMail && !signIn(*signInMail, *signInPassword))
+        return 1;
     if (route)
         URLAction::open(*route);
     runUntilQuiet(0.5, 15);

@@ -123,5 +123,3 @@ void BM_SmallJsonRequests(benchmark::State& state)
 BENCHMARK(BM_SmallJsonRequests)->ArgName("in_flight")->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -23,14 +23,16 @@ struct ImageKind {
 };
 
 // Sizes in points at scale 2, as the cards and tiles show them.
-const ImageKind kKinds[] = {{"banner-", {375, 145}, 26}, {"topic-", {178, 65}, 18}, {"course-", {110, 84}, 15}};
+const ImageKind kKinds[] = {
+    {"banner-", {375, 145}, 26}, {"topic-", {178, 65}, 18}, {"course-", {110, 84}, 15}, {"avatar-", {60, 60}, 26}};
 
 const char* titleFor(const std::string& name)
 {
     static const std::pair<const char*, const char*> titles[] = {
         {"banner-spring", "春季开学季 全场好课"}, {"banner-ielts", "雅思7分冲刺"}, {"banner-kaoyan", "考研英语全程班"},
         {"banner-free", "免费公开课 每晚直播"}, {"topic-english", "英语学习"}, {"topic-kaoyan", "考研专区"},
-        {"topic-cet", "四六级"}, {"topic-abroad", "出国留学"}, {"topic-career", "职场提升"}, {"topic-special", "精品专题"}};
+        {"topic-cet", "四六级"}, {"topic-abroad", "出国留学"}, {"topic-career", "职场提升"}, {"topic-special", "精品专题"},
+        {"avatar-learner", "墨"}};
     for (auto [key, title] : titles)
         if (name == key)
             return title;
@@ -53,6 +55,22 @@ void DemoPlatform::serveJson(const std::string& method, const std::string& role,
 {
     auto text = core::File::read(m_dataDir / file);
     m_server.reply(method, role, path, Reply::text(text.value_or("{}"), "application/json"));
+}
+
+void DemoPlatform::serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType)
+{
+    if (auto text = core::File::read(m_dataDir / file))
+        m_server.reply("GET", role, path, Reply::text(std::move(*text), contentType));
+}
+
+DemoLearner DemoPlatform::learner() const
+{
+    const auto text = core::File::read(m_dataDir / "learner.json");
+    const auto data = text ? core::parseJson(*text) : std::nullopt;
+    if (!data || !data->is_object())
+        return {};
+    auto field = [&](const char* key) { return core::asText(core::at(*data, key)); };
+    return {field("mail"), field("password"), field("id"), field("nickname"), field("mobile"), field("avatar")};
 }
 
 std::string DemoPlatform::imageBytes(const std::string& name) const
@@ -110,8 +128,12 @@ void DemoPlatform::start()
     });
     // The hosted analytics receiver takes every batch.
     m_server.reply("POST", "analytics", "/hosted/collect", Reply::json(core::Json{{"success", true}}));
-    // Nobody is signed in on the demo: the session check finds no session.
-    m_server.reply("GET", "account", "/login/acc/poll", Reply::json(core::Json::object()));
+    if (DemoLearner one = learner(); !one.mail.empty()) {
+        m_accounts = std::make_unique<DemoAccountServer>(m_server, std::vector<DemoLearner>{std::move(one)});
+        m_accounts->start();
+    }
+    serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
+    serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
 }
 
 } // namespace lmdemo

@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "demo/DemoAccountServer.h"
 #include "demo/LoopbackServer.h"
 
 namespace lmdemo {
 
 // The embedded demo platform: the loopback platform fed with demo data (demo/data) and
-// images it draws itself, so the client can run with no outside host. Loopback only.
+// images it draws itself, so the client can run with no outside host. Loopback only. One demo
+// learner (learner.json) can sign in with mail and password.
 //   DemoPlatform demo;  demo.start();   // every host role now answers on 127.0.0.1
 class DemoPlatform {
 public:
@@ -18,13 +20,18 @@ public:
     LoopbackServer& server() { return m_server; }
 
     static std::filesystem::path defaultDataDir();
+    // The learner of the data folder's "learner.json" (an empty mail when it is missing).
+    DemoLearner learner() const;
     // The PNG the demo serves for an image name such as "banner-spring" ("" for a bad name).
     std::string imageBytes(const std::string& name) const;
 
 private:
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
+    void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
     std::filesystem::path m_dataDir;
+    // Before the server, which stops (ending every handler) before the accounts go.
+    std::unique_ptr<DemoAccountServer> m_accounts;
     LoopbackServer m_server;
 };
 

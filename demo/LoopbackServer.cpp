@@ -128,6 +128,8 @@ struct LoopbackServer::Impl {
         r.body = req.body;
         if (req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
             r.form = parsePairs(req.body);
+        for (const auto& [name, part] : req.files)
+            r.parts.emplace(name, RecordedRequest::Part{part.filename, part.content_type, part.content});
         for (const auto& [name, value] : req.headers)
             r.headers.add(name, value);
         for (const auto& line : r.headers.values("Cookie")) {
@@ -272,7 +274,7 @@ struct LoopbackServer::Impl {
 LoopbackServer::Hosts LoopbackServer::defaultHosts()
 {
     return {{"course", "course.example.test"}, {"live", "live.example.test"}, {"account", "account.example.test"},
-            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"},
+            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"}, {"passport", "passport.example.test"},
             {"foreign", "www.elsewhere.test"}};
 }
 
@@ -336,6 +338,7 @@ void LoopbackServer::attachClient()
         net::addHostRoute({name, 443, "127.0.0.1", m_httpsPort});
     }
     net::setCAFile(m_caFile.string());
+    net::setOnlyRoutedHosts(true);
 }
 
 void LoopbackServer::stop()

@@ -38,6 +38,10 @@ struct RecordedRequest {
     std::string query; // raw, without "?"
     std::multimap<std::string, std::string> params; // decoded query
     std::multimap<std::string, std::string> form;   // decoded url-encoded body
+    struct Part {
+        std::string fileName, contentType, content;
+    };
+    std::multimap<std::string, Part> parts; // a multipart body as the server's parser read it, by name
     net::Headers headers;
     std::map<std::string, std::string> cookies;
     std::string body;
@@ -64,7 +68,8 @@ struct FileFaults {
 
 // The loopback platform: one HTTP and one HTTPS listener on 127.0.0.1 serving every host role the
 // client talks to, told apart by the Host header. start() makes a test CA and a certificate for the
-// host names and points the HTTP client at them (host routes for ports 80 and 443 and the CA file),
+// host names and points the HTTP client at them (host routes for ports 80 and 443 and the CA file,
+// and closed routing: any other host fails at once),
 // so requests use real-looking addresses such as "https://account.example.test/login/acc/login".
 //   LoopbackServer server;  server.start();
 //   server.reply("GET", "course", "/course/app/detail.json", Reply::json({{"data", 1}}));
@@ -76,8 +81,8 @@ class LoopbackServer {
 public:
     using Hosts = std::vector<std::pair<std::string, std::string>>; // role -> host name
 
-    // course (API and site root), live, account, push, analytics and cdn under example.test, and a
-    // foreign host under elsewhere.test.
+    // course (API and site root), live, account, passport, push, analytics and cdn under
+    // example.test, and a foreign host under elsewhere.test.
     static Hosts defaultHosts();
 
     explicit LoopbackServer(Hosts hosts = defaultHosts());

@@ -8,14 +8,6 @@ void AccountServerFixture::SetUp()
     server.start();
 }
 
-lmdemo::Reply AccountServerFixture::accountReply(const net::Json& body, const std::vector<std::string>& setCookies)
-{
-    lmdemo::Reply reply = lmdemo::Reply::json(body);
-    for (const auto& cookie : setCookies)
-        reply.headers.emplace_back("Set-Cookie", cookie);
-    return reply;
-}
-
 void AccountServerFixture::replyAccount(const std::string& path, const net::Json& body, const std::vector<std::string>& setCookies)
 {
     server.reply("GET", "account", accountPath(path), accountReply(body, setCookies));

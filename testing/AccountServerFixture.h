@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "testing/Fresh.h"
+#include "demo/DemoAccountServer.h"
 #include "demo/LoopbackServer.h"
 
 namespace lmtest {
@@ -16,9 +17,12 @@ class AccountServerFixture : public Fresh {
 protected:
     void SetUp() override;
 
-    static std::string accountPath(const std::string& path) { return "/login/acc/" + path; }
+    static std::string accountPath(const std::string& path) { return lmdemo::accountPath(path); }
     // A JSON reply with one Set-Cookie field per cookie.
-    static lmdemo::Reply accountReply(const net::Json& body, const std::vector<std::string>& setCookies = {});
+    static lmdemo::Reply accountReply(const net::Json& body, const std::vector<std::string>& setCookies = {})
+    {
+        return lmdemo::accountReply(body, setCookies);
+    }
     // GET /login/acc/<path> answers accountReply(body, setCookies).
     void replyAccount(const std::string& path, const net::Json& body, const std::vector<std::string>& setCookies = {});
     // GET /login/acc/<path> answers what handler makes of each request.

@@ -18,16 +18,16 @@ std::filesystem::path makeTempHome()
     return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
 }
 
-std::vector<std::function<void()>>& setUpSteps()
+std::vector<std::function<void()>>& freshSteps()
 {
     static std::vector<std::function<void()>> steps;
     return steps;
 }
 } // namespace
 
-void Fresh::addSetUp(std::function<void()> step)
+void addFreshStep(std::function<void()> step)
 {
-    setUpSteps().push_back(std::move(step));
+    freshSteps().push_back(std::move(step));
 }
 
 std::filesystem::path freshProcess()
@@ -39,6 +39,8 @@ std::filesystem::path freshProcess()
     core::ProcessState::resetAll();
     // The app's folders live in the test's home.
     core::Paths::setHome(home);
+    for (const auto& step : freshSteps())
+        step();
     return home;
 }
 
@@ -49,8 +51,6 @@ void Fresh::SetUp()
     // Dates in tests must not depend on the machine's zone or language.
     core::DateFormatter::setDefaultTimeZone("Asia/Shanghai");
     core::DateFormatter::setDefaultLocale("zh_CN");
-    for (const auto& step : setUpSteps())
-        step();
 }
 
 void Fresh::TearDown()

@@ -13,11 +13,6 @@ namespace lmtest {
 // The base of every test: a clean process (singletons reset), a fresh temporary home folder,
 // and a virtual clock on the main run loop. Time moves only through advance().
 class Fresh : public ::testing::Test {
-public:
-    // Adds a step every later test's set-up ends with. Test mains of the layers above core add
-    // their fakes here, so core tests link none of them.
-    static void addSetUp(std::function<void()> step);
-
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -36,5 +31,8 @@ private:
 
 // Makes a fresh process state and home outside a fixture (benchmarks, the demo program).
 std::filesystem::path freshProcess();
+// Adds a step every later fresh process ends with. The support of the layers above core adds its
+// fakes here (useNetworkFakes()), so core tests link none of them.
+void addFreshStep(std::function<void()> step);
 
 } // namespace lmtest

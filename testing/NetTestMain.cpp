@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "platform/net/Reachability.h"
-#include "testing/Fresh.h"
+#include "testing/NetworkFakes.h"
 
-// The main of every test program above core: tests start on Wi-Fi, never the machine's network.
+// The main of every test program above core.
 int main(int argc, char** argv)
 {
-    lmtest::Fresh::addSetUp([] { net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi); });
+    lmtest::useNetworkFakes();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -288,7 +288,7 @@ void PZLoginViewController::updateAddressItem()
     // FIXME: LMAddressManager updateAddressItem once the address store is built.
 }
 
-void PZLoginViewController::getUserInfo()
+void PZLoginViewController::loadUserStatus()
 {
     // Completes after the screen has started closing: nothing here may need the screen.
     LMHTTPManager::baseManager()->GET("api/user_status.jsonp", nullptr, [](const auto&, const std::optional<core::Json>& reply,

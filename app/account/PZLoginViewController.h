@@ -43,7 +43,9 @@ public:
     void hideWeixinLogin();
     void _logInAuthServerWithToken(const std::string& token, const std::string& openId, int type);
     // GET "api/user_status.jsonp" into the current user; failures change nothing.
-    virtual void getUserInfo();
+    virtual void getUserInfo() { loadUserStatus(); }
+    // The same request without a screen (a sign-in made before any screen opens).
+    static void loadUserStatus();
     void getCellphone();
 
     void pzAuthServerLoginSuccessed() override { loginSucceeded(); }

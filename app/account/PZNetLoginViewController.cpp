@@ -15,11 +15,6 @@
 #include "platform/ui/ProgressHUD.h"
 
 namespace {
-// The parent company's mail services first, then three public providers.
-constexpr const char* kDefaultMailDomains[] = {
-    "kelvora.com", "kelvora.cn", "kelvora.net", "kelvora.org", "vip.kelvora.com", "vip.kelvora.cn",
-    "mail.kelvora.com", "kelvora.com.cn", "postbox.test", "quickmail.test", "outpost.test",
-};
 constexpr double kTipRowHeight = 30;
 
 std::vector<std::string> split(const std::string& text, char separator)
@@ -35,13 +30,7 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 std::vector<std::string> PZNetLoginViewController::mailDomains()
 {
-    std::vector<std::string> domains;
-    for (const auto& domain : split(LMSettings::shared().text("mailDomains"), ','))
-        if (!domain.empty())
-            domains.push_back(domain);
-    if (domains.empty())
-        domains.assign(std::begin(kDefaultMailDomains), std::end(kDefaultMailDomains));
-    return domains;
+    return LMSettings::shared().texts("mailDomains");
 }
 
 std::string PZNetLoginViewController::messageForLoginError(const std::string& description)
@@ -351,9 +340,7 @@ void PZNetLoginViewController::findPwd()
 void PZNetLoginViewController::openPassportPage(const std::string& path, const std::string& title)
 {
     view()->endEditing(true);
-    std::string host = LMSettings::shared().text("passportHost");
-    if (host.empty())
-        host = "passport.example.test";
+    const std::string host = LMSettings::shared().text("passportHost");
     auto page = std::make_shared<PZNetLoginWebViewController>();
     page->initWithURL("http://" + host + path, title);
     if (auto navigation = navigationController())

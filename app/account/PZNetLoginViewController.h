@@ -29,7 +29,7 @@ class PZNetLoginViewController : public WViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate {
 public:
-    // The mail domains offered for completion, in order (the "mailDomains" setting, comma separated).
+    // The mail domains offered for completion, in order (the "mailDomains" setting).
     static std::vector<std::string> mailDomains();
 
     std::shared_ptr<PZNetLoginViewControllerDelegate> loginDelegate() const { return m_loginDelegate.lock(); }

@@ -28,8 +28,16 @@ bool LMSettings::loadOverrides(const std::filesystem::path& file)
     auto parsed = text ? core::parseJson(*text) : std::nullopt;
     if (!parsed || !parsed->is_object())
         return false;
-    for (const auto& [key, value] : parsed->items())
-        m_values[key] = core::asText(value);
+    for (const auto& [key, value] : parsed->items()) {
+        if (value.is_array()) {
+            core::Json list = core::Json::array();
+            for (const auto& item : value)
+                list.push_back(core::asText(item));
+            m_values[key] = std::move(list);
+        } else {
+            m_values[key] = core::asText(value);
+        }
+    }
     return true;
 }
 
@@ -41,4 +49,22 @@ std::string LMSettings::text(const std::string& key) const
 void LMSettings::setText(const std::string& key, const std::string& value)
 {
     m_values[key] = value;
+}
+
+std::vector<std::string> LMSettings::texts(const std::string& key) const
+{
+    std::vector<std::string> items;
+    const core::Json& value = core::at(m_values, key);
+    if (value.is_array()) {
+        for (const auto& item : value)
+            items.push_back(core::asText(item));
+    } else {
+        const std::string text = core::asText(value);
+        size_t start = 0;
+        for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+            items.push_back(text.substr(start, comma - start));
+        items.push_back(text.substr(start));
+    }
+    std::erase_if(items, [](const std::string& item) { return item.empty(); });
+    return items;
 }

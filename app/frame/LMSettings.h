@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/Json.h"
 
@@ -16,6 +17,9 @@ public:
     // Overlays the members of a JSON object file; false (settings unchanged) when unreadable.
     bool loadOverrides(const std::filesystem::path& file);
     std::string text(const std::string& key) const;
+    // A list setting: a JSON array of texts, or one text with the items comma separated. Empty
+    // items are dropped.
+    std::vector<std::string> texts(const std::string& key) const;
     void setText(const std::string& key, const std::string& value);
 
 private:

@@ -89,9 +89,16 @@ void UserDefaults::setNodeLocked(PropertyList::Node node, std::string_view key)
 {
     plist_t root = loadedLocked();
     const std::string k(key);
+    // Every write is synced to disk: an unchanged value is not written again.
+    const plist_t current = plist_dict_get_item(root, k.c_str());
+    if (!node && !current)
+        return;
+    if (node && current && plist_get_node_type(current) == plist_get_node_type(node.get())
+        && PropertyList::toJson(current) == PropertyList::toJson(node.get()))
+        return;
     if (node)
         plist_dict_set_item(root, k.c_str(), node.release());
-    else if (plist_dict_get_item(root, k.c_str()))
+    else
         plist_dict_remove_item(root, k.c_str());
     writeLocked();
 }

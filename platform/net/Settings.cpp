@@ -1,8 +1,10 @@
 #include "platform/net/Settings.h"
 
+#include <cctype>
 #include <mutex>
 
 #include "platform/core/ProcessState.h"
+#include "platform/net/Url.h"
 
 namespace net {
 
@@ -11,6 +13,7 @@ struct State {
     std::mutex mutex;
     std::vector<HostRoute> routes;
     std::string caFile;
+    bool onlyRouted = false;
 };
 
 State& state()
@@ -21,10 +24,25 @@ State& state()
             std::lock_guard g(st->mutex);
             st->routes.clear();
             st->caFile.clear();
+            // Closed routing stays: a reset between a test's steps must not open the way out.
         });
         return st;
     }();
     return *s;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isLoopback(const std::string& host)
+{
+    if (host == "localhost" || host == "::1")
+        return true;
+    return host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos;
 }
 } // namespace
 
@@ -44,6 +62,34 @@ std::vector<HostRoute> hostRoutes()
 {
     std::lock_guard g(state().mutex);
     return state().routes;
+}
+
+void setOnlyRoutedHosts(bool on)
+{
+    std::lock_guard g(state().mutex);
+    state().onlyRouted = on;
+}
+
+bool onlyRoutedHosts()
+{
+    std::lock_guard g(state().mutex);
+    return state().onlyRouted;
+}
+
+std::optional<Error> routeRefusal(const std::string& url)
+{
+    std::lock_guard g(state().mutex);
+    if (!state().onlyRouted)
+        return std::nullopt;
+    const auto parsed = parseURL(url);
+    if (!parsed)
+        return Error{url.find("://") == std::string::npos ? ErrorCode::BadURL : ErrorCode::UnsupportedURL, "unsupported URL"};
+    if (isLoopback(parsed->host))
+        return std::nullopt;
+    for (const auto& route : state().routes)
+        if (lower(route.host) == parsed->host && (route.port == 0 || route.port == parsed->port))
+            return std::nullopt;
+    return Error{ErrorCode::CannotConnect, "host " + parsed->host + " is not served on this platform"};
 }
 
 void setCAFile(std::string path)

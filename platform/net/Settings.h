@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/net/HttpTypes.h"
 
 namespace net {
 
@@ -18,6 +21,15 @@ struct HostRoute {
 void addHostRoute(HostRoute route);
 void clearHostRoutes();
 std::vector<HostRoute> hostRoutes();
+
+// Closed routing, for the demo platform and tests: only routed hosts (matching host and port) and
+// loopback addresses are served. Any other address fails at once with CannotConnect, before a
+// name is looked up, and no proxy is used, so nothing leaves the machine. Unlike the other
+// settings it outlives a process-state reset.
+void setOnlyRoutedHosts(bool on);
+bool onlyRoutedHosts();
+// The error a request for url gets under closed routing; nullopt when it may go ahead.
+std::optional<Error> routeRefusal(const std::string& url);
 
 // The certificate authorities that TLS trusts; "" means the system's. TLS is always verified.
 void setCAFile(std::string path);

@@ -141,6 +141,8 @@ private:
         auto& s = *t->m_state;
         configure(*t);
         m_active[t.get()] = t;
+        if (auto refusal = routeRefusal(s.url))
+            return finish(t.get(), std::move(refusal));
         if (curl_multi_add_handle(m_multi, s.easy) != CURLM_OK)
             finish(t.get(), Error{ErrorCode::Other, "cannot start transfer"});
     }
@@ -201,6 +203,8 @@ private:
         }
         if (s.connectTo)
             curl_easy_setopt(e, CURLOPT_CONNECT_TO, s.connectTo);
+        if (onlyRoutedHosts())
+            curl_easy_setopt(e, CURLOPT_PROXY, "");
 
         auto millis = [](core::Seconds t) { return long(std::max(1.0, std::ceil(t * 1000))); };
         if (r.timeout > 0) {
@@ -287,6 +291,8 @@ private:
         }
         s.url = *next;
         configure(*t);
+        if (auto refusal = routeRefusal(s.url))
+            return finish(t, std::move(refusal));
         if (curl_multi_add_handle(m_multi, s.easy) != CURLM_OK)
             finish(t, Error{ErrorCode::Other, "cannot follow redirect"});
     }

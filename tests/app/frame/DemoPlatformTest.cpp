@@ -1,6 +1,11 @@
 #include <fstream>
 
+#include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/account/PZLoginViewController.h"
+#include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
+#include "app/frame/LMSettings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 #include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
@@ -33,4 +38,53 @@ TEST_F(DemoPlatformTest, ServesTheCatalogueAndThePicturesItNames)
     EXPECT_EQ(demo.imageBytes("../etc/passwd"), "");
     EXPECT_EQ(demo.imageBytes("unknown-kind"), "");
     std::ofstream(home() / "banner.png", std::ios::binary) << demo.imageBytes("banner-spring");
+}
+
+TEST_F(DemoPlatformTest, TheDemoLearnerSignsInAndTheSessionPassesTheLaunchCheck)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    const auto learner = demo.learner();
+    ASSERT_FALSE(learner.mail.empty());
+    auto auth = PZAuthServer::sharedInstance();
+    auto user = WUser::sharedInstance();
+
+    struct Refusal {
+        std::string mail, password, description;
+    };
+    for (const auto& [mail, password, description] : {Refusal{learner.mail, learner.password + "x", "LOGIN_STATE_PASSWORD_ERROR"},
+                                                      Refusal{"nobody@kelvora.com", learner.password, "LOGIN_STATE_USERNAME_ERROR"}}) {
+        const auto error = auth->loginWithUserName(mail, password);
+        ASSERT_TRUE(error) << mail;
+        EXPECT_EQ(error->localizedDescription, description);
+    }
+    EXPECT_FALSE(user->isLogined());
+
+    EXPECT_FALSE(auth->loginWithUserName(learner.mail, learner.password));
+    EXPECT_EQ(user->userID(), learner.id);
+    EXPECT_EQ(user->userName(), learner.nickname);
+    EXPECT_TRUE(auth->requestUserInfoAndCookie());
+
+    // The course site knows the learner by the session cookie the account server set.
+    PZLoginViewController::loadUserStatus();
+    runUntil([&] { return user->cellphone() == learner.mobile; });
+    EXPECT_EQ(user->userIcon(), learner.avatar + "&w=100&h=100");
+
+    auth->logout();
+    user->logout();
+    EXPECT_FALSE(auth->requestUserInfoAndCookie());
+}
+
+TEST_F(DemoPlatformTest, ServesThePassportPages)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    const std::string root = "http://" + LMSettings::shared().text("passportHost");
+    for (const auto& [path, title] : {std::pair{"/reg/regClient.jsp?from=plinthar.ios", "注册新账号"},
+                                      std::pair{"/getpasswd/RetakePassword.jsp?from=plinthar.ios", "找回密码"}}) {
+        const auto result = net::sendSynchronousRequest(net::HttpRequest::get(root + path));
+        ASSERT_FALSE(result.error) << path;
+        EXPECT_EQ(result.response.status, 200);
+        EXPECT_NE(result.response.body.find(std::string("<title>") + title + "</title>"), std::string::npos) << path;
+    }
 }

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -61,6 +63,30 @@ TEST_F(UserDefaultsTest, RemovingAKeyIsWrittenThrough)
     defaults.setObject(nullptr, "username");
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(UserDefaults(defaults.path()).dictionaryRepresentation(), Json::object());
+}
+
+TEST_F(UserDefaultsTest, OnlyWritesThatChangeSomethingRewriteTheFile)
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.setObject("7", "userid");
+    const auto file = defaults.path();
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        bool rewrites;
+    };
+    const Step steps[] = {
+        {"the same text", [&] { defaults.setObject("7", "userid"); }, false},
+        {"removing a missing key", [&] { defaults.removeObjectForKey("username"); }, false},
+        {"the same value as a number", [&] { defaults.setInteger(7, "userid"); }, true},
+        {"removing a stored key", [&] { defaults.removeObjectForKey("userid"); }, true},
+    };
+    for (const auto& step : steps) {
+        std::filesystem::remove(file);
+        step.write();
+        EXPECT_EQ(std::filesystem::exists(file), step.rewrites) << step.what;
+    }
+    EXPECT_TRUE(UserDefaults(file).objectForKey("userid").is_null());
 }
 
 TEST_F(UserDefaultsTest, AResetPointsTheStandardDefaultsAtTheNewHome)

@@ -1,8 +1,11 @@
+#include <atomic>
+#include <future>
 #include <optional>
 
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Settings.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
 
@@ -188,6 +191,116 @@ TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
     ASSERT_EQ(polls.size(), 3u);
     EXPECT_EQ(polls[2].param("product"), "VELD");
     EXPECT_EQ(polls[2].headers.get("pc"), "secret");
+}
+
+TEST_F(HttpClientTest, MultipartPostSendsTheParametersThenTheAddedParts)
+{
+    server.reply("POST", "course", "/course/app/upload.json", Reply::json({{"data", 1}}));
+    auto client = HttpClient::create(server.url("course", "/course/app"));
+    const std::string bytes("\x89PNG\0\r\n--x", 10);
+    Outcome out;
+    client->POST("upload.json", {{"courseId", "7"}, {"tags", {"a", "b"}}}, [&](MultipartFormData& form) {
+        form.appendPart("note", "中文 ok");
+        form.appendPart("avatar", "me.png", "image/png", bytes);
+    }, collect(out));
+    wait(out);
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(out.reply->at("data"), 1);
+
+    const auto posts = server.requests("course", "/course/app/upload.json");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_TRUE(posts[0].headers.get("Content-Type").starts_with("multipart/form-data; boundary="));
+    using Part = lmdemo::RecordedRequest::Part;
+    const auto field = [](const char* value) { return Part{"", "", value}; };
+    std::multimap<std::string, Part> expected{{"courseId", field("7")}, {"tags[]", field("a")}, {"tags[]", field("b")},
+                                              {"note", field("中文 ok")}, {"avatar", Part{"me.png", "image/png", bytes}}};
+    ASSERT_EQ(posts[0].parts.size(), expected.size());
+    auto got = posts[0].parts.begin();
+    for (const auto& [name, part] : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(got->first, name);
+        EXPECT_EQ(got->second.fileName, part.fileName);
+        EXPECT_EQ(got->second.content, part.content);
+        if (!part.fileName.empty()) {
+            EXPECT_EQ(got->second.contentType, part.contentType);
+        }
+        ++got;
+    }
+}
+
+TEST(MultipartFormDataTest, PartsKeepTheirOrderAndHeaderValuesCannotAddHeaders)
+{
+    MultipartFormData form;
+    form.appendParameters({{"courseId", 7}});
+    form.appendPart("a\"b", "x");
+    form.appendPart("file", "me\"\r\nX-Evil: 1.png", "image/png\r\nX-Evil: 2", "\r\n--");
+    const std::string b = "--" + form.boundary();
+    EXPECT_EQ(form.contentType(), "multipart/form-data; boundary=" + form.boundary());
+    EXPECT_EQ(form.body(), b + "\r\nContent-Disposition: form-data; name=\"courseId\"\r\n\r\n7\r\n" +
+                               b + "\r\nContent-Disposition: form-data; name=\"a%22b\"\r\n\r\nx\r\n" +
+                               b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"me%22%0D%0AX-Evil: 1.png\"\r\n"
+                                   "Content-Type: image/pngX-Evil: 2\r\n\r\n\r\n--\r\n" +
+                               b + "--\r\n");
+    EXPECT_NE(MultipartFormData().boundary(), form.boundary());
+}
+
+TEST_F(HttpClientTest, ACompletionQueueRunsTheCompletionAndItsGroupHoldsUntilTheCompletionEnds)
+{
+    server.reply("GET", "course", "/reply", Reply::json({{"data", 1}}));
+    auto client = HttpClient::create(server.url("course"));
+    auto queue = core::DispatchQueue::serial("completions");
+    auto group = std::make_shared<core::DispatchGroup>();
+    client->setCompletionQueue(queue);
+    client->setCompletionGroup(group);
+
+    std::promise<void> gate;
+    auto open = gate.get_future().share();
+    std::atomic<bool> ran = false, onQueue = false, onMain = true;
+    auto op = client->GET("reply", nullptr, [&, open](auto&, const std::optional<Json>& reply, auto&) {
+        onQueue = queue->isCurrent();
+        onMain = core::RunLoop::isMainThread();
+        ran = reply && reply->at("data") == 1;
+        open.wait();
+    });
+    EXPECT_EQ(op->completionQueue(), queue);
+    runUntil([&] { return op->isFinished(); });
+    EXPECT_FALSE(group->wait(0)) << "a completion not yet ended keeps its group busy";
+    gate.set_value();
+    EXPECT_TRUE(group->wait(10));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(onQueue);
+    EXPECT_FALSE(onMain);
+
+    // Without a queue the completion runs on the main thread.
+    client->setCompletionQueue(nullptr);
+    Outcome out;
+    client->GET("reply", nullptr, collect(out));
+    wait(out);
+    EXPECT_TRUE(out.onMain);
+}
+
+TEST_F(HttpClientTest, UnservedHostsFailAtOnceWithoutANameLookup)
+{
+    server.reply("GET", "course", "/away", [] {
+        auto r = Reply::text("", "text/plain", 302);
+        r.headers.emplace_back("Location", "http://www.example.com/");
+        return r;
+    }());
+    // Each would need a name lookup (or a proxy); the refusal names the host, curl's would not.
+    const std::vector<std::string> urls = {"http://webview/", "https://unknown.example.test/x", "http://course.example.test:8080/",
+                                           server.url("course", "/away")};
+    for (const auto& url : urls) {
+        const HttpResult result = sendSynchronousRequest(HttpRequest::get(url));
+        ASSERT_TRUE(result.error) << url;
+        EXPECT_EQ(result.error->code, ErrorCode::CannotConnect) << url;
+        EXPECT_NE(result.error->message.find("not served"), std::string::npos) << url << ": " << result.error->message;
+    }
+    EXPECT_EQ(server.requests("course", "/away").size(), 1u);
+
+    // Loopback addresses are always served; outside the demo and tests nothing is refused.
+    EXPECT_FALSE(routeRefusal("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/"));
+    setOnlyRoutedHosts(false);
+    EXPECT_FALSE(routeRefusal("http://webview/"));
 }
 
 TEST_F(HttpClientTest, RequestsInFlightAtAProcessResetNeverCallBack)

@@ -139,6 +139,26 @@ TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts)
     EXPECT_EQ(centred->frame(), (Rect{90, 0, 20, 20}));
 }
 
+TEST_F(ViewTest, FrameObserversHearMovesResizesAndTransformsOncePerChange)
+{
+    auto v = std::make_shared<View>(Rect{0, 0, 100, 50});
+    int told = 0, other = 0;
+    core::Subscription a = v->observeFrameChanges([&] { ++told; });
+    core::Subscription b = v->observeFrameChanges([&] { ++other; });
+    v->setFrame({10, 10, 200, 60}); // a move and a resize at once
+    EXPECT_EQ(told, 1);
+    v->setFrame({10, 10, 200, 60});
+    v->setBounds({{0, 30}, {200, 60}}); // scrolling is no change of frame
+    EXPECT_EQ(told, 1);
+    v->setCenter({0, 0});
+    v->setTransform(AffineTransform::scale(2, 2));
+    EXPECT_EQ(told, 3);
+    a.cancel();
+    v->setFrame({0, 0, 10, 10});
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(other, 4);
+}
+
 TEST_F(ViewTest, ResponderChainRunsThroughTheViewController)
 {
     auto controller = std::make_shared<Controller>();

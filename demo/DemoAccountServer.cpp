@@ -1,0 +1,145 @@
+#include "demo/DemoAccountServer.h"
+
+#include <algorithm>
+
+#include <openssl/rand.h>
+
+#include "platform/core/Crypto.h"
+
+namespace lmdemo {
+
+namespace {
+// Sign-in refusals the client tells apart by "tpcode".
+constexpr int kUnknownUser = 420;
+constexpr int kWrongPassword = 460;
+// Older sessions are forgotten first; the client then simply finds itself signed out.
+constexpr size_t kMaxSessions = 64;
+
+std::string token()
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
+    return core::Crypto::hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Session cookies go to every host beside the account server's, so the course site sees them.
+std::string cookieDomain(const std::string& accountHost)
+{
+    const auto dot = accountHost.find('.');
+    const std::string parent = dot == std::string::npos ? std::string() : accountHost.substr(dot + 1);
+    return parent.find('.') == std::string::npos ? accountHost : parent;
+}
+} // namespace
+
+std::string accountPath(const std::string& path)
+{
+    return "/login/acc/" + path;
+}
+
+Reply accountReply(const net::Json& body, const std::vector<std::string>& setCookies)
+{
+    Reply reply = Reply::json(body);
+    for (const auto& cookie : setCookies)
+        reply.headers.emplace_back("Set-Cookie", cookie);
+    return reply;
+}
+
+DemoAccountServer::DemoAccountServer(LoopbackServer& server, std::vector<DemoLearner> learners)
+    : m_server(server)
+    , m_learners(std::move(learners))
+{
+}
+
+void DemoAccountServer::start()
+{
+    m_server.route("GET", "account", accountPath("login"), [this](const RecordedRequest& r) { return login(r); });
+    // The launch check polls with the credential in "pc", then asks "co/cq" with it in "VELD-PC";
+    // the background check asks "co/cq" alone.
+    m_server.route("GET", "account", accountPath("poll"), [this](const RecordedRequest& r) { return check(r, "pc", false); });
+    m_server.route("GET", "account", accountPath("co/cq"), [this](const RecordedRequest& r) { return check(r, "VELD-PC", true); });
+    m_server.route("GET", "account", accountPath("rp"), [](const RecordedRequest&) { return accountReply({{"pci", token()}}); });
+    m_server.route("GET", "course", "/api/user_status.jsonp", [this](const RecordedRequest& r) { return userStatus(r); });
+}
+
+Reply DemoAccountServer::login(const RecordedRequest& request)
+{
+    // The client signs in over https only; the digest must not travel in the clear.
+    if (!request.secure)
+        return accountReply({{"tpcode", kUnknownUser}});
+    const std::string mail = lower(request.param("username"));
+    const auto learner = std::find_if(m_learners.begin(), m_learners.end(), [&](const DemoLearner& l) { return lower(l.mail) == mail; });
+    if (mail.empty() || learner == m_learners.end())
+        return accountReply({{"tpcode", kUnknownUser}});
+    if (request.param("password") != core::Crypto::md5Hex(learner->password))
+        return accountReply({{"tpcode", kWrongPassword}});
+
+    Session session{token(), token(), &*learner};
+    if (session.credential.empty() || session.cookie.empty())
+        return accountReply({{"tpcode", 500}});
+    {
+        std::lock_guard g(m_mutex);
+        if (m_sessions.size() >= kMaxSessions)
+            m_sessions.erase(m_sessions.begin());
+        m_sessions.push_back(session);
+    }
+    return accountReply(sessionFields(session), sessionCookies(session));
+}
+
+Reply DemoAccountServer::check(const RecordedRequest& request, const std::string& credentialHeader, bool setsCookies)
+{
+    const auto session = byCredential(request.headers.get(credentialHeader));
+    if (!session)
+        return accountReply(net::Json::object());
+    net::Json reply = sessionFields(*session);
+    reply["login"] = true;
+    return accountReply(reply, setsCookies ? sessionCookies(*session) : std::vector<std::string>{});
+}
+
+Reply DemoAccountServer::userStatus(const RecordedRequest& request)
+{
+    const auto cookie = request.cookies.find("VELD_SESS");
+    std::optional<Session> session;
+    if (cookie != request.cookies.end() && !cookie->second.empty()) {
+        std::lock_guard g(m_mutex);
+        for (const auto& s : m_sessions)
+            if (s.cookie == cookie->second)
+                session = s;
+    }
+    if (!session)
+        return Reply::json(net::Json::object());
+    const DemoLearner& learner = *session->learner;
+    return Reply::json({{"id", learner.id}, {"nickname", learner.nickname}, {"mobile", learner.mobile}, {"avatar", learner.avatar}});
+}
+
+std::optional<DemoAccountServer::Session> DemoAccountServer::byCredential(const std::string& credential) const
+{
+    if (credential.empty())
+        return std::nullopt;
+    std::lock_guard g(m_mutex);
+    for (const auto& session : m_sessions)
+        if (session.credential == credential)
+            return session;
+    return std::nullopt;
+}
+
+net::Json DemoAccountServer::sessionFields(const Session& session)
+{
+    const DemoLearner& learner = *session.learner;
+    return {{"VELD-PC", session.credential}, {"userid", learner.id},        {"username", learner.nickname},
+            {"imageurl", learner.avatar},    {"imageurl_big", learner.avatar}, {"from", "kelvora"}};
+}
+
+std::vector<std::string> DemoAccountServer::sessionCookies(const Session& session) const
+{
+    const std::string attributes = "; Domain=" + cookieDomain(m_server.host("account")) + "; Path=/";
+    return {"VELD_SESS=" + session.cookie + attributes, "VELD_LOGIN=" + session.learner->id + attributes};
+}
+
+} // namespace lmdemo

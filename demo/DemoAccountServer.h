@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "demo/LoopbackServer.h"
+
+namespace lmdemo {
+
+// The account server keeps every path under "/login/acc/".
+std::string accountPath(const std::string& path);
+// An account-server reply: a JSON body with one Set-Cookie field per cookie.
+Reply accountReply(const net::Json& body, const std::vector<std::string>& setCookies = {});
+
+// A learner the demo account server knows.
+struct DemoLearner {
+    std::string mail;
+    std::string password;
+    std::string id;
+    std::string nickname;
+    std::string mobile;
+    std::string avatar; // URL of the picture
+};
+
+// The account server and the course site's user status for a few learners, on a loopback server:
+// mail sign-in over https ("login"), the launch check ("poll", then "co/cq" with the credential),
+// the background check ("co/cq"), "rp", and "api/user_status.jsonp" on the course host, which
+// knows the learner by the session cookie. Sessions live as long as this object; sign-out is the
+// client's own affair.
+//   DemoAccountServer accounts(server, {learner});  accounts.start();
+class DemoAccountServer {
+public:
+    DemoAccountServer(LoopbackServer& server, std::vector<DemoLearner> learners);
+    // Adds the routes; the server must be running.
+    void start();
+
+private:
+    struct Session {
+        std::string credential; // "VELD-PC"
+        std::string cookie;     // "VELD_SESS"
+        const DemoLearner* learner = nullptr;
+    };
+
+    Reply login(const RecordedRequest& request);
+    // A session check: the session named by the credential in that header, or an empty reply.
+    Reply check(const RecordedRequest& request, const std::string& credentialHeader, bool setsCookies);
+    Reply userStatus(const RecordedRequest& request);
+
+    std::optional<Session> byCredential(const std::string& credential) const;
+    // The stored fields the client keeps from a sign-in or session check.
+    static net::Json sessionFields(const Session& session);
+    std::vector<std::string> sessionCookies(const Session& session) const;
+
+    LoopbackServer& m_server;
+    const std::vector<DemoLearner> m_learners;
+    mutable std::mutex m_mutex;
+    std::vector<Session> m_sessions;
+};
+
+} // namespace lmdemo
