@@ -1,6 +1,6 @@
 #include "app/frame/LMShareProvider.h"
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/ui/Image.h"
@@ -29,14 +29,14 @@ void present(ui::ViewController& screen, const std::string& link, const std::str
 
 void LMShareProvider::shareOnViewController(ui::ViewController& screen)
 {
-    const std::string home = LMSettings::shared().text("courseSiteRoot");
+    const std::string home = LMSettings::shared().courseSiteRoot().url();
     present(screen, home, "我在使用Morvane学习，感觉不错推荐给你!" + home, "test", ui::Image::named("banner0"));
 }
 
 void LMShareProvider::shareOnViewController(ui::ViewController& screen, const std::string& courseId, const std::string& courseName,
                                             const std::string& imageURL)
 {
-    const std::string page = LMSettings::shared().text("courseSiteRoot") + "/course/detail/" + courseId;
+    const std::string page = LMCoursePageURL(courseId);
     const std::string text = "我在使用Morvane学习“" + courseName + "”，感觉不错推荐给你!";
     std::shared_ptr<ui::Image> image;
     if (!imageURL.empty()) {

@@ -8,13 +8,12 @@
 
 namespace {
 // The first push of a process runs the main loop once; a process reset starts anew.
+struct FirstPush {
+    bool done = false;
+};
 bool& firstPushDone()
 {
-    static bool done = [] {
-        core::ProcessState::onReset([] { firstPushDone() = false; });
-        return false;
-    }();
-    return done;
+    return core::ProcessLocal<FirstPush>::get().done;
 }
 } // namespace
 

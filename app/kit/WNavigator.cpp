@@ -9,13 +9,7 @@
 
 std::shared_ptr<WNavigator> WNavigator::navigator()
 {
-    static std::shared_ptr<WNavigator> shared = [] {
-        core::ProcessState::onReset([] { shared.reset(); });
-        return std::shared_ptr<WNavigator>();
-    }();
-    if (!shared)
-        shared = std::make_shared<WNavigator>();
-    return shared;
+    return core::ProcessLocal<core::LazyShared<WNavigator>>::get().get();
 }
 
 std::shared_ptr<ui::Window> WNavigator::window()
@@ -117,7 +111,7 @@ void WNavigator::popToRootViewController()
 
 std::shared_ptr<ui::ViewController> WNavigator::popToViewControllerWithClass(const std::string& className, bool animated)
 {
-    auto isClass = [&](const std::shared_ptr<ui::ViewController>& vc) { return WClassName(vc.get(), typeid(*vc)) == className; };
+    auto isClass = [&](const std::shared_ptr<ui::ViewController>& vc) { return core::ClassRegistry::nameOf(*vc) == className; };
     auto findIn = [&](const std::shared_ptr<ui::NavigationController>& nav) -> std::shared_ptr<ui::ViewController> {
         for (const auto& vc : nav->viewControllers())
             if (isClass(vc))

@@ -26,6 +26,9 @@ struct Transfer::State {
     HttpResponse head;
     std::string location;
     int hops = 0;
+    // Set once a redirect has led away from the requested scheme, host or port; sticky, so a
+    // hop back never re-sends what was withheld.
+    bool leftOrigin = false;
     bool redirecting = false;
     bool aborted = false;
 
@@ -47,18 +50,7 @@ struct Transfer::State {
 // are reused across requests and cancelling never waits for a blocked read.
 class Engine {
 public:
-    static Engine& shared()
-    {
-        static Engine* engine = [] {
-            auto* e = new Engine(); // never destroyed: transfers may end at exit
-            core::ProcessState::onReset([e] {
-                s_epoch.fetch_add(1);
-                e->cancelAll();
-            });
-            return e;
-        }();
-        return *engine;
-    }
+    static Engine& shared() { return core::ProcessLocal<Engine>::get(); }
 
     static inline std::atomic<uint64_t> s_epoch = 0;
 
@@ -90,6 +82,13 @@ public:
     }
 
 private:
+    friend struct core::ProcessAccess;
+    void reset()
+    {
+        s_epoch.fetch_add(1);
+        cancelAll();
+    }
+
     Engine()
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -181,9 +180,10 @@ private:
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s.body.size()));
         }
 
-        std::string cookie = r.headers.get("Cookie");
+        // The caller's credentials go to the origin it named; the jar's cookies go by the jar's rules.
+        std::string cookie = s.leftOrigin ? std::string() : r.headers.get("Cookie");
         for (const auto& [name, value] : r.headers.fields()) {
-            if (::strcasecmp(name.c_str(), "Cookie") != 0)
+            if (::strcasecmp(name.c_str(), "Cookie") != 0 && !(s.leftOrigin && r.isCredentialHeader(name)))
                 s.headers = curl_slist_append(s.headers, (name + ": " + value).c_str());
         }
         if (r.handleCookies) {
@@ -289,6 +289,9 @@ private:
             s.method = "GET";
             s.body.clear();
         }
+        const auto from = parseURL(t->m_request.url), to = parseURL(*next);
+        if (!from || !to || from->scheme != to->scheme || from->host != to->host || from->port != to->port)
+            s.leftOrigin = true;
         s.url = *next;
         configure(*t);
         if (auto refusal = routeRefusal(s.url))

@@ -5,6 +5,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
@@ -20,12 +21,7 @@ struct WindowState {
 };
 WindowState& windowState()
 {
-    static auto* s = [] {
-        auto* st = new WindowState;
-        core::ProcessState::onReset([st] { *st = {}; });
-        return st;
-    }();
-    return *s;
+    return core::ProcessLocal<WindowState>::get();
 }
 
 // Every live window; not process state, as windows outlive a reset only while someone holds them.
@@ -115,8 +111,11 @@ void Window::makeKeyAndVisible()
 {
     LM_ASSERT_MAIN();
     setHidden(false);
+    const bool wasKey = isKeyWindow();
     windowState().key = std::static_pointer_cast<Window>(selfPtr());
     scheduleDisplayPass();
+    if (!wasKey)
+        core::NotificationCenter::defaultCenter().post(WindowDidBecomeKeyNotification, this);
 }
 
 bool Window::isKeyWindow() const
