@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/DownloadOperation.h"
 #include "platform/net/HttpClient.h"
