@@ -8,7 +8,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/File.h"
+#include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
+#include "platform/core/Uuid.h"
 
 namespace core {
 
@@ -56,6 +59,22 @@ void Device::setModel(std::string model)
     std::call_once(hook, [] { ProcessState::onReset([] { Device::setModel("iPhone"); }); });
     std::lock_guard g(g_mutex);
     g_model = std::move(model);
+}
+
+std::string Device::systemVersion()
+{
+    return "7.1.2";
+}
+
+std::string Device::identifier()
+{
+    std::lock_guard g(g_mutex);
+    const auto file = Paths::library() / "DeviceIdentifier";
+    if (auto stored = File::read(file); stored && stored->size() == 36)
+        return *stored;
+    std::string made = Uuid::generate();
+    File::writeAtomically(file, made);
+    return made;
 }
 
 std::optional<std::string> Device::linkLayerAddress(const std::string& interface)
