@@ -349,7 +349,13 @@ void MqttBroker::setResponder(Responder responder)
 
 void MqttBroker::servePush(std::string domain, PushScript script)
 {
-    setResponder([domain, script](const MqttPublish& p) -> std::vector<MqttPublish> {
+    setResponder([fixed = std::move(domain), script](const MqttPublish& p) -> std::vector<MqttPublish> {
+        // Without a fixed domain, any topic ending in a request path names its own domain.
+        std::string domain = fixed;
+        if (domain.empty())
+            for (const char* path : {"/register", "/reg_bind", "/cancel_bind", "/reconnect2"})
+                if (p.topic.ends_with(path))
+                    domain = p.topic.substr(0, p.topic.size() - std::string(path).size());
         auto answer = [&](const std::string& path, std::optional<int> code, core::Json extra = core::Json::object()) {
             std::vector<MqttPublish> out;
             if (!code)

@@ -71,7 +71,7 @@ public:
 
     void setConnackCode(int code);
     void setResponder(Responder responder);
-    // The push service's acknowledgements for the product domain.
+    // The push service's acknowledgements for the product domain (any domain when empty).
     void servePush(std::string domain, PushScript script);
 
     // Publishes to every open connection (QoS 1); false when none is open.
