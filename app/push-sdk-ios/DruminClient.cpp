@@ -326,15 +326,22 @@ void DruminClient::applicationEnterForeground()
 
 void DruminClient::syncData()
 {
-    // A snapshot, written on a later turn of the main queue.
-    core::dispatchMainAsync([timestamps = m_messageTimestamp, signatures = m_userSignature, broadcast = m_broadcastMsgTimestamp,
-                             history = core::Json(m_historyMsgId), index = m_msgIndex] {
+    // One write per main-loop turn, of the state at that moment; the snapshot outlives us.
+    const bool queued = m_pendingSync != nullptr;
+    if (!queued)
+        m_pendingSync = std::make_shared<core::Json>();
+    *m_pendingSync = core::Json{{kMsgTimestampKey, m_messageTimestamp},
+                                {kUserSignatureKey, m_userSignature},
+                                {kBroadcastTimestampKey, m_broadcastMsgTimestamp},
+                                {kHistoryKey, m_historyMsgId},
+                                {kHistoryIndexKey, m_msgIndex}};
+    if (queued)
+        return;
+    core::dispatchMainAsync([weak = weak_from_this(), snapshot = m_pendingSync] {
+        if (auto self = weak.lock(); self && self->m_pendingSync == snapshot)
+            self->m_pendingSync.reset();
         auto& defaults = core::UserDefaults::standard();
-        defaults.setObject(timestamps, kMsgTimestampKey);
-        defaults.setObject(signatures, kUserSignatureKey);
-        defaults.setObject(broadcast, kBroadcastTimestampKey);
-        defaults.setObject(history, kHistoryKey);
-        defaults.setInteger(index, kHistoryIndexKey);
+        defaults.setObjects(*snapshot);
         defaults.synchronize();
     });
 }

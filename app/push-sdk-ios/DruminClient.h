@@ -142,4 +142,5 @@ private:
     bool m_inBackground = false;
     bool m_lastReachable = false;
     std::vector<core::Subscription> m_observations;
+    std::shared_ptr<core::Json> m_pendingSync; // the state the queued write will store
 };
