@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/push-sdk-ios/DruminHostRequest.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Device.h"

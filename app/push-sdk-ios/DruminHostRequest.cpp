@@ -7,7 +7,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "platform/core/Json.h"
 #include "platform/core/Random.h"
 #include "platform/core/UserDefaults.h"
@@ -97,7 +97,7 @@ std::vector<std::string> DruminHostRequest::nslookup(const std::string& host)
 
 std::optional<std::vector<std::string>> DruminHostRequest::getHostByHttp(const std::string& host)
 {
-    const std::string root = LMSettings::shared().text("pushDiscoveryRoot");
+    const std::string root = LMSettings::shared().hostRoot("pushDiscoveryRoot").url();
     if (root.empty())
         return std::nullopt;
     auto request = net::HttpRequest::get(root + "/dns/publicIps?domain=" + net::percentEncode(host));

@@ -12,19 +12,17 @@ namespace {
 struct FactoryState {
     std::mutex mutex;
     Session::Factory factory;
+
+    void reset()
+    {
+        std::lock_guard g(mutex);
+        factory = nullptr;
+    }
 };
 
 FactoryState& factoryState()
 {
-    static FactoryState* s = [] {
-        auto* st = new FactoryState();
-        core::ProcessState::onReset([st] {
-            std::lock_guard g(st->mutex);
-            st->factory = nullptr;
-        });
-        return st;
-    }();
-    return *s;
+    return core::ProcessLocal<FactoryState>::get();
 }
 } // namespace
 

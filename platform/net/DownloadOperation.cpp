@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Transfer.h"
 
@@ -173,10 +174,9 @@ protected:
                 error = moveFile(m_temp, m_target, m_overwrite);
         }
         auto self = std::static_pointer_cast<Sink>(shared_from_this());
-        core::RunLoop::main().post([self, head = std::move(head), error = std::move(error)]() mutable {
-            if (auto owner = self->m_owner.lock())
-                owner->report(self, std::move(error), std::move(head));
-        });
+        core::RunLoop::main().post(core::guarded(m_owner, [self, head = std::move(head), error = std::move(error)](DownloadOperation& owner) mutable {
+            owner.report(self, std::move(error), std::move(head));
+        }));
     }
 
 private:
@@ -195,10 +195,7 @@ private:
     void postProgress()
     {
         auto self = std::static_pointer_cast<Sink>(shared_from_this());
-        core::RunLoop::main().post([self] {
-            if (auto owner = self->m_owner.lock())
-                owner->reportProgress(self);
-        });
+        core::RunLoop::main().post(core::guarded(m_owner, [self](DownloadOperation& owner) { owner.reportProgress(self); }));
     }
 
     void closeFile()

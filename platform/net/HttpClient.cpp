@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
@@ -88,6 +89,36 @@ std::pair<std::optional<Json>, std::optional<Error>> HttpOperation::parseReply(c
     return {std::move(reply), error};
 }
 
+// A process reset drops the deliveries of requests in flight: they must not keep themselves.
+struct HttpOperation::InFlight {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<HttpOperation>> ops;
+
+    void add(std::weak_ptr<HttpOperation> op)
+    {
+        std::lock_guard g(mutex);
+        std::erase_if(ops, [](const auto& w) { return w.expired(); });
+        ops.push_back(std::move(op));
+    }
+
+    void reset()
+    {
+        std::vector<std::shared_ptr<HttpOperation>> live;
+        {
+            std::lock_guard g(mutex);
+            for (auto& w : ops)
+                if (auto op = w.lock())
+                    live.push_back(op);
+            ops.clear();
+        }
+        for (auto& op : live) {
+            op->m_completion = nullptr;
+            op->m_keepAlive.reset();
+            op->m_pending.reset();
+        }
+    }
+};
+
 void HttpOperation::main()
 {
     if (!parseURL(m_request.url)) {
@@ -104,12 +135,10 @@ void HttpOperation::main()
             std::optional<Json> reply;
             if (!error)
                 std::tie(reply, error) = parseReply(response, policy);
-            core::RunLoop::main().post([weak, hold, response = std::move(response), reply = std::move(reply), error = std::move(error)]() mutable {
-                if (auto op = weak.lock()) {
-                    op->m_groupHold = std::move(hold);
-                    op->deliver(std::move(response), std::move(reply), std::move(error));
-                }
-            });
+            core::RunLoop::main().post(core::guarded(weak, [hold, response = std::move(response), reply = std::move(reply), error = std::move(error)](HttpOperation& op) mutable {
+                op.m_groupHold = std::move(hold);
+                op.deliver(std::move(response), std::move(reply), std::move(error));
+            }));
         });
     });
     {
@@ -118,45 +147,10 @@ void HttpOperation::main()
     }
     m_keepAlive = shared_from_this();
     m_pending = core::PendingWork::start();
-    {
-        static std::once_flag hook;
-        std::call_once(hook, [] { core::ProcessState::onReset([] { releaseInFlight(); }); });
-        std::lock_guard g(inFlightMutex());
-        auto& live = inFlight();
-        std::erase_if(live, [](const auto& w) { return w.expired(); });
-        live.push_back(weak);
-    }
+    core::ProcessLocal<InFlight>::get().add(weak);
     exchange->start();
 }
 
-std::mutex& HttpOperation::inFlightMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::vector<std::weak_ptr<HttpOperation>>& HttpOperation::inFlight()
-{
-    static std::vector<std::weak_ptr<HttpOperation>> live;
-    return live;
-}
-
-void HttpOperation::releaseInFlight()
-{
-    std::vector<std::shared_ptr<HttpOperation>> ops;
-    {
-        std::lock_guard g(inFlightMutex());
-        for (auto& w : inFlight())
-            if (auto op = w.lock())
-                ops.push_back(op);
-        inFlight().clear();
-    }
-    for (auto& op : ops) {
-        op->m_completion = nullptr;
-        op->m_keepAlive.reset();
-        op->m_pending.reset();
-    }
-}
 
 void HttpOperation::cancel()
 {

@@ -50,18 +50,7 @@ struct Transfer::State {
 // are reused across requests and cancelling never waits for a blocked read.
 class Engine {
 public:
-    static Engine& shared()
-    {
-        static Engine* engine = [] {
-            auto* e = new Engine(); // never destroyed: transfers may end at exit
-            core::ProcessState::onReset([e] {
-                s_epoch.fetch_add(1);
-                e->cancelAll();
-            });
-            return e;
-        }();
-        return *engine;
-    }
+    static Engine& shared() { return core::ProcessLocal<Engine>::get(); }
 
     static inline std::atomic<uint64_t> s_epoch = 0;
 
@@ -93,6 +82,13 @@ public:
     }
 
 private:
+    friend struct core::ProcessAccess;
+    void reset()
+    {
+        s_epoch.fetch_add(1);
+        cancelAll();
+    }
+
     Engine()
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);

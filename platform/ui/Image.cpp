@@ -64,14 +64,12 @@ std::shared_ptr<Image> fromPixbuf(GdkPixbuf* pb, double scale)
     return std::make_shared<Image>(adopt(s), scale);
 }
 
+struct NamedImages {
+    std::map<std::string, std::shared_ptr<Image>> cache;
+};
 std::map<std::string, std::shared_ptr<Image>>& namedCache()
 {
-    static auto* cache = [] {
-        auto* c = new std::map<std::string, std::shared_ptr<Image>>;
-        core::ProcessState::onReset([c] { c->clear(); });
-        return c;
-    }();
-    return *cache;
+    return core::ProcessLocal<NamedImages>::get().cache;
 }
 
 } // namespace

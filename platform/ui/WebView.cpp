@@ -284,21 +284,18 @@ void WebView::start(Page page, WebViewNavigationType type, int historyIndex)
     }
     m_operation = net::HttpOperation::create(
         page.request, {net::ReplyKind::Text, {}},
-        [weak, page, seq](const std::shared_ptr<net::HttpOperation>& op, const std::optional<net::Json>&,
-                          const std::optional<net::Error>& error) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+        core::guarded(weak, [this, page, seq](const std::shared_ptr<net::HttpOperation>& op, const std::optional<net::Json>&,
+                                              const std::optional<net::Error>& error) {
             // A page that answers with an error status is still a page.
             if (error && error->code != net::ErrorCode::BadStatus) {
-                self->fail(*error, seq);
+                fail(*error, seq);
                 return;
             }
             Page done = page;
             if (!op->response().url.empty())
                 done.url = op->response().url;
-            self->commit(std::move(done), op->response().body, seq);
-        });
+            commit(std::move(done), op->response().body, seq);
+        }));
     m_operation->start();
 }
 

@@ -1,10 +1,10 @@
 #include <fstream>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
-#include "app/frame/LMSettings.h"
 #include "app/push-sdk-ios/DruminClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/push-sdk-ios/DruminClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
