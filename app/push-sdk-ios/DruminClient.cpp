@@ -58,6 +58,16 @@ std::string joined(const std::vector<std::string>& items)
     return out;
 }
 
+void answerRegister(DruminDelegate& d, DruminClient& c, int32_t code)
+{
+    d.druminClient_didRegisterDeviceResponse(c, code);
+}
+
+void answerBind(DruminDelegate& d, DruminClient& c, int32_t code)
+{
+    d.druminClient_didBindUserResponse(c, code);
+}
+
 } // namespace
 
 template <class F>
@@ -84,6 +94,8 @@ std::shared_ptr<DruminClient> DruminClient::initWithDelegate(std::weak_ptr<Drumi
     std::shared_ptr<DruminClient> client(new DruminClient());
     auto& c = *client;
     c.m_runLoopMode = runLoopMode;
+    c.m_registering.answer = answerRegister;
+    c.m_binding.answer = answerBind;
     if (clientId && !clientId->empty())
         c.m_clientId = *clientId;
     else {
@@ -127,7 +139,7 @@ DruminClient::~DruminClient()
 {
     m_observations.clear();
     m_manuallyDisconnected = true;
-    for (auto* timer : {&m_reconnectTimer, &m_registerTimer, &m_bindTimer})
+    for (auto* timer : {&m_reconnectTimer, &m_registering.timer, &m_binding.timer})
         if (*timer)
             (*timer)->invalidate();
     if (m_mosClient) {
@@ -255,20 +267,12 @@ void DruminClient::handleNetworkError()
     else
         tell([](DruminDelegate& d, DruminClient& c) { d.druminClientDidDisconnect(c); });
     m_connectStatus = Disconnected;
-    if (m_isBinding) {
-        m_isBinding = false;
-        if (m_bindTimer)
-            m_bindTimer->invalidate();
-        m_bindTimer.reset();
-        tell([](DruminDelegate& d, DruminClient& c) { d.druminClient_didBindUserResponse(c, 700); });
-    }
-    if (m_isRegistering) {
-        m_isRegistering = false;
-        if (m_registerTimer)
-            m_registerTimer->invalidate();
-        m_registerTimer.reset();
-        tell([](DruminDelegate& d, DruminClient& c) { d.druminClient_didRegisterDeviceResponse(c, 700); });
-    }
+    for (Pending* pending : {&m_binding, &m_registering})
+        if (pending->active) {
+            if (pending->timer)
+                pending->timer->invalidate();
+            finish(*pending, 700);
+        }
     // A close in the background is there to let the connection go: the return to the
     // foreground connects again.
     if (m_longConnectionFlag && net::Reachability::shared().isReachable() && !m_manuallyDisconnected && !m_inBackground)
@@ -360,9 +364,9 @@ bool DruminClient::registerDeviceWithProductVersion(const std::string& productVe
 {
     if (productVersion.empty() || xplatform.empty())
         return false;
-    if (m_isRegistering)
+    if (m_registering.active)
         return true;
-    m_isRegistering = true;
+    m_registering.active = true;
     core::Json body{{"deviceId", m_clientId},
                     {"deviceToken", m_deviceToken},
                     {"productVersion", productVersion},
@@ -374,18 +378,25 @@ bool DruminClient::registerDeviceWithProductVersion(const std::string& productVe
     for (const auto& [key, value] : core::asDict(info).items())
         body[key] = value;
     publishMessage(body, "/register");
-    m_registerTimer = core::Timer::schedule(kRequestTimeout, false,
-                                            core::guarded(weak_from_this(), [this](core::Timer& t) { didRegisterTimeout(t); }), m_runLoopMode);
+    armTimeout(m_registering);
     return true;
 }
 
-void DruminClient::didRegisterTimeout(core::Timer& timer)
+void DruminClient::armTimeout(Pending& pending)
 {
-    if (!m_isRegistering || &timer != m_registerTimer.get())
-        return;
-    m_isRegistering = false;
-    m_registerTimer.reset();
-    tell([](DruminDelegate& d, DruminClient& c) { d.druminClient_didRegisterDeviceResponse(c, 701); });
+    // Replaced, not cancelled: an earlier timer that fires is no longer the current one.
+    pending.timer = core::Timer::schedule(kRequestTimeout, false, core::guarded(weak_from_this(), [this, &pending](core::Timer& t) {
+        if (pending.active && &t == pending.timer.get())
+            finish(pending, 701);
+    }), m_runLoopMode);
+}
+
+void DruminClient::finish(Pending& pending, int32_t code)
+{
+    pending.active = false;
+    if (pending.timer && !pending.timer->isValid())
+        pending.timer.reset();
+    tell([answer = pending.answer, code](DruminDelegate& d, DruminClient& c) { answer(d, c, code); });
 }
 
 bool DruminClient::reportInfo(const core::Json& info)
@@ -402,9 +413,9 @@ bool DruminClient::bindUser(const std::string& user, const std::string& expireTi
 {
     if (user.empty() || expireTime.empty() || nonce.empty() || signature.empty())
         return false;
-    if (m_isBinding)
+    if (m_binding.active)
         return true;
-    m_isBinding = true;
+    m_binding.active = true;
     if (!m_messageTimestamp.contains(user))
         m_messageTimestamp[user] = "0";
     core::Json body{{"deviceId", m_clientId},  {"user", user},          {"productKey", m_productKey},
@@ -414,18 +425,8 @@ bool DruminClient::bindUser(const std::string& user, const std::string& expireTi
         body[key] = value;
     publishMessage(body, "/reg_bind");
     m_userSignature[user] = signature;
-    m_bindTimer = core::Timer::schedule(kRequestTimeout, false,
-                                        core::guarded(weak_from_this(), [this](core::Timer& t) { didBindTimeout(t); }), m_runLoopMode);
+    armTimeout(m_binding);
     return true;
-}
-
-void DruminClient::didBindTimeout(core::Timer& timer)
-{
-    if (!m_isBinding || &timer != m_bindTimer.get())
-        return;
-    m_isBinding = false;
-    m_bindTimer.reset();
-    tell([](DruminDelegate& d, DruminClient& c) { d.druminClient_didBindUserResponse(c, 701); });
 }
 
 bool DruminClient::unbindUser(const std::string& user)
@@ -487,19 +488,17 @@ void DruminClient::session(mqtt::Session& session, const std::string& payload, c
         core::log(core::LogLevel::Warning, "push: " + path + " message is not JSON");
 
     if (path == "/registerack") {
-        if (!m_isRegistering)
+        if (!m_registering.active)
             return;
-        m_isRegistering = false;
-        const int code = body.is_object() && body.contains("code") ? core::asInt(body["code"]) : 0;
-        tell([code](DruminDelegate& d, DruminClient& c) { d.druminClient_didRegisterDeviceResponse(c, code); });
+        // The time-out stays armed and fires without effect.
+        finish(m_registering, body.is_object() && body.contains("code") ? core::asInt(body["code"]) : 0);
     } else if (path == "/bindack") {
-        if (!m_isBinding)
+        if (!m_binding.active)
             return;
-        m_isBinding = false;
         const int code = body.is_null() ? 600 : core::asInt(core::at(body, "code"));
         if (code == 200)
             syncData();
-        tell([code](DruminDelegate& d, DruminClient& c) { d.druminClient_didBindUserResponse(c, code); });
+        finish(m_binding, code);
     } else if (path == "/cancel_bindack") {
         if (auto user = idText(core::at(body, "user")))
             forgetUser(*user);

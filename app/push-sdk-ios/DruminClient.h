@@ -97,8 +97,15 @@ private:
     void handleNetworkError();
     void scheduleReconnect();
     void didReconnect(core::Timer& timer);
-    void didRegisterTimeout(core::Timer& timer);
-    void didBindTimeout(core::Timer& timer);
+    // A register or bind waiting for its answer, with its 20 s time-out.
+    struct Pending {
+        void (*answer)(DruminDelegate&, DruminClient&, int32_t);
+        bool active = false;
+        std::shared_ptr<core::Timer> timer;
+    };
+    void armTimeout(Pending& pending);
+    // Ends the wait and tells the delegate the code.
+    void finish(Pending& pending, int32_t code);
     void syncData();
     void sendConnectEvent();
     std::string getMessageTimestamp() const;
@@ -113,8 +120,6 @@ private:
 
     bool m_longConnectionFlag = false;
     bool m_manuallyDisconnected = false;
-    bool m_isBinding = false;
-    bool m_isRegistering = false;
     int32_t m_connectStatus = Disconnected;
     std::shared_ptr<mqtt::Session> m_mosClient;
     std::weak_ptr<DruminDelegate> m_delegate;
@@ -125,8 +130,8 @@ private:
     core::Json m_userSignature = core::Json::object();
     int64_t m_reconnectTimes = 0;
     std::shared_ptr<core::Timer> m_reconnectTimer;
-    std::shared_ptr<core::Timer> m_registerTimer;
-    std::shared_ptr<core::Timer> m_bindTimer;
+    Pending m_registering;
+    Pending m_binding;
     std::vector<std::string> m_historyMsgId;
     int64_t m_msgIndex = 0;
     std::string m_host;
