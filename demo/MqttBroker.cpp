@@ -1,11 +1,14 @@
 #include "demo/MqttBroker.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <list>
 #include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -17,11 +20,11 @@ namespace {
 
 constexpr size_t kMaxPacket = 1 << 20;
 
-bool readFull(int fd, void* buffer, size_t size)
+bool readFull(int fd, SSL* ssl, void* buffer, size_t size)
 {
     auto* p = static_cast<char*>(buffer);
     while (size > 0) {
-        const ssize_t n = ::recv(fd, p, size, 0);
+        const ssize_t n = ssl ? SSL_read(ssl, p, int(std::min<size_t>(size, 1 << 20))) : ::recv(fd, p, size, 0);
         if (n <= 0)
             return false;
         p += n;
@@ -75,14 +78,22 @@ core::Json MqttPublish::json() const
 struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
     struct Connection {
         int fd = -1;
+        SSL* ssl = nullptr;
         std::mutex writeMutex;
         uint16_t nextId = 1;
         bool open = true;
         std::thread thread;
     };
 
+    ~Impl()
+    {
+        if (tls)
+            SSL_CTX_free(tls);
+    }
+
     mutable std::mutex mutex;
     std::condition_variable stallCv;
+    SSL_CTX* tls = nullptr;
     int listenFd = -1;
     int port = 0;
     bool stopping = false;
@@ -101,7 +112,8 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
         std::lock_guard g(c.writeMutex);
         size_t at = 0;
         while (at < bytes.size()) {
-            const ssize_t n = ::send(c.fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            const ssize_t n = c.ssl ? SSL_write(c.ssl, bytes.data() + at, int(bytes.size() - at))
+                                    : ::send(c.fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
             if (n <= 0)
                 return;
             at += size_t(n);
@@ -133,16 +145,30 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
 
     void serve(const std::shared_ptr<Connection>& c)
     {
+        SSL_CTX* ctx;
+        {
+            std::lock_guard g(mutex);
+            ctx = tls;
+        }
+        if (ctx) {
+            c->ssl = SSL_new(ctx);
+            SSL_set_fd(c->ssl, c->fd);
+            if (SSL_accept(c->ssl) != 1) {
+                std::lock_guard g(mutex);
+                c->open = false;
+                return;
+            }
+        }
         for (;;) {
             uint8_t header;
-            if (!readFull(c->fd, &header, 1))
+            if (!readFull(c->fd, c->ssl, &header, 1))
                 break;
             size_t len = 0;
             int shift = 0;
             bool ok = true;
             for (int i = 0;; ++i) {
                 uint8_t byte;
-                if (i == 4 || !readFull(c->fd, &byte, 1)) {
+                if (i == 4 || !readFull(c->fd, c->ssl, &byte, 1)) {
                     ok = false;
                     break;
                 }
@@ -154,7 +180,7 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
             if (!ok || len > kMaxPacket)
                 break;
             std::string body(len, '\0');
-            if (len && !readFull(c->fd, body.data(), len))
+            if (len && !readFull(c->fd, c->ssl, body.data(), len))
                 break;
             waitWhileStalled();
             if (!handle(*c, header, body))
@@ -322,12 +348,33 @@ void MqttBroker::stop()
     impl.acceptor.join();
     for (auto& c : connections) {
         c->thread.join();
+        if (c->ssl)
+            SSL_free(c->ssl);
         ::close(c->fd);
     }
     ::close(impl.listenFd);
     impl.listenFd = -1;
     std::lock_guard g(impl.mutex);
     impl.connections.clear();
+}
+
+void MqttBroker::useTLS(const std::string& certPem, const std::string& keyPem)
+{
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    BIO* certBio = BIO_new_mem_buf(certPem.data(), int(certPem.size()));
+    BIO* keyBio = BIO_new_mem_buf(keyPem.data(), int(keyPem.size()));
+    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    SSL_CTX_use_certificate(ctx, cert);
+    SSL_CTX_use_PrivateKey(ctx, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    BIO_free(certBio);
+    BIO_free(keyBio);
+    std::lock_guard g(m_impl->mutex);
+    if (m_impl->tls)
+        SSL_CTX_free(m_impl->tls);
+    m_impl->tls = ctx;
 }
 
 int MqttBroker::port() const

@@ -54,7 +54,8 @@ struct PushScript {
 // It decodes CONNECT (recorded), answers CONNACK with the scripted code, acknowledges QoS 1
 // publishes (recorded with topic and payload), answers pings, and can drop connections,
 // stall (read nothing more) and send raw bytes. Each connection has its own thread; every
-// call is thread-safe. Destroying the broker stops it.
+// call is thread-safe, except that under TLS only the connection's own answers may be sent
+// (a TLS stream is not read and written from two threads). Destroying the broker stops it.
 class MqttBroker {
 public:
     // Answers to one publish of a client: more publishes to send back to it.
@@ -66,6 +67,8 @@ public:
     MqttBroker& operator=(const MqttBroker&) = delete;
 
     void start();
+    // Serves TLS with this certificate and key (PEM) on connections accepted from now on.
+    void useTLS(const std::string& certPem, const std::string& keyPem);
     void stop();
     int port() const;
 

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "demo/MqttBroker.h"
+#include "demo/TestCertificates.h"
 #include "platform/mqtt/Session.h"
 #include "platform/net/Settings.h"
 #include "testing/Fresh.h"
@@ -156,6 +159,36 @@ TEST_F(SessionTest, ANothingListeningPortIsAnError)
     session->connect("127.0.0.1", port);
     runUntil([&] { return !recorder->events.empty(); });
     EXPECT_EQ(recorder->events, std::vector{StreamEvent::Error});
+}
+
+TEST_F(SessionTest, TlsTrustsOnlyTheConfiguredAuthorities)
+{
+    const auto certs = lmdemo::makeTestCertificates({"push.example.test"});
+    const auto stranger = lmdemo::makeTestCertificates({"push.example.test"});
+    lmdemo::MqttBroker secure;
+    secure.useTLS(certs.certPem, certs.keyPem);
+    secure.start();
+    struct Case {
+        const char* name;
+        std::string caPem;
+        StreamEvent expected;
+    };
+    const Case cases[] = {{"its own authority", certs.caPem, StreamEvent::Connected},
+                          {"another authority", stranger.caPem, StreamEvent::Error}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = home() / "ca.pem";
+        std::ofstream(file) << c.caPem;
+        net::setCAFile(file.string());
+        auto tls = mqtt::Session::create({.clientId = "tls-client", .keepAlive = 60, .cleanSession = true, .will = std::nullopt, .tls = true});
+        auto told = std::make_shared<Recorder>();
+        tls->setDelegate(told);
+        tls->connect("127.0.0.1", secure.port());
+        runUntil([&] { return !told->events.empty(); });
+        EXPECT_EQ(told->events[0], c.expected);
+    }
+    ASSERT_EQ(secure.connects().size(), 1u);
+    EXPECT_EQ(secure.connects()[0].clientId, "tls-client");
 }
 
 } // namespace
