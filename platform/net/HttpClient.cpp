@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/InFlight.h"
 
 #include <algorithm>
 #include <future>
@@ -89,36 +90,6 @@ std::pair<std::optional<Json>, std::optional<Error>> HttpOperation::parseReply(c
     return {std::move(reply), error};
 }
 
-// A process reset drops the deliveries of requests in flight: they must not keep themselves.
-struct HttpOperation::InFlight {
-    std::mutex mutex;
-    std::vector<std::weak_ptr<HttpOperation>> ops;
-
-    void add(std::weak_ptr<HttpOperation> op)
-    {
-        std::lock_guard g(mutex);
-        std::erase_if(ops, [](const auto& w) { return w.expired(); });
-        ops.push_back(std::move(op));
-    }
-
-    void reset()
-    {
-        std::vector<std::shared_ptr<HttpOperation>> live;
-        {
-            std::lock_guard g(mutex);
-            for (auto& w : ops)
-                if (auto op = w.lock())
-                    live.push_back(op);
-            ops.clear();
-        }
-        for (auto& op : live) {
-            op->m_completion = nullptr;
-            op->m_keepAlive.reset();
-            op->m_pending.reset();
-        }
-    }
-};
-
 void HttpOperation::main()
 {
     if (!parseURL(m_request.url)) {
@@ -147,10 +118,16 @@ void HttpOperation::main()
     }
     m_keepAlive = shared_from_this();
     m_pending = core::PendingWork::start();
-    core::ProcessLocal<InFlight>::get().add(weak);
+    core::ProcessLocal<detail::InFlight<HttpOperation>>::get().add(weak);
     exchange->start();
 }
 
+void HttpOperation::letGoAtReset()
+{
+    m_completion = nullptr;
+    m_keepAlive.reset();
+    m_pending.reset();
+}
 
 void HttpOperation::cancel()
 {

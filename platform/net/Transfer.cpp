@@ -52,10 +52,14 @@ class Engine {
 public:
     static Engine& shared() { return core::ProcessLocal<Engine>::get(); }
 
+    // The least busy of the bulk engines, a new one while each has work and there is room for more.
+    static Engine& forBulk();
+
     static inline std::atomic<uint64_t> s_epoch = 0;
 
     void add(std::shared_ptr<Transfer> t)
     {
+        ++m_load;
         {
             std::lock_guard g(m_mutex);
             m_adds.push_back(std::move(t));
@@ -88,6 +92,9 @@ private:
         s_epoch.fetch_add(1);
         cancelAll();
     }
+
+    // As many as the download queue runs at once.
+    static constexpr size_t kMaxBulkEngines = 5;
 
     Engine()
     {
@@ -307,6 +314,7 @@ private:
             return;
         auto keep = std::move(it->second);
         m_active.erase(it);
+        --m_load;
         auto& s = *t->m_state;
         HttpResponse head = std::move(s.head);
         head.url = s.url;
@@ -324,7 +332,37 @@ private:
     bool m_cancelAll = false;
     CURLM* m_multi = nullptr;
     std::unordered_map<Transfer*, std::shared_ptr<Transfer>> m_active;
+    std::atomic<int> m_load = 0; // transfers added and not yet finished
 };
+
+// The engines of bulk transfers: made as needed, never destroyed (like the shared one), all
+// stopped at a process reset.
+struct BulkEngines {
+    std::mutex mutex;
+    std::vector<Engine*> pool;
+
+    void reset()
+    {
+        std::lock_guard g(mutex);
+        for (Engine* e : pool)
+            e->cancelAll();
+    }
+};
+
+Engine& Engine::forBulk()
+{
+    auto& bulk = core::ProcessLocal<BulkEngines, core::DependsOn<Engine>>::get();
+    std::lock_guard g(bulk.mutex);
+    Engine* least = nullptr;
+    for (Engine* e : bulk.pool)
+        if (!least || e->m_load < least->m_load)
+            least = e;
+    if (!least || (least->m_load > 0 && bulk.pool.size() < kMaxBulkEngines)) {
+        least = new Engine();
+        bulk.pool.push_back(least);
+    }
+    return *least;
+}
 
 size_t Engine::onHeaderLine(char* buffer, size_t size, size_t count, void* user)
 {
@@ -400,12 +438,15 @@ void Transfer::start()
     m_state->method = m_request.method;
     m_state->url = m_request.url;
     m_state->body = m_request.body;
-    Engine::shared().add(shared_from_this());
+    Engine& engine = isBulk() ? Engine::forBulk() : Engine::shared();
+    m_engine = &engine;
+    engine.add(shared_from_this());
 }
 
 void Transfer::cancel()
 {
-    Engine::shared().cancel(shared_from_this());
+    Engine* engine = m_engine;
+    (engine ? *engine : Engine::shared()).cancel(shared_from_this());
 }
 
 } // namespace net::detail

@@ -1,11 +1,19 @@
+#include <algorithm>
 #include <fstream>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
+#include "app/playback/LMDownloadManager.h"
+#include "app/playback/LMRecordModel.h"
 #include "app/push-sdk-ios/DruminClient.h"
+#include "platform/core/File.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 #include "demo/DemoPlatform.h"
@@ -39,6 +47,33 @@ TEST_F(DemoPlatformTest, ServesTheCatalogueAndThePicturesItNames)
     EXPECT_EQ(demo.imageBytes("../etc/passwd"), "");
     EXPECT_EQ(demo.imageBytes("unknown-kind"), "");
     std::ofstream(home() / "banner.png", std::ios::binary) << demo.imageBytes("banner-spring");
+}
+
+TEST_F(DemoPlatformTest, ServesLessonVideosThatDownloadThroughTheManager)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    const auto& records = demo.lessonRecords();
+    ASSERT_EQ(records.size(), 3u) << "the build made the lessons";
+    std::vector<std::shared_ptr<LMDownloadOperation>> ops;
+    for (const auto& json : records)
+        ops.push_back(LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(WObject::create<LMRecordModel>(json), "课", "课程"));
+    runUntil([&] {
+        return std::all_of(ops.begin(), ops.end(), [](const auto& op) { return op && (op->completed.get() || op->failed.get()); });
+    });
+    for (const auto& op : ops) {
+        SCOPED_TRACE(op->fileName());
+        EXPECT_TRUE(op->completed.get()) << "size and md5 checked";
+        // A real lesson: an H.264 picture and AAC sound in MP4, which the player's engine can open.
+        AVFormatContext* format = nullptr;
+        ASSERT_EQ(avformat_open_input(&format, op->targetPath().c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+        EXPECT_GE(format->duration, 5 * AV_TIME_BASE);
+        ASSERT_EQ(format->nb_streams, 2u);
+        EXPECT_EQ(format->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
+        EXPECT_EQ(format->streams[1]->codecpar->codec_id, AV_CODEC_ID_AAC);
+        avformat_close_input(&format);
+    }
 }
 
 TEST_F(DemoPlatformTest, TheDemoLearnerSignsInAndTheSessionPassesTheLaunchCheck)
@@ -108,4 +143,40 @@ TEST_F(DemoPlatformTest, APushConnectionFindsTheDemoBrokerAndIsAnswered)
     runUntil([&] { return told->lines.size() == 2; });
     EXPECT_EQ(told->lines, (std::vector<std::string>{"connect", "200"}));
     EXPECT_EQ(demo.broker().connects().size(), 1u);
+}
+
+TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    auto detail = [&](const std::string& id) {
+        bool done = false;
+        std::pair<core::Json, std::optional<std::string>> reply;
+        LMHTTPManager::courseManager()->GET("detail.json", {{"courseId", id}}, LMEnvelopeHandler([&](auto&, const core::Json& d, auto& error) {
+            reply = {d, error};
+            done = true;
+        }));
+        runUntil([&] { return done; });
+        return reply;
+    };
+    const auto index = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "index.json").value_or(""));
+    ASSERT_TRUE(index);
+    for (const auto& course : (*index)["data"]["courseInfoList"]) {
+        const std::string id = course["courseId"];
+        auto [data, error] = detail(id);
+        EXPECT_FALSE(error) << id;
+        EXPECT_EQ(data["courseTitle"], course["courseTitle"]) << id;
+        EXPECT_FALSE(data["schedule"].empty()) << id;
+        for (const std::string& url : {data["courseImgUrl"].get<std::string>(), data["teacherList"][0]["imgUrl"].get<std::string>()})
+            EXPECT_TRUE(ui::Image::fromData(demo.imageBytes(url.substr(url.rfind('/') + 1, url.size() - url.rfind('/') - 5)), 2)) << url;
+    }
+    for (const std::string id : {"../index", "1024.json", "", "9999"})
+        EXPECT_EQ(detail(id).second, "课程不存在") << id;
+
+    // The lessons named like a served video download it.
+    const auto japanese = detail("1029").first;
+    const auto& record = japanese["schedule"][0]["subList"][0]["subList"][0]["lesson"]["recordInfo"];
+    ASSERT_FALSE(demo.lessonRecords().empty());
+    for (const auto& [key, value] : demo.lessonRecords()[0].items())
+        EXPECT_EQ(record[key], value) << key;
 }
