@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Crypto.h"
 #include "platform/net/DownloadOperation.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
@@ -44,6 +45,7 @@ protected:
         auto request = HttpRequest::get(server.url("cdn", "/files/lesson.mp4"));
         request.headers.set("Referer", "http://live.example.test");
         auto op = DownloadOperation::create(request, target, resume);
+        op->setComputesMD5(true);
         op->setProgressCallback([this](int64_t b, int64_t tr, int64_t te, int64_t fr, int64_t fe) { reports.push_back({b, tr, te, fr, fe}); });
         op->setCompletion([this](auto&) { ++successes; }, [this](auto&, const Error& e) { failures.push_back(e); });
         return op;
@@ -86,6 +88,7 @@ TEST_F(DownloadOperationTest, PausedDownloadResumesWithAByteRangeAndAppends)
     ASSERT_EQ(successes, 1) << (failures.empty() ? "" : failures[0].message);
     EXPECT_TRUE(readFile(target) == file);
     EXPECT_FALSE(fs::exists(target.string() + ".download"));
+    EXPECT_EQ(op->md5Hex(), core::Crypto::md5Hex(file)) << "the digest spans both runs";
 
     const auto sent = server.requests("cdn", "/files/lesson.mp4");
     ASSERT_EQ(sent.size(), 2u);
@@ -134,8 +137,10 @@ TEST_F(DownloadOperationTest, ServerAnswersDecideBetweenAppendRestartAndFailure)
         EXPECT_EQ(op->response().status, c.status);
         if (c.succeeds) {
             EXPECT_TRUE(readFile(target) == file);
+            EXPECT_EQ(op->md5Hex(), core::Crypto::md5Hex(file)) << "the digest covers the file on disk, not what was there before";
             continue;
         }
+        EXPECT_EQ(op->md5Hex(), "");
         EXPECT_FALSE(fs::exists(target));
         ASSERT_EQ(failures.size(), 1u);
         if (c.status == 416) {
