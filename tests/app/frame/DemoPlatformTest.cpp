@@ -93,6 +93,9 @@ TEST_F(DemoPlatformTest, ServesThePassportPages)
         ASSERT_FALSE(result.error) << path;
         EXPECT_EQ(result.response.status, 200);
         EXPECT_NE(result.response.body.find(std::string("<title>") + title + "</title>"), std::string::npos) << path;
+    }
+}
+
 TEST_F(DemoPlatformTest, ServesLessonVideosThatDownloadThroughTheManager)
 {
     lmdemo::DemoPlatform demo;
