@@ -38,21 +38,30 @@ void LMPanImageView::setType(int type)
 
 void LMPanImageView::setProgressSlide(const std::shared_ptr<LMPlayerProgressSlider>& slider)
 {
-    if (!slider || m_bound)
-        return;
+    if (slider && bind(slider->maxValueObservable(), slider->progressObservable()))
+        m_slider = slider;
+}
+
+bool LMPanImageView::bind(const core::Observable<float>& maxValue, const core::Observable<float>& progress)
+{
+    if (m_bound)
+        return false;
     m_bound = true;
-    m_slider = slider;
-    // The label lives inside this view and the subscriptions end with it.
-    m_lifetime += slider->maxValueObservable().subscribe([this](float) { showTime(); });
-    m_lifetime += slider->progressObservable().subscribe([this](float) { showTime(); });
+    // The label lives inside this view and the subscriptions end with it; they hold no slider.
+    m_lifetime += maxValue.subscribe([this](float v) {
+        m_maxValue = v;
+        showTime();
+    });
+    m_lifetime += progress.subscribe([this](float v) {
+        m_progress = v;
+        showTime();
+    });
+    return true;
 }
 
 void LMPanImageView::showTime()
 {
-    auto slider = m_slider.lock();
-    if (!slider)
-        return;
-    m_timeLabel->setAttributedText(textFor(slider->progress(), slider->maxValue()));
+    m_timeLabel->setAttributedText(timeText(m_progress, m_maxValue));
     setNeedsLayout();
 }
 

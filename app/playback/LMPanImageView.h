@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include "platform/core/Lifetime.h"
+#include "platform/core/Observable.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/ImageView.h"
 
@@ -30,8 +31,8 @@ public:
     void layoutSubviews() override;
 
 protected:
-    // The part of the time text that differs between the two overlays.
-    virtual ui::AttributedString textFor(float progress, float maxValue) const { return timeText(progress, maxValue); }
+    // Shows the time of a slider's two values from now on; only the first binding counts.
+    bool bind(const core::Observable<float>& maxValue, const core::Observable<float>& progress);
 
 private:
     void showTime();
@@ -42,5 +43,7 @@ private:
     std::shared_ptr<WLabel> m_timeLabel;
     std::weak_ptr<LMPlayerProgressSlider> m_slider;
     bool m_bound = false;
+    float m_maxValue = 1;
+    float m_progress = 0;
     core::Lifetime m_lifetime;
 };
