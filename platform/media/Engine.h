@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include "platform/media/MediaTypes.h"
@@ -18,7 +19,10 @@ public:
     virtual void engineLoadStateChanged() = 0;
     virtual void enginePlaybackStateChanged() = 0;
     virtual void engineFinished(FinishReason reason, const std::string& error) = 0;
-    virtual void enginePresentFrame(std::shared_ptr<ui::Image> frame) = 0;
+    // The picture due now, scaled when it is first wanted: one overtaken before anything draws it
+    // is never scaled. The maker answers null once the engine is gone.
+    using PictureMaker = std::function<std::shared_ptr<ui::Image>()>;
+    virtual void enginePresentFrame(PictureMaker picture) = 0;
     // The pixel size a source picture of w by h pixels is scaled to for the view.
     virtual void engineFramePixelSize(int sourceWidth, int sourceHeight, int& width, int& height) const = 0;
 };

@@ -701,8 +701,15 @@ void FFmpegEngine::tick()
         if (auto* c = client())
             c->enginePreparedToPlay();
     }
-    if (show)
-        present(*show);
+    if (show) {
+        if (auto* c = client()) {
+            std::shared_ptr<AVFrame> frame(show.release(), FrameFree());
+            c->enginePresentFrame([weak = weak_from_this(), frame]() -> std::shared_ptr<ui::Image> {
+                auto self = weak.lock();
+                return self && !self->m_shutdown ? self->scale(*frame) : nullptr;
+            });
+        }
+    }
     if (m_prepared)
         setLoadState(m_stalled ? LoadState::Stalled
                      : (haveMore || ended || show || m_loadState != LoadState::Unknown) ? (LoadState::Playable | LoadState::PlaythroughOK)
@@ -714,11 +721,11 @@ void FFmpegEngine::tick()
     }
 }
 
-void FFmpegEngine::present(const AVFrame& frame)
+std::shared_ptr<ui::Image> FFmpegEngine::scale(const AVFrame& frame)
 {
     auto* c = client();
     if (!c)
-        return;
+        return nullptr;
     int w = 0, h = 0;
     c->engineFramePixelSize(frame.width, frame.height, w, h);
     if (w <= 0 || h <= 0) {
@@ -730,11 +737,11 @@ void FFmpegEngine::present(const AVFrame& frame)
     m_sws = sws_getCachedContext(m_sws, frame.width, frame.height, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_BGRA,
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws)
-        return;
+        return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        return;
+        return nullptr;
     }
     cairo_surface_flush(surface);
     uint8_t* dst[4] = {cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr};
@@ -742,7 +749,7 @@ void FFmpegEngine::present(const AVFrame& frame)
     sws_scale(m_sws, frame.data, frame.linesize, 0, frame.height, dst, stride);
     cairo_surface_mark_dirty(surface);
     bool fitted = w != frame.width || h != frame.height;
-    c->enginePresentFrame(ui::Image::fromSurface(surface, fitted ? ui::Screen::main().scale() : 1));
+    return ui::Image::fromSurface(surface, fitted ? ui::Screen::main().scale() : 1);
 }
 
 } // namespace media

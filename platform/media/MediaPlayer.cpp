@@ -196,10 +196,10 @@ void MediaPlayer::engineFinished(FinishReason reason, const std::string& error)
     core::NotificationCenter::defaultCenter().post(kPlaybackDidFinishNotification, this, std::move(info));
 }
 
-void MediaPlayer::enginePresentFrame(std::shared_ptr<ui::Image> frame)
+void MediaPlayer::enginePresentFrame(PictureMaker picture)
 {
     if (m_view)
-        m_view->setFrameImage(std::move(frame));
+        m_view->setFramePicture(std::move(picture));
 }
 
 void MediaPlayer::engineFramePixelSize(int sw, int sh, int& width, int& height) const

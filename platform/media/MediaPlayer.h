@@ -66,7 +66,7 @@ protected:
     void engineLoadStateChanged() override;
     void enginePlaybackStateChanged() override;
     void engineFinished(FinishReason reason, const std::string& error) override;
-    void enginePresentFrame(std::shared_ptr<ui::Image> frame) override;
+    void enginePresentFrame(PictureMaker picture) override;
     void engineFramePixelSize(int sourceWidth, int sourceHeight, int& width, int& height) const override;
 
 private:

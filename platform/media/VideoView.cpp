@@ -1,6 +1,7 @@
 #include "platform/media/VideoView.h"
 
 #include <algorithm>
+#include <utility>
 #include "platform/ui/Color.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -20,8 +21,25 @@ void VideoView::setScalingMode(ScalingMode mode)
 
 void VideoView::setFrameImage(std::shared_ptr<ui::Image> image)
 {
+    m_picture = nullptr;
     m_frame = std::move(image);
     setNeedsDisplay();
+}
+
+void VideoView::setFramePicture(std::function<std::shared_ptr<ui::Image>()> picture)
+{
+    m_picture = std::move(picture);
+    setNeedsDisplay();
+}
+
+const std::shared_ptr<ui::Image>& VideoView::frameImage() const
+{
+    if (m_picture) {
+        auto make = std::exchange(m_picture, nullptr);
+        if (auto image = make())
+            m_frame = std::move(image);
+    }
+    return m_frame;
 }
 
 void VideoView::setSourceSize(int width, int height)
@@ -56,18 +74,19 @@ ui::Rect VideoView::fit(double sw, double sh, const ui::Rect& b, ScalingMode mod
 
 void VideoView::drawRect(ui::GraphicsContext& ctx, const ui::Rect&)
 {
-    if (!m_frame)
+    auto frame = frameImage();
+    if (!frame)
         return;
-    double sw = m_sourceWidth > 0 ? m_sourceWidth : m_frame->pixelWidth();
-    double sh = m_sourceHeight > 0 ? m_sourceHeight : m_frame->pixelHeight();
+    double sw = m_sourceWidth > 0 ? m_sourceWidth : frame->pixelWidth();
+    double sh = m_sourceHeight > 0 ? m_sourceHeight : frame->pixelHeight();
     // Without a scaling mode the source shows at one pixel per screen pixel.
     if (m_mode == ScalingMode::None) {
-        sw /= std::max(1.0, m_frame->scale());
-        sh /= std::max(1.0, m_frame->scale());
+        sw /= std::max(1.0, frame->scale());
+        sh /= std::max(1.0, frame->scale());
     }
     ctx.save();
     ctx.clipToRect(bounds());
-    ctx.drawImage(*m_frame, fit(sw, sh, bounds(), m_mode));
+    ctx.drawImage(*frame, fit(sw, sh, bounds(), m_mode));
     ctx.restore();
 }
 

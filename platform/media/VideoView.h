@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include "platform/media/MediaTypes.h"
 #include "platform/ui/View.h"
@@ -13,8 +14,10 @@ public:
 
     ScalingMode scalingMode() const { return m_mode; }
     void setScalingMode(ScalingMode mode);
-    const std::shared_ptr<ui::Image>& frameImage() const { return m_frame; }
+    // The picture shown now; a picture handed in lazily is made here, when first wanted.
+    const std::shared_ptr<ui::Image>& frameImage() const;
     void setFrameImage(std::shared_ptr<ui::Image> image);
+    void setFramePicture(std::function<std::shared_ptr<ui::Image>()> picture);
     // The size of the source picture, which frames are fitted by (pixels).
     void setSourceSize(int width, int height);
 
@@ -24,7 +27,8 @@ public:
     void drawRect(ui::GraphicsContext& ctx, const ui::Rect& rect) override;
 
 private:
-    std::shared_ptr<ui::Image> m_frame;
+    mutable std::shared_ptr<ui::Image> m_frame;
+    mutable std::function<std::shared_ptr<ui::Image>()> m_picture;
     ScalingMode m_mode = ScalingMode::None;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
