@@ -128,6 +128,8 @@ struct LoopbackServer::Impl {
         r.body = req.body;
         if (req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
             r.form = parsePairs(req.body);
+        for (const auto& [name, part] : req.files)
+            r.parts.emplace(name, RecordedRequest::Part{part.filename, part.content_type, part.content});
         for (const auto& [name, value] : req.headers)
             r.headers.add(name, value);
         for (const auto& line : r.headers.values("Cookie")) {

@@ -38,6 +38,10 @@ struct RecordedRequest {
     std::string query; // raw, without "?"
     std::multimap<std::string, std::string> params; // decoded query
     std::multimap<std::string, std::string> form;   // decoded url-encoded body
+    struct Part {
+        std::string fileName, contentType, content;
+    };
+    std::multimap<std::string, Part> parts; // a multipart body as the server's parser read it, by name
     net::Headers headers;
     std::map<std::string, std::string> cookies;
     std::string body;

@@ -9,7 +9,7 @@ public:
     explicit LMTextField(const ui::Rect& frame = {});
 
     // The text in the bold system font of 14 points, grey 153.
-    void setPlaceholder(const std::string& placeholder);
+    void setPlaceholder(const std::string& placeholder) override;
 
     ui::Rect textRectForBounds(const ui::Rect& bounds) const override;
     ui::Rect editingRectForBounds(const ui::Rect& bounds) const override { return textRectForBounds(bounds); }

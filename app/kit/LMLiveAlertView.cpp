@@ -112,21 +112,19 @@ ui::Rect LMLiveAlertView::followedFrame() const
 void LMLiveAlertView::didMoveToSuperview()
 {
     ui::View::didMoveToSuperview();
-    if (!superview())
+    if (!superview()) {
+        m_following.cancel();
         return;
-    m_following = true;
+    }
     m_leaving = false;
-    setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    std::weak_ptr<ui::View> weak = selfPtr();
+    m_following = superview()->observeFrameChanges(core::guarded(weak, [this] {
+        if (superview())
+            setFrame(followedFrame());
+    }));
     setFrame(followedFrame());
     setAlpha(0);
     ui::View::animate(kFade, [this] { setAlpha(1); });
-}
-
-void LMLiveAlertView::setFrame(const ui::Rect& frame)
-{
-    // A parent that changes size resizes its subviews: this is where the overlay follows it.
-    ui::View::setFrame(m_following && superview() ? followedFrame() : frame);
-    setNeedsLayout();
 }
 
 void LMLiveAlertView::removeFromSuperview()
@@ -134,7 +132,7 @@ void LMLiveAlertView::removeFromSuperview()
     if (m_leaving)
         return;
     m_leaving = true;
-    m_following = false;
+    m_following.cancel();
     std::weak_ptr<ui::View> weak = selfPtr();
     ui::View::animate(kFade, [this] { setAlpha(0); }, core::guarded(weak, [this](bool) {
         ui::View::removeFromSuperview();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/kit/WLabel.h"
+#include "platform/core/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
 
@@ -33,7 +34,7 @@ public:
     void setBlock1(Block block) { m_block1 = std::move(block); }
     void setBlock2(Block block) { m_block2 = std::move(block); }
     double keyboardHeight() const { return m_keyboardHeight; }
-    // Takes effect when the parent next changes size: the overlay then sits half this higher.
+    // Takes effect when the parent's frame next changes: the overlay then sits half this higher.
     void setKeyboardHeight(double height) { m_keyboardHeight = height; }
 
     // Fades out, then leaves the parent.
@@ -49,7 +50,6 @@ public:
     const std::shared_ptr<WLabel>& titleLabel() const { return m_titleLabel; }
     const std::shared_ptr<WLabel>& contentLabel() const { return m_contentLabel; }
 
-    void setFrame(const ui::Rect& frame) override;
     void layoutSubviews() override;
 
 protected:
@@ -71,6 +71,6 @@ private:
     Block m_block1, m_block2;
     std::string m_title, m_content;
     double m_keyboardHeight = 0;
-    bool m_following = false;
+    core::Subscription m_following; // the parent's frame changes, until the overlay leaves
     bool m_leaving = false;
 };

@@ -1,14 +1,26 @@
 #include "app/kit/UIImage+Stretch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Stretch {
 
 int centerCap(double side)
 {
-    const int whole = int(side);
-    const int half = whole / 2;
-    return whole % 2 == 0 ? std::max(half - 1, 0) : half;
+    // The half of the real size: a 10.5-point image (21 pixels at scale 2) has cap 5, not 4.
+    const double half = side / 2;
+    const double cap = std::floor(half);
+    return std::max(int(cap == half ? cap - 1 : cap), 0);
+}
+
+int rightCapWidth(const ui::Image& image)
+{
+    return int(image.size().width - image.leftCapWidth() - 1);
+}
+
+int bottomCapHeight(const ui::Image& image)
+{
+    return int(image.size().height - image.topCapHeight() - 1);
 }
 
 std::shared_ptr<ui::Image> stretchableImageByCenter(const ui::Image& image)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
 
 namespace Sizes {
 
@@ -64,9 +65,77 @@ std::shared_ptr<ui::ViewController> viewController(const ui::View& v)
     return nullptr;
 }
 
-std::shared_ptr<ui::Image> imageFromView(ui::View& v)
+namespace {
+// Sums a value of the view and of each ancestor, stopping below stop.
+template <class F>
+double sumUp(const ui::View& v, const ui::View* stop, F value)
 {
-    return v.snapshot();
+    double sum = 0;
+    for (const ui::View* view = &v; view && view != stop; view = view->superview().get())
+        sum += value(*view);
+    return sum;
+}
+
+double scrollOffset(const ui::View& v, bool vertical)
+{
+    auto scroll = dynamic_cast<const ui::ScrollView*>(&v);
+    return !scroll ? 0 : vertical ? scroll->contentOffset().y : scroll->contentOffset().x;
+}
+} // namespace
+
+double ttScreenX(const ui::View& v) { return sumUp(v, nullptr, [](const ui::View& view) { return left(view); }); }
+double ttScreenY(const ui::View& v) { return sumUp(v, nullptr, [](const ui::View& view) { return top(view); }); }
+
+double screenViewX(const ui::View& v)
+{
+    return sumUp(v, nullptr, [](const ui::View& view) { return left(view) - scrollOffset(view, false); });
+}
+
+double screenViewY(const ui::View& v)
+{
+    return sumUp(v, nullptr, [](const ui::View& view) { return top(view) - scrollOffset(view, true); });
+}
+
+ui::Rect screenFrame(const ui::View& v) { return {{screenViewX(v), screenViewY(v)}, size(v)}; }
+
+ui::Point offsetFromView(const ui::View& v, const ui::View* ancestor)
+{
+    return {sumUp(v, ancestor, [](const ui::View& view) { return left(view); }),
+            sumUp(v, ancestor, [](const ui::View& view) { return top(view); })};
+}
+
+ui::Rect convertFrameToWindow(const ui::View& v, const ui::View* ancestor)
+{
+    ui::Rect rect = v.frame();
+    for (auto view = v.superview(); view && view.get() != ancestor; view = view->superview()) {
+        auto parent = view->superview();
+        if (!parent)
+            break;
+        rect = view->convertRect(rect, parent.get());
+    }
+    return rect;
+}
+
+std::shared_ptr<ui::Image> imageFromView(ui::View& v) { return v.snapshot(); }
+std::shared_ptr<ui::Image> imageFromViewWithLowResolution(ui::View& v) { return v.snapshot(0.5); }
+std::shared_ptr<ui::Image> imageFromViewInRect(ui::View& v, const ui::Rect& rect) { return v.snapshot(rect); }
+std::shared_ptr<ui::Image> imageFromViewWithLowResolutionInRect(ui::View& v, const ui::Rect& rect) { return v.snapshot(rect, 0.5); }
+// Drawing the hierarchy and rendering the layer are one thing here.
+std::shared_ptr<ui::Image> imageFromBlurView(ui::View& v) { return v.snapshot(); }
+
+ui::Rect expandedFrame(const ui::Rect& rect, double offset)
+{
+    return rect.isEmpty() ? ui::Rect() : rect.insetBy(-offset, -offset);
+}
+
+ui::Rect expandedFrame_withVerticalOffset(const ui::Rect& rect, double offset)
+{
+    return rect.isEmpty() ? ui::Rect() : rect.insetBy(0, -offset);
+}
+
+ui::Rect expandedFrame_withHorizontalOffset(const ui::Rect& rect, double offset)
+{
+    return rect.isEmpty() ? ui::Rect() : rect.insetBy(-offset, 0);
 }
 
 } // namespace Sizes

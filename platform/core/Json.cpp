@@ -40,6 +40,34 @@ int64_t clampToInt64(double d)
     return static_cast<int64_t>(d);
 }
 
+// Deeper nesting than any real document is refused before parsing, so hostile input cannot
+// exhaust the stack of the parser or of the value's destructor.
+constexpr int kMaxJsonDepth = 512;
+
+bool nestingWithinLimit(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int64_t leadingInteger(std::string_view text)
@@ -202,6 +230,8 @@ const Json& at(const Json& value, size_t index)
 
 std::optional<Json> parseJson(std::string_view text)
 {
+    if (!nestingWithinLimit(text))
+        return std::nullopt;
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded())
         return std::nullopt;

@@ -34,7 +34,7 @@ const Json& asArray(const Json& value);
 const Json& at(const Json& value, std::string_view key);
 const Json& at(const Json& value, size_t index);
 
-// Parses JSON text; nullopt on any syntax error.
+// Parses JSON text; nullopt on any syntax error and on nesting deeper than 512 levels.
 std::optional<Json> parseJson(std::string_view text);
 // Compact JSON text; invalid UTF-8 inside texts is replaced, never thrown.
 std::string toJsonText(const Json& value);

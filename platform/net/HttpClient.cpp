@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Json.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
@@ -14,31 +15,16 @@ namespace net {
 
 namespace {
 
-// Deeper nesting than any real reply is refused before parsing, so hostile input cannot exhaust the stack.
-constexpr int kMaxJsonDepth = 512;
-
-bool nestingWithinLimit(const std::string& text)
+// Holds a completion group entered until the last owner lets go.
+std::shared_ptr<void> holdGroup(const std::shared_ptr<core::DispatchGroup>& group)
 {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
+    struct Hold {
+        explicit Hold(std::shared_ptr<core::DispatchGroup> g) : group(std::move(g)) { group->enter(); }
+        Hold(const Hold&) = delete;
+        ~Hold() { group->leave(); }
+        std::shared_ptr<core::DispatchGroup> group;
+    };
+    return group ? std::make_shared<Hold>(group) : nullptr;
 }
 
 // Collects a whole reply in memory; the owner learns of the end through done.
@@ -96,8 +82,8 @@ std::pair<std::optional<Json>, std::optional<Error>> HttpOperation::parseReply(c
         return {std::nullopt, Error{ErrorCode::UnacceptableContentType, "unacceptable content type \"" + response.mimeType() + "\"", response.status}};
     if (policy.kind == ReplyKind::Text)
         return {Json(response.body), error};
-    Json reply = nestingWithinLimit(response.body) ? Json::parse(response.body, nullptr, false) : Json(Json::value_t::discarded);
-    if (reply.is_discarded())
+    auto reply = core::parseJson(response.body);
+    if (!reply)
         return {std::nullopt, error ? error : Error{ErrorCode::CannotParse, "reply is not JSON", response.status}};
     return {std::move(reply), error};
 }
@@ -110,15 +96,19 @@ void HttpOperation::main()
         return;
     }
     std::weak_ptr<HttpOperation> weak = std::static_pointer_cast<HttpOperation>(shared_from_this());
-    auto exchange = std::make_shared<Exchange>(m_request, [weak, policy = m_policy](HttpResponse response, std::optional<Error> error) {
+    auto exchange = std::make_shared<Exchange>(m_request, [weak, policy = m_policy, group = m_completionGroup](HttpResponse response,
+                                                                                                             std::optional<Error> error) {
+        auto hold = holdGroup(group);
         // Parsing happens on a worker, never on the network thread or the main thread.
-        core::DispatchQueue::global().async([weak, policy, response = std::move(response), error = std::move(error)]() mutable {
+        core::DispatchQueue::global().async([weak, policy, hold, response = std::move(response), error = std::move(error)]() mutable {
             std::optional<Json> reply;
             if (!error)
                 std::tie(reply, error) = parseReply(response, policy);
-            core::RunLoop::main().post([weak, response = std::move(response), reply = std::move(reply), error = std::move(error)]() mutable {
-                if (auto op = weak.lock())
+            core::RunLoop::main().post([weak, hold, response = std::move(response), reply = std::move(reply), error = std::move(error)]() mutable {
+                if (auto op = weak.lock()) {
+                    op->m_groupHold = std::move(hold);
                     op->deliver(std::move(response), std::move(reply), std::move(error));
+                }
             });
         });
     });
@@ -183,8 +173,16 @@ void HttpOperation::cancel()
     core::RunLoop::main().post([self] { self->deliver({}, std::nullopt, Error{ErrorCode::Cancelled, "cancelled"}); });
 }
 
+const std::shared_ptr<core::DispatchGroup>& HttpOperation::sharedCompletionGroup()
+{
+    static const auto group = std::make_shared<core::DispatchGroup>();
+    return group;
+}
+
 void HttpOperation::deliver(HttpResponse response, std::optional<Json> reply, std::optional<Error> error)
 {
+    // Left once the completion is scheduled, whichever way this ends.
+    auto hold = std::move(m_groupHold);
     if (m_delivered)
         return;
     m_delivered = true;
@@ -206,8 +204,20 @@ void HttpOperation::deliver(HttpResponse response, std::optional<Json> reply, st
     m_completion = nullptr;
     m_keepAlive.reset();
     finish();
-    if (completion)
-        completion(self, reply, error);
+    if (!completion)
+        return;
+    auto group = m_completionGroup ? m_completionGroup : sharedCompletionGroup();
+    if (m_completionQueue) {
+        group->enter();
+        m_completionQueue->async([group, self, completion = std::move(completion), reply = std::move(reply), error = std::move(error)] {
+            completion(self, reply, error);
+            group->leave();
+        });
+        return;
+    }
+    group->enter();
+    completion(self, reply, error);
+    group->leave();
 }
 
 HttpClient::HttpClient(std::string baseURL)
@@ -248,18 +258,46 @@ std::optional<HttpRequest> HttpClient::makeRequest(const std::string& method, co
     return request;
 }
 
-std::shared_ptr<HttpOperation> HttpClient::send(const std::string& method, const std::string& path, const Json& params, Completion completion)
+std::shared_ptr<HttpOperation> HttpClient::HTTPRequestOperationWithRequest(HttpRequest request, Completion completion) const
 {
-    auto request = makeRequest(method, path, params);
+    auto op = HttpOperation::create(std::move(request), m_policy, std::move(completion));
+    op->setCompletionQueue(m_completionQueue);
+    op->setCompletionGroup(m_completionGroup);
+    return op;
+}
+
+std::shared_ptr<HttpOperation> HttpClient::enqueue(std::optional<HttpRequest> request, const std::string& method,
+                                                   const std::string& path, Completion completion)
+{
     if (!request) {
         // Keeps the address so the operation's check refuses it with UnsupportedURL.
         request = HttpRequest{};
         request->method = method;
         request->url = path;
     }
-    auto op = HttpOperation::create(std::move(*request), m_policy, std::move(completion));
+    auto op = HTTPRequestOperationWithRequest(std::move(*request), std::move(completion));
     m_queue->addOperation(op);
     return op;
+}
+
+std::shared_ptr<HttpOperation> HttpClient::send(const std::string& method, const std::string& path, const Json& params, Completion completion)
+{
+    return enqueue(makeRequest(method, path, params), method, path, std::move(completion));
+}
+
+std::shared_ptr<HttpOperation> HttpClient::POST(const std::string& path, const Json& params,
+                                                const std::function<void(MultipartFormData&)>& body, Completion completion)
+{
+    auto request = makeRequest("POST", path, nullptr);
+    if (request) {
+        MultipartFormData form;
+        form.appendParameters(params);
+        if (body)
+            body(form);
+        request->body = form.body();
+        request->headers.set("Content-Type", form.contentType());
+    }
+    return enqueue(std::move(request), "POST", path, std::move(completion));
 }
 
 std::shared_ptr<HttpOperation> HttpClient::GET(const std::string& path, const Json& params, Completion completion)
@@ -267,9 +305,29 @@ std::shared_ptr<HttpOperation> HttpClient::GET(const std::string& path, const Js
     return send("GET", path, params, std::move(completion));
 }
 
+std::shared_ptr<HttpOperation> HttpClient::HEAD(const std::string& path, const Json& params, Completion completion)
+{
+    return send("HEAD", path, params, std::move(completion));
+}
+
 std::shared_ptr<HttpOperation> HttpClient::POST(const std::string& path, const Json& params, Completion completion)
 {
     return send("POST", path, params, std::move(completion));
+}
+
+std::shared_ptr<HttpOperation> HttpClient::PUT(const std::string& path, const Json& params, Completion completion)
+{
+    return send("PUT", path, params, std::move(completion));
+}
+
+std::shared_ptr<HttpOperation> HttpClient::PATCH(const std::string& path, const Json& params, Completion completion)
+{
+    return send("PATCH", path, params, std::move(completion));
+}
+
+std::shared_ptr<HttpOperation> HttpClient::DELETE(const std::string& path, const Json& params, Completion completion)
+{
+    return send("DELETE", path, params, std::move(completion));
 }
 
 HttpResult sendSynchronousRequest(const HttpRequest& request, int retries)

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Dispatch.h"
 #include "platform/net/HttpTypes.h"
+#include "platform/net/MultipartFormData.h"
 #include "platform/net/Operation.h"
 
 namespace net {
@@ -39,9 +41,22 @@ struct ReplyPolicy {
 //   queue->addOperation(op);   // or op->start()
 // cancel() may be called from any thread; the completion then reports Cancelled, even when the
 // transfer had already ended but not yet been reported.
+// With a completion queue the completion runs there instead of on the main queue. A completion
+// group is held from the end of the transfer until the completion is scheduled, and the
+// completion itself runs as a member of that group (of sharedCompletionGroup() when it has none).
 class HttpOperation : public Operation {
 public:
     static std::shared_ptr<HttpOperation> create(HttpRequest request, ReplyPolicy policy, Completion completion);
+
+    // Set before the operation starts (main thread).
+    void setCompletion(Completion completion) { m_completion = std::move(completion); }
+    const Completion& completion() const { return m_completion; }
+    const std::shared_ptr<core::DispatchQueue>& completionQueue() const { return m_completionQueue; }
+    void setCompletionQueue(std::shared_ptr<core::DispatchQueue> queue) { m_completionQueue = std::move(queue); }
+    const std::shared_ptr<core::DispatchGroup>& completionGroup() const { return m_completionGroup; }
+    void setCompletionGroup(std::shared_ptr<core::DispatchGroup> group) { m_completionGroup = std::move(group); }
+    // The group of completions of operations that have none of their own.
+    static const std::shared_ptr<core::DispatchGroup>& sharedCompletionGroup();
 
     const HttpRequest& request() const { return m_request; }
     // The response and the outcome, once the completion has run (main thread).
@@ -69,6 +84,9 @@ private:
     HttpRequest m_request;
     ReplyPolicy m_policy;
     Completion m_completion;
+    std::shared_ptr<core::DispatchQueue> m_completionQueue;
+    std::shared_ptr<core::DispatchGroup> m_completionGroup;
+    std::shared_ptr<void> m_groupHold; // the completion group, entered when the transfer ended
     HttpResponse m_response;
     std::optional<Error> m_error;
     std::mutex m_exchangeMutex;
@@ -102,22 +120,39 @@ public:
     void setTimeout(core::Seconds seconds) { m_timeout = seconds; }
     void setHeader(const std::string& name, std::string value) { m_headers.set(name, std::move(value)); }
     const std::shared_ptr<OperationQueue>& operationQueue() const { return m_queue; }
+    // Copied onto each operation made after the change; none means the main queue, no group.
+    void setCompletionQueue(std::shared_ptr<core::DispatchQueue> queue) { m_completionQueue = std::move(queue); }
+    void setCompletionGroup(std::shared_ptr<core::DispatchGroup> group) { m_completionGroup = std::move(group); }
 
     std::shared_ptr<HttpOperation> GET(const std::string& path, const Json& params, Completion completion);
+    std::shared_ptr<HttpOperation> HEAD(const std::string& path, const Json& params, Completion completion);
     std::shared_ptr<HttpOperation> POST(const std::string& path, const Json& params, Completion completion);
+    // A multipart form: the parameters as the first fields, then the parts body adds.
+    std::shared_ptr<HttpOperation> POST(const std::string& path, const Json& params,
+                                        const std::function<void(MultipartFormData&)>& body, Completion completion);
+    std::shared_ptr<HttpOperation> PUT(const std::string& path, const Json& params, Completion completion);
+    std::shared_ptr<HttpOperation> PATCH(const std::string& path, const Json& params, Completion completion);
+    std::shared_ptr<HttpOperation> DELETE(const std::string& path, const Json& params, Completion completion);
     // Any method; the operation is queued and returned.
     std::shared_ptr<HttpOperation> send(const std::string& method, const std::string& path, const Json& params,
                                         Completion completion);
     // The request send() would make, or nullopt for an address that cannot be requested.
     std::optional<HttpRequest> makeRequest(const std::string& method, const std::string& path, const Json& params) const;
+    // An operation for a prepared request with this client's reply policy, completion queue and
+    // group; not queued.
+    std::shared_ptr<HttpOperation> HTTPRequestOperationWithRequest(HttpRequest request, Completion completion) const;
 
 private:
     explicit HttpClient(std::string baseURL);
+    std::shared_ptr<HttpOperation> enqueue(std::optional<HttpRequest> request, const std::string& method,
+                                           const std::string& path, Completion completion);
 
     std::string m_baseURL;
     ReplyPolicy m_policy;
     core::Seconds m_timeout = 60;
     Headers m_headers;
+    std::shared_ptr<core::DispatchQueue> m_completionQueue;
+    std::shared_ptr<core::DispatchGroup> m_completionGroup;
     std::shared_ptr<OperationQueue> m_queue = OperationQueue::create();
 };
 

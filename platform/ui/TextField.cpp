@@ -33,6 +33,11 @@ void TextField::setText(const std::string& text)
 
 void TextField::setPlaceholder(const std::string& placeholder)
 {
+    setPlainPlaceholder(placeholder);
+}
+
+void TextField::setPlainPlaceholder(const std::string& placeholder)
+{
     m_customPlaceholder = false;
     m_placeholder = AttributedString(placeholder, {{attr::Font, m_font}, {attr::ForegroundColor, kPlaceholderColor}});
     setNeedsDisplay();
@@ -49,7 +54,7 @@ void TextField::setFont(const Font& font)
 {
     m_font = font;
     if (!m_customPlaceholder)
-        setPlaceholder(m_placeholder.string());
+        setPlainPlaceholder(m_placeholder.string());
     setNeedsDisplay();
 }
 

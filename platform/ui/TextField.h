@@ -41,7 +41,8 @@ public:
     const std::string& text() const { return m_text; }
     void setText(const std::string& text);
     const std::string& placeholder() const { return m_placeholder.string(); }
-    void setPlaceholder(const std::string& placeholder);
+    // Virtual so a field with a house style keeps it for callers holding a plain text field.
+    virtual void setPlaceholder(const std::string& placeholder);
     const AttributedString& attributedPlaceholder() const { return m_placeholder; }
     void setAttributedPlaceholder(const AttributedString& placeholder);
     const Font& font() const { return m_font; }
@@ -92,6 +93,8 @@ protected:
 private:
     bool change(Range range, const std::string& replacement);
     void textDidChange();
+    // The placeholder in the field's font and the default grey.
+    void setPlainPlaceholder(const std::string& placeholder);
     AttributedString styledText() const;
     void drawLine(GraphicsContext& ctx, const AttributedString& text, const Rect& rect);
 

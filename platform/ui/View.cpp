@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <utility>
 
 #include "platform/core/Clock.h"
 #include "platform/ui/Constraint.h"
@@ -70,8 +71,49 @@ Rect View::frame() const
 
 void View::setFrame(const Rect& frame)
 {
+    const Rect before = this->frame();
+    const bool outer = !std::exchange(m_settingFrame, true);
     setCenter(frame.center());
     setBounds({m_bounds.origin, frame.size});
+    if (!outer)
+        return;
+    m_settingFrame = false;
+    if (!(this->frame() == before))
+        frameDidChange();
+}
+
+core::Subscription View::observeFrameChanges(std::function<void()> changed)
+{
+    if (!m_frameObservers)
+        m_frameObservers = std::make_shared<FrameObservers>();
+    const uint64_t id = m_frameObservers->nextId++;
+    m_frameObservers->list.emplace_back(id, std::move(changed));
+    return core::Subscription([weak = std::weak_ptr(m_frameObservers), id] {
+        if (auto observers = weak.lock())
+            std::erase_if(observers->list, [id](const auto& entry) { return entry.first == id; });
+    });
+}
+
+void View::frameDidChange()
+{
+    if (m_settingFrame || !m_frameObservers)
+        return;
+    // Observers may end theirs (or drop this view) while being told.
+    auto observers = m_frameObservers;
+    const auto ids = [&] {
+        std::vector<uint64_t> v;
+        for (const auto& entry : observers->list)
+            v.push_back(entry.first);
+        return v;
+    }();
+    for (uint64_t id : ids) {
+        auto it = std::find_if(observers->list.begin(), observers->list.end(), [id](const auto& entry) { return entry.first == id; });
+        if (it == observers->list.end())
+            continue;
+        auto changed = it->second;
+        if (changed)
+            changed();
+    }
 }
 
 void View::setBounds(const Rect& bounds)
@@ -86,6 +128,7 @@ void View::setBounds(const Rect& bounds)
         setNeedsLayout();
         if (m_contentMode == ContentMode::Redraw)
             setNeedsDisplay();
+        frameDidChange();
     }
 }
 
@@ -95,6 +138,7 @@ void View::setCenter(Point center)
         return;
     animateChange(AnimatedProperty::Center, m_center, center);
     m_center = center;
+    frameDidChange();
 }
 
 void View::setTransform(const AffineTransform& t)
@@ -103,6 +147,7 @@ void View::setTransform(const AffineTransform& t)
         return;
     animateChange(AnimatedProperty::Transform, m_transform, t);
     m_transform = t;
+    frameDidChange();
 }
 
 void View::setAlpha(double alpha)
@@ -441,11 +486,16 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
 
 std::shared_ptr<Image> View::snapshot(double scale)
 {
+    return snapshot({{0, 0}, m_bounds.size}, scale);
+}
+
+std::shared_ptr<Image> View::snapshot(const Rect& rect, double scale)
+{
     layoutIfNeeded();
-    ImageRenderer renderer(m_bounds.size, false, scale);
+    ImageRenderer renderer(rect.size, false, scale);
     GraphicsContext& ctx = renderer.context();
     if (!m_hidden) {
-        ctx.translate(-m_bounds.x(), -m_bounds.y());
+        ctx.translate(-m_bounds.x() - rect.x(), -m_bounds.y() - rect.y());
         const Presentation p = presentation();
         if (p.alpha < 1) {
             cairo_push_group(ctx.cairo());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Subscription.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ContentMode.h"
@@ -68,6 +69,9 @@ public:
     virtual void setCenter(Point center);
     const AffineTransform& transform() const { return m_transform; }
     virtual void setTransform(const AffineTransform& t);
+    // Calls changed after every change of the frame (a move, a resize, a new transform), once
+    // per setFrame, until the handle is dropped. An observer may end its observation while told.
+    core::Subscription observeFrameChanges(std::function<void()> changed);
 
     // Appearance.
     double alpha() const { return m_alpha; }
@@ -148,6 +152,8 @@ public:
     void render(GraphicsContext& ctx);
     // The view drawn into an image of its bounds size (scale 0: the screen's), layout run first.
     std::shared_ptr<Image> snapshot(double scale = 0);
+    // Only rect of the view (bounds coordinates from the visible top left) in an image of its size.
+    std::shared_ptr<Image> snapshot(const Rect& rect, double scale = 0);
     bool writePNG(const std::filesystem::path& path, double scale = 0);
 
     // Hit testing in this view's bounds coordinates.
@@ -233,6 +239,12 @@ private:
     void layoutSubtree();
     void displaySubtree();
     void scheduleUpdate();
+    void frameDidChange();
+
+    struct FrameObservers {
+        uint64_t nextId = 0;
+        std::vector<std::pair<uint64_t, std::function<void()>>> list;
+    };
 
     Point m_center;
     Rect m_bounds;
@@ -255,6 +267,8 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> m_recognizers;
     std::vector<std::shared_ptr<Constraint>> m_constraints;
     std::vector<PropertyAnimation> m_animations;
+    std::shared_ptr<FrameObservers> m_frameObservers; // made by the first observer
+    bool m_settingFrame = false;
 };
 
 } // namespace ui

@@ -98,7 +98,8 @@ TEST_F(SharedRowsTest, FormFieldInsetsItsTextAndDrawsABoldGreyPlaceholder)
     EXPECT_EQ(field.editingRectForBounds(bounds), (ui::Rect{8, 0, 284, 44}));
     EXPECT_EQ(field.placeholderRectForBounds(bounds).x(), 15);
     EXPECT_EQ(field.contentVerticalAlignment(), ui::ContentVerticalAlignment::Center);
-    field.setPlaceholder("请输入手机号");
+    // Also when the field is held as a plain text field.
+    static_cast<ui::TextField&>(field).setPlaceholder("请输入手机号");
     EXPECT_EQ(field.placeholder(), "请输入手机号");
     const auto& text = field.attributedPlaceholder();
     const ui::Font* font = text.attribute<ui::Font>(ui::attr::Font, 0);

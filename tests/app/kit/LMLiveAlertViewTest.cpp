@@ -77,7 +77,7 @@ TEST_F(LMLiveAlertViewTest, BoxIsCentredWithTheMessageBelowTheTitleAndTheButtons
     }
 }
 
-TEST_F(LMLiveAlertViewTest, FadesInAndRisesByHalfTheKeyboardWhenTheParentResizes)
+TEST_F(LMLiveAlertViewTest, FadesInAndRisesByHalfTheKeyboardWhenTheParentsFrameChanges)
 {
     alert->setContent("网络不给力");
     show();
@@ -89,13 +89,24 @@ TEST_F(LMLiveAlertViewTest, FadesInAndRisesByHalfTheKeyboardWhenTheParentResizes
     advance(0.2);
     EXPECT_EQ(alert->presentationAlpha(), 1);
 
-    // The keyboard height waits for the parent's next change of size.
+    // The keyboard height waits for the parent's next change of frame, a move as well as a resize.
     alert->setKeyboardHeight(216);
     EXPECT_EQ(box().center().y, 333.5);
+    parent->setFrame({0, 20, 375, 667});
+    EXPECT_EQ(alert->frame(), (Rect{0, -108, 375, 667}));
+    alert->setKeyboardHeight(0);
+    parent->setCenter({187.5, 333.5});
+    EXPECT_EQ(alert->frame(), parent->bounds());
+    alert->setKeyboardHeight(216);
     parent->setFrame({0, 0, 375, 500});
     alert->layoutIfNeeded();
     EXPECT_EQ(alert->frame(), (Rect{0, -108, 375, 500}));
     EXPECT_EQ(box().center().y, 250 - 108);
+
+    // On its way out it follows no more.
+    alert->removeFromSuperview();
+    parent->setFrame({0, 0, 375, 667});
+    EXPECT_EQ(alert->frame(), (Rect{0, -108, 375, 500}));
 }
 
 TEST_F(LMLiveAlertViewTest, ATapRunsItsButtonsCallbackOnceAndTheOverlayLeavesAfterTheFade)

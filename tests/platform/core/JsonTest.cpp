@@ -83,3 +83,13 @@ TEST(JsonTest, ParseKeepsOrderAndNumberVersusTextAndRejectsBadText)
         EXPECT_FALSE(parseJson(bad)) << bad;
     EXPECT_EQ(toJsonText(Json("a\xff")), "\"a\xEF\xBF\xBD\"");
 }
+
+TEST(JsonTest, ParseRefusesNestingDeeperThanAnyRealDocument)
+{
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(parseJson(nested(512)));
+    EXPECT_FALSE(parseJson(nested(513)));
+    EXPECT_FALSE(parseJson(std::string(1000000, '{')));
+    // Brackets inside texts are not nesting.
+    EXPECT_TRUE(parseJson("[\"" + std::string(2000, '[') + "\\\"\"]"));
+}

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <future>
 #include <optional>
 
 #include "platform/core/ProcessState.h"
@@ -189,6 +191,92 @@ TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
     ASSERT_EQ(polls.size(), 3u);
     EXPECT_EQ(polls[2].param("product"), "VELD");
     EXPECT_EQ(polls[2].headers.get("pc"), "secret");
+}
+
+TEST_F(HttpClientTest, MultipartPostSendsTheParametersThenTheAddedParts)
+{
+    server.reply("POST", "course", "/course/app/upload.json", Reply::json({{"data", 1}}));
+    auto client = HttpClient::create(server.url("course", "/course/app"));
+    const std::string bytes("\x89PNG\0\r\n--x", 10);
+    Outcome out;
+    client->POST("upload.json", {{"courseId", "7"}, {"tags", {"a", "b"}}}, [&](MultipartFormData& form) {
+        form.appendPart("note", "中文 ok");
+        form.appendPart("avatar", "me.png", "image/png", bytes);
+    }, collect(out));
+    wait(out);
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(out.reply->at("data"), 1);
+
+    const auto posts = server.requests("course", "/course/app/upload.json");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_TRUE(posts[0].headers.get("Content-Type").starts_with("multipart/form-data; boundary="));
+    using Part = lmdemo::RecordedRequest::Part;
+    const auto field = [](const char* value) { return Part{"", "", value}; };
+    std::multimap<std::string, Part> expected{{"courseId", field("7")}, {"tags[]", field("a")}, {"tags[]", field("b")},
+                                              {"note", field("中文 ok")}, {"avatar", Part{"me.png", "image/png", bytes}}};
+    ASSERT_EQ(posts[0].parts.size(), expected.size());
+    auto got = posts[0].parts.begin();
+    for (const auto& [name, part] : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(got->first, name);
+        EXPECT_EQ(got->second.fileName, part.fileName);
+        EXPECT_EQ(got->second.content, part.content);
+        if (!part.fileName.empty()) {
+            EXPECT_EQ(got->second.contentType, part.contentType);
+        }
+        ++got;
+    }
+}
+
+TEST(MultipartFormDataTest, PartsKeepTheirOrderAndHeaderValuesCannotAddHeaders)
+{
+    MultipartFormData form;
+    form.appendParameters({{"courseId", 7}});
+    form.appendPart("a\"b", "x");
+    form.appendPart("file", "me\"\r\nX-Evil: 1.png", "image/png\r\nX-Evil: 2", "\r\n--");
+    const std::string b = "--" + form.boundary();
+    EXPECT_EQ(form.contentType(), "multipart/form-data; boundary=" + form.boundary());
+    EXPECT_EQ(form.body(), b + "\r\nContent-Disposition: form-data; name=\"courseId\"\r\n\r\n7\r\n" +
+                               b + "\r\nContent-Disposition: form-data; name=\"a%22b\"\r\n\r\nx\r\n" +
+                               b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"me%22%0D%0AX-Evil: 1.png\"\r\n"
+                                   "Content-Type: image/pngX-Evil: 2\r\n\r\n\r\n--\r\n" +
+                               b + "--\r\n");
+    EXPECT_NE(MultipartFormData().boundary(), form.boundary());
+}
+
+TEST_F(HttpClientTest, ACompletionQueueRunsTheCompletionAndItsGroupHoldsUntilTheCompletionEnds)
+{
+    server.reply("GET", "course", "/reply", Reply::json({{"data", 1}}));
+    auto client = HttpClient::create(server.url("course"));
+    auto queue = core::DispatchQueue::serial("completions");
+    auto group = std::make_shared<core::DispatchGroup>();
+    client->setCompletionQueue(queue);
+    client->setCompletionGroup(group);
+
+    std::promise<void> gate;
+    auto open = gate.get_future().share();
+    std::atomic<bool> ran = false, onQueue = false, onMain = true;
+    auto op = client->GET("reply", nullptr, [&, open](auto&, const std::optional<Json>& reply, auto&) {
+        onQueue = queue->isCurrent();
+        onMain = core::RunLoop::isMainThread();
+        ran = reply && reply->at("data") == 1;
+        open.wait();
+    });
+    EXPECT_EQ(op->completionQueue(), queue);
+    runUntil([&] { return op->isFinished(); });
+    EXPECT_FALSE(group->wait(0)) << "a completion not yet ended keeps its group busy";
+    gate.set_value();
+    EXPECT_TRUE(group->wait(10));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(onQueue);
+    EXPECT_FALSE(onMain);
+
+    // Without a queue the completion runs on the main thread.
+    client->setCompletionQueue(nullptr);
+    Outcome out;
+    client->GET("reply", nullptr, collect(out));
+    wait(out);
+    EXPECT_TRUE(out.onMain);
 }
 
 TEST_F(HttpClientTest, UnservedHostsFailAtOnceWithoutANameLookup)

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -139,6 +140,26 @@ TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts)
     EXPECT_EQ(centred->frame(), (Rect{90, 0, 20, 20}));
 }
 
+TEST_F(ViewTest, FrameObserversHearMovesResizesAndTransformsOncePerChange)
+{
+    auto v = std::make_shared<View>(Rect{0, 0, 100, 50});
+    int told = 0, other = 0;
+    core::Subscription a = v->observeFrameChanges([&] { ++told; });
+    core::Subscription b = v->observeFrameChanges([&] { ++other; });
+    v->setFrame({10, 10, 200, 60}); // a move and a resize at once
+    EXPECT_EQ(told, 1);
+    v->setFrame({10, 10, 200, 60});
+    v->setBounds({{0, 30}, {200, 60}}); // scrolling is no change of frame
+    EXPECT_EQ(told, 1);
+    v->setCenter({0, 0});
+    v->setTransform(AffineTransform::scale(2, 2));
+    EXPECT_EQ(told, 3);
+    a.cancel();
+    v->setFrame({0, 0, 10, 10});
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(other, 4);
+}
+
 TEST_F(ViewTest, ResponderChainRunsThroughTheViewController)
 {
     auto controller = std::make_shared<Controller>();
@@ -193,4 +214,17 @@ TEST_F(ViewTest, ScreenDefaultsAndResetBetweenTests)
     EXPECT_EQ(s.statusBarStyle(), StatusBarStyle::Default);
     EXPECT_FALSE(s.isStatusBarHidden());
     EXPECT_EQ(s.statusBarOrientation(), InterfaceOrientation::Portrait);
+}
+
+TEST_F(ViewTest, AWindowBecomingKeyIsAnnouncedOnce)
+{
+    std::vector<const void*> senders;
+    auto observation = core::NotificationCenter::defaultCenter().addObserver(WindowDidBecomeKeyNotification, nullptr,
+        [&](const core::Notification& n) { senders.push_back(n.sender); });
+    auto first = std::make_shared<Window>();
+    auto second = std::make_shared<Window>();
+    first->makeKeyAndVisible();
+    first->makeKeyAndVisible();
+    second->makeKeyAndVisible();
+    EXPECT_EQ(senders, (std::vector<const void*>{first.get(), second.get()}));
 }
