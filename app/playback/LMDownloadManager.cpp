@@ -9,6 +9,7 @@
 #include "app/playback/LMDatabase.h"
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMRecordModel.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
@@ -322,6 +323,11 @@ bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
             if (!op)
                 return;
             std::lock_guard g(self->m_lock);
+            // A file larger than its record can never pass the check: stop before it fills the disk.
+            if (op->size > 0 && (fileRead > op->size || fileExpected > op->size)) {
+                self->failOversized(op);
+                return;
+            }
             const auto writes = steps.report(fileRead, fileExpected);
             if (writes.totalBytes) {
                 self->execute(kUpdateTotal, {fileExpected, op->fileName()});
@@ -502,6 +508,20 @@ void LMDownloadManager::downloadVerified(const Operation& operation, bool good)
     removeFile(operation->tempPath());
 }
 
+void LMDownloadManager::failOversized(const Operation& operation)
+{
+    std::lock_guard g(m_lock);
+    operation->cancel(); // no byte reaches the partial file after this
+    if (!isListedLocked(operation))
+        return;
+    // The transfer may have ended and moved the file before this report arrived.
+    removeFile(operation->tempPath());
+    removeFile(operation->targetPath());
+    operation->downloadedBytes.set(0);
+    execute(kUpdateDownloaded, {int64_t(0), operation->fileName()});
+    operation->failed.set(true);
+}
+
 void LMDownloadManager::downloadFailed(const Operation& operation, const net::Error& error)
 {
     if (error.code == net::ErrorCode::Cancelled)
@@ -580,7 +600,7 @@ void LMDownloadManager::showHint(const std::string& text, bool unlessDownloadCen
             screen = navigation->topViewController();
         if (!screen)
             return;
-        if (unlessDownloadCentre && WClassName(screen.get(), typeid(*screen)) == "LMDownloadCenterViewController")
+        if (unlessDownloadCentre && core::ClassRegistry::nameOf(*screen) == "LMDownloadCenterViewController")
             return;
         ProgressHUD::showHint(*screen, text, 1);
     }));

@@ -90,6 +90,8 @@ private:
     void downloadSucceeded(const Operation& operation);
     void downloadVerified(const Operation& operation, bool good);
     void downloadFailed(const Operation& operation, const net::Error& error);
+    // Stops a transfer that outgrew its record's size and drops what it wrote.
+    void failOversized(const Operation& operation);
     // Drops every listed operation of that name but keep (cancelled), so one name never has two.
     void unlistOthers(const std::string& name, const Operation& keep);
 

@@ -358,6 +358,7 @@ TEST_F(LMDownloadManagerTest, AFileThatFailsItsCheckIsAFailedDownloadThatATapRes
         {"no-md5.mp4", "", 0, true},
         {"bad-md5.mp4", core::Crypto::md5Hex("other"), 70000, false},
         {"bad-size.mp4", "", 69999, false},
+        {"far-too-big.mp4", "", 1000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,6 +372,7 @@ TEST_F(LMDownloadManagerTest, AFileThatFailsItsCheckIsAFailedDownloadThatATapRes
         EXPECT_EQ(manager()->hasDownloaded(c.name), c.good);
         EXPECT_EQ(manager()->isDownloading(c.name), !c.good);
         EXPECT_EQ(fs::exists(LMFileManager::sharedInstance()->mp4FileDirectory() / c.name), c.good) << "a bad file is not kept";
+        EXPECT_FALSE(fs::exists(op->tempPath()));
         EXPECT_EQ(rows(c.name)[0].int64("completed"), c.good ? 1 : 0);
     }
 

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "platform/core/Crypto.h"
+#include "platform/core/ProcessState.h"
 #include "platform/net/DownloadOperation.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
@@ -179,6 +180,23 @@ TEST_F(DownloadOperationTest, CancelStopsWritingBeforeItReturns)
     EXPECT_EQ(temp().size(), atCancel);
     EXPECT_EQ(successes, 0);
     EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(DownloadOperationTest, ADownloadInFlightAtAProcessResetLetsGoOfItself)
+{
+    server.serveFile("cdn", "/files/lesson.mp4", makeBytes(300000), lmdemo::FileFaults::heldAfter(1000));
+    std::weak_ptr<DownloadOperation> weak;
+    {
+        auto op = makeDownload(false);
+        op->start();
+        runUntil([&] { return !reports.empty() && reports.back().fileRead == 1000; });
+        weak = op;
+    }
+    loop().reset();
+    core::ProcessState::resetAll();
+    EXPECT_TRUE(weak.expired()) << "nothing keeps a stopped transfer's operation";
+    EXPECT_EQ(successes + failures.size(), 0u) << "nor calls back into the next test";
+    server.release();
 }
 
 TEST_F(DownloadOperationTest, QueueRunsAtMostItsWidthAndPausedDownloadsGiveWay)
