@@ -91,12 +91,6 @@ bool contains(const List& list, const Op& op)
     return std::find(list.begin(), list.end(), op) != list.end();
 }
 
-template <class List, class Op>
-void erase(List& list, const Op& op)
-{
-    std::erase(list, op);
-}
-
 } // namespace
 
 LMDownloadProgressSteps::Writes LMDownloadProgressSteps::report(int64_t fileRead, int64_t fileExpected)
@@ -461,8 +455,8 @@ bool LMDownloadManager::deleteOperation(const Operation& operation)
     const std::string name = operation->fileName();
     const bool wasDownloaded = contains(m_downloaded, operation);
     const bool wasDownloading = contains(m_downloading, operation);
-    erase(m_downloaded, operation);
-    erase(m_downloading, operation);
+    std::erase(m_downloaded, operation);
+    std::erase(m_downloading, operation);
     // An operation already replaced by another of its name leaves the live one's files and row alone.
     if (!wasDownloaded && !wasDownloading && nameListedLocked(name))
         return true;
@@ -503,7 +497,7 @@ void LMDownloadManager::downloadVerified(const Operation& operation, bool good)
     showHint(kHintFinished, true);
     if (!contains(m_downloading, operation))
         return; // replaced: the new operation owns the name and its partial file
-    erase(m_downloading, operation);
+    std::erase(m_downloading, operation);
     m_downloaded.push_back(operation);
     removeFile(operation->tempPath());
 }

@@ -1,8 +1,6 @@
 #include "platform/net/DownloadOperation.h"
 
 #include <chrono>
-#include <mutex>
-#include <vector>
 #include <cerrno>
 #include <cstdio>
 
@@ -10,8 +8,8 @@
 #include <unistd.h>
 
 #include "platform/core/Crypto.h"
-#include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/InFlight.h"
 #include "platform/net/Transfer.h"
 
 namespace net {
@@ -47,18 +45,6 @@ std::optional<Error> moveFile(const fs::path& from, const fs::path& to, bool ove
     if (ec)
         return Error{ErrorCode::FileError, "cannot move the download to " + to.string() + ": " + ec.message()};
     return std::nullopt;
-}
-
-std::mutex& inFlightMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::vector<std::weak_ptr<DownloadOperation>>& inFlight()
-{
-    static std::vector<std::weak_ptr<DownloadOperation>> live;
-    return live;
 }
 
 } // namespace
@@ -311,33 +297,15 @@ void DownloadOperation::main()
         m_sink = sink;
         m_keepAlive = shared_from_this();
     }
-    {
-        static std::once_flag hook;
-        std::call_once(hook, [] { core::ProcessState::onReset([] { releaseInFlight(); }); });
-        std::lock_guard g(inFlightMutex());
-        auto& live = inFlight();
-        std::erase_if(live, [](const auto& w) { return w.expired(); });
-        live.push_back(std::static_pointer_cast<DownloadOperation>(shared_from_this()));
-    }
+    // A process reset stops the transfer and lets the operation go: its report will never come.
+    static auto* live = new detail::InFlight<DownloadOperation>([](DownloadOperation& op) {
+        op.m_success = nullptr;
+        op.m_failure = nullptr;
+        op.m_progress = nullptr;
+        op.detachSink();
+    });
+    live->add(std::static_pointer_cast<DownloadOperation>(shared_from_this()));
     sink->start();
-}
-
-void DownloadOperation::releaseInFlight()
-{
-    std::vector<std::shared_ptr<DownloadOperation>> ops;
-    {
-        std::lock_guard g(inFlightMutex());
-        for (auto& w : inFlight())
-            if (auto op = w.lock())
-                ops.push_back(op);
-        inFlight().clear();
-    }
-    for (auto& op : ops) {
-        op->m_success = nullptr;
-        op->m_failure = nullptr;
-        op->m_progress = nullptr;
-        op->detachSink();
-    }
 }
 
 std::shared_ptr<DownloadOperation::Sink> DownloadOperation::detachSink()

@@ -65,8 +65,6 @@ protected:
 
 private:
     class Sink;
-    // A process reset stops the transfers in flight and lets their operations go.
-    static void releaseInFlight();
     void report(const std::shared_ptr<Sink>& sink, std::optional<Error> error, HttpResponse head);
     void reportProgress(const std::shared_ptr<Sink>& sink);
     std::shared_ptr<Sink> detachSink();

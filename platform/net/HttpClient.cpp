@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/InFlight.h"
 
 #include <algorithm>
 #include <future>
@@ -118,44 +119,13 @@ void HttpOperation::main()
     }
     m_keepAlive = shared_from_this();
     m_pending = core::PendingWork::start();
-    {
-        static std::once_flag hook;
-        std::call_once(hook, [] { core::ProcessState::onReset([] { releaseInFlight(); }); });
-        std::lock_guard g(inFlightMutex());
-        auto& live = inFlight();
-        std::erase_if(live, [](const auto& w) { return w.expired(); });
-        live.push_back(weak);
-    }
+    static auto* live = new detail::InFlight<HttpOperation>([](HttpOperation& op) {
+        op.m_completion = nullptr;
+        op.m_keepAlive.reset();
+        op.m_pending.reset();
+    });
+    live->add(std::static_pointer_cast<HttpOperation>(shared_from_this()));
     exchange->start();
-}
-
-std::mutex& HttpOperation::inFlightMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::vector<std::weak_ptr<HttpOperation>>& HttpOperation::inFlight()
-{
-    static std::vector<std::weak_ptr<HttpOperation>> live;
-    return live;
-}
-
-void HttpOperation::releaseInFlight()
-{
-    std::vector<std::shared_ptr<HttpOperation>> ops;
-    {
-        std::lock_guard g(inFlightMutex());
-        for (auto& w : inFlight())
-            if (auto op = w.lock())
-                ops.push_back(op);
-        inFlight().clear();
-    }
-    for (auto& op : ops) {
-        op->m_completion = nullptr;
-        op->m_keepAlive.reset();
-        op->m_pending.reset();
-    }
 }
 
 void HttpOperation::cancel()

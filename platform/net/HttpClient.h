@@ -75,10 +75,6 @@ protected:
 
 private:
     class Exchange;
-    // A process reset drops the deliveries of requests in flight: they must not keep themselves.
-    static void releaseInFlight();
-    static std::mutex& inFlightMutex();
-    static std::vector<std::weak_ptr<HttpOperation>>& inFlight();
     void deliver(HttpResponse response, std::optional<Json> reply, std::optional<Error> error);
 
     HttpRequest m_request;

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,24 @@ TEST_F(RunLoopTest, SerialQueueKeepsOrderAndGroupNotifiesOnMain)
     ASSERT_EQ(seen.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(RunLoopTest, ASerialQueueReleasedInsideItsOwnTaskStillRunsWhatIsQueued)
+{
+    auto q = DispatchQueue::serial("test.self-release");
+    std::atomic<int> ran = 0;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    // The first task ends up holding the last reference, as a completion that captured its queue does.
+    q->async([q, released, &ran]() mutable {
+        released.wait();
+        q.reset();
+        ++ran;
+    });
+    q->async([&ran] { ++ran; });
+    q.reset();
+    release.set_value();
+    runUntil([&] { return ran == 2; });
 }
 
 TEST_F(RunLoopTest, MainQueueAfterUsesTheRunLoopClock)
