@@ -41,11 +41,10 @@ constexpr const char* kHintNoNetwork = "请检查网络";
 constexpr const char* kHintCellular = "目前使用的是移动蜂窝网络，已暂停正在下载的项目";
 constexpr const char* kHintFinished = "下载完成，请到我的账户-下载中心查看";
 
-std::atomic<bool> gSelectionMode = false;
-const bool gSelectionModeResets = [] {
-    core::ProcessState::onReset([] { gSelectionMode = false; });
-    return true;
-}();
+struct SelectionMode {
+    std::atomic<bool> on = false;
+    void reset() { on = false; }
+};
 
 bool pausesDownloads(net::ReachabilityStatus status)
 {
@@ -110,33 +109,22 @@ LMDownloadProgressSteps::Writes LMDownloadProgressSteps::report(int64_t fileRead
 
 bool LMDownloadSelectionMode()
 {
-    return gSelectionMode;
+    return core::ProcessLocal<SelectionMode>::get().on;
 }
 
 void setLMDownloadSelectionMode(bool on)
 {
-    gSelectionMode = on;
+    core::ProcessLocal<SelectionMode>::get().on = on;
 }
 
 std::shared_ptr<LMDownloadManager> LMDownloadManager::sharedInstance()
 {
-    static std::mutex lock;
-    static std::shared_ptr<LMDownloadManager> shared;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] {
-        core::ProcessState::onReset([] {
-            std::shared_ptr<LMDownloadManager> gone;
-            std::lock_guard g(lock);
-            gone.swap(shared);
-        });
+    return core::ProcessLocal<core::LazyShared<LMDownloadManager>, core::DependsOn<net::Reachability>>::get().get([] {
+        auto manager = std::shared_ptr<LMDownloadManager>(new LMDownloadManager());
+        manager->reload();
+        manager->startObservingNetwork();
+        return manager;
     });
-    std::lock_guard g(lock);
-    if (!shared) {
-        shared = std::shared_ptr<LMDownloadManager>(new LMDownloadManager());
-        shared->reload();
-        shared->startObservingNetwork();
-    }
-    return shared;
 }
 
 LMDownloadManager::LMDownloadManager() = default;

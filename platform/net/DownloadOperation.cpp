@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/core/Crypto.h"
+#include "platform/core/Guard.h"
+#include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/InFlight.h"
 #include "platform/net/Transfer.h"
@@ -190,10 +192,9 @@ protected:
                 m_md5Hex = m_md5->finishHex();
         }
         auto self = std::static_pointer_cast<Sink>(shared_from_this());
-        core::RunLoop::main().post([self, head = std::move(head), error = std::move(error)]() mutable {
-            if (auto owner = self->m_owner.lock())
-                owner->report(self, std::move(error), std::move(head));
-        });
+        core::RunLoop::main().post(core::guarded(m_owner, [self, head = std::move(head), error = std::move(error)](DownloadOperation& owner) mutable {
+            owner.report(self, std::move(error), std::move(head));
+        }));
     }
 
 private:
@@ -212,10 +213,7 @@ private:
     void postProgress()
     {
         auto self = std::static_pointer_cast<Sink>(shared_from_this());
-        core::RunLoop::main().post([self] {
-            if (auto owner = self->m_owner.lock())
-                owner->reportProgress(self);
-        });
+        core::RunLoop::main().post(core::guarded(m_owner, [self](DownloadOperation& owner) { owner.reportProgress(self); }));
     }
 
     void closeFile()
@@ -297,15 +295,16 @@ void DownloadOperation::main()
         m_sink = sink;
         m_keepAlive = shared_from_this();
     }
-    // A process reset stops the transfer and lets the operation go: its report will never come.
-    static auto* live = new detail::InFlight<DownloadOperation>([](DownloadOperation& op) {
-        op.m_success = nullptr;
-        op.m_failure = nullptr;
-        op.m_progress = nullptr;
-        op.detachSink();
-    });
-    live->add(std::static_pointer_cast<DownloadOperation>(shared_from_this()));
+    core::ProcessLocal<detail::InFlight<DownloadOperation>>::get().add(std::static_pointer_cast<DownloadOperation>(shared_from_this()));
     sink->start();
+}
+
+void DownloadOperation::letGoAtReset()
+{
+    m_success = nullptr;
+    m_failure = nullptr;
+    m_progress = nullptr;
+    detachSink();
 }
 
 std::shared_ptr<DownloadOperation::Sink> DownloadOperation::detachSink()

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
@@ -105,12 +106,10 @@ void HttpOperation::main()
             std::optional<Json> reply;
             if (!error)
                 std::tie(reply, error) = parseReply(response, policy);
-            core::RunLoop::main().post([weak, hold, response = std::move(response), reply = std::move(reply), error = std::move(error)]() mutable {
-                if (auto op = weak.lock()) {
-                    op->m_groupHold = std::move(hold);
-                    op->deliver(std::move(response), std::move(reply), std::move(error));
-                }
-            });
+            core::RunLoop::main().post(core::guarded(weak, [hold, response = std::move(response), reply = std::move(reply), error = std::move(error)](HttpOperation& op) mutable {
+                op.m_groupHold = std::move(hold);
+                op.deliver(std::move(response), std::move(reply), std::move(error));
+            }));
         });
     });
     {
@@ -119,13 +118,15 @@ void HttpOperation::main()
     }
     m_keepAlive = shared_from_this();
     m_pending = core::PendingWork::start();
-    static auto* live = new detail::InFlight<HttpOperation>([](HttpOperation& op) {
-        op.m_completion = nullptr;
-        op.m_keepAlive.reset();
-        op.m_pending.reset();
-    });
-    live->add(std::static_pointer_cast<HttpOperation>(shared_from_this()));
+    core::ProcessLocal<detail::InFlight<HttpOperation>>::get().add(weak);
     exchange->start();
+}
+
+void HttpOperation::letGoAtReset()
+{
+    m_completion = nullptr;
+    m_keepAlive.reset();
+    m_pending.reset();
 }
 
 void HttpOperation::cancel()

@@ -1,53 +1,43 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "platform/core/ProcessState.h"
-
 namespace net::detail {
 
-// The operations of one kind whose transfers run now. A process reset hands each live one to
-// release, which stops it and drops what keeps it alive, since its completion will never come.
-//   static auto* live = new InFlight<HttpOperation>([](HttpOperation& op) { op.m_keepAlive.reset(); });
-//   live->add(self);
-// Thread-safe. Made once per kind and never destroyed, like the resets it registers.
+// The operations of one kind whose transfers run now, kept in a core::ProcessLocal. A process reset
+// has each live one let go of itself (T::letGoAtReset, a hook T opens to this class by friendship):
+// its completion will never come, so nothing may keep it alive waiting for one.
+//   core::ProcessLocal<detail::InFlight<HttpOperation>>::get().add(weak);
+// Thread-safe.
 template <class T>
 class InFlight {
 public:
-    explicit InFlight(std::function<void(T&)> release)
-        : m_release(std::move(release))
-    {
-        core::ProcessState::onReset([this] { releaseAll(); });
-    }
-
-    void add(const std::shared_ptr<T>& op)
+    void add(std::weak_ptr<T> op)
     {
         std::lock_guard g(m_mutex);
-        std::erase_if(m_live, [](const auto& w) { return w.expired(); });
-        m_live.push_back(op);
+        std::erase_if(m_ops, [](const auto& w) { return w.expired(); });
+        m_ops.push_back(std::move(op));
+    }
+
+    void reset()
+    {
+        std::vector<std::shared_ptr<T>> live;
+        {
+            std::lock_guard g(m_mutex);
+            for (auto& w : m_ops)
+                if (auto op = w.lock())
+                    live.push_back(std::move(op));
+            m_ops.clear();
+        }
+        for (auto& op : live)
+            op->letGoAtReset();
     }
 
 private:
-    void releaseAll()
-    {
-        std::vector<std::shared_ptr<T>> ops;
-        {
-            std::lock_guard g(m_mutex);
-            for (auto& w : m_live)
-                if (auto op = w.lock())
-                    ops.push_back(std::move(op));
-            m_live.clear();
-        }
-        for (auto& op : ops)
-            m_release(*op);
-    }
-
-    std::function<void(T&)> m_release;
     std::mutex m_mutex;
-    std::vector<std::weak_ptr<T>> m_live;
+    std::vector<std::weak_ptr<T>> m_ops;
 };
 
 } // namespace net::detail
