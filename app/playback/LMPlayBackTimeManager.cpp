@@ -1,7 +1,6 @@
 #include "app/playback/LMPlayBackTimeManager.h"
 
 #include <cmath>
-#include <mutex>
 #include "app/playback/LMDatabase.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
@@ -22,22 +21,11 @@ constexpr const char* kSelect = "select * from PlayBackRecordList where url = ? 
 
 std::shared_ptr<LMPlayBackTimeManager> LMPlayBackTimeManager::manager()
 {
-    static std::mutex lock;
-    static std::shared_ptr<LMPlayBackTimeManager> shared;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] {
-        core::ProcessState::onReset([] {
-            std::shared_ptr<LMPlayBackTimeManager> gone;
-            std::lock_guard g(lock);
-            gone.swap(shared);
-        });
+    return core::ProcessLocal<core::LazyShared<LMPlayBackTimeManager>>::get().get([] {
+        auto manager = std::shared_ptr<LMPlayBackTimeManager>(new LMPlayBackTimeManager());
+        manager->openStore();
+        return manager;
     });
-    std::lock_guard g(lock);
-    if (!shared) {
-        shared = std::shared_ptr<LMPlayBackTimeManager>(new LMPlayBackTimeManager());
-        shared->openStore();
-    }
-    return shared;
 }
 
 LMPlayBackTimeManager::LMPlayBackTimeManager() = default;

@@ -19,22 +19,20 @@ namespace media {
 
 namespace {
 
+// Which engine players are built on; a test's choice ends with its process state.
 struct Factory {
     std::mutex mutex;
     MediaPlayer::EngineFactory factory;
+    void reset()
+    {
+        std::lock_guard lock(mutex);
+        factory = nullptr;
+    }
 };
 
 Factory& factoryState()
 {
-    static Factory* f = [] {
-        auto* state = new Factory;
-        core::ProcessState::onReset([state] {
-            std::lock_guard lock(state->mutex);
-            state->factory = nullptr;
-        });
-        return state;
-    }();
-    return *f;
+    return core::ProcessLocal<Factory>::get();
 }
 
 std::atomic<bool> g_logReport{false};
