@@ -2,10 +2,14 @@
 #include "app/catalog/LMCourseDetailIntroduceItem.h"
 #include "app/catalog/LMCourseDetailPriceItem.h"
 #include "app/catalog/LMCourseDetailSectionHeaderItem.h"
+#include "app/catalog/LMCourseDetailShareButton.h"
 #include "app/catalog/LMCourseDetailTeachersItem.h"
 #include "app/catalog/LMCourseDetailTimeItem.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
@@ -270,4 +274,24 @@ TEST_F(LMCourseDetailRowsTest, ALinkInTheIntroductionOpensAsARouteAndThePageStay
     EXPECT_FALSE(core::at(RouteTarget::opened[1].second, "teacher").object<LMTeacher>());
     EXPECT_FALSE(intro->webView()->isLoading());
     EXPECT_EQ(intro->webView()->pageText(), "课程");
+}
+
+TEST_F(LMCourseDetailRowsTest, TheShareButtonStandsItsImageAboveItsTitle)
+{
+    auto button = std::make_shared<LMCourseDetailShareButton>();
+    button->setImage(ui::Image::filled(ui::Color::hex(0x333333), {20, 16}), ui::ControlState::Normal);
+    button->setTitle("分享", ui::ControlState::Normal);
+    const auto title = button->titleLabel()->sizeThatFits({1000, 1000});
+    ASSERT_GT(title.width, 0);
+
+    const auto fit = button->sizeThatFits({0, 0});
+    EXPECT_DOUBLE_EQ(fit.width, std::max(20.0, title.width));
+    EXPECT_DOUBLE_EQ(fit.height, 16 + 2 + title.height);
+
+    button->setFrame({0, 0, 60, 50});
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), (ui::Rect{20, 0, 20, 16}));
+    const auto label = button->titleLabel()->frame();
+    EXPECT_DOUBLE_EQ(label.x() + label.width() / 2, 30);
+    EXPECT_DOUBLE_EQ(label.y() + label.height(), 50);
 }

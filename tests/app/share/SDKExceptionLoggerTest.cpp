@@ -9,6 +9,7 @@
 #include "app/share/Classes/APIObject/VHMediaMessage.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Device.h"
 #include "testing/ShareFixture.h"
 
 using lmdemo::Reply;
@@ -99,9 +100,9 @@ TEST_F(SDKExceptionLoggerTest, TheFormEscapesEveryValueAndCarriesNoUserContentBy
     EXPECT_EQ(request.formValue("productId"), "29001");
     EXPECT_EQ(request.formValue("userName"), "ZAZOD");
     EXPECT_EQ(fromGB18030(request.formValue("title")), "IOS SDK 分享Log分享失败2.2");
-    EXPECT_EQ(fromGB18030(request.formValue("resolution")), "750 * 1334; iPhone/8.0; LM课堂/" + core::asText(core::Bundle::main().infoValue("CFBundleVersion")));
+    EXPECT_EQ(fromGB18030(request.formValue("resolution")), "750 * 1334; iPhone/" + core::Device::systemVersion() + "; LM课堂/" + core::asText(core::Bundle::main().infoValue("CFBundleVersion")));
     const std::string content = fromGB18030(request.formValue("content"));
-    EXPECT_TRUE(content.starts_with("OS:iOS8.0\ndevice:")) << content;
+    EXPECT_TRUE(content.starts_with("OS:iOS" + core::Device::systemVersion() + "\ndevice:")) << content;
     EXPECT_NE(content.find("\napp:" + kAppKey + ",LM课堂,"), std::string::npos);
     EXPECT_NE(content.find("\n sdkversion:2.2\n operation:VHWebpageObject\n stacktrace:nil\n reason:webpageUrl 10274 > 10240"), std::string::npos)
         << content;
