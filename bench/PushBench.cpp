@@ -106,5 +106,3 @@ void BM_PublishToDelegateLatency(benchmark::State& state)
 BENCHMARK(BM_PublishToDelegateLatency)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();
