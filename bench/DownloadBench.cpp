@@ -122,5 +122,3 @@ void BM_FiveLessonsAgainstCurlProcesses(benchmark::State& state)
 BENCHMARK(BM_FiveLessonsAgainstCurlProcesses)->ArgName("md5")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 
+#include "platform/core/Json.h"
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
 #include "demo/TestCertificates.h"
@@ -275,7 +276,7 @@ LoopbackServer::Hosts LoopbackServer::defaultHosts()
 {
     return {{"course", "course.example.test"}, {"live", "live.example.test"}, {"account", "account.example.test"},
             {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"}, {"passport", "passport.example.test"},
-            {"foreign", "www.elsewhere.test"}};
+            {"feedback", "feedback.example.test"}, {"foreign", "www.elsewhere.test"}};
 }
 
 LoopbackServer::LoopbackServer(Hosts hosts)

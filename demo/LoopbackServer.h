@@ -81,7 +81,7 @@ class LoopbackServer {
 public:
     using Hosts = std::vector<std::pair<std::string, std::string>>; // role -> host name
 
-    // course (API and site root), live, account, passport, push, analytics and cdn under
+    // course (API and site root), live, account, passport, push, analytics, cdn and feedback under
     // example.test, and a foreign host under elsewhere.test.
     static Hosts defaultHosts();
 

@@ -5,10 +5,12 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
+#include "app/frame/LMZamraShareHandler.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
+#include "app/playback/LMPlayBackTimeManager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -154,12 +156,14 @@ bool AppDelegate::application_openURL(ui::Application&, const std::string& url, 
 
 void AppDelegate::applicationDidEnterBackground(ui::Application&)
 {
-    // FIXME: pauses the play-time counter once it is built.
+    LMPlayBackTimeManager::manager()->pause();
 }
 
 void AppDelegate::applicationWillEnterForeground(ui::Application&)
 {
-    // FIXME: restarts the play-time counter when it was playing, once it is built.
+    auto counter = LMPlayBackTimeManager::manager();
+    if (counter->isPlaying())
+        counter->start();
 }
 
 void AppDelegate::setupURLMap()
@@ -193,6 +197,7 @@ void AppDelegate::thirdSSOConfig()
     auto& aggregator = services::ShareAggregator::shared();
     aggregator.registerApp(settings.text("shareAppKey"));
     aggregator.setLogEnabled(true);
+    LMZamraShareHandler::install(aggregator);
     aggregator.connectSinaWeiboSSO(settings.text("weiboRedirectURL"));
     aggregator.connectQQ(settings.text("qqAppId"), "", settings.text("productSite"));
     aggregator.connectWeChat(settings.text("wechatAppId"), settings.text("wechatAppSecret"), settings.text("productSite"));

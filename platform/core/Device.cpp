@@ -3,12 +3,16 @@
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <sys/utsname.h>
 
 #include <cstdio>
 #include <map>
 #include <mutex>
 
+#include "platform/core/File.h"
+#include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
+#include "platform/core/Uuid.h"
 
 namespace core {
 
@@ -67,6 +71,23 @@ void Device::setModel(std::string model)
     m.name = std::move(model);
 }
 
+std::string Device::systemVersion()
+{
+    return "7.1.2";
+}
+
+std::string Device::identifier()
+{
+    static std::mutex mutex;
+    std::lock_guard g(mutex);
+    const auto file = Paths::library() / "DeviceIdentifier";
+    if (auto stored = File::read(file); stored && stored->size() == 36)
+        return *stored;
+    std::string made = Uuid::generate();
+    File::writeAtomically(file, made);
+    return made;
+}
+
 std::optional<std::string> Device::linkLayerAddress(const std::string& interface)
 {
     const auto all = interfaceAddresses();
@@ -75,6 +96,12 @@ std::optional<std::string> Device::linkLayerAddress(const std::string& interface
     if (all.empty())
         return std::nullopt;
     return all.begin()->second;
+}
+
+std::string Device::machine()
+{
+    utsname names{};
+    return ::uname(&names) == 0 ? std::string(names.machine) : std::string();
 }
 
 } // namespace core

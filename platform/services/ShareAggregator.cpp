@@ -156,6 +156,7 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
     std::vector<std::string> opened;
     std::optional<Pending> pending;
     std::weak_ptr<ShareSheetView> sheet;
+    MessagingAppHandler messagingApp;
 
     void note(const std::string& line) const
     {
@@ -165,6 +166,8 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
 
     void connect(Service s, Connection c)
     {
+        if (s == Service::Zamra && messagingApp.registerApp)
+            messagingApp.registerApp(c.appId);
         c.connected = true;
         connections[s] = std::move(c);
         note(serviceName(s) + " connected");
@@ -256,6 +259,33 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
             p.auth(true, account.accessToken, account.openId, {});
     }
 
+    void shareThroughMessagingApp(Pending p, int scene)
+    {
+        while (pending)
+            fail(*std::exchange(pending, std::nullopt), "cancelled");
+        const ShareMessage sent = p.message;
+        note("opening Zamra to share");
+        pending = std::move(p);
+        auto send = messagingApp.send; // a copy: sending may replace the handler
+        if (!send(sent, scene) && pending && pending->service == Service::Zamra)
+            fail(*std::exchange(pending, std::nullopt), "app not installed");
+    }
+
+    // An answer of the messaging app's library to the share in flight.
+    void finishFromMessagingApp(const MessagingAppHandler::Answer& answer)
+    {
+        if (!pending || pending->service != Service::Zamra || pending->action != "share")
+            return note("an answer from Zamra matched no request");
+        const Pending p = *std::exchange(pending, std::nullopt);
+        if (answer.code == 0) {
+            note("Zamra share sent");
+            if (p.share)
+                p.share(ShareResult{true, p.message, {}});
+            return;
+        }
+        fail(p, answer.code == -2 ? "cancelled" : answer.errDescription);
+    }
+
     ShareMessage message(SharePlatform platform, const std::string& text, std::shared_ptr<ui::Image> image) const
     {
         ShareData d;
@@ -271,6 +301,8 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
         Pending p{serviceOf(platform), "share", {}, {}, std::move(callback), message(platform, text, std::move(image))};
         if (scheme(p.service).empty())
             return fail(p, "not connected");
+        if (p.service == Service::Zamra && messagingApp.send)
+            return shareThroughMessagingApp(std::move(p), platform == SharePlatform::ZamraCircle ? 1 : 0);
         Params extra = {{"scene", sceneOf(platform)}, {"title", p.message.title}, {"text", p.message.text}, {"link", p.message.link}};
         if (p.message.image)
             extra.emplace_back("image", "1");
@@ -320,7 +352,13 @@ void ShareAggregator::connectZamra(const std::string& appKey, const std::string&
     m_state->connect(Service::Zamra, Connection{.appId = appKey, .link = url});
 }
 
-bool ShareAggregator::isConnected(SharePlatform platform) const { return !callbackScheme(platform).empty(); }
+bool ShareAggregator::isConnected(SharePlatform platform) const
+{
+    if (callbackScheme(platform).empty())
+        return false;
+    const auto& handler = m_state->messagingApp;
+    return serviceOf(platform) != Service::Zamra || !handler.canShare || handler.canShare();
+}
 
 std::string ShareAggregator::callbackScheme(SharePlatform platform) const { return m_state->scheme(serviceOf(platform)); }
 
@@ -331,6 +369,14 @@ bool ShareAggregator::handleOpenURL(const std::string& url)
     auto service = u ? st->serviceForScheme(u->scheme) : std::nullopt;
     if (!service)
         return false;
+    if (*service == Service::Zamra && st->messagingApp.handleOpenURL) {
+        auto handle = st->messagingApp.handleOpenURL;
+        if (auto answer = handle(url))
+            st->finishFromMessagingApp(*answer);
+        else
+            st->note("an answer from Zamra matched no request");
+        return true;
+    }
     auto& p = st->pending;
     if (p && p->service == *service && p->action == u->action && valueOf(u->query, "state") == p->state)
         st->finish(*std::exchange(p, std::nullopt), u->query);
@@ -410,6 +456,14 @@ void ShareAggregator::share(SharePlatform platform, const std::string& text, std
 {
     auto st = m_state;
     st->share(platform, text, std::move(image), std::move(callback));
+}
+
+void ShareAggregator::setMessagingAppHandler(MessagingAppHandler handler)
+{
+    m_state->messagingApp = std::move(handler);
+    auto it = m_state->connections.find(Service::Zamra);
+    if (it != m_state->connections.end() && m_state->messagingApp.registerApp)
+        m_state->messagingApp.registerApp(it->second.appId);
 }
 
 void ShareAggregator::setOpener(Opener opener) { m_state->opener = std::move(opener); }

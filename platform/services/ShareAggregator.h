@@ -122,6 +122,23 @@ public:
     // What a tap on the sheet does: sends text and image with the platform's stored data.
     void share(SharePlatform platform, const std::string& text, std::shared_ptr<ui::Image> image, ShareCallback callback);
 
+    // The Zamra messaging app's own share library, when the app links it: Zamra shares then go
+    // through it instead of the generic trip, and its answers come back through handleOpenURL.
+    struct MessagingAppHandler {
+        std::function<void(const std::string& appKey)> registerApp;
+        // Whether the messaging app is there and takes shares.
+        std::function<bool()> canShare;
+        // Sends the message (scene 0 a chat, 1 the timeline); false when nothing was sent.
+        std::function<bool(const ShareMessage& message, int scene)> send;
+        struct Answer {
+            int64_t code = 0; // 0 sent, -2 cancelled
+            std::string errDescription;
+        };
+        // The answer the URL carried to the share in flight; nullopt when it carried none.
+        std::function<std::optional<Answer>(const std::string& url)> handleOpenURL;
+    };
+    void setMessagingAppHandler(MessagingAppHandler handler);
+
     // How outside apps are opened; answers whether the app could be opened. An empty opener
     // restores the default, which opens nothing and answers yes. Every URL handed to the opener
     // is also kept in openedURLs().

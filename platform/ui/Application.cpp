@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include <cctype>
+
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
@@ -28,6 +30,7 @@ void Application::reset()
     m_idleTimerDisabled = false;
     m_networkActivity = false;
     m_openedURLs.clear();
+    m_unavailableSchemes.clear();
     m_notificationTypes = RemoteNotificationType::None;
     m_registered = false;
     m_registrationFails = false;
@@ -122,10 +125,27 @@ std::vector<std::shared_ptr<Window>> Application::windows() const
     return Window::windows();
 }
 
+namespace {
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+} // namespace
+
 bool Application::canOpenURL(const std::string& url) const
 {
     const size_t colon = url.find(':');
-    return colon != std::string::npos && colon > 0;
+    return colon != std::string::npos && colon > 0 && !m_unavailableSchemes.count(lowered(url.substr(0, colon)));
+}
+
+void Application::setSchemeAvailable(const std::string& scheme, bool available)
+{
+    if (available)
+        m_unavailableSchemes.erase(lowered(scheme));
+    else
+        m_unavailableSchemes.insert(lowered(scheme));
 }
 
 bool Application::openURL(const std::string& url)

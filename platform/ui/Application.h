@@ -1,10 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/core/Json.h"
+#include "platform/core/JsonFwd.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/Value.h"
 #include "platform/ui/Screen.h"
@@ -91,10 +92,12 @@ public:
     std::shared_ptr<Window> keyWindow() const;
     std::vector<std::shared_ptr<Window>> windows() const;
 
-    // Opening a URL outside the app (a browser, a phone call): recorded, never followed.
+    // Opening a URL outside the app (a browser, a phone call): recorded, never followed. Every
+    // scheme opens unless marked as having no app to open it (schemes compare case-insensitively).
     bool canOpenURL(const std::string& url) const;
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    void setSchemeAvailable(const std::string& scheme, bool available);
     // A URL handed to the app from outside (another app, a link): goes to the delegate.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = "");
 
@@ -120,6 +123,7 @@ private:
     bool m_idleTimerDisabled = false;
     bool m_networkActivity = false;
     std::vector<std::string> m_openedURLs;
+    std::set<std::string> m_unavailableSchemes; // lower case
     unsigned m_notificationTypes = RemoteNotificationType::None;
     bool m_registered = false;
     bool m_registrationFails = false;

@@ -307,3 +307,48 @@ Color Image::pixel(int x, int y) const
 }
 
 } // namespace ui
+
+namespace ui {
+
+std::optional<std::string> Image::JPEGRepresentation(double quality) const
+{
+    const int w = pixelWidth(), h = pixelHeight();
+    if (!m_surface || w <= 0 || h <= 0)
+        return std::nullopt;
+    cairo_surface_flush(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    const int stride = cairo_image_surface_get_stride(m_surface.get());
+    if (!data)
+        return std::nullopt;
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    if (!pb)
+        return std::nullopt;
+    guchar* out = gdk_pixbuf_get_pixels(pb);
+    const int outStride = gdk_pixbuf_get_rowstride(pb);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        guchar* dst = out + size_t(y) * outStride;
+        for (int x = 0; x < w; ++x) {
+            // Premultiplied ARGB over white.
+            const uint32_t px = row[x];
+            const uint32_t a = px >> 24;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = (px >> (16 - 8 * c)) & 0xff;
+                dst[3 * x + c] = guchar(std::min<uint32_t>(255, v + (255 - a)));
+            }
+        }
+    }
+    const int q = int(std::clamp(quality, 0.0, 1.0) * 100 + 0.5);
+    const std::string qText = std::to_string(std::max(1, q));
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    const gboolean ok = gdk_pixbuf_save_to_buffer(pb, &buffer, &length, "jpeg", nullptr, "quality", qText.c_str(), nullptr);
+    g_object_unref(pb);
+    if (!ok || !buffer)
+        return std::nullopt;
+    std::string bytes(buffer, length);
+    g_free(buffer);
+    return bytes;
+}
+
+} // namespace ui

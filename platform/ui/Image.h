@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Color.h"
@@ -53,6 +54,8 @@ public:
 
     void draw(GraphicsContext& ctx, const Rect& rect, double alpha = 1) const;
     bool writePNG(const std::filesystem::path& path) const;
+    // JPEG bytes at quality 0..1 (clamped), transparency over white; nullopt when encoding fails.
+    std::optional<std::string> JPEGRepresentation(double quality) const;
     // The unpremultiplied colour of a pixel (pixel coordinates).
     Color pixel(int x, int y) const;
 
