@@ -9,6 +9,7 @@
 #include "app/analytics/QSDeviceInfo.h"
 #include "app/analytics/QS_NSCEncryption.h"
 #include "platform/core/Base64.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/Gzip.h"
@@ -91,6 +92,8 @@ std::string urlSafe(const std::string& base64)
 }
 
 } // namespace
+
+LM_REGISTER_CLASS(QSTrackerClass, QSTracker);
 
 std::shared_ptr<QSTracker> QSTracker::sharedTracker()
 {
@@ -200,6 +203,11 @@ void QSTracker::setSendOnWifiOn(bool on)
 }
 
 std::string QSTracker::getDeviceId() const
+{
+    return deviceId();
+}
+
+std::string QSTracker::deviceId()
 {
     return QSDeviceInfo::udid();
 }

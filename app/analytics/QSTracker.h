@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,13 +36,26 @@ struct QSReceivers {
 // A session closes when the application goes to the background and a new one opens on a return
 // after more than 15 seconds. Uploads and the activation are sent synchronously on that queue.
 // selfDestroy() drops the singleton; work already queued still runs.
-class QSTracker : public std::enable_shared_from_this<QSTracker> {
+// What the tracker's class gives others by name: the push library asks it for the device id.
+struct QSTrackerClass {
+    virtual ~QSTrackerClass() = default;
+    template <class Derived>
+    static std::function<std::string()> classInfo()
+    {
+        return [] { return Derived::deviceId(); };
+    }
+};
+
+class QSTracker : public QSTrackerClass, public std::enable_shared_from_this<QSTracker> {
 public:
     using Text = std::optional<std::string>;
     using Attributes = QSJsonFormatter::Attributes;
 
     static std::shared_ptr<QSTracker> sharedTracker();
     static void selfDestroy();
+    static std::string deviceId();
+    // Public for the class registry only; the library's one tracker is sharedTracker().
+    QSTracker();
     ~QSTracker();
 
     void setReceivers(QSReceivers receivers);
@@ -89,7 +103,6 @@ public:
     void waitForQueuedWork();
 
 private:
-    QSTracker();
     void enqueue(const char* name, std::function<void(QSTracker&)> work, bool inGroup = false);
     void trackWith(const std::string& eventId, const std::vector<std::pair<std::string, Text>>& values);
 

@@ -3,6 +3,7 @@
 #include "app/analytics/QSDatabase.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Base64.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
@@ -318,6 +319,9 @@ TEST_F(QSTrackerTest, TheInstallIsActivatedOnceWithTheCampaignRecordInTheQuery)
     ASSERT_EQ(campaign.size(), 1u);
     EXPECT_EQ(campaign[0]["appKey"], kAppKey);
     EXPECT_EQ(campaign[0]["deviceUdid"], tracker->getDeviceId());
+    auto byName = core::ClassRegistry::classInfo("QSTracker").callback<std::string()>();
+    ASSERT_TRUE(byName) << "the push library finds the device id by class name";
+    EXPECT_EQ(byName(), tracker->getDeviceId());
 }
 
 TEST_F(QSTrackerTest, ADifferentAppKeyEmptiesTheStoreAndRestartsTheCounters)
