@@ -93,4 +93,3 @@ void TrackEventToStoredRow(benchmark::State& state)
 BENCHMARK(StoreInsertLibrary)->UseRealTime();
 BENCHMARK(StoreInsertBareSqlite)->UseRealTime();
 BENCHMARK(TrackEventToStoredRow)->UseRealTime();
-BENCHMARK_MAIN();
