@@ -66,10 +66,10 @@ void WViewController::viewDidLoad()
         back->setImage(normal ? normal : ui::Image::named("nav_back"), ui::ControlState::Normal);
         if (auto highlighted = backButtonImageForState(ui::ControlState::Highlighted))
             back->setImage(highlighted, ui::ControlState::Highlighted);
-        std::weak_ptr<ui::ViewController> weakSelf = selfAs<ui::ViewController>();
+        std::weak_ptr<WViewController> weakSelf = selfAs<WViewController>();
         back->addAction(ui::ControlEvent::TouchUpInside, [weakSelf](ui::Control&) {
             if (auto self = weakSelf.lock())
-                Navigation::dismiss(*self);
+                self->dismiss();
         });
         back->sizeToFit();
         auto item = std::make_shared<ui::BarButtonItem>(back);

@@ -52,7 +52,8 @@ public:
     // The page name logged when the screen is shown; the class name unless overridden.
     virtual std::string logViewName() const;
 
-    void dismiss() { Navigation::dismiss(*this); }
+    // The generated back button sends this; screens that report how they closed override it.
+    virtual void dismiss() { Navigation::dismiss(*this); }
     // Hints and loading on the screen's view (one overlay shared by both).
     void showHint(const std::string& text, double seconds);
     void showLoading(const std::optional<std::string>& text, bool animated = true);
