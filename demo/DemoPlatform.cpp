@@ -134,6 +134,23 @@ void DemoPlatform::start()
     }
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
+    serveAccountServices();
+}
+
+void DemoPlatform::serveAccountServices()
+{
+    // Phone binding: any mobile number gets a code; the demo code is kDemoSmsCode.
+    m_server.route("GET", "course", "/user/register/vcodeFetch.json", [](const RecordedRequest& request) {
+        return Reply::json({{"success", request.param("mobile").size() == 11 ? 1 : 0}});
+    });
+    m_server.route("GET", "course", "/user/register/vcodeVerify.json", [](const RecordedRequest& request) {
+        return Reply::json({{"success", request.param("code") == kDemoSmsCode ? 1 : 0}});
+    });
+    m_server.reply("POST", "course", "/feedback", Reply::text("<html><body>ok</body></html>", "text/html"));
+    m_server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));
+    serveFile("course", "/service/chat", "service/chat.html", "text/html; charset=utf-8");
+    serveFile("course", "/service/weibo", "service/weibo.html", "text/html; charset=utf-8");
+    serveFile("course", "/sw/m/1019046", "service/self-service.html", "text/html; charset=utf-8");
 }
 
 } // namespace lmdemo
