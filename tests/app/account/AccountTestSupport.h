@@ -55,16 +55,14 @@ protected:
     {
         Fresh::SetUp();
         server.start();
+        // Screens of areas built elsewhere, before the real map: the earlier pattern wins.
         catalogtest::setUpRoutes("RouteTarget");
+        auto nav = WNavigator::navigator();
+        for (const char* route : {"lm://msgCenter", "lm://download_center", "lm://account", "lm://address", "lm://my_order"})
+            nav->urlMap().add(route, "RouteTarget");
         AppDelegate app;
         app.setupUIAppearance();
         app.setupURLMap();
-        auto nav = WNavigator::navigator();
-        nav->urlMap().add("lm://root", "RouteTarget");
-        // Screens of areas built elsewhere.
-        for (const char* route : {"lm://msgCenter", "lm://download_center", "lm://account", "lm://address", "lm://my_order",
-                                  "lm://webview"})
-            nav->urlMap().add(route, "RouteTarget");
         URLAction::open("lm://root");
         nav->window()->makeKeyAndVisible();
         catalogtest::RouteTarget::opened.clear();
@@ -80,11 +78,11 @@ protected:
         user->setUserName("小墨同学");
         user->setCellphone(phone);
     }
-    // The text of the frontmost hint, "" without one.
-    std::string hint() const
+    // The text of the hint over a screen, "" without one.
+    static std::string hint(ui::ViewController& screen)
     {
-        auto hud = ui.find<ui::ProgressHUD>();
-        return hud ? hud->labelText() : std::string();
+        auto hud = ui::ProgressHUD::HUDForView(screen.view());
+        return hud ? hud->detailsLabelText() : std::string();
     }
     std::shared_ptr<ui::AlertView> alert() const { return ui.find<ui::AlertView>(); }
     std::vector<std::string> openedRoutes() const
