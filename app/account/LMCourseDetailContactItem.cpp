@@ -41,6 +41,7 @@ LMCourseDetailContactCell::LMCourseDetailContactCell()
     contentView()->addSubview(m_iconView);
     m_contentLabel = std::make_shared<WLabel>();
     m_contentLabel->setNumberOfLines(0);
+    m_contentLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
     contentView()->addSubview(m_contentLabel);
     m_line = std::make_shared<ui::View>();
     m_line->setBackgroundColor(WColorWithGray(230));
