@@ -6,7 +6,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/net/Url.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WebImage.h"
 
@@ -41,11 +40,7 @@ std::string LMCourseInfoCellItem::priceText() const
 
 std::string LMCourseInfoCellItem::coursePageURL() const
 {
-    std::string root = LMSettings::shared().text("courseSiteRoot");
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
-    // The id comes from the reply: encoded, it stays one path segment.
-    return root + "/course/detail/" + net::percentEncode(courseId);
+    return LMCoursePageURL(courseId);
 }
 
 std::optional<WURLAction> LMCourseInfoCellItem::action()

@@ -10,6 +10,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
@@ -29,60 +30,41 @@ std::string appVersion()
 
 bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app, const core::ValueMap& launchOptions)
 {
-    launchLog.push_back("reachability");
     net::Reachability::shared().startMonitoring();
 
     // FIXME: the audio session (play-and-record, speaker, duck others) joins with the player.
-    launchLog.push_back("autoLogin");
     PZAuthServer::sharedInstance()->autoLogin();
-    launchLog.push_back("requestUserInfoAndCookie");
     if (!PZAuthServer::sharedInstance()->requestUserInfoAndCookie()) {
         PZAuthServer::sharedInstance()->logout();
         WUser::sharedInstance()->logout();
     }
     // FIXME: the coin account and address managers start here once commerce is built.
 
-    launchLog.push_back("statusBar");
     app.setStatusBarHidden(false);
     app.setStatusBarStyle(ui::StatusBarStyle::LightContent);
-    launchLog.push_back("setupUIAppearance");
     setupUIAppearance();
-    launchLog.push_back("registPush");
     registPush();
-    launchLog.push_back("thirdSSOConfig");
     thirdSSOConfig();
-    launchLog.push_back("startTracker");
     PZLogManager::startTracker();
-    launchLog.push_back("setupURLMap");
     setupURLMap();
-    launchLog.push_back("setupImageCache");
     setupImageCache();
 
-    launchLog.push_back("window");
     auto navigator = WNavigator::navigator();
     m_window = navigator->window();
     m_window->setBackgroundColor(ui::Color::clear());
     navigator->setRootContainer(weak_from_this());
     m_window->makeKeyAndVisible();
 
-    launchLog.push_back("handlePushInfo");
     handlePushInfo(launchOptions);
-    launchLog.push_back("root");
     URLAction::open("lm://root");
 
     auto& defaults = core::UserDefaults::standard();
-    if (defaults.stringForKey("HasShowGuid") != appVersion()) {
-        launchLog.push_back("new_guide");
-        URLAction::openWithQuery("lm://new_guide", core::ValueMap{}, false);
+    // Stored only once a guide was really shown, so a launch without one shows it next time.
+    if (defaults.stringForKey("HasShowGuid") != appVersion() && URLAction::openWithQuery("lm://new_guide", core::ValueMap{}, false))
         defaults.setObject(appVersion(), "HasShowGuid");
-    }
 
     // After launch returns, and not while a scroll holds the loop in tracking mode.
-    std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
-    core::Timer::schedule(0, false, [weakSelf](core::Timer&) {
-        if (auto self = weakSelf.lock())
-            self->bindUser();
-    });
+    core::Timer::schedule(0, false, core::guarded(weak_from_this(), [this](core::Timer&) { bindUser(); }), core::Mode::Default);
     return true;
 }
 
@@ -126,7 +108,6 @@ void AppDelegate::bindUser()
     if (token.empty())
         token = uuid();
     // FIXME: the push client binds the user or registers this token once the push channel is built.
-    launchLog.push_back("bindUser");
 }
 
 std::string AppDelegate::cleanedDeviceToken(const std::string& tokenBytes)

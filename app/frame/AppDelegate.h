@@ -23,7 +23,8 @@ public:
     void applicationDidEnterBackground(ui::Application& app) override;
     void applicationWillEnterForeground(ui::Application& app) override;
 
-    void bindUser();
+    // Runs on a later turn of the main loop after launch, never during a scroll.
+    virtual void bindUser();
     void setupUIAppearance();
     void registPush();
     void setupImageCache();
@@ -39,8 +40,6 @@ public:
 
     // The device token as the system prints it ("<0a1b2c3d 4e5f...>"), cleaned to plain hex.
     static std::string cleanedDeviceToken(const std::string& tokenBytes);
-    // Test support: each launch step names itself here, in order.
-    std::vector<std::string> launchLog;
 
 private:
     std::shared_ptr<ui::Window> m_window;

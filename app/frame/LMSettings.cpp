@@ -3,6 +3,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/File.h"
 #include "platform/core/ProcessState.h"
+#include "platform/net/Url.h"
 
 LMSettings::LMSettings()
 {
@@ -67,4 +68,12 @@ std::vector<std::string> LMSettings::texts(const std::string& key) const
     }
     std::erase_if(items, [](const std::string& item) { return item.empty(); });
     return items;
+}
+
+std::string LMCoursePageURL(const std::string& courseId)
+{
+    std::string root = LMSettings::shared().text("courseSiteRoot");
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    return root + "/course/detail/" + net::percentEncode(courseId);
 }

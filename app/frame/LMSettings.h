@@ -26,3 +26,7 @@ private:
     LMSettings();
     core::Json m_values;
 };
+
+// A course's page on the course site: the site's root, "/course/detail/" and the id, encoded so
+// that it stays one path segment whatever a reply put in it.
+std::string LMCoursePageURL(const std::string& courseId);

@@ -36,7 +36,7 @@ void LMShareProvider::shareOnViewController(ui::ViewController& screen)
 void LMShareProvider::shareOnViewController(ui::ViewController& screen, const std::string& courseId, const std::string& courseName,
                                             const std::string& imageURL)
 {
-    const std::string page = LMSettings::shared().text("courseSiteRoot") + "/course/detail/" + courseId;
+    const std::string page = LMCoursePageURL(courseId);
     const std::string text = "我在使用Morvane学习“" + courseName + "”，感觉不错推荐给你!";
     std::shared_ptr<ui::Image> image;
     if (!imageURL.empty()) {

@@ -1,5 +1,6 @@
 #include "app/kit/UIViewController+Navigation.h"
 
+#include "app/kit/WViewController.h"
 #include "platform/ui/NavigationController.h"
 
 namespace Navigation {
@@ -30,7 +31,10 @@ void pzDismissViewControllerAnimated(ui::ViewController& screen, bool animated)
 
 void dismiss(ui::ViewController& screen)
 {
-    pzDismissViewControllerAnimated(screen, true);
+    if (auto* own = dynamic_cast<WViewController*>(&screen))
+        own->dismiss();
+    else
+        pzDismissViewControllerAnimated(screen, true);
 }
 
 std::shared_ptr<ui::ViewController> pz_parentViewController(ui::ViewController& screen)

@@ -44,6 +44,7 @@ int navigationBarStyle(const ui::ViewController& screen);
 // Pops the screen, or dismisses it when nothing was popped (no navigation controller, or the
 // screen is its root).
 void pzDismissViewControllerAnimated(ui::ViewController& screen, bool animated);
+// A screen's own dismiss where it has one, else an animated pzDismissViewControllerAnimated.
 void dismiss(ui::ViewController& screen);
 // The presenting screen for a stack of fewer than two, else the screen below the top.
 std::shared_ptr<ui::ViewController> pz_parentViewController(ui::ViewController& screen);

@@ -117,7 +117,7 @@ void WNavigator::popToRootViewController()
 
 std::shared_ptr<ui::ViewController> WNavigator::popToViewControllerWithClass(const std::string& className, bool animated)
 {
-    auto isClass = [&](const std::shared_ptr<ui::ViewController>& vc) { return WClassName(vc.get(), typeid(*vc)) == className; };
+    auto isClass = [&](const std::shared_ptr<ui::ViewController>& vc) { return core::ClassRegistry::nameOf(*vc) == className; };
     auto findIn = [&](const std::shared_ptr<ui::NavigationController>& nav) -> std::shared_ptr<ui::ViewController> {
         for (const auto& vc : nav->viewControllers())
             if (isClass(vc))

@@ -1,5 +1,7 @@
 #include "app/kit/WObject.h"
 
+#include "platform/core/Bundle.h"
+#include "platform/core/ClassRegistry.h"
 
 namespace {
 
@@ -86,4 +88,13 @@ void WObject::initWithDictionary(const Json& dictionary)
     // A failed fill leaves every field at its default: the model is still usable.
     WMapper::fillModel(*this, dictionary);
     updateWithDictionary(dictionary);
+}
+
+std::optional<std::string> WObject::classForFormattedName(const std::string& name) const
+{
+    const std::string bundleName = core::asText(core::Bundle::main().infoValue("CFBundleName"));
+    const std::string formatted = "_TtC" + std::to_string(bundleName.size()) + bundleName + std::to_string(name.size()) + name;
+    if (!core::ClassRegistry::isRegistered(formatted))
+        return std::nullopt;
+    return formatted;
 }

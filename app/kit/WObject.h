@@ -88,6 +88,11 @@ public:
 
     void initWithDictionary(const Json& dictionary);
     virtual void updateWithDictionary(const Json& dictionary) {}
+    // Models repeat this answer; nothing asks it.
+    virtual bool autoSetValues() const { return true; }
+    // The registered class whose name is "_TtC" followed by the length and text of the bundle's
+    // "CFBundleName", then the length and text of name; nullopt when none is registered.
+    std::optional<std::string> classForFormattedName(const std::string& name) const;
 
     template <class T>
     static std::shared_ptr<T> create(const Json& dictionary)

@@ -52,10 +52,28 @@ std::shared_ptr<WTableViewCell> makeCell(const std::string& cellClass, const std
     return cell;
 }
 
-std::shared_ptr<WTableViewCell> dequeueCellForTableView(const std::string& cellClass, ui::TableView& tableView,
-                                                        const ui::IndexPath&)
+namespace {
+std::shared_ptr<const WTableViewCell::ClassHooks> hooksOf(const std::string& cellClass)
 {
-    if (auto cell = std::dynamic_pointer_cast<WTableViewCell>(tableView.dequeueReusableCellWithIdentifier(cellClass)))
+    static const auto base = WTableViewCell::classInfo<WTableViewCell>();
+    auto own = core::ClassRegistry::classInfo(cellClass).object<const WTableViewCell::ClassHooks>();
+    return own ? own : base;
+}
+} // namespace
+
+bool dequeueUseIndexPath(const std::string& cellClass) { return hooksOf(cellClass)->dequeueUseIndexPath; }
+
+double heightForObject(const std::string& cellClass, const core::Value& object, ui::TableView& tableView)
+{
+    return hooksOf(cellClass)->heightForObject(object, tableView);
+}
+
+std::shared_ptr<WTableViewCell> dequeueCellForTableView(const std::string& cellClass, ui::TableView& tableView,
+                                                        const ui::IndexPath& indexPath)
+{
+    auto waiting = dequeueUseIndexPath(cellClass) ? tableView.dequeueReusableCellWithIdentifier(cellClass, indexPath)
+                                                  : tableView.dequeueReusableCellWithIdentifier(cellClass);
+    if (auto cell = std::dynamic_pointer_cast<WTableViewCell>(waiting))
         return cell;
     return makeCell(cellClass, cellClass);
 }

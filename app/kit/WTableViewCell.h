@@ -37,6 +37,22 @@ public:
 
     void prepareForReuse() override;
 
+    // Class-level hooks, asked before any cell of the class exists. A cell class hides them with
+    // statics of its own; the registration keeps them with the class name.
+    // Whether cells come from the table's dequeue with an index path (a maker registered there).
+    static bool dequeueUseIndexPath() { return false; }
+    static double heightForObject(const core::Value& object, ui::TableView& tableView) { return 44; }
+
+    struct ClassHooks {
+        bool dequeueUseIndexPath = false;
+        double (*heightForObject)(const core::Value&, ui::TableView&) = nullptr;
+    };
+    template <class Derived>
+    static std::shared_ptr<const ClassHooks> classInfo()
+    {
+        return std::make_shared<const ClassHooks>(ClassHooks{Derived::dequeueUseIndexPath(), &Derived::heightForObject});
+    }
+
 protected:
     // Tells the table screen about an action inside the cell.
     void handleAction(const core::Value& object, const std::string& info);
@@ -50,12 +66,16 @@ private:
 // Cells of any registered kit cell class, by name.
 namespace reuse {
 
-// A waiting cell of the class from the table, else a new one; the class name is the reuse
-// identifier, so items naming the same cell class share cells. Null for an unknown class.
+// A waiting cell of the class from the table (through its index-path dequeue when the class asks
+// for it), else a new one; the class name is the reuse identifier, so items naming the same cell
+// class share cells. Null for an unknown class.
 std::shared_ptr<WTableViewCell> dequeueCellForTableView(const std::string& cellClass, ui::TableView& tableView,
                                                         const ui::IndexPath& indexPath);
 // A new cell of the class with that reuse identifier (empty: never reused); null for an
 // unknown class.
 std::shared_ptr<WTableViewCell> makeCell(const std::string& cellClass, const std::string& reuseIdentifier);
+// The class hooks of a registered cell class (the base's for an unknown one).
+bool dequeueUseIndexPath(const std::string& cellClass);
+double heightForObject(const std::string& cellClass, const core::Value& object, ui::TableView& tableView);
 
 } // namespace reuse

@@ -80,8 +80,10 @@ void WTableViewController::didSelectObject(const std::shared_ptr<WTableViewCellI
         return;
     // Asked once per selection: rows that build their action log the selection there.
     if (auto action = object->action()) {
-        core::RunLoop::main().post(core::guarded(selfAs<WTableViewController>(), [action = std::move(*action)] {
-            WNavigator::navigator()->open(action.url, action.query, action.animated);
+        // The navigator opens it, so it opens even when this screen is gone by then.
+        auto navigator = WNavigator::navigator();
+        core::RunLoop::main().post(core::guarded(navigator, [navigator = navigator.get(), action = std::move(*action)] {
+            navigator->open(action.url, action.query, action.animated);
         }));
         return;
     }

@@ -1,24 +1,20 @@
 #include "app/kit/WViewController.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
-
 #include "app/frame/PZLogManager.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Guard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 
-std::string WClassName(const void*, const std::type_info& type)
+
+void PZNavigationBarLabel_::setFrame(const ui::Rect& frame)
 {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    return name;
+    ui::Label::setFrame(frame);
+    if (auto parent = superview())
+        setCenter({center().x, parent->bounds().size.height / 2});
 }
 
 std::shared_ptr<ui::NavigationItem> WViewController::navigationItem()
@@ -49,7 +45,7 @@ std::string WViewController::title() const
 
 std::string WViewController::logViewName() const
 {
-    return WClassName(this, typeid(*this));
+    return core::ClassRegistry::nameOf(*this);
 }
 
 void WViewController::viewDidLoad()
@@ -66,11 +62,7 @@ void WViewController::viewDidLoad()
         back->setImage(normal ? normal : ui::Image::named("nav_back"), ui::ControlState::Normal);
         if (auto highlighted = backButtonImageForState(ui::ControlState::Highlighted))
             back->setImage(highlighted, ui::ControlState::Highlighted);
-        std::weak_ptr<WViewController> weakSelf = selfAs<WViewController>();
-        back->addAction(ui::ControlEvent::TouchUpInside, [weakSelf](ui::Control&) {
-            if (auto self = weakSelf.lock())
-                self->dismiss();
-        });
+        back->addAction(ui::ControlEvent::TouchUpInside, core::guarded(selfAs<WViewController>(), [this](ui::Control&) { dismiss(); }));
         back->sizeToFit();
         auto item = std::make_shared<ui::BarButtonItem>(back);
         (hasPZNavigationBar() ? wNavigationItem() : navigationItem())->setLeftBarButtonItem(item);

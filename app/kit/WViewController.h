@@ -7,6 +7,7 @@
 #include "app/kit/UIViewController+Navigation.h"
 #include "platform/core/Lifetime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewController.h"
@@ -20,6 +21,14 @@ public:
 class _PZNavigationBarItem : public ui::NavigationItem {
 public:
     using ui::NavigationItem::NavigationItem;
+};
+
+// A title label for a navigation bar: wherever its frame is put, it stays centred on its
+// parent's height.
+class PZNavigationBarLabel_ : public ui::Label {
+public:
+    using ui::Label::Label;
+    void setFrame(const ui::Rect& frame) override;
 };
 
 // The base of every screen the navigator opens: the route initialiser, a white view that does
@@ -49,11 +58,12 @@ public:
     virtual std::optional<std::string> tabBarItemName() const { return std::nullopt; }
     virtual std::shared_ptr<ui::Image> tabBarImage() const { return nullptr; }
     virtual std::shared_ptr<ui::Image> selectedTabBarImage() const { return nullptr; }
-    // The page name logged when the screen is shown; the class name unless overridden.
+    // The page name logged when the screen is shown: the registered class name unless overridden.
     virtual std::string logViewName() const;
 
-    // The generated back button sends this; screens that report how they closed override it.
-    virtual void dismiss() { Navigation::dismiss(*this); }
+    // What the generated back button sends; screens that must tidy up or report on the way out
+    // override it.
+    virtual void dismiss() { Navigation::pzDismissViewControllerAnimated(*this, true); }
     // Hints and loading on the screen's view (one overlay shared by both).
     void showHint(const std::string& text, double seconds);
     void showLoading(const std::optional<std::string>& text, bool animated = true);
@@ -80,6 +90,3 @@ void showHint(ui::ViewController& screen, const std::string& text, double second
 void showLoading(ui::ViewController& screen, const std::optional<std::string>& text, bool animated);
 void hideLoading(ui::ViewController& screen, bool animated);
 } // namespace ProgressHUD
-
-// The class name of an object, as route maps and page names write it.
-std::string WClassName(const void* object, const std::type_info& type);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Guard.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
@@ -95,8 +96,11 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 void Window::makeKeyAndVisible()
 {
     setHidden(false);
+    const bool wasKey = isKeyWindow();
     windowState().key = std::static_pointer_cast<Window>(selfPtr());
     scheduleDisplayPass();
+    if (!wasKey)
+        core::NotificationCenter::defaultCenter().post(WindowDidBecomeKeyNotification, this);
 }
 
 bool Window::isKeyWindow() const

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
@@ -10,6 +11,9 @@
 namespace ui {
 
 class ViewController;
+
+// Posted (the window as sender) when a window becomes the key window.
+inline const std::string WindowDidBecomeKeyNotification = "WindowDidBecomeKeyNotification";
 
 // Windows stack by level: normal screens, then the status bar, then alerts.
 inline constexpr double WindowLevelNormal = 0;

@@ -6,11 +6,13 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/services/HostedAnalytics.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "testing/AccountServerFixture.h"
+#include "testing/LoggedEvents.h"
 #include "testing/UIDriver.h"
 
 // The sign-in screen with its calls into other subsystems recorded, in the order made.
@@ -32,8 +34,10 @@ protected:
     void updateAddressItem() override { log().push_back("address"); }
 };
 class PZLoginTestRoot : public WViewController {};
+class PZLoginTestRules : public WViewController {};
 LM_REGISTER_CLASS(ui::ViewController, PZLoginTestScreen);
 LM_REGISTER_CLASS(ui::ViewController, PZLoginTestRoot);
+LM_REGISTER_CLASS(ui::ViewController, PZLoginTestRules);
 
 namespace {
 
@@ -126,6 +130,39 @@ TEST_F(PZLoginViewControllerTest, UntickedTermsDisableAllButWeChat)
     ASSERT_TRUE(ui.tap(login->checkButton()));
     for (const auto& button : buttons)
         EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(PZLoginViewControllerTest, EachEntryLogsItsEventAndTheTermsLinkOpensTheRules)
+{
+    services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+    WNavigator::navigator()->urlMap().add("lm://rules", "PZLoginTestRules");
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    const auto& buttons = login->buttons();
+    const std::pair<std::shared_ptr<ui::Button>, const char*> cases[] = {
+        {buttons[0], "QQEntryBtn"},
+        {buttons[1], "WeiboEntryBtn"},
+        {buttons[2], "WechatEntryBtn"},
+        {buttons[3], "KelvoraEntryBtn"},
+        {login->rulesButton(), "ItemBtn"},
+    };
+    for (const auto& [button, event] : cases) {
+        SCOPED_TRACE(event);
+        ASSERT_TRUE(ui.tap(button));
+        ui.runUntilIdle();
+        EXPECT_EQ(lmtest::eventsNamed(event).size(), 1u);
+        if (button == buttons[3]) {
+            ASSERT_TRUE(login->presentedViewController()) << "the mail sign-in is up";
+            login->dismissViewControllerAnimated(false);
+        } else if (button != login->rulesButton()) {
+            services::ShareAggregator::shared().playAnswer({{"error", "cancel"}});
+        }
+        ui.runUntilIdle();
+    }
+    ASSERT_TRUE(login->navigationController());
+    EXPECT_TRUE(std::dynamic_pointer_cast<PZLoginTestRules>(login->navigationController()->topViewController()))
+        << "the rules open on the sign-in's own stack";
+    EXPECT_TRUE(accountRequests("login").empty());
 }
 
 TEST_F(PZLoginViewControllerTest, OnlyASwitchWithTheFlagSetHidesWeChat)

@@ -9,11 +9,9 @@
 
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
-#include "platform/core/File.h"
-#include "platform/core/Json.h"
-#include "platform/core/Paths.h"
 #include "platform/core/Value.h"
 #include "platform/services/HostedAnalytics.h"
+#include "testing/LoggedEvents.h"
 
 namespace catalogtest {
 
@@ -24,10 +22,9 @@ public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override { opened.emplace_back(url, query); }
 };
 
-struct Event {
-    std::string name, label;
-    friend bool operator==(const Event&, const Event&) = default;
-};
+using lmtest::Event;
+using lmtest::events;
+using lmtest::eventsNamed;
 
 // Records events from now on, and sends "lm://root" to the screen class under test and the
 // routes catalogue rows open to RouteTarget.
@@ -39,27 +36,6 @@ inline void setUpRoutes(const std::string& rootClass)
     nav->urlMap().add("lm://root", rootClass);
     for (const char* route : {"lm://category", "lm://webview", "lm://courseDetail"})
         nav->urlMap().add(route, "RouteTarget");
-}
-
-// The events recorded since startAnalytics, oldest first, page views left out.
-inline std::vector<Event> events()
-{
-    std::vector<Event> out;
-    auto text = core::File::read(core::Paths::caches() / "HostedAnalytics" / "events.json");
-    const core::Json stored = core::parseJson(text.value_or("")).value_or(core::Json());
-    for (const auto& e : core::asArray(stored))
-        if (e.contains("name"))
-            out.push_back({core::asText(e["name"]), core::asText(core::at(e, "label"))});
-    return out;
-}
-
-inline std::vector<Event> eventsNamed(const std::string& name)
-{
-    std::vector<Event> out;
-    for (auto& e : events())
-        if (e.name == name)
-            out.push_back(e);
-    return out;
 }
 
 } // namespace catalogtest

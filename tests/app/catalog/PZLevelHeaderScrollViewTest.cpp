@@ -2,7 +2,9 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/services/HostedAnalytics.h"
 #include "testing/Fresh.h"
+#include "testing/LoggedEvents.h"
 
 class BannerTestScreen : public WViewController {
 public:
@@ -74,21 +76,39 @@ TEST_F(PZLevelHeaderScrollViewTest, ADroppedCarouselStopsTurningAndAnEmptyOneNev
     EXPECT_EQ(carousel->currentPage(), 0);
 }
 
-TEST_F(PZLevelHeaderScrollViewTest, ATapOpensTheWebPageOrTheCourseByType)
+TEST_F(PZLevelHeaderScrollViewTest, ATapLogsItsCourseAndOpensTheWebPageOrTheCourseByType)
 {
+    services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
     auto nav = WNavigator::navigator();
     nav->urlMap().add("lm://root", "BannerTestScreen");
     nav->urlMap().add("lm://webview", "BannerTestScreen");
     nav->urlMap().add("lm://courseDetail", "BannerTestScreen");
     URLAction::open("lm://root");
-    BannerTestScreen::opened.clear();
-    make(3);
-    for (int i = 0; i < 3; ++i)
-        carousel->imageTapped(*carousel->scrollView()->subviews()[size_t(i)]);
-    ASSERT_EQ(BannerTestScreen::opened.size(), 2u) << "type 2 opens nothing";
-    EXPECT_EQ(BannerTestScreen::opened[0].first, "lm://webview");
-    EXPECT_EQ(BannerTestScreen::opened[0].second.at("url").text(), "http://course.example.test/p0");
-    EXPECT_EQ(BannerTestScreen::opened[1].first, "lm://courseDetail");
-    EXPECT_EQ(BannerTestScreen::opened[1].second.at("courseId").text(), "c1");
-    EXPECT_EQ(BannerTestScreen::opened[1].second.at("courseName").text(), "课程详情");
+    make(3); // banner i has type i and course "c<i>"
+    struct Case {
+        const char* route; // "" opens nothing
+        const char* key;
+        const char* value;
+        const char* courseName;
+    };
+    const Case cases[] = {
+        {"lm://webview", "url", "http://course.example.test/p0", ""},
+        {"lm://courseDetail", "courseId", "c1", "课程详情"},
+        {"", "", "", ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        BannerTestScreen::opened.clear();
+        carousel->imageTapped(*carousel->scrollView()->subviews()[i]);
+        EXPECT_EQ(lmtest::eventsNamed("CourseRecmdHead").back(), (lmtest::Event{"CourseRecmdHead", "c" + std::to_string(i)}));
+        EXPECT_EQ(lmtest::eventsNamed("CourseRecmdHead").size(), i + 1);
+        if (!*cases[i].route) {
+            EXPECT_TRUE(BannerTestScreen::opened.empty());
+            continue;
+        }
+        ASSERT_EQ(BannerTestScreen::opened.size(), 1u);
+        EXPECT_EQ(BannerTestScreen::opened[0].first, cases[i].route);
+        EXPECT_EQ(core::at(BannerTestScreen::opened[0].second, cases[i].key).text(), cases[i].value);
+        EXPECT_EQ(core::at(BannerTestScreen::opened[0].second, "courseName").text(), cases[i].courseName);
+    }
 }

@@ -1,58 +1,213 @@
-#include <algorithm>
 #include <optional>
 
 #include "app/frame/AppDelegate.h"
+#include "app/frame/LMRootViewController.h"
+#include "app/frame/LMSettings.h"
+#include "app/frame/LMWebViewController.h"
+#include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
+#include "app/kit/WViewController.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "testing/AccountServerFixture.h"
 
 namespace {
 
-class AppDelegateTest : public lmtest::AccountServerFixture {
-protected:
-    std::shared_ptr<AppDelegate> launch()
+std::shared_ptr<WNavigationController> rootStack()
+{
+    return std::dynamic_pointer_cast<WNavigationController>(WNavigator::navigator()->rootViewController());
+}
+
+// Stands in for the guide: notes what the launch had done when it was opened, and how it showed.
+class LaunchTestGuide : public WViewController {
+public:
+    bool rootWasOpen = false;
+    bool queryWasEmpty = false;
+    std::optional<bool> appearedAnimated;
+    void initWithNavigatorURL(const std::string&, const core::ValueMap& query) override
     {
-        auto delegate = std::make_shared<AppDelegate>();
-        ui::Application::shared().launch(delegate);
-        return delegate;
+        auto stack = rootStack();
+        rootWasOpen = stack && std::dynamic_pointer_cast<LMRootViewController>(stack->viewControllers().front());
+        queryWasEmpty = query.empty();
+    }
+    void viewWillAppear(bool animated) override
+    {
+        WViewController::viewWillAppear(animated);
+        if (!appearedAnimated)
+            appearedAnimated = animated;
+    }
+};
+
+// Stands in for the course detail reached by a course link.
+class LaunchTestCourse : public WViewController {
+public:
+    std::string courseId;
+    bool initWithPatternArguments(const std::vector<std::string>&, const std::vector<std::string>& args) override
+    {
+        courseId = args.empty() ? "" : args.front();
+        return true;
+    }
+};
+
+class CountingDelegate : public AppDelegate {
+public:
+    int binds = 0;
+    void bindUser() override
+    {
+        ++binds;
+        AppDelegate::bindUser();
     }
 };
 
 } // namespace
 
-TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrderAndBindsThePushChannelOnALaterTurn)
+LM_REGISTER_CLASS(ui::ViewController, LaunchTestGuide);
+LM_REGISTER_CLASS(ui::ViewController, LaunchTestCourse);
+
+namespace {
+
+class AppDelegateTest : public lmtest::AccountServerFixture {
+protected:
+    // The guide route opens guideClass; patterns mapped before launch win over the bundle's
+    // equally specific ones.
+    std::shared_ptr<CountingDelegate> launch(const std::string& guideClass = "LaunchTestGuide")
+    {
+        WNavigator::navigator()->urlMap().add("lm://new_guide", guideClass);
+        auto delegate = std::make_shared<CountingDelegate>();
+        ui::Application::shared().launch(delegate);
+        return delegate;
+    }
+    static std::shared_ptr<LaunchTestGuide> shownGuide()
+    {
+        auto stack = rootStack();
+        return stack ? std::dynamic_pointer_cast<LaunchTestGuide>(stack->topViewController()) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(AppDelegateTest, LaunchChecksTheSessionBeforeTheWindowThenOpensRootThenGuideAndBindsLater)
 {
+    std::optional<size_t> pollsWhenKey;
+    bool rootWhenKey = true;
+    auto keyed = core::NotificationCenter::defaultCenter().addObserver(ui::WindowDidBecomeKeyNotification, nullptr, [&](const core::Notification&) {
+        if (!pollsWhenKey) {
+            pollsWhenKey = accountRequests("poll").size();
+            rootWhenKey = WNavigator::navigator()->rootViewController() != nullptr;
+        }
+    });
+
     auto app = launch();
-    const std::vector<std::string> expected = {"reachability", "autoLogin", "requestUserInfoAndCookie", "statusBar",
-        "setupUIAppearance", "registPush", "thirdSSOConfig", "startTracker", "setupURLMap", "setupImageCache", "window",
-        "handlePushInfo", "root", "new_guide"};
-    EXPECT_EQ(app->launchLog, expected);
+    ASSERT_TRUE(pollsWhenKey);
+    EXPECT_EQ(*pollsWhenKey, 1u) << "the session was checked before the window came up";
+    EXPECT_FALSE(rootWhenKey);
     EXPECT_EQ(app->window(), ui::Window::keyWindow());
+    ASSERT_TRUE(rootStack());
+    EXPECT_EQ(app->window()->rootViewController(), rootStack());
+
+    auto guide = shownGuide();
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(guide->rootWasOpen) << "the guide opens over the root tabs";
+    EXPECT_TRUE(guide->queryWasEmpty);
+    advance(1);
+    EXPECT_EQ(guide->appearedAnimated, false);
+
+    // The push channel starts on a later turn, never while a scroll holds the loop in tracking.
+    auto second = std::make_shared<CountingDelegate>();
+    second->application_didFinishLaunchingWithOptions(ui::Application::shared(), {});
+    EXPECT_EQ(second->binds, 0);
+    {
+        core::RunLoop::ModeScope scrolling(core::Mode::Tracking);
+        advance(1);
+        EXPECT_EQ(second->binds, 0);
+    }
     advance(0.1);
-    EXPECT_EQ(app->launchLog.back(), "bindUser");
+    EXPECT_EQ(second->binds, 1);
+    EXPECT_EQ(app->binds, 1);
 }
 
-TEST_F(AppDelegateTest, TheGuideShowsOncePerVersion)
+TEST_F(AppDelegateTest, TheGuideShowsOncePerVersionAndIsMarkedOnlyWhenShown)
 {
     const std::string version = core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
     struct Case {
         std::optional<std::string> stored; // before the launch; nullopt keeps what the last launch stored
+        const char* guideClass;
         bool shows;
+        std::string storedAfter;
     };
-    const Case cases[] = {{std::string(), true}, {std::nullopt, false}, {std::string("1.0.0"), true}, {std::nullopt, false}};
+    const Case cases[] = {
+        {std::string(), "LaunchTestNoSuchGuide", false, ""}, // the route opens nothing: not marked
+        {std::nullopt, "LaunchTestGuide", true, version},
+        {std::nullopt, "LaunchTestGuide", false, version},
+        {std::string("1.0.0"), "LaunchTestGuide", true, version},
+        {std::string("1.0.0"), "LaunchTestNoSuchGuide", false, "1.0.0"},
+    };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        if (cases[i].stored) {
-            if (cases[i].stored->empty())
+        const auto& c = cases[i];
+        if (c.stored) {
+            if (c.stored->empty())
                 core::UserDefaults::standard().removeObjectForKey("HasShowGuid");
             else
-                core::UserDefaults::standard().setObject(*cases[i].stored, "HasShowGuid");
+                core::UserDefaults::standard().setObject(*c.stored, "HasShowGuid");
         }
-        auto app = launch();
-        const bool shown = std::find(app->launchLog.begin(), app->launchLog.end(), "new_guide") != app->launchLog.end();
-        EXPECT_EQ(shown, cases[i].shows) << "launch " << i;
-        EXPECT_EQ(core::UserDefaults::standard().stringForKey("HasShowGuid"), version);
+        WNavigator::navigator()->urlMap() = {}; // each launch builds its map afresh
+        launch(c.guideClass);
+        EXPECT_EQ(shownGuide() != nullptr, c.shows) << "launch " << i;
+        EXPECT_EQ(core::UserDefaults::standard().stringForKey("HasShowGuid"), c.storedAfter) << "launch " << i;
+    }
+}
+
+TEST_F(AppDelegateTest, AnIncomingAddressIsPushedOnTheStackTheLearnerSees)
+{
+    std::string host = LMSettings::shared().text("courseSiteRoot");
+    host = host.substr(host.find("://") + 3);
+    WNavigator::navigator()->urlMap().add("http://" + host + "/course/detail/(initWithCourseID:)", "LaunchTestCourse");
+    launch();
+    advance(1);
+    struct Case {
+        const char* url;
+        bool overSignIn;
+        const char* expectPage; // web page address, or "" for the course detail
+        const char* expectCourse;
+    };
+    const Case cases[] = {
+        {"https://elsewhere.example.test/page", false, "https://elsewhere.example.test/page", ""},
+        {"https://elsewhere.example.test/terms", true, "https://elsewhere.example.test/terms", ""},
+        {"", false, "", "88"}, // the course link, filled in below
+    };
+    for (const auto& c : cases) {
+        const std::string url = *c.url ? c.url : "http://" + host + "/course/detail/88";
+        if (c.overSignIn) {
+            URLAction::openWithQuery("lm://login", {}, false);
+            advance(1);
+        }
+        auto stack = c.overSignIn ? std::dynamic_pointer_cast<ui::NavigationController>(rootStack()->presentedViewController()) : rootStack();
+        ASSERT_TRUE(stack) << url;
+        const size_t rootDepth = rootStack()->viewControllers().size();
+        const size_t depth = stack->viewControllers().size();
+
+        EXPECT_TRUE(ui::Application::shared().handleOpenURL(url)) << url;
+        advance(1);
+        ASSERT_EQ(stack->viewControllers().size(), depth + 1) << url;
+        if (c.overSignIn) {
+            EXPECT_EQ(rootStack()->viewControllers().size(), rootDepth) << "the stack under the sign-in stays";
+        }
+        if (*c.expectPage) {
+            auto page = std::dynamic_pointer_cast<LMWebViewController>(stack->topViewController());
+            ASSERT_TRUE(page) << url;
+            EXPECT_EQ(page->url(), c.expectPage);
+        } else {
+            auto course = std::dynamic_pointer_cast<LaunchTestCourse>(stack->topViewController());
+            ASSERT_TRUE(course) << url;
+            EXPECT_EQ(course->courseId, c.expectCourse);
+        }
+        if (c.overSignIn) {
+            rootStack()->dismissViewControllerAnimated(false);
+            advance(1);
+        }
     }
 }
 

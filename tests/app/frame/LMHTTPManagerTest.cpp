@@ -124,7 +124,10 @@ TEST_F(LMHTTPManagerTest, ManagersAddressTheirHostRolesAndAnEmptyCompletionIsNot
 
     server.reply("GET", "live", "/heartbeat", Reply::json({{"issucc", true}}));
     auto op = LMHTTPManager::liveManager()->GET("heartbeat", core::Json::object(), nullptr);
-    runUntil([&] { return server.requests("live", "/heartbeat").size() == 1; });
-    loop().runUntil([] { return false; }, 0.2);
-    SUCCEED();
+    ASSERT_TRUE(op);
+    // Delivered on the main loop through the empty completion, which is skipped.
+    runUntil([&] { return op->isFinished(); });
+    EXPECT_EQ(server.requests("live", "/heartbeat").size(), 1u);
+    EXPECT_EQ(op->response().status, 200);
+    EXPECT_FALSE(op->error());
 }

@@ -10,7 +10,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/services/HostedAnalytics.h"
 #include "testing/Fresh.h"
+#include "testing/LoggedEvents.h"
 #include "testing/UIDriver.h"
 
 // Stand-ins for the tab roots and the reminder bar, under names of their own.
@@ -165,6 +167,7 @@ TEST_F(LMRootViewControllerTest, TheReminderBarFollowsTheSignInAndShowsOnTheFirs
 
 TEST_F(LMRootViewControllerTest, ATapOnTheBarOpensTheOneLiveCourseElseTheMyCoursesTab)
 {
+    services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
     auto root = openRoot();
     auto notice = bar(*root);
     signIn();
@@ -179,6 +182,7 @@ TEST_F(LMRootViewControllerTest, ATapOnTheBarOpensTheOneLiveCourseElseTheMyCours
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->query.at("courseId").text(), "12");
     EXPECT_EQ(detail->query.at("courseName").text(), "数学");
+    EXPECT_EQ(lmtest::eventsNamed("CourseRecmdRemindEnter").size(), 1u);
     root->navigationController()->popViewControllerAnimated(false);
     ui.runUntilIdle();
 
@@ -187,4 +191,5 @@ TEST_F(LMRootViewControllerTest, ATapOnTheBarOpensTheOneLiveCourseElseTheMyCours
     EXPECT_EQ(root->selectedIndex(), 1);
     EXPECT_TRUE(notice->isHidden());
     EXPECT_EQ(root->navigationController()->topViewController(), root);
+    EXPECT_EQ(lmtest::eventsNamed("CourseRecmdRemindEnter").size(), 2u) << "every tap logs, whatever it opens";
 }

@@ -47,6 +47,14 @@ TEST_F(LMShareProviderTest, CourseShareWritesEachPlatformsDataAndShowsThePlatfor
     EXPECT_EQ(agg.defaultShareData(P::ZamraCircle).link, page);
 }
 
+TEST_F(LMShareProviderTest, ACourseIdStaysOnePathSegmentOfTheCoursePage)
+{
+    LMShareProvider::shareOnViewController(*screen, "12/../../login?next=x#y", "雅思", "");
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(services::ShareAggregator::shared().defaultShareData(services::SharePlatform::QQ).link,
+              "http://course.example.test/course/detail/12%2F..%2F..%2Flogin%3Fnext%3Dx%23y");
+}
+
 TEST_F(LMShareProviderTest, ApplicationShareLinksTheHomePage)
 {
     LMShareProvider::shareOnViewController(*screen);

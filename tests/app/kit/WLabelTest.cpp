@@ -72,12 +72,14 @@ TEST_F(WLabelTest, ALabelBelowOneSquarePointDrawsNothingAndKeepsItsBitmap)
 
 TEST_F(WLabelTest, ATouchThatEndsOnTheLinkItBeganOnCallsTheHandlerOnceAndGreysTheLinkMeanwhile)
 {
+    enum class End { Stays, MovesOff, Cancelled };
     struct Case {
         const char* name;
-        bool moveOff;
+        End end;
         std::vector<std::string> calls;
     };
-    for (const Case& c : {Case{"stays", false, {"lm://course?id=7"}}, Case{"moves off", true, {}}}) {
+    for (const Case& c : {Case{"stays", End::Stays, {"lm://course?id=7"}}, Case{"moves off", End::MovesOff, {}},
+                          Case{"cancelled", End::Cancelled, {}}}) {
         auto window = std::make_shared<ui::Window>();
         auto label = std::make_shared<WLabel>(ui::Rect{0, 100, 300, 40});
         window->addSubview(label);
@@ -97,14 +99,31 @@ TEST_F(WLabelTest, ATouchThatEndsOnTheLinkItBeganOnCallsTheHandlerOnceAndGreysTh
         EXPECT_TRUE(near(pixelAt(*touched, {link.x() + 0.5, link.y() + 0.5}), ui::Color::lightGray())) << c.name;
         EXPECT_EQ(pixelAt(*touched, {1, link.y() + 0.5}).a, 0) << "only the link is grey: " << c.name;
 
-        const ui::Point end = c.moveOff ? label->convertPoint({1, inLabel.y}, nullptr) : onLink;
+        const ui::Point end = c.end == End::MovesOff ? label->convertPoint({1, inLabel.y}, nullptr) : onLink;
         window->sendTouch(TouchPhase::Moved, end);
-        window->sendTouch(TouchPhase::Ended, end);
+        window->sendTouch(c.end == End::Cancelled ? TouchPhase::Cancelled : TouchPhase::Ended, end);
         EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_FALSE(label->hitAttribute()) << c.name;
         auto after = nextContents(*label, touched);
         EXPECT_EQ(pixelAt(*after, {link.x() + 0.5, link.y() + 0.5}).a, 0) << c.name;
     }
+}
+
+TEST_F(WLabelTest, LineSpacingOpensTheTextAlreadySetAndNotTextSetLater)
+{
+    auto label = std::make_shared<WLabel>();
+    label->setNumberOfLines(0);
+    label->setLineSpacing(12);
+    label->setText("第一行\n第二行\n第三行");
+    const double plain = label->sizeThatFits({300, 1000}).height;
+    EXPECT_EQ(label->lineSpacing(), 12) << "kept, though there was no text to apply it to";
+
+    label->setLineSpacing(12);
+    const double spaced = label->sizeThatFits({300, 1000}).height;
+    EXPECT_GE(spaced, plain + 2 * 12) << "two gaps between three lines";
+
+    label->setText("第一行\n第二行\n第三行");
+    EXPECT_EQ(label->sizeThatFits({300, 1000}).height, plain);
 }
 
 TEST_F(WLabelTest, APointUpToThreePointsAboveALineStillHitsIt)

@@ -119,3 +119,24 @@ TEST_F(WNavigatorTest, DragBackStartsOnlyFromTheLeftEdgeOfScreensThatAllowIt)
     advance(1);
     EXPECT_EQ(stack->viewControllers().size(), 1u);
 }
+
+TEST_F(WNavigatorTest, PopToAClassFindsItByItsRegisteredNameAcrossPresentations)
+{
+    auto root = URLAction::open("lm://root");
+    auto stack = std::dynamic_pointer_cast<WNavigationController>(nav->window()->rootViewController());
+    auto noDrag = URLAction::openWithQuery("lm://nodrag", {}, false);
+    URLAction::openWithQuery("lm://courseDetail", {}, false);
+    URLAction::openWithQuery("lm://login", {}, false);
+    URLAction::openWithQuery("lm://courseDetail", {}, false);
+    advance(1);
+    ASSERT_TRUE(stack->presentedViewController());
+
+    EXPECT_EQ(nav->popToViewControllerWithClass("NavTestNoDrag", false), noDrag);
+    advance(1);
+    EXPECT_FALSE(stack->presentedViewController()) << "the presentation above it closes";
+    EXPECT_EQ(stack->topViewController(), noDrag);
+
+    EXPECT_EQ(nav->popToViewControllerWithClass("LMNotYetBuiltViewController", false), nullptr);
+    advance(1);
+    EXPECT_EQ(stack->topViewController(), root) << "a class not on the stack pops to the root";
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kit/WObject.h"
+#include "platform/core/ClassRegistry.h"
 
 namespace {
 
@@ -91,4 +92,21 @@ TEST(WObjectTest, ArrayWithDicionaryArrayMapsElementsAndRefusesNonArrays)
     EXPECT_EQ((*list)[1]->name, "") << "a non-object element gives an empty model, not a gap";
     EXPECT_EQ((*list)[1]->updates, 1);
     EXPECT_EQ((*list)[2]->name, "C");
+}
+
+namespace {
+struct FormattedNote : WObject {};
+[[maybe_unused]] const bool formattedNoteRegistered = [] {
+    core::ClassRegistry::registerClass<WObject, FormattedNote>("_TtC8LMCourse4Note");
+    return true;
+}();
+} // namespace
+
+TEST(WObjectTest, ClassesAreFoundUnderTheirNameFormattedWithTheBundleName)
+{
+    Teacher model;
+    EXPECT_TRUE(model.autoSetValues());
+    EXPECT_EQ(model.classForFormattedName("Note"), "_TtC8LMCourse4Note");
+    EXPECT_EQ(model.classForFormattedName("Teacher"), std::nullopt);
+    EXPECT_EQ(model.classForFormattedName(""), std::nullopt);
 }

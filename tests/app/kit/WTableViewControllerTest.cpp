@@ -36,6 +36,17 @@ public:
     void flip() { handleAction(core::Value(tableViewCellItem()), "switch"); }
 };
 
+// Cells the table makes itself, from a maker registered for the class's identifier.
+class KitTestMadeCell : public WTableViewCell {
+public:
+    static bool dequeueUseIndexPath() { return true; }
+    static double heightForObject(const core::Value&, ui::TableView&) { return 70; }
+};
+class MadeItem : public CountingItem {
+public:
+    std::string cellClass() const override { return "KitTestMadeCell"; }
+};
+
 class KitTestList : public WListTableViewController {
 public:
     std::vector<std::string> cellActions;
@@ -62,6 +73,7 @@ public:
 } // namespace
 
 LM_REGISTER_CLASS(WTableViewCell, KitTestCell);
+LM_REGISTER_CLASS(WTableViewCell, KitTestMadeCell);
 LM_REGISTER_CLASS(ui::ViewController, KitTestList);
 LM_REGISTER_CLASS(ui::ViewController, KitTestTarget);
 LM_REGISTER_CLASS(ui::ViewController, KitTestRefreshList);
@@ -169,6 +181,23 @@ TEST_F(WTableViewControllerTest, CellsAreMadeAndReusedByClassNameAndReportAction
     EXPECT_EQ(std::dynamic_pointer_cast<WTableViewCell>(cell)->tableViewCellItem()->tableViewCell(), cell);
 }
 
+TEST_F(WTableViewControllerTest, ACellClassMayTakeItsCellsFromTheTablesIndexPathDequeue)
+{
+    int made = 0;
+    table->registerCell("KitTestMadeCell", [&made](const std::string&) {
+        ++made;
+        return std::static_pointer_cast<ui::TableViewCell>(reuse::makeCell("KitTestMadeCell", "KitTestMadeCell"));
+    });
+    show({WTableSection::make({std::make_shared<MadeItem>(), std::make_shared<CountingItem>()})});
+    EXPECT_TRUE(std::dynamic_pointer_cast<KitTestMadeCell>(table->cellForRowAtIndexPath({0, 0})));
+    EXPECT_EQ(made, 1) << "the class asked for the table's maker";
+    EXPECT_TRUE(std::dynamic_pointer_cast<KitTestCell>(table->cellForRowAtIndexPath({0, 1})));
+
+    EXPECT_EQ(reuse::heightForObject("KitTestMadeCell", core::Value(), *table), 70);
+    EXPECT_EQ(reuse::heightForObject("KitTestCell", core::Value(), *table), 44);
+    EXPECT_FALSE(reuse::dequeueUseIndexPath("KitTestCell"));
+}
+
 TEST_F(WTableViewControllerTest, SelectionOpensTheActionOnTheNextTurnOrRunsTheCallbackAtOnce)
 {
     struct Calls {
@@ -205,6 +234,29 @@ TEST_F(WTableViewControllerTest, SelectionOpensTheActionOnTheNextTurnOrRunsTheCa
     ASSERT_TRUE(target);
     EXPECT_EQ(target->courseId, "12");
     EXPECT_EQ(both->count, 0) << "an action wins over the callback";
+}
+
+TEST_F(WTableViewControllerTest, ARowsRouteOpensEvenWhenItsScreenIsGoneByTheNextTurn)
+{
+    nav->urlMap().add("lm://list", "KitTestList");
+    std::weak_ptr<KitTestList> gone;
+    {
+        auto pushed = std::dynamic_pointer_cast<KitTestList>(URLAction::openWithQuery("lm://list", {}, false));
+        ASSERT_TRUE(pushed);
+        advance(1);
+        auto row = std::make_shared<CountingItem>();
+        row->applyAction(WURLAction{"lm://courseDetail", {{"courseId", "7"}}, false});
+        pushed->setOneDItems(WListTableViewController::Items{row});
+        pushed->tableView()->layoutIfNeeded();
+        ASSERT_TRUE(ui.tapRow(0, 0));
+        Navigation::pzDismissViewControllerAnimated(*pushed, false);
+        gone = pushed;
+    }
+    ASSERT_TRUE(gone.expired());
+    advance(1);
+    auto target = std::dynamic_pointer_cast<KitTestTarget>(top());
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->courseId, "7");
 }
 
 TEST_F(WTableViewControllerTest, SectionHeaderItemsShowTheirCellAtTheirHeightAndSelectLikeRows)

@@ -1,20 +1,34 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WViewController.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
-
-class WVCTestPlainScreen : public WViewController {};
+#include "testing/UIDriver.h"
 
 namespace {
+
+class WVCTestPlainScreen : public WViewController {};
 
 class BarScreen : public WViewController {
 public:
     bool hasPZNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
     std::string logViewName() const override { return "BarPage"; }
+};
+
+// A screen that does its own tidying on the way out, then leaves as any screen does.
+class OwnDismissScreen : public WViewController {
+public:
+    int dismissals = 0;
+    bool autoGenerateBackBarButtonItem() const override { return true; }
+    void dismiss() override
+    {
+        ++dismissals;
+        WViewController::dismiss();
+    }
 };
 
 
@@ -35,6 +49,8 @@ protected:
 };
 
 } // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, WVCTestPlainScreen);
 
 TEST_F(WViewControllerTest, OwnBarCarriesTheGeneratedBackButtonAndTheStackItemStaysEmpty)
 {
@@ -90,4 +106,30 @@ TEST_F(WViewControllerTest, HintAndLoadingShareOneOverlayAndAnEmptyHintRemovesIt
     screen->showHint("", 1);
     advance(0.5);
     EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view()));
+}
+
+TEST_F(WViewControllerTest, TheGeneratedBackButtonSendsTheScreensOwnDismiss)
+{
+    auto nav = showInWindow(std::make_shared<WVCTestPlainScreen>());
+    auto screen = std::make_shared<OwnDismissScreen>();
+    nav->pushViewController(screen, false);
+    lmtest::UIDriver ui(window);
+    ui.runUntilIdle();
+    auto back = screen->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(back && back->customView());
+    ASSERT_TRUE(ui.tap(back->customView()));
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->dismissals, 1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "the override's call to the base still pops";
+}
+
+TEST_F(WViewControllerTest, ABarLabelStaysCentredOnItsParentsHeightWhereverItsFrameIsPut)
+{
+    auto bar = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 44});
+    auto label = std::make_shared<PZNavigationBarLabel_>();
+    label->setFrame({10, 3, 100, 20});
+    EXPECT_EQ(label->frame(), (ui::Rect{10, 3, 100, 20})) << "without a parent the frame is taken as given";
+    bar->addSubview(label);
+    label->setFrame({30, 0, 120, 18});
+    EXPECT_EQ(label->frame(), (ui::Rect{30, 13, 120, 18}));
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -213,4 +214,17 @@ TEST_F(ViewTest, ScreenDefaultsAndResetBetweenTests)
     EXPECT_EQ(s.statusBarStyle(), StatusBarStyle::Default);
     EXPECT_FALSE(s.isStatusBarHidden());
     EXPECT_EQ(s.statusBarOrientation(), InterfaceOrientation::Portrait);
+}
+
+TEST_F(ViewTest, AWindowBecomingKeyIsAnnouncedOnce)
+{
+    std::vector<const void*> senders;
+    auto observation = core::NotificationCenter::defaultCenter().addObserver(WindowDidBecomeKeyNotification, nullptr,
+        [&](const core::Notification& n) { senders.push_back(n.sender); });
+    auto first = std::make_shared<Window>();
+    auto second = std::make_shared<Window>();
+    first->makeKeyAndVisible();
+    first->makeKeyAndVisible();
+    second->makeKeyAndVisible();
+    EXPECT_EQ(senders, (std::vector<const void*>{first.get(), second.get()}));
 }
