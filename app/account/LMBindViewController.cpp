@@ -42,8 +42,6 @@ void setColouredBackgrounds(ui::Button& button)
     button.setBackgroundImage(Stretch::stretchableImageByCenter(*Stretch::imageWithColor(WColorWithHex(0xBBBBBB))), ui::ControlState::Disabled);
 }
 
-bool succeeded(const std::optional<core::Json>& reply) { return reply && core::asInt(core::at(*reply, "success")) != 0; }
-
 } // namespace
 
 LMBindViewController::LMBindViewController()
@@ -172,23 +170,30 @@ void LMBindViewController::getVcode()
         showHint("请输入正确的手机号", 1);
         return;
     }
+    request("user/register/vcodeFetch.json", {{"mobile", phone}}, [this](bool ok) {
+        if (!ok || m_timer)
+            return;
+        showHint("验证码已发送", 1);
+        m_validateBtn->setEnabled(false);
+        m_validateBtn->setTitle("已发送(60秒)", ui::ControlState::Normal);
+        m_seconds = 60;
+        std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
+        m_timer = core::Timer::schedule(1, true, core::guarded(weak, [weak](core::Timer&) { weak.lock()->countDown(); }));
+    });
+}
+
+void LMBindViewController::request(const std::string& path, const core::Json& parameters, std::function<void(bool)> answered)
+{
     std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
-    m_manager->GET("user/register/vcodeFetch.json", {{"mobile", phone}},
-                   [weak](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+    m_manager->GET(path, parameters,
+                   [weak, answered](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                        auto self = weak.lock();
                        if (!self)
                            return;
-                       if (error) {
+                       if (error)
                            self->showHint("网络不给力", 1);
-                           return;
-                       }
-                       if (!succeeded(reply) || self->m_timer)
-                           return;
-                       self->showHint("验证码已发送", 1);
-                       self->m_validateBtn->setEnabled(false);
-                       self->m_validateBtn->setTitle("已发送(60秒)", ui::ControlState::Normal);
-                       self->m_seconds = 60;
-                       self->m_timer = core::Timer::schedule(1, true, core::guarded(weak, [weak](core::Timer&) { weak.lock()->countDown(); }));
+                       else
+                           answered(reply && core::asInt(core::at(*reply, "success")) != 0);
                    });
 }
 
@@ -212,28 +217,20 @@ void LMBindViewController::bindCellphone()
     const std::string phone = m_telText->text();
     if (!isMobileNumber(phone))
         return;
-    std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
-    m_manager->GET("user/register/vcodeVerify.json", {{"mobile", phone}, {"code", m_validateText->text()}},
-                   [weak, phone](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
-                       auto self = weak.lock();
-                       if (!self)
-                           return;
-                       if (error) {
-                           self->showHint("网络不给力", 1);
-                           return;
-                       }
-                       if (!succeeded(reply)) {
-                           self->showHint("验证码错误", 1);
-                           self->m_tipsLabel->setHidden(false);
-                           return;
-                       }
-                       self->showHint("绑定成功", 0.8);
-                       WUser::sharedInstance()->setCellphone(phone);
-                       core::RunLoop::main().performAfterDelay(self, 1, [weak] {
-                           if (auto screen = weak.lock())
-                               screen->dismissSuccess();
-                       });
-                   });
+    request("user/register/vcodeVerify.json", {{"mobile", phone}, {"code", m_validateText->text()}}, [this, phone](bool ok) {
+        if (!ok) {
+            showHint("验证码错误", 1);
+            m_tipsLabel->setHidden(false);
+            return;
+        }
+        showHint("绑定成功", 0.8);
+        WUser::sharedInstance()->setCellphone(phone);
+        std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
+        core::RunLoop::main().performAfterDelay(selfAs<LMBindViewController>(), 1, [weak] {
+            if (auto screen = weak.lock())
+                screen->dismissSuccess();
+        });
+    });
 }
 
 void LMBindViewController::dismissSuccess() { close(true); }

@@ -56,6 +56,8 @@ public:
 private:
     void updateButtons();
     void close(bool bound);
+    // A course-site request read only for "success"; a transport failure is a hint.
+    void request(const std::string& path, const core::Json& parameters, std::function<void(bool succeeded)> answered);
 
     std::shared_ptr<LMHTTPManager> m_manager;
     std::function<void(bool)> m_complete;

@@ -1,10 +1,10 @@
 #include "app/account/LMFeedBackController.h"
 
+#include "app/account/LMFormPost.h"
 #include "app/frame/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -14,19 +14,6 @@
 #include "platform/ui/Label.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMFeedBackController);
-
-std::string LMFormProductType()
-{
-    return "course." + core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")) + ".ios";
-}
-
-size_t LMCharacterCount(const std::string& text)
-{
-    size_t count = 0;
-    for (unsigned char c : text)
-        count += (c & 0xC0) != 0x80;
-    return count;
-}
 
 LMFeedBackController::LMFeedBackController()
 {
@@ -182,35 +169,28 @@ void LMFeedBackController::commit()
     const std::string comment = m_queField->text();
     if (comment.empty())
         return refuse("请填写反馈内容");
-    if (LMCharacterCount(comment) > kCommentLimit)
+    if (LMFormPost::characterCount(comment) > kCommentLimit)
         return refuse("反馈内容请不要超过" + std::to_string(kCommentLimit) + "字");
-    if (LMCharacterCount(m_mailText->text()) > kFieldLimit || LMCharacterCount(m_telText->text()) > kFieldLimit)
+    if (LMFormPost::characterCount(m_mailText->text()) > kFieldLimit || LMFormPost::characterCount(m_telText->text()) > kFieldLimit)
         return refuse("联系方式和称呼请不要超过" + std::to_string(kFieldLimit) + "字");
 
     const std::string url = LMSettings::shared().text("feedbackRoot") + "/feedback?backurl=manual";
-    const std::string product = LMFormProductType();
-    auto client = net::HttpClient::create();
-    client->setReplyKind(net::ReplyKind::Text);
-    client->setAcceptableContentTypes({"application/json", "text/html", "text/json", "text/javascript"});
+    const std::string product = LMFormPost::productType();
     std::weak_ptr<LMFeedBackController> weak = selfAs<LMFeedBackController>();
-    client->POST(url,
-                 {{"prodtype", product},
-                  {"keyfrom", product},
-                  {"reporter", m_telText->text()},
-                  {"email", m_mailText->text()},
-                  {"comment", comment},
-                  {"isSubmited", "true"},
-                  {"refer", url}},
-                 [weak, client](const auto&, const std::optional<core::Json>&, const std::optional<net::Error>& error) {
-                     if (error) {
-                         std::make_shared<ui::AlertView>("提示", "反馈失败，请检查网络！", std::weak_ptr<ui::AlertViewDelegate>(), "OK")->show();
-                         return;
-                     }
-                     auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的意见已提交成功!", weak, "继续反馈",
-                                                                  std::vector<std::string>{"返回上一层"});
-                     alert->setTag(1);
-                     alert->show();
-                 });
+    LMFormPost::send(url,
+                     {{"prodtype", product},
+                      {"keyfrom", product},
+                      {"reporter", m_telText->text()},
+                      {"email", m_mailText->text()},
+                      {"comment", comment},
+                      {"isSubmited", "true"},
+                      {"refer", url}},
+                     {"application/json", "text/html", "text/json", "text/javascript"}, [weak] {
+                         auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的意见已提交成功!", weak, "继续反馈",
+                                                                      std::vector<std::string>{"返回上一层"});
+                         alert->setTag(1);
+                         alert->show();
+                     });
 }
 
 void LMFeedBackController::alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex)

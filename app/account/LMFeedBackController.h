@@ -6,7 +6,6 @@
 #include "app/frame/LMTextField.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WViewController.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
@@ -69,8 +68,3 @@ private:
     ui::View* m_firstResponder = nullptr;
     double m_keyboardHeight = 216;
 };
-
-// Shared by the two form screens: "course.<short version>.ios".
-std::string LMFormProductType();
-// Characters (not bytes) of a UTF-8 text.
-size_t LMCharacterCount(const std::string& text);

@@ -1,6 +1,6 @@
 #include "app/account/PZMYDViewController.h"
 
-#include "app/account/LMFeedBackController.h"
+#include "app/account/LMFormPost.h"
 #include "app/frame/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
@@ -8,7 +8,6 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
-#include "platform/net/HttpClient.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -129,21 +128,13 @@ void PZMYDViewController::sendMYD()
     const std::string score = std::to_string(10 - index);
     const std::string version = core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
 
-    auto client = net::HttpClient::create();
-    client->setReplyKind(net::ReplyKind::Text);
-    client->setAcceptableContentTypes({"text/plain"});
     std::weak_ptr<PZMYDViewController> weak = selfAs<PZMYDViewController>();
-    client->POST(LMSettings::shared().text("npsRoot") + "/nps/add?app=course&abtest=1&score=" + score,
-                 {{"keyfrom", LMFormProductType()}, {"version", version}},
-                 [weak, client](const auto&, const std::optional<core::Json>&, const std::optional<net::Error>& error) {
-                     if (error) {
-                         std::make_shared<ui::AlertView>("提示", "反馈失败，请检查网络！", std::weak_ptr<ui::AlertViewDelegate>(), "OK")->show();
-                         return;
-                     }
-                     auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的评分已提交成功!", weak, "好");
-                     alert->setTag(1);
-                     alert->show();
-                 });
+    LMFormPost::send(LMSettings::shared().text("npsRoot") + "/nps/add?app=course&abtest=1&score=" + score,
+                     {{"keyfrom", LMFormPost::productType()}, {"version", version}}, {"text/plain"}, [weak] {
+                         auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的评分已提交成功!", weak, "好");
+                         alert->setTag(1);
+                         alert->show();
+                     });
     PZLogManager::log("AccountNPS", score);
 }
 
