@@ -5,8 +5,8 @@
 
 #include "platform/core/Signal.h"
 
-// What the account screens ask of the push channel, the delivery-address store, the
-// study-coin account and the download manager. Those areas install their own links when they are built; until then the
+// What the account screens ask of the push channel, the delivery-address store and the
+// study-coin account. Those areas install their own links when they are built; until then the
 // default does nothing and shows a balance of 0.
 //   LMAccountLinks::shared()->unbindUser(WUser::sharedInstance()->userID());
 // Main thread only. A process reset puts the default back.
@@ -27,6 +27,4 @@ public:
     virtual void updateAddressItem() {}
     // The study-coin balance: the current value at once, then every change.
     virtual core::Signal<int> coin() { return core::Signal<int>::just(0); }
-    // Whether lesson downloads are still running (the download centre then opens on them).
-    virtual bool hasDownloadingItems() { return false; }
 };

@@ -177,8 +177,9 @@ void LMBindViewController::getVcode()
         m_validateBtn->setEnabled(false);
         m_validateBtn->setTitle("已发送(60秒)", ui::ControlState::Normal);
         m_seconds = 60;
-        std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
-        m_timer = core::Timer::schedule(1, true, core::guarded(weak, [weak](core::Timer&) { weak.lock()->countDown(); }));
+        m_timer = core::Timer::schedule(1, true, core::guarded(selfAs<LMBindViewController>(), [](LMBindViewController& screen, core::Timer&) {
+                                            screen.countDown();
+                                        }));
     });
 }
 
@@ -225,11 +226,8 @@ void LMBindViewController::bindCellphone()
         }
         showHint("绑定成功", 0.8);
         WUser::sharedInstance()->setCellphone(phone);
-        std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
-        core::RunLoop::main().performAfterDelay(selfAs<LMBindViewController>(), 1, [weak] {
-            if (auto screen = weak.lock())
-                screen->dismissSuccess();
-        });
+        m_closeTimer = core::Timer::schedule(
+            1, false, core::guarded(selfAs<LMBindViewController>(), [](LMBindViewController& screen, core::Timer&) { screen.dismissSuccess(); }));
     });
 }
 
@@ -241,7 +239,8 @@ void LMBindViewController::close(bool bound)
     if (auto timer = std::exchange(m_timer, nullptr))
         timer->invalidate();
     m_seconds = 60;
-    core::RunLoop::main().cancelPerformRequests(this);
+    if (auto timer = std::exchange(m_closeTimer, nullptr))
+        timer->invalidate();
     m_telText->resignFirstResponder();
     m_validateText->resignFirstResponder();
     // Once only: a second way out while the first is closing reports nothing more.

@@ -66,4 +66,6 @@ private:
     std::shared_ptr<WLabel> m_tipsLabel;
     unsigned m_seconds = 60;
     std::shared_ptr<core::Timer> m_timer;
+    // The close that follows a binding.
+    std::shared_ptr<core::Timer> m_closeTimer;
 };

@@ -1,6 +1,6 @@
 #include "app/account/LMContact.h"
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "platform/net/HttpTypes.h"
 #include "platform/ui/WebView.h"
 

@@ -1,7 +1,7 @@
 #include "app/account/LMFeedBackController.h"
 
 #include "app/account/LMFormPost.h"
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
@@ -152,11 +152,8 @@ void LMFeedBackController::commitUP()
 {
     PZLogEvent("AccountFBSmitBtn");
     touchDown();
-    std::weak_ptr<LMFeedBackController> weak = selfAs<LMFeedBackController>();
-    core::RunLoop::main().performAfterDelay(selfAs<LMFeedBackController>(), 0.5, [weak] {
-        if (auto self = weak.lock())
-            self->commit();
-    });
+    // A form closed in the meantime sends nothing.
+    core::Timer::schedule(0.5, false, core::guarded(selfAs<LMFeedBackController>(), [](LMFeedBackController& self, core::Timer&) { self.commit(); }));
 }
 
 void LMFeedBackController::commit()

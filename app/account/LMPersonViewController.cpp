@@ -3,9 +3,10 @@
 #include "app/account/LMAccountLinks.h"
 #include "app/account/LMContact.h"
 #include "app/account/WUser.h"
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
+#include "app/playback/LMDownloadManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
@@ -145,14 +146,14 @@ void LMPersonViewController::setupLoginView()
 
     auto user = WUser::sharedInstance();
     std::weak_ptr<ui::Button> weakButton = m_userBtn;
-    m_lifetime += user->observe("userIcon").subscribe(core::guarded(weakButton, [weakButton](const std::string& icon) {
+    m_lifetime += user->observeUserIcon().subscribe(core::guarded(weakButton, [weakButton](const std::string& icon) {
         auto button = weakButton.lock();
         if (icon.empty())
             button->setBackgroundImage(ui::Image::named("pictures"), ui::ControlState::Normal);
         else if (containsHttp(icon))
             ui::WebImage::setBackgroundImage(button, icon, ui::ControlState::Normal, ui::Image::named("pictures"));
     }));
-    m_lifetime += user->observe("userName").subscribe(core::guarded(weak, [this](const std::string& name) {
+    m_lifetime += user->observeUserName().subscribe(core::guarded(weak, [this](const std::string& name) {
         m_nameLabel->setText(name.empty() ? "立即登录" : name);
         Sizes::w_sizeToFit(*m_nameLabel);
         Sizes::setCenterX(*m_nameLabel, Sizes::width(*m_loginView) / 2);
@@ -176,7 +177,7 @@ void LMPersonViewController::addRowLabels()
     };
     m_phoneLabel = rightLabel(row("绑定手机"), kNoPhone);
     std::weak_ptr<WLabel> phone = m_phoneLabel;
-    m_lifetime += WUser::sharedInstance()->observe("cellphone").subscribe(
+    m_lifetime += WUser::sharedInstance()->observeCellphone().subscribe(
         core::guarded(phone, [phone](const std::string& number) { phone.lock()->setText(maskedCellphone(number)); }));
 
     // Eleven blanks size the label for a balance of several digits.
@@ -282,7 +283,7 @@ void LMPersonViewController::gotoDownloadCenter()
         return;
     }
     PZLogEvent("AccountDownloadCenterBtn");
-    if (LMAccountLinks::shared()->hasDownloadingItems())
+    if (!LMDownloadManager::sharedInstance()->downloadingItems().empty())
         URLAction::openWithQuery("lm://download_center", {{"status", 1}});
     else
         URLAction::open("lm://download_center");

@@ -35,10 +35,7 @@ WListTableViewController::Items LMProfileViewController::generateItems()
         if (!self)
             return;
         self->showHint("退出登录", 0.8);
-        core::RunLoop::main().performAfterDelay(self, 1, [weak] {
-            if (auto screen = weak.lock())
-                screen->dismiss();
-        });
+        core::Timer::schedule(1, false, core::guarded(weak, [](LMProfileViewController& screen, core::Timer&) { screen.dismiss(); }));
     };
     return {std::make_shared<LMProfileCellItem>()->applyIcon(user->userIcon(), "")->applyTitle("头像")->applyShowIndicator(false),
             std::make_shared<LMProfileCellItem>()->applyIcon("", user->userName())->applyTitle("昵称")->applyShowIndicator(false),

@@ -1,6 +1,6 @@
 #include "app/account/PZAboutViewController.h"
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"

@@ -1,7 +1,7 @@
 #include "app/account/PZMYDViewController.h"
 
 #include "app/account/LMFormPost.h"
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

@@ -12,6 +12,11 @@
 
 namespace net {
 
+namespace detail {
+template <class T>
+class InFlight;
+}
+
 // A resumable download of one file: a GET into a temporary file, moved to the target on success.
 //   auto op = DownloadOperation::create(HttpRequest::get(url), "/home/x/Mp4Files/a.mp4", true);
 //   op->setCompletion([](auto& op) { done(); }, [](auto& op, const Error& e) { failed(); });
@@ -40,6 +45,12 @@ public:
     bool shouldOverwrite() const { return m_overwrite; }
     void setShouldOverwrite(bool overwrite) { m_overwrite = overwrite; }
 
+    // Digests the file as it is written (and the part on disk when it resumes), so a caller that
+    // checks the finished file need not read it again. Set before the operation starts.
+    void setComputesMD5(bool on) { m_computeMD5 = on; }
+    // The finished file's MD5 in lower-case hex; "" unless computed (main thread, after success).
+    const std::string& md5Hex() const { return m_md5Hex; }
+
     void setProgressCallback(Progress progress);
     void setCompletion(Success success, Failure failure);
 
@@ -59,6 +70,9 @@ protected:
 
 private:
     class Sink;
+    friend class detail::InFlight<DownloadOperation>;
+    // A process reset stops the transfer and lets the operation go: its report will never come.
+    void letGoAtReset();
     void report(const std::shared_ptr<Sink>& sink, std::optional<Error> error, HttpResponse head);
     void reportProgress(const std::shared_ptr<Sink>& sink);
     std::shared_ptr<Sink> detachSink();
@@ -67,6 +81,8 @@ private:
     std::filesystem::path m_targetPath;
     bool m_shouldResume;
     bool m_overwrite = true;
+    bool m_computeMD5 = false;
+    std::string m_md5Hex;
     Progress m_progress;
     Success m_success;
     Failure m_failure;

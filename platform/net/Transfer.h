@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -14,7 +15,8 @@ class Engine;
 uint64_t processEpoch();
 
 // One HTTP exchange driven by the network thread: redirects followed, cookies sent from the shared
-// jar and stored from every response, TLS verified. Subclasses receive the final response.
+// jar and stored from every response, TLS verified. Credential headers go only to the scheme, host
+// and port first asked for: a redirect elsewhere drops them. Subclasses receive the final response.
 // The hooks run on the network thread; onDone runs exactly once, also after cancel().
 class Transfer : public std::enable_shared_from_this<Transfer> {
 public:
@@ -38,16 +40,16 @@ protected:
     virtual void onTick() {}
     // Receive buffer size; larger for bulk downloads.
     virtual long bufferSize() const { return 0; }
+    // A bulk transfer (a file download) runs on a network thread shared with few others, so several
+    // large files are received and written at once instead of one thread carrying them all.
+    virtual bool isBulk() const { return false; }
 
 private:
     friend class Engine;
-
-// Counts process-state resets. Work started before a reset reports nothing after it: its transfers
-// are cancelled and its completions dropped, so one test's requests never call into the next.
-uint64_t processEpoch();
     struct State;
     HttpRequest m_request;
     std::unique_ptr<State> m_state;
+    std::atomic<Engine*> m_engine = nullptr;
 };
 
 } // namespace net::detail

@@ -1,7 +1,5 @@
 #include "platform/ui/MailComposeViewController.h"
 
-#include <mutex>
-
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 
@@ -14,13 +12,7 @@ struct MailState {
     std::vector<MailComposeViewController::Mail> sent;
 };
 
-MailState& state()
-{
-    static MailState s;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] { core::ProcessState::onReset([] { s = MailState{}; }); });
-    return s;
-}
+MailState& state() { return core::ProcessLocal<MailState>::get(); }
 
 std::string joined(const std::vector<std::string>& items)
 {

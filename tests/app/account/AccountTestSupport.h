@@ -23,7 +23,7 @@
 
 namespace accounttest {
 
-// Records the calls into the push channel, the addresses, the coins and the downloads.
+// Records the calls into the push channel and the addresses, and plays the coin balance.
 class RecordingLinks : public LMAccountLinks {
 public:
     void bindUser(const std::string& userID) override { log.push_back("bind " + userID); }
@@ -41,12 +41,10 @@ public:
             onAddress();
     }
     core::Signal<int> coin() override { return coins; }
-    bool hasDownloadingItems() override { return downloading; }
 
     std::vector<std::string> log;
     std::function<void()> onUnbind, onAddress;
     core::ReplaySubject<int> coins;
-    bool downloading = false;
 };
 
 class AccountScreenTest : public lmtest::Fresh {

@@ -1,5 +1,7 @@
 #include "app/account/LMPersonViewController.h"
 #include "app/kit/UIView+Sizes.h"
+#include "app/playback/LMDownloadManager.h"
+#include "app/playback/LMRecordModel.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -138,12 +140,20 @@ TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
 
     // With downloads still running the centre opens on them.
     catalogtest::RouteTarget::opened.clear();
-    links->downloading = true;
+    server.serveFile("cdn", "/files/a.mp4", std::string(5000, 'x'), lmdemo::FileFaults::heldAfter(100));
+    auto record = std::make_shared<LMRecordModel>();
+    record->name = "a.mp4";
+    record->downloadUrl = server.url("cdn", "/files/a.mp4");
+    record->size = 5000;
+    auto running = LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(record, "第一课", "数学");
+    ASSERT_TRUE(running);
     ASSERT_TRUE(tapRow(*screen, "下载中心"));
     ui.runUntilIdle();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(core::at(opened[0].second, "status").intValue(), 1);
     back();
+    LMDownloadManager::sharedInstance()->deleteOperation(running);
+    server.release();
 
     // The hotline is handed to the system to dial.
     ASSERT_TRUE(tapRow(*screen, "客服热线"));
