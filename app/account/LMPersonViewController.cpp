@@ -181,7 +181,7 @@ void LMPersonViewController::addRowLabels()
         core::guarded(phone, [phone](const std::string& number) { phone.lock()->setText(maskedCellphone(number)); }));
 
     // Eleven blanks size the label for a balance of several digits.
-    m_balanceLabel = rightLabel(row("账户余额"), std::string(11, ' ') + "学习币");
+    m_balanceLabel = rightLabel(row("账户余额"), "           学习币");
     std::weak_ptr<WLabel> balance = m_balanceLabel;
     m_lifetime += LMAccountLinks::shared()->coin().subscribe(
         core::guarded(balance, [balance](const int& coins) { balance.lock()->setText(std::to_string(coins) + "学习币"); }));

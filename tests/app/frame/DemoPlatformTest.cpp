@@ -12,6 +12,8 @@ extern "C" {
 #include "app/frame/LMHTTPManager.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMRecordModel.h"
+#include "app/push-sdk-ios/DruminClient.h"
+#include "platform/core/File.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 #include "demo/DemoPlatform.h"
@@ -149,4 +151,60 @@ TEST_F(DemoPlatformTest, AnswersTheAccountFormsAndServicePages)
         EXPECT_EQ(result.response.status, 200) << c.request.url;
         EXPECT_NE(result.response.body.find(c.expected), std::string::npos) << c.request.url;
     }
+}
+
+TEST_F(DemoPlatformTest, APushConnectionFindsTheDemoBrokerAndIsAnswered)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    struct Told : DruminDelegate {
+        std::vector<std::string> lines;
+        void druminClientDidConnect(DruminClient&, bool ok) override { lines.push_back(ok ? "connect" : "failed"); }
+        void druminClient_didRegisterDeviceResponse(DruminClient&, int32_t code) override { lines.push_back(std::to_string(code)); }
+    };
+    auto told = std::make_shared<Told>();
+    auto client = DruminClient::initWithDelegate(told, std::nullopt, "pz.demo", "0123456789abcdef0123456789abcdef", std::nullopt);
+    client->setHost(LMSettings::shared().text("pushMqttHost"), uint16_t(demo.broker().port()));
+    client->connect();
+    runUntil([&] { return !told->lines.empty(); });
+    client->registerDeviceWithProductVersion("2.0", "iPhone");
+    runUntil([&] { return told->lines.size() == 2; });
+    EXPECT_EQ(told->lines, (std::vector<std::string>{"connect", "200"}));
+    EXPECT_EQ(demo.broker().connects().size(), 1u);
+}
+
+TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    auto detail = [&](const std::string& id) {
+        bool done = false;
+        std::pair<core::Json, std::optional<std::string>> reply;
+        LMHTTPManager::courseManager()->GET("detail.json", {{"courseId", id}}, LMEnvelopeHandler([&](auto&, const core::Json& d, auto& error) {
+            reply = {d, error};
+            done = true;
+        }));
+        runUntil([&] { return done; });
+        return reply;
+    };
+    const auto index = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "index.json").value_or(""));
+    ASSERT_TRUE(index);
+    for (const auto& course : (*index)["data"]["courseInfoList"]) {
+        const std::string id = course["courseId"];
+        auto [data, error] = detail(id);
+        EXPECT_FALSE(error) << id;
+        EXPECT_EQ(data["courseTitle"], course["courseTitle"]) << id;
+        EXPECT_FALSE(data["schedule"].empty()) << id;
+        for (const std::string& url : {data["courseImgUrl"].get<std::string>(), data["teacherList"][0]["imgUrl"].get<std::string>()})
+            EXPECT_TRUE(ui::Image::fromData(demo.imageBytes(url.substr(url.rfind('/') + 1, url.size() - url.rfind('/') - 5)), 2)) << url;
+    }
+    for (const std::string id : {"../index", "1024.json", "", "9999"})
+        EXPECT_EQ(detail(id).second, "课程不存在") << id;
+
+    // The lessons named like a served video download it.
+    const auto japanese = detail("1029").first;
+    const auto& record = japanese["schedule"][0]["subList"][0]["subList"][0]["lesson"]["recordInfo"];
+    ASSERT_FALSE(demo.lessonRecords().empty());
+    for (const auto& [key, value] : demo.lessonRecords()[0].items())
+        EXPECT_EQ(record[key], value) << key;
 }
