@@ -189,6 +189,7 @@ void DemoPlatform::start()
     m_server.reply("GET", "push", "/dns/publicIps", Reply::json(core::Json{{"publicIps", {"127.0.0.1"}}}));
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
+    serveAccountServices();
     serveLessons();
 }
 
@@ -217,6 +218,22 @@ std::vector<std::string> DemoPlatform::analyticsLines() const
 {
     std::lock_guard lock(m_analyticsMutex);
     return m_analyticsLines;
+}
+
+void DemoPlatform::serveAccountServices()
+{
+    // Phone binding: any mobile number gets a code; the demo code is kDemoSmsCode.
+    m_server.route("GET", "course", "/user/register/vcodeFetch.json", [](const RecordedRequest& request) {
+        return Reply::json({{"success", request.param("mobile").size() == 11 ? 1 : 0}});
+    });
+    m_server.route("GET", "course", "/user/register/vcodeVerify.json", [](const RecordedRequest& request) {
+        return Reply::json({{"success", request.param("code") == kDemoSmsCode ? 1 : 0}});
+    });
+    m_server.reply("POST", "course", "/feedback", Reply::text("<html><body>ok</body></html>", "text/html"));
+    m_server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));
+    serveFile("course", "/service/chat", "service/chat.html", "text/html; charset=utf-8");
+    serveFile("course", "/service/weibo", "service/weibo.html", "text/html; charset=utf-8");
+    serveFile("course", "/sw/m/1019046", "service/self-service.html", "text/html; charset=utf-8");
 }
 
 std::filesystem::path DemoPlatform::lessonsDir()

@@ -20,6 +20,9 @@ namespace lmdemo {
 //   DemoPlatform demo;  demo.start();   // every host role now answers on 127.0.0.1
 class DemoPlatform {
 public:
+    // The SMS code the demo accepts when a phone number is bound.
+    static constexpr const char* kDemoSmsCode = "123456";
+
     explicit DemoPlatform(std::filesystem::path dataDir = defaultDataDir());
     void start();
     LoopbackServer& server() { return m_server; }
@@ -43,6 +46,8 @@ public:
     std::vector<std::string> analyticsLines() const;
 
 private:
+    // Phone binding codes, the feedback and survey forms, the customer-service pages.
+    void serveAccountServices();
     void serveLessons();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);

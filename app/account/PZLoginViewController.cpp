@@ -1,6 +1,7 @@
 #include "app/account/PZLoginViewController.h"
 
 #include "app/Classes/Settings/LMSettings.h"
+#include "app/account/LMAccountLinks.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/PZLogManager.h"
@@ -273,15 +274,9 @@ void PZLoginViewController::loginSucceeded()
     });
 }
 
-void PZLoginViewController::bindPushUser(const std::string&)
-{
-    // FIXME: PZPushClient bindUser with the signed-in user once the push channel is built.
-}
+void PZLoginViewController::bindPushUser(const std::string& userID) { LMAccountLinks::shared()->bindUser(userID); }
 
-void PZLoginViewController::updateAddressItem()
-{
-    // FIXME: LMAddressManager updateAddressItem once the address store is built.
-}
+void PZLoginViewController::updateAddressItem() { LMAccountLinks::shared()->updateAddressItem(); }
 
 void PZLoginViewController::loadUserStatus()
 {

@@ -9,11 +9,22 @@
 #include "platform/core/Utf8.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 
 namespace ui {
 
 namespace {
+
+bool isSystemURL(const std::string& url)
+{
+    for (const char* scheme : {"tel:", "mailto:", "sms:"}) {
+        const size_t n = std::char_traits<char>::length(scheme);
+        if (url.size() >= n && std::equal(scheme, scheme + n, url.begin(), [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+            return true;
+    }
+    return false;
+}
 constexpr double kMargin = 8;
 // The most of a page's text the view lays out, so that any page opens in bounded time; a longer
 // page shows its beginning (pageText() keeps it all).
@@ -265,6 +276,12 @@ void WebView::start(Page page, WebViewNavigationType type, int historyIndex)
     auto self = std::static_pointer_cast<WebView>(selfPtr());
     if (auto d = delegate(); d && !d->webView_shouldStartLoadWithRequest(*this, page.request, type))
         return;
+    // A phone number or a mail address is the system's to handle, as on the phone: it is handed
+    // on (and recorded there), and the page stays as it is.
+    if (isSystemURL(page.request.url)) {
+        Application::shared().openURL(page.request.url);
+        return;
+    }
     stopLoading();
     const uint64_t seq = m_seq;
     m_loading = true;

@@ -34,8 +34,9 @@ public:
 // script and fetches nothing else (no images, no styles);
 // scripts it is asked to evaluate are recorded and answer "". The delegate is asked before each
 // load (and may refuse), then told of the start and of the finish or failure; a page that
-// answers with an error status still loads, as a browser shows it. Other schemes fail with
-// UnsupportedURL. Finished loads make a back/forward history.
+// answers with an error status still loads, as a browser shows it. Addresses for the system
+// ("tel:", "mailto:", "sms:") go to Application::openURL, as a phone's browser view hands them
+// on; other schemes fail with UnsupportedURL. Finished loads make a back/forward history.
 //   web->setDelegate(self);  web->loadRequest(net::HttpRequest::get("https://course.example.test/about"));
 //   ... web->pageTitle() ... web->goBack();
 // Main thread only; results arrive on later run-loop turns. A new load, stopLoading or

@@ -125,6 +125,34 @@ TEST_F(DemoPlatformTest, ServesThePassportPages)
     }
 }
 
+TEST_F(DemoPlatformTest, AnswersTheAccountFormsAndServicePages)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    const std::string site = LMSettings::shared().text("courseSiteRoot");
+    struct Case {
+        net::HttpRequest request;
+        std::string expected; // a part of the body
+    };
+    const Case cases[] = {
+        {net::HttpRequest::get(site + "/user/register/vcodeFetch.json?mobile=13800138000"), R"("success":1)"},
+        {net::HttpRequest::get(site + "/user/register/vcodeVerify.json?mobile=13800138000&code=" +
+                               lmdemo::DemoPlatform::kDemoSmsCode), R"("success":1)"},
+        {net::HttpRequest::get(site + "/user/register/vcodeVerify.json?mobile=13800138000&code=000000"), R"("success":0)"},
+        {net::HttpRequest::formPost(LMSettings::shared().text("feedbackRoot") + "/feedback?backurl=manual", {{"comment", "好"}}), "ok"},
+        {net::HttpRequest::formPost(LMSettings::shared().text("npsRoot") + "/nps/add?app=course&abtest=1&score=9", {{"version", "3"}}), "ok"},
+        {net::HttpRequest::get(LMSettings::shared().text("customerChatURL")), "<title>在线咨询</title>"},
+        {net::HttpRequest::get(LMSettings::shared().text("officialWeiboURL")), "<title>Morvane官博</title>"},
+        {net::HttpRequest::get(site + "/sw/m/1019046"), "<title>自助服务</title>"},
+    };
+    for (const Case& c : cases) {
+        const auto result = net::sendSynchronousRequest(c.request);
+        ASSERT_FALSE(result.error) << c.request.url;
+        EXPECT_EQ(result.response.status, 200) << c.request.url;
+        EXPECT_NE(result.response.body.find(c.expected), std::string::npos) << c.request.url;
+    }
+}
+
 TEST_F(DemoPlatformTest, APushConnectionFindsTheDemoBrokerAndIsAnswered)
 {
     lmdemo::DemoPlatform demo;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WebView.h"
 #include "testing/Fresh.h"
@@ -111,6 +112,15 @@ TEST_F(WebViewTest, RefusedAndUnsupportedAddressesLeaveThePage)
                                     "should file:///etc/passwd", "start", "fail"}));
     EXPECT_EQ(web->pageTitle(), "关于 & 帮助");
     EXPECT_FALSE(web->canGoBack());
+
+    // A phone number or mail address goes to the system; the page stays and nothing loads.
+    delegate->log.clear();
+    web->loadRequest(net::HttpRequest::get("tel:400-600-1234"));
+    web->followLink("MAILTO:help@course.example.test");
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(Application::shared().openedURLs(), (Lines{"tel:400-600-1234", "MAILTO:help@course.example.test"}));
+    EXPECT_EQ(delegate->log, (Lines{"should tel:400-600-1234", "should MAILTO:help@course.example.test"}));
+    EXPECT_EQ(web->pageTitle(), "关于 & 帮助");
 }
 
 TEST_F(WebViewTest, HtmlTextScriptsAndContentSize)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/frame/LMHTTPManager.h"
+#include "app/frame/LMTextField.h"
+#include "app/kit/WLabel.h"
+#include "app/kit/WViewController.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Button.h"
+
+// Phone binding behind the modal route "lm://bindcellphone": the learner types a number, asks
+// for an SMS code (then waits 60 seconds on the run loop's clock before asking again), types the
+// code and binds. A bound number becomes the current user's phone and the screen closes; the
+// route's "Complete" callback hears YES after a binding and NO after the back button, once the
+// screen has gone.
+//   URLAction::openWithQuery("lm://bindcellphone", {{"Complete", std::function<void(bool)>([](bool bound) { ... })}});
+// Main thread only. Every way of closing stops the countdown.
+class LMBindViewController : public WViewController, public ui::TextFieldDelegate {
+public:
+    LMBindViewController();
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
+
+    // An 11-digit mobile number of the known number ranges.
+    static bool isMobileNumber(const std::string& text);
+
+    const std::shared_ptr<LMTextField>& telText() const { return m_telText; }
+    const std::shared_ptr<LMTextField>& validateText() const { return m_validateText; }
+    const std::shared_ptr<ui::Button>& validateBtn() const { return m_validateBtn; }
+    const std::shared_ptr<ui::Button>& bindBtn() const { return m_bindBtn; }
+    const std::shared_ptr<WLabel>& tipsLabel() const { return m_tipsLabel; }
+    unsigned seconds() const { return m_seconds; }
+    const std::shared_ptr<core::Timer>& timer() const { return m_timer; }
+
+    std::string title() const override { return "绑定手机"; }
+    bool hasPZNavigationBar() const override { return true; }
+    bool hideNavigationBar() const override { return true; }
+    bool autoGenerateBackBarButtonItem() const override { return true; }
+
+    void viewDidLoad() override;
+    void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
+
+    void getVcode();
+    void bindCellphone();
+    void countDown();
+    void dismissSuccess();
+    // The back button: closes and reports NO.
+    void dismiss() override;
+
+    void textFieldDidBeginEditing(ui::TextField& field) override;
+    void textFieldDidEndEditing(ui::TextField& field) override;
+
+private:
+    void updateButtons();
+    void close(bool bound);
+    // A course-site request read only for "success"; a transport failure is a hint.
+    void request(const std::string& path, const core::Json& parameters, std::function<void(bool succeeded)> answered);
+
+    std::shared_ptr<LMHTTPManager> m_manager;
+    std::function<void(bool)> m_complete;
+    std::shared_ptr<LMTextField> m_telText, m_validateText;
+    std::shared_ptr<ui::Button> m_validateBtn, m_bindBtn;
+    std::shared_ptr<WLabel> m_tipsLabel;
+    unsigned m_seconds = 60;
+    std::shared_ptr<core::Timer> m_timer;
+    // The close that follows a binding.
+    std::shared_ptr<core::Timer> m_closeTimer;
+};

@@ -1,0 +1,97 @@
+#include "app/account/LMSettingViewController.h"
+
+#include "app/account/LMAccountLinks.h"
+#include "app/account/LMSettingHeaderCellItem.h"
+#include "app/account/LMSettingRemindCellItem.h"
+#include "app/account/WUser.h"
+#include "app/frame/LMTablePlaceHolderItem.h"
+#include "app/frame/PZLogManager.h"
+#include "app/kit/WHelpers.h"
+#include "app/kit/WNavigator.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+
+LM_REGISTER_CLASS(ui::ViewController, LMSettingViewController);
+
+namespace {
+
+bool storedChoice(const char* key)
+{
+    const core::Json value = core::UserDefaults::standard().objectForKey(key);
+    return value.is_null() || core::asBool(value);
+}
+
+// A turn of the switch stores the new state and hands it on; a tap on the row body comes
+// without a state and changes nothing.
+WTableViewCellItem::ActionBlock onSwitch(const char* key, std::function<void(bool)> apply)
+{
+    return [key, apply = std::move(apply)](const std::shared_ptr<ui::TableView>&, const core::Value& info) {
+        if (info.type() != core::Value::Type::Bool)
+            return;
+        const bool on = info.boolValue();
+        core::UserDefaults::standard().setBool(on, key);
+        apply(on);
+    };
+}
+
+} // namespace
+
+bool LMSettingViewController::isRemindOn() { return storedChoice(kRemindKey); }
+bool LMSettingViewController::isPushOn() { return storedChoice(kPushKey); }
+
+void LMSettingViewController::viewDidLoad()
+{
+    WListTableViewController::viewDidLoad();
+    auto table = tableView();
+    const double bar = pzNavigationBarHeight();
+    ui::Rect frame = view()->bounds();
+    frame.origin.y += bar;
+    frame.size.height -= bar;
+    table->setFrame(frame);
+    table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    table->setBackgroundColor(WColorWithHex(0xF0F0F0));
+    setItems(generateTableData());
+}
+
+std::vector<std::shared_ptr<WTableSection>> LMSettingViewController::generateTableData()
+{
+    Items rows;
+    rows.push_back(std::make_shared<LMTablePlaceHolderItem>(5));
+    rows.push_back(std::make_shared<LMSettingRemindCellItem>()
+                       ->applyOn(isRemindOn(), "包含直播课程提醒，快过期课程提醒，建议开启")
+                       ->applyTitle("课程提醒")
+                       ->applyActionBlock(onSwitch(kRemindKey, [](bool on) {
+                           PZLogEvent("AccountSetRemindSwitchBtn");
+                           if (!on)
+                               LMAccountLinks::shared()->offPush();
+                       })));
+    rows.push_back(std::make_shared<LMTablePlaceHolderItem>(1 / ui::Screen::main().scale()));
+    rows.push_back(std::make_shared<LMSettingRemindCellItem>()
+                       ->applyOn(isPushOn(), "系统会定时推送一些备考信息，建议开启")
+                       ->applyTitle("消息推送设置")
+                       ->applyActionBlock(onSwitch(kPushKey, [](bool on) {
+                           const std::string userID = WUser::sharedInstance()->userID();
+                           if (on)
+                               LMAccountLinks::shared()->bindUser(userID);
+                           else
+                               LMAccountLinks::shared()->unbindUser(userID);
+                       })));
+    rows.push_back(std::make_shared<LMSettingHeaderCellItem>()->applyTitle(
+        "在iPhone的“设置-通知”功能中找到应用程序“Morvane”可以更改Morvane的消息推送提醒设置"));
+    rows.push_back(std::make_shared<LMSettingBasicCellItem>()->applyTitle("关于Morvane")->applyShowIndicator(true)->applyActionBlock(
+        [](const std::shared_ptr<ui::TableView>&, const core::Value&) {
+            PZLogEvent("AccountAboutTab");
+            URLAction::openWithQuery("lm://about", {}, true);
+        }));
+    return {WTableSection::make(std::move(rows))};
+}
+
+void LMSettingViewController::dismiss()
+{
+    setItems({});
+    if (auto navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}

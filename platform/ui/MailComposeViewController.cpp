@@ -1,0 +1,76 @@
+#include "platform/ui/MailComposeViewController.h"
+
+#include "platform/core/Guard.h"
+#include "platform/core/ProcessState.h"
+
+namespace ui {
+
+namespace {
+
+struct MailState {
+    bool canSend = true;
+    std::vector<MailComposeViewController::Mail> sent;
+};
+
+MailState& state() { return core::ProcessLocal<MailState>::get(); }
+
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+} // namespace
+
+bool MailComposeViewController::canSendMail() { return state().canSend; }
+void MailComposeViewController::setCanSendMail(bool can) { state().canSend = can; }
+const std::vector<MailComposeViewController::Mail>& MailComposeViewController::sentMails() { return state().sent; }
+
+void MailComposeViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    auto root = view();
+    root->setBackgroundColor(Color::white());
+    const double width = root->bounds().width();
+    std::weak_ptr<MailComposeViewController> weak = selfAs<MailComposeViewController>();
+    auto button = [&](const std::string& title, double x, void (MailComposeViewController::*action)()) {
+        auto b = Button::make(ButtonType::System);
+        b->setTitle(title, ControlState::Normal);
+        b->setFrame({x, 20, 80, 44});
+        b->addAction(ControlEvent::TouchUpInside, core::guarded(weak, [this, action](Control&) { (this->*action)(); }));
+        root->addSubview(b);
+    };
+    button("取消", 0, &MailComposeViewController::cancel);
+    button("发送", width - 80, &MailComposeViewController::send);
+    double top = 72;
+    for (const std::string& line : {"收件人: " + joined(m_mail.to), "主题: " + m_mail.subject, m_mail.body}) {
+        auto label = std::make_shared<Label>(Rect{15, top, width - 30, 0});
+        label->setNumberOfLines(0);
+        label->setText(line);
+        label->sizeToFit();
+        root->addSubview(label);
+        top += std::max(label->bounds().height(), 20.0) + 12;
+    }
+}
+
+void MailComposeViewController::send()
+{
+    if (!m_finished)
+        state().sent.push_back(m_mail);
+    finish(MailComposeResult::Sent);
+}
+
+void MailComposeViewController::cancel() { finish(MailComposeResult::Cancelled); }
+
+void MailComposeViewController::finish(MailComposeResult result)
+{
+    if (std::exchange(m_finished, true))
+        return;
+    auto self = selfAs<MailComposeViewController>();
+    if (auto delegate = m_delegate.lock())
+        delegate->mailComposeController_didFinishWithResult(*this, result, std::nullopt);
+}
+
+} // namespace ui

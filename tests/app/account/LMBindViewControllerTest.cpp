@@ -1,0 +1,152 @@
+#include "app/account/LMBindViewController.h"
+#include "platform/core/PendingWork.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/app/account/AccountTestSupport.h"
+
+using catalogtest::eventsNamed;
+using lmdemo::Reply;
+
+namespace {
+
+const char* const kFetch = "/user/register/vcodeFetch.json";
+const char* const kVerify = "/user/register/vcodeVerify.json";
+
+class LMBindViewControllerTest : public accounttest::AccountScreenTest {
+protected:
+    std::shared_ptr<LMBindViewController> open()
+    {
+        std::function<void(bool)> complete = [this](bool bound) {
+            results.push_back(std::string(bound ? "YES" : "NO") +
+                              (WNavigator::navigator()->rootViewController()->presentedViewController() ? " open" : " gone"));
+        };
+        auto screen = std::dynamic_pointer_cast<LMBindViewController>(URLAction::openWithQuery("lm://bindcellphone", {{"Complete", complete}}));
+        EXPECT_TRUE(screen);
+        ui.runUntilIdle();
+        return screen;
+    }
+    void type(const std::shared_ptr<ui::View>& field, const std::string& text)
+    {
+        ASSERT_TRUE(ui.tap(field));
+        auto textField = std::dynamic_pointer_cast<ui::TextField>(field);
+        ASSERT_TRUE(ui.deleteBackward(int(textField->text().size())) || textField->text().empty());
+        ASSERT_TRUE(ui.typeText(text));
+    }
+    // Taps, then waits for the reply without letting time pass.
+    void tapAndWait(const std::shared_ptr<ui::View>& button, const std::string& path)
+    {
+        const size_t before = server.requests("course", path).size();
+        ASSERT_TRUE(ui.tap(button));
+        ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", path).size() > before && core::PendingWork::count() == 0; }));
+        loop().runUntilIdle();
+    }
+
+    std::vector<std::string> results;
+};
+
+} // namespace
+
+TEST(LMBindViewControllerNumbers, OnlyElevenDigitMobileNumbersOfTheKnownRangesPass)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"13800138000", true},  {"14512345678", true},  {"17612345678", true},  {"18912345678", true},
+        {"1380013800", false},  {"12800138000", false}, {"138001380001", false}, {"1380013800a", false},
+        {"+8613800138000", false}, {"", false},         {"13800138000\n", false}, {"１３８００１３８０００", false},
+    };
+    for (const auto& [text, ok] : cases)
+        EXPECT_EQ(LMBindViewController::isMobileNumber(text), ok) << text;
+}
+
+TEST_F(LMBindViewControllerTest, TheCountdownRunsSixtySecondsOnTheRunLoopClock)
+{
+    server.reply("GET", "course", kFetch, Reply::json({{"success", 1}}));
+    auto screen = open();
+    const auto& getCode = screen->validateBtn();
+    EXPECT_FALSE(getCode->isEnabled());
+    type(screen->telText(), "1280013800");
+    EXPECT_FALSE(getCode->isEnabled());
+    type(screen->telText(), "13800138000");
+    EXPECT_TRUE(getCode->isEnabled());
+    screenshot("bind");
+
+    tapAndWait(getCode, kFetch);
+    EXPECT_EQ(server.requests("course", kFetch).at(0).param("mobile"), "13800138000");
+    EXPECT_EQ(hint(*screen), "验证码已发送");
+    EXPECT_FALSE(getCode->isEnabled());
+    EXPECT_EQ(getCode->currentTitle(), "已发送(60秒)");
+
+    advance(1);
+    EXPECT_EQ(getCode->currentTitle(), "已发送(59秒)");
+    // Editing the number does not bring the button back while the countdown runs.
+    type(screen->telText(), "13912345678");
+    EXPECT_FALSE(getCode->isEnabled());
+    advance(58);
+    EXPECT_EQ(getCode->currentTitle(), "已发送(1秒)");
+    type(screen->telText(), "139");
+    advance(1);
+    EXPECT_EQ(getCode->currentTitle(), "获取验证码");
+    EXPECT_TRUE(getCode->isEnabled()) << "back at the end whatever the number";
+    EXPECT_EQ(screen->seconds(), 60u);
+    EXPECT_FALSE(screen->timer());
+
+    // A refused request starts nothing; a failed one says so.
+    type(screen->telText(), "13800138000");
+    server.reply("GET", "course", kFetch, Reply::json({{"success", 0}}));
+    tapAndWait(getCode, kFetch);
+    EXPECT_TRUE(getCode->isEnabled());
+    EXPECT_FALSE(screen->timer());
+    server.reply("GET", "course", kFetch, Reply::text("down", "text/html", 500));
+    tapAndWait(getCode, kFetch);
+    EXPECT_EQ(hint(*screen), "网络不给力");
+    EXPECT_FALSE(screen->timer());
+}
+
+TEST_F(LMBindViewControllerTest, BindingSetsThePhoneThenReportsYesOnceTheScreenHasGone)
+{
+    signIn("");
+    server.route("GET", "course", kVerify, [](const lmdemo::RecordedRequest& request) {
+        return Reply::json({{"success", request.param("code") == "1234 &x=1" ? 1 : 0}});
+    });
+    auto screen = open();
+    EXPECT_FALSE(screen->bindBtn()->isEnabled());
+    type(screen->telText(), "1380013800");
+    type(screen->validateText(), "0000");
+    EXPECT_TRUE(screen->bindBtn()->isEnabled());
+    // An invalid number: the tap is logged and nothing is sent.
+    ASSERT_TRUE(ui.tap(screen->bindBtn()));
+    EXPECT_TRUE(server.requests("course", kVerify).empty());
+    EXPECT_EQ(eventsNamed("AccountBoundSmitBtn").size(), 1u);
+
+    type(screen->telText(), "13800138000");
+    tapAndWait(screen->bindBtn(), kVerify);
+    EXPECT_EQ(hint(*screen), "验证码错误");
+    EXPECT_FALSE(screen->tipsLabel()->isHidden());
+    type(screen->validateText(), "1234 &x=1");
+    EXPECT_TRUE(screen->tipsLabel()->isHidden());
+
+    // The code goes as one query value, however it is written.
+    tapAndWait(screen->bindBtn(), kVerify);
+    const auto sent = server.requests("course", kVerify).back();
+    EXPECT_EQ(sent.param("code"), "1234 &x=1");
+    EXPECT_EQ(sent.params.count("x"), 0u);
+    EXPECT_EQ(hint(*screen), "绑定成功");
+    EXPECT_EQ(WUser::sharedInstance()->cellphone(), "13800138000");
+    advance(0.9);
+    EXPECT_TRUE(results.empty());
+    advance(0.2);
+    ui.runUntilIdle();
+    EXPECT_EQ(results, (std::vector<std::string>{"YES gone"}));
+}
+
+TEST_F(LMBindViewControllerTest, TheBackButtonReportsNoAndStopsTheCountdown)
+{
+    server.reply("GET", "course", kFetch, Reply::json({{"success", 1}}));
+    auto screen = open();
+    type(screen->telText(), "13800138000");
+    tapAndWait(screen->validateBtn(), kFetch);
+    ASSERT_TRUE(screen->timer());
+    auto timer = screen->timer();
+    ASSERT_TRUE(ui.tap(ui.find<ui::Button>(screen->pzNavigationBar())));
+    ui.runUntilIdle();
+    EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
+    EXPECT_FALSE(timer->isValid());
+}

@@ -1,0 +1,140 @@
+#include "app/account/LMFeedBackController.h"
+#include "app/kit/UIView+Sizes.h"
+#include "platform/core/PendingWork.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "tests/app/account/AccountTestSupport.h"
+
+using catalogtest::eventsNamed;
+using lmdemo::Reply;
+
+namespace {
+
+class LMFeedBackControllerTest : public accounttest::AccountScreenTest {
+protected:
+    std::shared_ptr<LMFeedBackController> open()
+    {
+        auto screen = std::dynamic_pointer_cast<LMFeedBackController>(URLAction::open("lm://feedback"));
+        EXPECT_TRUE(screen);
+        ui.runUntilIdle();
+        return screen;
+    }
+    // "发送", the half-second wait, then the reply or the refusal.
+    void send(LMFeedBackController& screen)
+    {
+        ASSERT_TRUE(ui.tap(screen.commitButton()));
+        advance(0.5);
+        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        ui.runUntilIdle();
+    }
+    std::vector<lmdemo::RecordedRequest> posts() const { return server.requests("course", "/feedback"); }
+};
+
+} // namespace
+
+TEST_F(LMFeedBackControllerTest, TheFormGoesAsOnePlainFormPostKeepingEveryCharacter)
+{
+    server.reply("POST", "course", "/feedback", Reply::text("<html>ok</html>", "text/html"));
+    auto screen = open();
+    const std::string comment = "视频卡顿 😀 a&b=c+d%20;\n第二行";
+    screen->queField()->setText(comment);
+    screen->mailText()->setText("QQ 10001&x=1");
+    screen->telText()->setText("小王");
+    screenshot("feedback");
+    send(*screen);
+
+    ASSERT_EQ(posts().size(), 1u);
+    const auto post = posts()[0];
+    EXPECT_EQ(post.query, "backurl=manual");
+    const std::string product = "course.3.2.0.ios";
+    const std::multimap<std::string, std::string> form = {
+        {"prodtype", product}, {"keyfrom", product}, {"reporter", "小王"}, {"email", "QQ 10001&x=1"}, {"comment", comment},
+        {"isSubmited", "true"}, {"refer", "http://course.example.test/feedback?backurl=manual"}};
+    EXPECT_EQ(post.form, form) << "the seven fields only, none of the common ones";
+    EXPECT_EQ(eventsNamed("AccountFBSmitBtn").size(), 1u);
+
+    auto done = alert();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->message(), "感谢支持,您的意见已提交成功!");
+    done->tapButtonAtIndex(0); // "继续反馈"
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->queField()->text(), "");
+    EXPECT_EQ(screen->mailText()->text(), "");
+    EXPECT_EQ(screen->telText()->text(), "");
+    EXPECT_NE(screen->navigationController(), nullptr) << "the form stays open";
+}
+
+TEST_F(LMFeedBackControllerTest, OnlyAnEmptyOrOverlongTextIsRefused)
+{
+    server.reply("POST", "course", "/feedback", Reply::text("ok", "text/html"));
+    auto screen = open();
+    struct Case {
+        std::string comment, contact, expected; // "" expected: sent
+    };
+    std::string longest;
+    for (size_t i = 0; i < LMFeedBackController::kCommentLimit; ++i)
+        longest += "字";
+    const Case cases[] = {
+        {"", "", "请填写反馈内容"},
+        {"   ", "", ""},
+        {longest, "", ""},
+        {longest + "字", "", "反馈内容请不要超过500字"},
+        {"好", std::string(51, '1'), "联系方式和称呼请不要超过50字"},
+    };
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        screen->queField()->setText(c.comment);
+        screen->mailText()->setText(c.contact);
+        send(*screen);
+        auto shown = alert();
+        ASSERT_TRUE(shown);
+        if (c.expected.empty()) {
+            EXPECT_EQ(posts().size(), ++sent);
+            EXPECT_EQ(shown->message(), "感谢支持,您的意见已提交成功!");
+        } else {
+            EXPECT_EQ(posts().size(), sent);
+            EXPECT_EQ(shown->message(), c.expected);
+        }
+        shown->tapButtonAtIndex(0);
+        ui.runUntilIdle();
+    }
+}
+
+TEST_F(LMFeedBackControllerTest, AFailureKeepsTheTextsAndAClosedFormSendsNothing)
+{
+    server.reply("POST", "course", "/feedback", Reply::text("busy", "text/html", 503));
+    auto screen = open();
+    screen->queField()->setText("建议");
+    send(*screen);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), "反馈失败，请检查网络！");
+    EXPECT_EQ(screen->queField()->text(), "建议");
+    alert()->tapButtonAtIndex(0);
+    ui.runUntilIdle();
+
+    // "发送" then back within half a second.
+    server.clearRequests();
+    ASSERT_TRUE(ui.tap(screen->commitButton()));
+    screen->dismiss();
+    screen.reset();
+    ui.runUntilIdle();
+    advance(1);
+    EXPECT_TRUE(posts().empty());
+}
+
+TEST_F(LMFeedBackControllerTest, EditingTheLowestFieldMovesTheFormUpByTheOverlap)
+{
+    ui::Screen::main().setSize({320, 480});
+    auto screen = open();
+    auto form = screen->feedScrollView();
+    EXPECT_EQ(Sizes::top(*form), 64);
+    ASSERT_TRUE(ui.tap(screen->telText()));
+    ui.runUntilIdle();
+    const double overlap = std::trunc(Sizes::bottom(*screen->telText()) + 64 - (Sizes::height(*form) - screen->keyboardHeight()));
+    ASSERT_GE(overlap, 1);
+    EXPECT_EQ(Sizes::top(*form), 64 - overlap);
+    screen->touchDown();
+    ui.runUntilIdle();
+    EXPECT_EQ(Sizes::top(*form), 64);
+}

@@ -1,0 +1,107 @@
+#include "app/account/LMCourseDetailContactItem.h"
+#include "app/account/LMOtherContactViewController.h"
+#include "app/account/PZAboutViewController.h"
+#include "app/account/PZRulesViewController.h"
+#include "app/kit/UIView+Sizes.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "tests/app/account/AccountTestSupport.h"
+
+using catalogtest::eventsNamed;
+
+namespace {
+
+class LMOtherContactViewControllerTest : public accounttest::AccountScreenTest {
+protected:
+    std::shared_ptr<LMOtherContactViewController> open()
+    {
+        auto screen = std::dynamic_pointer_cast<LMOtherContactViewController>(URLAction::open("lm://other_contact"));
+        EXPECT_TRUE(screen);
+        ui.runUntilIdle();
+        return screen;
+    }
+    void tapRow(int row)
+    {
+        ASSERT_TRUE(ui.tapRow(0, row));
+        advance(0.3);
+        loop().runUntilIdle();
+    }
+};
+
+} // namespace
+
+TEST_F(LMOtherContactViewControllerTest, EachRowReachesItsContact)
+{
+    auto screen = open();
+    EXPECT_EQ(eventsNamed("CourseDetailConnetTab").size(), 1u);
+    auto table = screen->tableView();
+    ASSERT_EQ(screen->oneDItems()->items.size(), 4u);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 80);
+    auto phone = std::dynamic_pointer_cast<LMCourseDetailContactCell>(table->cellForRowAtIndexPath({0, 3}));
+    ASSERT_TRUE(phone);
+    phone->layoutIfNeeded();
+    EXPECT_EQ(phone->contentLabel()->text(), "客服电话 400-600-1234\n周一至周五 9:30-20:30");
+    EXPECT_GT(Sizes::height(*phone->contentLabel()), 30) << "both lines";
+    EXPECT_EQ(Sizes::left(*phone->iconView()), 52);
+    screenshot("other-contact");
+
+    tapRow(1);
+    EXPECT_EQ(ui::Pasteboard::general().string(), std::optional<std::string>("Morvane"));
+    EXPECT_EQ(hint(*screen), "已复制,请至微信关注Morvane公众号");
+    advance(2);
+
+    tapRow(3);
+    EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{"tel:400-600-1234"}));
+
+    // The mail composer: recorded as sent, then dismissed; no mail account gives a hint.
+    tapRow(2);
+    ui.runUntilIdle();
+    auto composer = std::dynamic_pointer_cast<ui::MailComposeViewController>(screen->presentedViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->mail(), (ui::MailComposeViewController::Mail{{"help@course.example.test"}, "Morvane", ""}));
+    ASSERT_TRUE(ui.tapText("发送"));
+    ui.runUntilIdle();
+    EXPECT_EQ(ui::MailComposeViewController::sentMails().size(), 1u);
+    EXPECT_FALSE(screen->presentedViewController());
+    ui::MailComposeViewController::setCanSendMail(false);
+    tapRow(2);
+    EXPECT_EQ(hint(*screen), "请先设置邮箱账户");
+    EXPECT_FALSE(screen->presentedViewController());
+    advance(2);
+
+    tapRow(0);
+    ui.runUntilIdle();
+    ASSERT_EQ(catalogtest::RouteTarget::opened.size(), 1u);
+    EXPECT_EQ(core::at(catalogtest::RouteTarget::opened[0].second, "url").text(), "http://course.example.test/service/weibo");
+}
+
+TEST_F(LMOtherContactViewControllerTest, AboutAndRulesPages)
+{
+    for (double height : {667.0, 480.0}) {
+        ui::Screen::main().setSize({height > 480 ? 375.0 : 320.0, height});
+        auto about = std::make_shared<PZAboutViewController>();
+        about->loadViewIfNeeded();
+        EXPECT_EQ(about->offSet(), height > 480 ? 0 : -20);
+    }
+    ui::Screen::main().setSize({375, 667});
+    URLAction::open("lm://about");
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.findText("当前版本 3.2.0"));
+    screenshot("about");
+
+    auto rules = std::dynamic_pointer_cast<PZRulesViewController>(URLAction::open("lm://rules"));
+    ASSERT_TRUE(rules);
+    ui.runUntilIdle();
+    EXPECT_TRUE(rules->label()->text().starts_with("Morvane 使用条款和隐私政策"));
+    EXPECT_EQ(rules->scrollView()->contentSize().height, Sizes::height(*rules->label()) + 16);
+    EXPECT_GT(rules->scrollView()->contentSize().height, Sizes::height(*rules->scrollView())) << "it scrolls";
+    const std::string link = "http://course.example.test/rules";
+    const size_t at = rules->label()->text().find(link);
+    ASSERT_NE(at, std::string::npos);
+    const std::string* marked = rules->label()->attributedText().attribute<std::string>(ui::attr::Link, at);
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(*marked, link);
+}

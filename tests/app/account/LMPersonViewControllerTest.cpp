@@ -1,0 +1,168 @@
+#include "app/account/LMPersonViewController.h"
+#include "app/kit/UIView+Sizes.h"
+#include "app/playback/LMDownloadManager.h"
+#include "app/playback/LMRecordModel.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "tests/app/account/AccountTestSupport.h"
+
+using catalogtest::eventsNamed;
+
+namespace {
+
+class LMPersonViewControllerTest : public accounttest::AccountScreenTest {
+protected:
+    // The Me tab as the root tab controller shows it: the root of the navigation stack.
+    std::shared_ptr<LMPersonViewController> open()
+    {
+        auto screen = core::ClassRegistry::create<LMPersonViewController>("LMPersonViewController");
+        EXPECT_TRUE(screen);
+        std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController())->pushViewController(screen, false);
+        ui.runUntilIdle();
+        return screen;
+    }
+    // Taps, then lets the scroll view's touch delay pass but not a hint's second.
+    bool tapRow(const LMPersonViewController& screen, const std::string& title)
+    {
+        const bool tapped = ui.tap(screen.row(title));
+        advance(0.3);
+        loop().runUntilIdle();
+        return tapped;
+    }
+    void back()
+    {
+        auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController());
+        Navigation::dismiss(*navigation->topViewController());
+        ui.runUntilIdle();
+    }
+};
+
+} // namespace
+
+TEST(LMPersonViewControllerMasking, MasksTheFourthToSeventhCharacters)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"13800138000", "138****8000"},
+        {"1380013", "138****"},
+        {"138001", "138001"}, // too short to mask: shown as stored
+        {"1", "1"},
+        {"", "    未绑定手机"},
+        {"+8613800138000", "+86****0138000"},
+        {"一二三四五六七八", "一二三****八"}, // characters, never bytes
+    };
+    for (const auto& [stored, shown] : cases)
+        EXPECT_EQ(LMPersonViewController::maskedCellphone(stored), shown) << stored;
+}
+
+TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBringsThemBack)
+{
+    auto screen = open();
+    const double pixel = 1 / ui::Screen::main().scale();
+    ASSERT_EQ(screen->rows().size(), 13u);
+    EXPECT_EQ(screen->loginView()->frame(), (ui::Rect{0, 0, 375, 194.5}));
+    for (const char* title : {"绑定手机", "账户余额", "收货地址", "我的订单"})
+        EXPECT_TRUE(screen->row(title)->isHidden()) << title;
+    EXPECT_EQ(Sizes::top(*screen->row("消息中心")), 194.5);
+    EXPECT_EQ(Sizes::top(*screen->row("下载中心")), 194.5 + 48 + pixel);
+    EXPECT_EQ(Sizes::top(*screen->row("在线咨询")), 194.5 + 2 * 48 + pixel + 5);
+    EXPECT_EQ(screen->nameLabel()->text(), "立即登录");
+    EXPECT_EQ(screen->scrollView()->contentSize().height, std::max(Sizes::bottom(*screen->row("设置")) + 40, 667.0));
+    screenshot("me-signed-out");
+
+    // Signed out, messages and downloads only ask for a sign-in.
+    for (const char* title : {"消息中心", "下载中心"}) {
+        ASSERT_TRUE(tapRow(*screen, title));
+        EXPECT_EQ(hint(*screen), "请先登录") << title;
+        advance(1.5);
+        ui.runUntilIdle();
+    }
+    EXPECT_TRUE(openedRoutes().empty());
+
+    signIn();
+    screen->viewWillAppear(false);
+    screen->view()->layoutIfNeeded();
+    for (const char* title : {"绑定手机", "账户余额", "收货地址", "我的订单"})
+        EXPECT_FALSE(screen->row(title)->isHidden()) << title;
+    EXPECT_EQ(Sizes::top(*screen->row("消息中心")), 194.5 + 192 + 3 * pixel + 5);
+    EXPECT_EQ(Sizes::top(*screen->row("消息中心")), Sizes::bottom(*screen->row("我的订单")) + 5);
+    EXPECT_EQ(screen->nameLabel()->text(), "小墨同学");
+    EXPECT_EQ(screen->phoneLabel()->text(), "138****8000");
+    EXPECT_EQ(screen->balanceLabel()->text(), "0学习币");
+    screenshot("me-signed-in");
+}
+
+TEST_F(LMPersonViewControllerTest, ThePhoneAndBalanceFollowTheirValues)
+{
+    signIn("138001");
+    auto screen = open();
+    EXPECT_EQ(screen->phoneLabel()->text(), "138001");
+    WUser::sharedInstance()->setCellphone("13912345678");
+    EXPECT_EQ(screen->phoneLabel()->text(), "139****5678");
+    WUser::sharedInstance()->setCellphone(std::nullopt);
+    EXPECT_EQ(screen->phoneLabel()->text(), "    未绑定手机");
+    links->coins.sendNext(1250);
+    EXPECT_EQ(screen->balanceLabel()->text(), "1250学习币");
+    WUser::sharedInstance()->setUserName("新名字");
+    EXPECT_EQ(screen->nameLabel()->text(), "新名字");
+    EXPECT_EQ(Sizes::top(*screen->nameLabel()), Sizes::bottom(*screen->userBtn()) + 10);
+}
+
+TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
+{
+    signIn();
+    auto screen = open();
+    struct Case {
+        const char* title;
+        const char* route;  // opened to the stand-in screen, or "" when a real screen opens
+        const char* event;  // "" for none
+    };
+    const Case cases[] = {
+        {"账户余额", "lm://account", "AccountAccountTab"}, {"收货地址", "lm://address", "AccountAddressTab"},
+        {"我的订单", "lm://my_order", ""},                 {"消息中心", "lm://msgCenter", "AccountMCTab"},
+        {"下载中心", "lm://download_center", "AccountDownloadCenterBtn"},
+        {"在线咨询", "lm://webview", ""},                  {"自助服务", "lm://webview", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        catalogtest::RouteTarget::opened.clear();
+        ASSERT_TRUE(tapRow(*screen, c.title));
+        ui.runUntilIdle();
+        EXPECT_EQ(openedRoutes(), (std::vector<std::string>{c.route}));
+        if (*c.event) {
+            EXPECT_EQ(eventsNamed(c.event).size(), 1u);
+        }
+        back();
+    }
+    const auto& opened = catalogtest::RouteTarget::opened;
+    EXPECT_EQ(core::at(opened.back().second, "url").text(), "http://course.example.test/sw/m/1019046");
+
+    // With downloads still running the centre opens on them.
+    catalogtest::RouteTarget::opened.clear();
+    server.serveFile("cdn", "/files/a.mp4", std::string(5000, 'x'), lmdemo::FileFaults::heldAfter(100));
+    auto record = std::make_shared<LMRecordModel>();
+    record->name = "a.mp4";
+    record->downloadUrl = server.url("cdn", "/files/a.mp4");
+    record->size = 5000;
+    auto running = LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(record, "第一课", "数学");
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(tapRow(*screen, "下载中心"));
+    ui.runUntilIdle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(core::at(opened[0].second, "status").intValue(), 1);
+    back();
+    LMDownloadManager::sharedInstance()->deleteOperation(running);
+    server.release();
+
+    // The hotline is handed to the system to dial.
+    ASSERT_TRUE(tapRow(*screen, "客服热线"));
+    EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{"tel:400-600-1234"}));
+    EXPECT_EQ(eventsNamed("AccountServiceTab").size(), 1u);
+
+    // The avatar opens the profile when signed in, the sign-in screen otherwise.
+    ASSERT_TRUE(ui.tap(screen->userBtn()));
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.findText("我的账户") && ui.findText("退出登录"));
+    EXPECT_EQ(eventsNamed("AccountIDBtn").size(), 1u);
+}

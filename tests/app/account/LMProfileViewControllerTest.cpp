@@ -1,0 +1,119 @@
+#include "app/account/LMModifyNicknameViewController.h"
+#include "app/account/LMProfileCellItem.h"
+#include "app/account/LMProfileViewController.h"
+#include "app/account/LMSettingLogoutCellItem.h"
+#include "app/kit/UIView+Sizes.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/net/CookieStorage.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "tests/app/account/AccountTestSupport.h"
+
+namespace {
+
+class LMProfileViewControllerTest : public accounttest::AccountScreenTest {
+protected:
+    std::shared_ptr<LMProfileViewController> open()
+    {
+        auto screen = std::dynamic_pointer_cast<LMProfileViewController>(URLAction::open("lm://profile"));
+        EXPECT_TRUE(screen);
+        ui.runUntilIdle();
+        return screen;
+    }
+    static std::shared_ptr<ui::NavigationController> navigation()
+    {
+        return std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController());
+    }
+};
+
+} // namespace
+
+TEST_F(LMProfileViewControllerTest, SignOutRunsInItsFixedOrderThenReturns)
+{
+    signIn();
+    net::CookieStorage::shared().setCookiesFromHeaders({"VELD_SESS=s1; Domain=example.test; Path=/"}, "https://account.example.test/");
+    core::UserDefaults::standard().setObject("pc1", "VELD-PC");
+    auto screen = open();
+    auto user = WUser::sharedInstance();
+    // Each step sees the ones before it done and the ones after it not yet.
+    links->onUnbind = [&] {
+        links->log.push_back(std::string("  session ") + (net::CookieStorage::shared().cookies().empty() ? "gone" : "kept") +
+                             ", user " + (user->isLogined() ? "in" : "out"));
+    };
+    links->onAddress = [&] { links->log.push_back(std::string("  user ") + (user->isLogined() ? "in" : "out")); };
+
+    ASSERT_TRUE(ui.tapText("退出登录"));
+    loop().runUntilIdle();
+    EXPECT_EQ(links->log, (std::vector<std::string>{"unbind 20260001", "  session gone, user in", "address", "  user out"}));
+    EXPECT_TRUE(core::UserDefaults::standard().objectForKey("VELD-PC").is_null());
+    EXPECT_TRUE(user->cellphone().empty());
+    EXPECT_EQ(hint(*screen), "退出登录");
+
+    // One second after the tap the profile is gone.
+    advance(0.9);
+    EXPECT_EQ(navigation()->topViewController(), screen);
+    advance(0.2);
+    ui.runUntilIdle();
+    EXPECT_NE(navigation()->topViewController(), screen);
+}
+
+TEST_F(LMProfileViewControllerTest, RowsShowTheAvatarAndTheNickname)
+{
+    signIn();
+    WUser::sharedInstance()->setUserIcon("avatar.png"); // no web address: nothing is fetched
+    auto screen = open();
+    auto table = screen->tableView();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 47);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}).height(), 76);
+    auto avatar = std::dynamic_pointer_cast<LMProfileCell>(table->cellForRowAtIndexPath({0, 0}));
+    auto nickname = std::dynamic_pointer_cast<LMProfileCell>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(avatar && nickname);
+    avatar->layoutIfNeeded();
+    nickname->layoutIfNeeded();
+    EXPECT_FALSE(avatar->iconImg()->isHidden());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(nickname->iconImg()->isHidden());
+    EXPECT_EQ(nickname->descLabel()->text(), "小墨同学");
+    EXPECT_EQ(Sizes::right(*nickname->descLabel()), 375 - 45);
+    EXPECT_EQ(avatar->contentView()->frame().height(), 46) << "a 1-point rule under each row";
+    auto logout = std::dynamic_pointer_cast<LMSettingLogoutCell>(table->cellForRowAtIndexPath({0, 2}));
+    ASSERT_TRUE(logout);
+    logout->layoutIfNeeded();
+    EXPECT_EQ(logout->logoutBtn()->frame(), (ui::Rect{18, 76 - 38, 375 - 36, 38}));
+
+    // Without a nickname the row shows the placeholder picture instead; a changed name shows on return.
+    WUser::sharedInstance()->setUserName(std::nullopt);
+    WUser::sharedInstance()->setUserIcon(std::nullopt);
+    screen->viewDidAppear(false);
+    ui.runUntilIdle();
+    nickname = std::dynamic_pointer_cast<LMProfileCell>(table->cellForRowAtIndexPath({0, 1}));
+    EXPECT_FALSE(nickname->iconImg()->isHidden());
+    EXPECT_EQ(nickname->iconImg()->image(), ui::Image::named("pictures"));
+    screenshot("profile");
+}
+
+TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsOthersOnTheDevice)
+{
+    signIn();
+    auto editor = std::dynamic_pointer_cast<LMModifyNicknameViewController>(
+        URLAction::openWithQuery("lm://nickname", {{"nickname", "小墨同学"}}));
+    ASSERT_TRUE(editor);
+    ui.runUntilIdle();
+    EXPECT_EQ(editor->textField()->text(), "小墨同学");
+    EXPECT_EQ(editor->textField()->frame(), (ui::Rect{0, 64 + 14, 375, 48}));
+    EXPECT_EQ(editor->textField()->textRectForBounds({0, 0, 375, 48}), (ui::Rect{18, 0, 375 - 36, 48}));
+
+    editor->textField()->setText("");
+    ASSERT_TRUE(ui.tap(editor->commitButton()));
+    loop().runUntilIdle();
+    EXPECT_EQ(hint(*editor), "请输入正确的昵称");
+    EXPECT_EQ(WUser::sharedInstance()->userName(), "小墨同学");
+
+    editor->textField()->setText("  ");
+    ASSERT_TRUE(ui.tap(editor->commitButton()));
+    ui.runUntilIdle();
+    EXPECT_EQ(WUser::sharedInstance()->userName(), "  ");
+    EXPECT_NE(navigation()->topViewController(), editor);
+    EXPECT_TRUE(server.requests().empty()) << "kept on the device only";
+}

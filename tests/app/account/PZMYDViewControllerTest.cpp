@@ -1,0 +1,114 @@
+#include "app/account/PZMYDViewController.h"
+#include "platform/core/PendingWork.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "tests/app/account/AccountTestSupport.h"
+
+using catalogtest::Event;
+using catalogtest::eventsNamed;
+using lmdemo::Reply;
+
+namespace {
+
+class PZMYDViewControllerTest : public accounttest::AccountScreenTest {
+protected:
+    std::shared_ptr<PZMYDViewController> open()
+    {
+        auto screen = std::dynamic_pointer_cast<PZMYDViewController>(URLAction::open("lm://nps"));
+        EXPECT_TRUE(screen);
+        ui.runUntilIdle();
+        return screen;
+    }
+    void submit(PZMYDViewController& screen)
+    {
+        ASSERT_TRUE(ui.tap(screen.sendBtn()));
+        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        ui.runUntilIdle();
+    }
+    std::vector<lmdemo::RecordedRequest> posts() const { return server.requests("course", "/nps/add"); }
+    static std::vector<bool> ticks(const PZMYDViewController& screen)
+    {
+        std::vector<bool> out;
+        for (const auto& item : screen.oneDItems()->items)
+            out.push_back(std::static_pointer_cast<PZSatisfyTableCellItem>(item)->selected());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PZMYDViewControllerTest, NothingIsSentBeforeARowIsTicked)
+{
+    server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));
+    auto screen = open();
+    const auto& rows = screen->oneDItems()->items;
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(std::static_pointer_cast<PZSatisfyTableCellItem>(rows.front())->title(), "10分(非常满意)");
+    EXPECT_EQ(std::static_pointer_cast<PZSatisfyTableCellItem>(rows.back())->title(), "0分(绝对不会)");
+    EXPECT_EQ(ticks(*screen), std::vector<bool>(11, false));
+    EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath({0, 0}).height(), 55);
+    screenshot("survey");
+
+    submit(*screen);
+    EXPECT_TRUE(posts().empty());
+    EXPECT_EQ(eventsNamed("AccountNPSSmitBtn").size(), 1u);
+    EXPECT_FALSE(alert());
+}
+
+TEST_F(PZMYDViewControllerTest, TheTickedRowGivesTheScore)
+{
+    server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));
+    auto screen = open();
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    ASSERT_TRUE(ui.tapRow(0, 3)); // "7分": only the latest choice stays ticked
+    ui.runUntilIdle();
+    std::vector<bool> expected(11, false);
+    expected[3] = true;
+    EXPECT_EQ(ticks(*screen), expected);
+
+    // Two taps before the first reply.
+    screen->sendMYD();
+    submit(*screen);
+    ASSERT_EQ(posts().size(), 2u) << "each tap sends";
+    const auto post = posts()[0];
+    EXPECT_EQ(post.query, "app=course&abtest=1&score=7");
+    const std::multimap<std::string, std::string> form = {{"keyfrom", "course.3.2.0.ios"}, {"version", "3.2.0"}};
+    EXPECT_EQ(post.form, form);
+    EXPECT_EQ(eventsNamed("AccountNPS"), (std::vector<Event>{{"AccountNPS", "7"}, {"AccountNPS", "7"}}));
+
+    // Under the alerts: ticking the last row gives 0.
+    const auto& rows = screen->oneDItems()->items;
+    screen->didSelectObject(rows[10], *screen->tableView(), ui::IndexPath{0, 10});
+    screen->sendMYD();
+    ASSERT_TRUE(ui.runUntil([&] { return posts().size() == 3 && core::PendingWork::count() == 0; }));
+    ui.runUntilIdle();
+    EXPECT_EQ(posts().back().param("score"), "0");
+
+    // A thank-you alert closes the survey.
+    auto thanks = alert();
+    ASSERT_TRUE(thanks);
+    EXPECT_EQ(thanks->message(), "感谢支持,您的评分已提交成功!");
+    thanks->tapButtonAtIndex(0);
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->navigationController(), nullptr);
+}
+
+TEST_F(PZMYDViewControllerTest, AReplyOfAnotherKindCountsAsAFailure)
+{
+    for (const Reply& reply : {Reply::text("<html/>", "text/html"), Reply::text("busy", "text/plain", 500)}) {
+        SCOPED_TRACE(reply.contentType);
+        server.reply("POST", "course", "/nps/add", reply);
+        auto screen = open();
+        ASSERT_TRUE(ui.tapRow(0, 1));
+        submit(*screen);
+        auto failed = alert();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->message(), "反馈失败，请检查网络！");
+        failed->tapButtonAtIndex(0);
+        ui.runUntilIdle();
+        EXPECT_TRUE(screen->selectedItem()->selected()) << "the choice stays";
+        EXPECT_NE(screen->navigationController(), nullptr);
+        screen->dismiss();
+        ui.runUntilIdle();
+    }
+}
