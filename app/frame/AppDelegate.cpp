@@ -7,6 +7,7 @@
 #include "app/frame/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
+#include "app/kit/WImageCache.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/core/Bundle.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/WebImage.h"
 
 namespace {
 std::string appVersion()
@@ -86,8 +88,10 @@ void AppDelegate::registPush()
 
 void AppDelegate::setupImageCache()
 {
-    // FIXME: the image cache's limits (30 days, 100 MiB on disk, 15,728,640 pixels in memory,
-    // one download at a time) apply once the cache is built.
+    auto cache = WImageCache::create();
+    cache->setTotalCostLimit(15'728'640);
+    ui::WebImage::setCache(cache);
+    // FIXME: the on-disk limits (30 days, 100 MiB) and one download at a time are not kept yet.
 }
 
 void AppDelegate::handlePushInfo(const core::ValueMap& launchOptions)

@@ -51,6 +51,8 @@ public:
 
     void draw(GraphicsContext& ctx, const Rect& rect, double alpha = 1) const;
     bool writePNG(const std::filesystem::path& path) const;
+    // The image as PNG bytes; empty when encoding fails.
+    std::string pngData() const;
     // The unpremultiplied colour of a pixel (pixel coordinates).
     Color pixel(int x, int y) const;
 
