@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/CurlComparison.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/DownloadOperation.h"
 #include "platform/net/HttpClient.h"
@@ -43,11 +44,6 @@ Platform& platform()
     return p;
 }
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 double downloadWithClient(const std::string& url, const fs::path& target)
 {
     auto op = net::DownloadOperation::create(net::HttpRequest::get(url), target, false);
@@ -56,21 +52,23 @@ double downloadWithClient(const std::string& url, const fs::path& target)
     const auto start = std::chrono::steady_clock::now();
     op->start();
     core::RunLoop::main().runUntil([&] { return done; }, 120);
-    const double t = seconds(start);
-    return ok && fs::file_size(target) == kFileSize ? t : -1;
+    const double t = lmbench::secondsSince(start);
+    const bool whole = ok && fs::file_size(target) == kFileSize;
+    fs::remove(target);
+    return whole ? t : -1;
 }
 
 double downloadWithCurlCommand(const std::string& url, const fs::path& target, bool secure)
 {
     auto& p = platform();
-    const std::string host = p.server.host("cdn");
-    const std::string command = "curl -sf -o '" + target.string() + "' --connect-to " + host + ":" + (secure ? "443" : "80")
-        + ":127.0.0.1:" + std::to_string(secure ? p.server.httpsPort() : p.server.httpPort()) + " --cacert '"
-        + p.server.caFile().string() + "' '" + url + "'";
+    const std::string command = "curl -sf -o '" + target.string() + "' " + lmbench::curlConnectTo(p.server, "cdn", secure) + " '" + url + "'";
     const auto start = std::chrono::steady_clock::now();
     const int rc = std::system(command.c_str());
-    const double t = seconds(start);
-    return rc == 0 && fs::file_size(target) == kFileSize ? t : -1;
+    const double t = lmbench::secondsSince(start);
+    std::error_code ec;
+    const bool whole = rc == 0 && fs::file_size(target, ec) == kFileSize;
+    fs::remove(target, ec);
+    return whole ? t : -1;
 }
 
 // Iteration time is the client's; the counters compare it with the curl command on the same file.
@@ -80,25 +78,9 @@ void BM_DownloadAgainstCurlCommand(benchmark::State& state)
     const bool secure = state.range(0) != 0;
     const std::string url = p.server.url("cdn", "/big.bin", secure);
     const fs::path ours = p.home / "ours.bin", theirs = p.home / "theirs.bin";
-    double oursTotal = 0, curlTotal = 0;
-    for (auto _ : state) {
-        const double a = downloadWithClient(url, ours);
-        const double b = downloadWithCurlCommand(url, theirs, secure);
-        fs::remove(ours);
-        fs::remove(theirs);
-        if (a < 0 || b < 0) {
-            state.SkipWithError("download failed");
-            return;
-        }
-        state.SetIterationTime(a);
-        oursTotal += a;
-        curlTotal += b;
-    }
-    const double mb = double(kFileSize) * double(state.iterations()) / (1 << 20);
-    state.SetBytesProcessed(int64_t(kFileSize) * int64_t(state.iterations()));
-    state.counters["client_MBps"] = mb / oursTotal;
-    state.counters["curl_MBps"] = mb / curlTotal;
-    state.counters["ratio_to_curl"] = curlTotal / oursTotal;
+    lmbench::compareWithCurl(
+        state, "client", int64_t(kFileSize), [&] { return downloadWithClient(url, ours); },
+        [&] { return downloadWithCurlCommand(url, theirs, secure); });
 }
 BENCHMARK(BM_DownloadAgainstCurlCommand)->ArgName("https")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

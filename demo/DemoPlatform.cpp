@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "demo/DemoLessons.h"
+#include "platform/core/Crypto.h"
 #include "platform/core/File.h"
 #include "platform/core/Json.h"
 #include "platform/core/Paths.h"
@@ -134,6 +136,28 @@ void DemoPlatform::start()
     }
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
+    serveLessons();
+}
+
+std::filesystem::path DemoPlatform::lessonsDir()
+{
+    return LM_DEMO_LESSONS_DIR;
+}
+
+void DemoPlatform::serveLessons()
+{
+    m_lessonRecords = core::Json::array();
+    for (const auto& lesson : demoLessons()) {
+        auto bytes = core::File::read(lessonsDir() / lesson.name);
+        if (!bytes || bytes->empty())
+            continue; // not built: the demo offers fewer lessons
+        const std::string path = std::string("/demo/lessons/") + lesson.name;
+        m_lessonRecords.push_back({{"name", lesson.name},
+                                   {"downloadUrl", m_server.url("cdn", path)},
+                                   {"size", bytes->size()},
+                                   {"md5", core::Crypto::md5Hex(*bytes)}});
+        m_server.serveFile("cdn", path, std::move(*bytes));
+    }
 }
 
 } // namespace lmdemo

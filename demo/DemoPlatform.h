@@ -6,6 +6,7 @@
 
 #include "demo/DemoAccountServer.h"
 #include "demo/LoopbackServer.h"
+#include "platform/core/Json.h"
 
 namespace lmdemo {
 
@@ -24,8 +25,13 @@ public:
     DemoLearner learner() const;
     // The PNG the demo serves for an image name such as "banner-spring" ("" for a bad name).
     std::string imageBytes(const std::string& name) const;
+    // The lesson videos it serves for download, as lesson records ("name", "downloadUrl", "size",
+    // "md5"), for demo data that offers lessons; filled by start().
+    const core::Json& lessonRecords() const { return m_lessonRecords; }
+    static std::filesystem::path lessonsDir();
 
 private:
+    void serveLessons();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
@@ -33,6 +39,7 @@ private:
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
     LoopbackServer m_server;
+    core::Json m_lessonRecords = core::Json::array();
 };
 
 } // namespace lmdemo

@@ -10,6 +10,7 @@
 #include "app/kit/WImageCache.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
+#include "app/playback/LMPlayBackTimeManager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -158,12 +159,14 @@ bool AppDelegate::application_openURL(ui::Application&, const std::string& url, 
 
 void AppDelegate::applicationDidEnterBackground(ui::Application&)
 {
-    // FIXME: pauses the play-time counter once it is built.
+    LMPlayBackTimeManager::manager()->pause();
 }
 
 void AppDelegate::applicationWillEnterForeground(ui::Application&)
 {
-    // FIXME: restarts the play-time counter when it was playing, once it is built.
+    auto counter = LMPlayBackTimeManager::manager();
+    if (counter->isPlaying())
+        counter->start();
 }
 
 void AppDelegate::setupURLMap()

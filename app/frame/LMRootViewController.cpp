@@ -5,6 +5,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController+TabBase.h"
+#include "app/playback/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
@@ -24,8 +25,26 @@ void LMRootViewController::viewDidLoad()
     setupTabs();
     addHairline();
     setupNoticeBar();
-    // FIXME: the download manager's "isGoingtoMyCourse" and "isGoingtoMyAccount" flags select the
-    // my-courses and account tabs (and are set back to NO) once the download manager is built.
+    observeDownloadManager();
+}
+
+void LMRootViewController::observeDownloadManager()
+{
+    // This creates the download manager, which reloads the downloads left from the last run.
+    auto manager = LMDownloadManager::sharedInstance();
+    std::weak_ptr<LMRootViewController> weakSelf = selfAs<LMRootViewController>();
+    std::weak_ptr<LMDownloadManager> weakManager = manager;
+    auto follow = [&](core::Observable<bool> LMDownloadManager::*flag, Tab tab) {
+        m_lifetime += ((*manager).*flag).subscribe(core::guarded(weakSelf, [this, weakManager, flag, tab](bool go) {
+            auto manager = weakManager.lock();
+            if (!go || !manager)
+                return;
+            setSelectedIndex(tab);
+            ((*manager).*flag).set(false);
+        }));
+    };
+    follow(&LMDownloadManager::isGoingtoMyCourse, MyCourse);
+    follow(&LMDownloadManager::isGoingtoMyAccount, MyAccount);
 }
 
 void LMRootViewController::setupTabs()

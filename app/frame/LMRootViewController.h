@@ -46,6 +46,7 @@ private:
     void addHairline();
     void setupNoticeBar();
     void noticeBarTapped();
+    void observeDownloadManager();
 
     std::shared_ptr<LMRootNoticeBar> m_noticeBar;
     core::Lifetime m_lifetime;

@@ -1,6 +1,7 @@
 #include "platform/core/Crypto.h"
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 
 #include <openssl/evp.h>
@@ -56,6 +57,64 @@ std::string Crypto::md5(std::string_view data) { return digest(EVP_md5(), data);
 std::string Crypto::sha1(std::string_view data) { return digest(EVP_sha1(), data); }
 std::string Crypto::md5Hex(std::string_view data) { return hex(md5(data)); }
 std::string Crypto::sha1Hex(std::string_view data) { return hex(sha1(data)); }
+
+std::optional<std::string> Crypto::md5HexOfFile(const std::filesystem::path& path)
+{
+    Md5Stream md5;
+    if (!md5.updateFromFile(path))
+        return std::nullopt;
+    std::string hex = md5.finishHex();
+    if (hex.empty())
+        return std::nullopt;
+    return hex;
+}
+
+struct Md5Stream::State {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+    bool ok = false;
+    void restart() { ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr); }
+};
+
+Md5Stream::Md5Stream()
+    : m_state(std::make_unique<State>())
+{
+    m_state->restart();
+}
+
+Md5Stream::~Md5Stream() = default;
+
+void Md5Stream::update(std::string_view data)
+{
+    if (m_state->ok && !data.empty())
+        m_state->ok = EVP_DigestUpdate(m_state->ctx.get(), data.data(), data.size());
+}
+
+bool Md5Stream::updateFromFile(const std::filesystem::path& path, int64_t bytes)
+{
+    std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    if (!file)
+        return false;
+    std::string buffer(256 * 1024, '\0');
+    int64_t left = bytes;
+    while (bytes < 0 || left > 0) {
+        const size_t want = bytes < 0 ? buffer.size() : size_t(std::min<int64_t>(left, int64_t(buffer.size())));
+        const size_t n = std::fread(buffer.data(), 1, want, file.get());
+        if (n == 0)
+            break;
+        update(std::string_view(buffer.data(), n));
+        left -= int64_t(n);
+    }
+    return !std::ferror(file.get()) && (bytes < 0 || left == 0);
+}
+
+std::string Md5Stream::finishHex()
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const bool ok = m_state->ok && EVP_DigestFinal_ex(m_state->ctx.get(), out, &length);
+    m_state->restart();
+    return ok ? Crypto::hex(std::string_view(reinterpret_cast<const char*>(out), length)) : std::string();
+}
 
 std::string Crypto::hex(std::string_view bytes)
 {

@@ -1,10 +1,34 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace core {
+
+// An MD5 fed in pieces, for data that arrives or is read a part at a time.
+//   Md5Stream md5;  md5.update(part1);  md5.update(part2);  auto hex = md5.finishHex();
+// One thread at a time; after finishHex() it starts over.
+class Md5Stream {
+public:
+    Md5Stream();
+    ~Md5Stream();
+    Md5Stream(const Md5Stream&) = delete;
+    Md5Stream& operator=(const Md5Stream&) = delete;
+
+    void update(std::string_view data);
+    // Feeds the first bytes of a file (all of it for -1); false when they cannot all be read.
+    bool updateFromFile(const std::filesystem::path& path, int64_t bytes = -1);
+    // Lower-case hexadecimal of everything fed since the start; "" when the digest failed.
+    std::string finishHex();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Digests and AES-128 on OpenSSL. Bytes travel as std::string.
 //   Crypto::md5Hex("abc")                                   // "900150983cd24fb0d6963f7d28e17f72"
@@ -20,6 +44,9 @@ public:
     static std::string sha1(std::string_view data);
     static std::string md5Hex(std::string_view data);
     static std::string sha1Hex(std::string_view data);
+    // The MD5 of a file's bytes in lower-case hexadecimal, read in pieces (any size, constant memory);
+    // nullopt when the file cannot be read.
+    static std::optional<std::string> md5HexOfFile(const std::filesystem::path& path);
     // Lower-case hexadecimal of raw bytes.
     static std::string hex(std::string_view bytes);
 

@@ -1,12 +1,16 @@
 #include "platform/net/DownloadOperation.h"
 
 #include <chrono>
+#include <mutex>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/Crypto.h"
+#include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Transfer.h"
 
@@ -45,13 +49,26 @@ std::optional<Error> moveFile(const fs::path& from, const fs::path& to, bool ove
     return std::nullopt;
 }
 
+std::mutex& inFlightMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<std::weak_ptr<DownloadOperation>>& inFlight()
+{
+    static std::vector<std::weak_ptr<DownloadOperation>> live;
+    return live;
+}
+
 } // namespace
 
 // One run of the transfer into the temporary file. Its mutex guards the file: once stop() returns no
 // byte reaches the file, whatever the network thread is doing.
 class DownloadOperation::Sink : public detail::Transfer {
 public:
-    Sink(HttpRequest request, std::weak_ptr<DownloadOperation> owner, fs::path temp, fs::path target, bool overwrite, int64_t offset)
+    Sink(HttpRequest request, std::weak_ptr<DownloadOperation> owner, fs::path temp, fs::path target, bool overwrite, int64_t offset,
+         bool digest)
         : Transfer(std::move(request))
         , m_owner(std::move(owner))
         , m_temp(std::move(temp))
@@ -59,6 +76,8 @@ public:
         , m_overwrite(overwrite)
         , m_offset(offset)
     {
+        if (digest)
+            m_md5 = std::make_unique<core::Md5Stream>();
     }
     ~Sink() override { closeFile(); }
 
@@ -81,9 +100,12 @@ public:
         m_progressPosted = false;
         return s;
     }
+    // Read on the main thread once the transfer has reported its end.
+    const std::string& md5Hex() const { return m_md5Hex; }
 
 protected:
     long bufferSize() const override { return 512 * 1024; }
+    bool isBulk() const override { return true; }
 
     bool onHead(const HttpResponse& head) override
     {
@@ -115,6 +137,11 @@ protected:
             m_error = Error{ErrorCode::FileError, "cannot write " + m_temp.string()};
             return false;
         }
+        // The digest covers the whole file: what an earlier run left, then what arrives.
+        if (m_md5 && (flags & O_APPEND) && !m_md5->updateFromFile(m_temp, m_offset)) {
+            m_error = Error{ErrorCode::FileError, "cannot read " + m_temp.string()};
+            return false;
+        }
         return true;
     }
 
@@ -135,6 +162,8 @@ protected:
                 }
                 done += size_t(n);
             }
+            if (m_md5)
+                m_md5->update(std::string_view(data, size));
             m_transferRead += int64_t(size);
             m_fileRead += int64_t(size);
             m_unreported += int64_t(size);
@@ -171,6 +200,8 @@ protected:
             // Under the lock, so a cancel that returned first also keeps the target untouched.
             if (!error)
                 error = moveFile(m_temp, m_target, m_overwrite);
+            if (!error && m_md5)
+                m_md5Hex = m_md5->finishHex();
         }
         auto self = std::static_pointer_cast<Sink>(shared_from_this());
         core::RunLoop::main().post([self, head = std::move(head), error = std::move(error)]() mutable {
@@ -217,6 +248,8 @@ private:
     bool m_live = true;
     int m_fd = -1;
     std::optional<Error> m_error;
+    std::unique_ptr<core::Md5Stream> m_md5;
+    std::string m_md5Hex;
     int64_t m_transferRead = 0, m_transferExpected = -1, m_fileRead = 0, m_fileExpected = -1, m_unreported = 0;
     bool m_progressPosted = false;
     std::chrono::steady_clock::time_point m_lastPost;
@@ -272,13 +305,39 @@ void DownloadOperation::main()
     if (offset > 0)
         request.headers.set("Range", "bytes=" + std::to_string(offset) + "-");
     auto sink = std::make_shared<Sink>(std::move(request), std::static_pointer_cast<DownloadOperation>(shared_from_this()), temp,
-                                       m_targetPath, m_overwrite, offset);
+                                       m_targetPath, m_overwrite, offset, m_computeMD5);
     {
         std::lock_guard g(m_sinkMutex);
         m_sink = sink;
         m_keepAlive = shared_from_this();
     }
+    {
+        static std::once_flag hook;
+        std::call_once(hook, [] { core::ProcessState::onReset([] { releaseInFlight(); }); });
+        std::lock_guard g(inFlightMutex());
+        auto& live = inFlight();
+        std::erase_if(live, [](const auto& w) { return w.expired(); });
+        live.push_back(std::static_pointer_cast<DownloadOperation>(shared_from_this()));
+    }
     sink->start();
+}
+
+void DownloadOperation::releaseInFlight()
+{
+    std::vector<std::shared_ptr<DownloadOperation>> ops;
+    {
+        std::lock_guard g(inFlightMutex());
+        for (auto& w : inFlight())
+            if (auto op = w.lock())
+                ops.push_back(op);
+        inFlight().clear();
+    }
+    for (auto& op : ops) {
+        op->m_success = nullptr;
+        op->m_failure = nullptr;
+        op->m_progress = nullptr;
+        op->detachSink();
+    }
 }
 
 std::shared_ptr<DownloadOperation::Sink> DownloadOperation::detachSink()
@@ -342,6 +401,8 @@ void DownloadOperation::report(const std::shared_ptr<Sink>& sink, std::optional<
             return;
     }
     m_reported = true;
+    if (sink)
+        m_md5Hex = sink->md5Hex();
     detachSink();
     if (m_epoch != detail::processEpoch()) {
         m_success = nullptr;

@@ -40,6 +40,12 @@ public:
     bool shouldOverwrite() const { return m_overwrite; }
     void setShouldOverwrite(bool overwrite) { m_overwrite = overwrite; }
 
+    // Digests the file as it is written (and the part on disk when it resumes), so a caller that
+    // checks the finished file need not read it again. Set before the operation starts.
+    void setComputesMD5(bool on) { m_computeMD5 = on; }
+    // The finished file's MD5 in lower-case hex; "" unless computed (main thread, after success).
+    const std::string& md5Hex() const { return m_md5Hex; }
+
     void setProgressCallback(Progress progress);
     void setCompletion(Success success, Failure failure);
 
@@ -59,6 +65,8 @@ protected:
 
 private:
     class Sink;
+    // A process reset stops the transfers in flight and lets their operations go.
+    static void releaseInFlight();
     void report(const std::shared_ptr<Sink>& sink, std::optional<Error> error, HttpResponse head);
     void reportProgress(const std::shared_ptr<Sink>& sink);
     std::shared_ptr<Sink> detachSink();
@@ -67,6 +75,8 @@ private:
     std::filesystem::path m_targetPath;
     bool m_shouldResume;
     bool m_overwrite = true;
+    bool m_computeMD5 = false;
+    std::string m_md5Hex;
     Progress m_progress;
     Success m_success;
     Failure m_failure;

@@ -60,10 +60,29 @@ public:
         return *engine;
     }
 
+    // The least busy of the bulk engines, a new one while each has work and there is room for more.
+    static Engine& forBulk()
+    {
+        static std::mutex lock;
+        static std::vector<Engine*> pool;
+        std::lock_guard g(lock);
+        Engine* least = nullptr;
+        for (Engine* e : pool)
+            if (!least || e->m_load < least->m_load)
+                least = e;
+        if (!least || (least->m_load > 0 && pool.size() < kMaxBulkEngines)) {
+            least = new Engine(); // never destroyed, like the shared one
+            core::ProcessState::onReset([e = least] { e->cancelAll(); });
+            pool.push_back(least);
+        }
+        return *least;
+    }
+
     static inline std::atomic<uint64_t> s_epoch = 0;
 
     void add(std::shared_ptr<Transfer> t)
     {
+        ++m_load;
         {
             std::lock_guard g(m_mutex);
             m_adds.push_back(std::move(t));
@@ -90,6 +109,9 @@ public:
     }
 
 private:
+    // As many as the download queue runs at once.
+    static constexpr size_t kMaxBulkEngines = 5;
+
     Engine()
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -304,6 +326,7 @@ private:
             return;
         auto keep = std::move(it->second);
         m_active.erase(it);
+        --m_load;
         auto& s = *t->m_state;
         HttpResponse head = std::move(s.head);
         head.url = s.url;
@@ -321,6 +344,7 @@ private:
     bool m_cancelAll = false;
     CURLM* m_multi = nullptr;
     std::unordered_map<Transfer*, std::shared_ptr<Transfer>> m_active;
+    std::atomic<int> m_load = 0; // transfers added and not yet finished
 };
 
 size_t Engine::onHeaderLine(char* buffer, size_t size, size_t count, void* user)
@@ -397,12 +421,15 @@ void Transfer::start()
     m_state->method = m_request.method;
     m_state->url = m_request.url;
     m_state->body = m_request.body;
-    Engine::shared().add(shared_from_this());
+    Engine& engine = isBulk() ? Engine::forBulk() : Engine::shared();
+    m_engine = &engine;
+    engine.add(shared_from_this());
 }
 
 void Transfer::cancel()
 {
-    Engine::shared().cancel(shared_from_this());
+    Engine* engine = m_engine;
+    (engine ? *engine : Engine::shared()).cancel(shared_from_this());
 }
 
 } // namespace net::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ protected:
     virtual void onTick() {}
     // Receive buffer size; larger for bulk downloads.
     virtual long bufferSize() const { return 0; }
+    // A bulk transfer (a file download) runs on a network thread shared with few others, so several
+    // large files are received and written at once instead of one thread carrying them all.
+    virtual bool isBulk() const { return false; }
 
 private:
     friend class Engine;
@@ -48,6 +52,7 @@ uint64_t processEpoch();
     struct State;
     HttpRequest m_request;
     std::unique_ptr<State> m_state;
+    std::atomic<Engine*> m_engine = nullptr;
 };
 
 } // namespace net::detail

@@ -7,6 +7,7 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
+#include "app/playback/LMPlayBackTimeManager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/NotificationCenter.h"
@@ -263,4 +264,23 @@ TEST_F(AppDelegateTest, RouteMapHoldsTheTableTheCourseLinksAndTheCatchAll)
         EXPECT_EQ(m->mode, c.mode) << c.url;
     }
     EXPECT_EQ(map.match("lm://live/12/3/4")->arguments, (std::vector<std::string>{"12", "3", "4"}));
+}
+
+TEST_F(AppDelegateTest, TheBackgroundPausesThePlayTimeCounterAndTheForegroundRestartsItOnlyWhenPlaying)
+{
+    launch();
+    auto counter = LMPlayBackTimeManager::manager();
+    for (bool playing : {true, false}) {
+        SCOPED_TRACE(playing);
+        counter->stop();
+        counter->setIsPlaying(playing);
+        counter->start();
+        advance(1);
+        ui::Application::shared().enterBackground();
+        advance(5);
+        EXPECT_EQ(counter->playBackTime(), 1);
+        ui::Application::shared().enterForeground();
+        advance(1);
+        EXPECT_EQ(counter->playBackTime(), playing ? 2 : 1);
+    }
 }

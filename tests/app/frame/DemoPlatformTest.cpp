@@ -1,10 +1,17 @@
+#include <algorithm>
 #include <fstream>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/LMSettings.h"
+#include "app/playback/LMDownloadManager.h"
+#include "app/playback/LMRecordModel.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 #include "demo/DemoPlatform.h"
@@ -38,6 +45,33 @@ TEST_F(DemoPlatformTest, ServesTheCatalogueAndThePicturesItNames)
     EXPECT_EQ(demo.imageBytes("../etc/passwd"), "");
     EXPECT_EQ(demo.imageBytes("unknown-kind"), "");
     std::ofstream(home() / "banner.png", std::ios::binary) << demo.imageBytes("banner-spring");
+}
+
+TEST_F(DemoPlatformTest, ServesLessonVideosThatDownloadThroughTheManager)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    const auto& records = demo.lessonRecords();
+    ASSERT_EQ(records.size(), 3u) << "the build made the lessons";
+    std::vector<std::shared_ptr<LMDownloadOperation>> ops;
+    for (const auto& json : records)
+        ops.push_back(LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(WObject::create<LMRecordModel>(json), "课", "课程"));
+    runUntil([&] {
+        return std::all_of(ops.begin(), ops.end(), [](const auto& op) { return op && (op->completed.get() || op->failed.get()); });
+    });
+    for (const auto& op : ops) {
+        SCOPED_TRACE(op->fileName());
+        EXPECT_TRUE(op->completed.get()) << "size and md5 checked";
+        // A real lesson: an H.264 picture and AAC sound in MP4, which the player's engine can open.
+        AVFormatContext* format = nullptr;
+        ASSERT_EQ(avformat_open_input(&format, op->targetPath().c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+        EXPECT_GE(format->duration, 5 * AV_TIME_BASE);
+        ASSERT_EQ(format->nb_streams, 2u);
+        EXPECT_EQ(format->streams[0]->codecpar->codec_id, AV_CODEC_ID_H264);
+        EXPECT_EQ(format->streams[1]->codecpar->codec_id, AV_CODEC_ID_AAC);
+        avformat_close_input(&format);
+    }
 }
 
 TEST_F(DemoPlatformTest, TheDemoLearnerSignsInAndTheSessionPassesTheLaunchCheck)

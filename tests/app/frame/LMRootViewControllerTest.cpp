@@ -6,6 +6,7 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController+TabBase.h"
+#include "app/playback/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -192,4 +193,24 @@ TEST_F(LMRootViewControllerTest, ATapOnTheBarOpensTheOneLiveCourseElseTheMyCours
     EXPECT_TRUE(notice->isHidden());
     EXPECT_EQ(root->navigationController()->topViewController(), root);
     EXPECT_EQ(lmtest::eventsNamed("CourseRecmdRemindEnter").size(), 2u) << "every tap logs, whatever it opens";
+}
+
+TEST_F(LMRootViewControllerTest, TheDownloadManagerFlagsSelectATabAndFallBackToNo)
+{
+    auto root = openRoot();
+    auto manager = LMDownloadManager::sharedInstance();
+    signIn();
+    struct Case {
+        core::Observable<bool> LMDownloadManager::*flag;
+        int tab;
+    };
+    const Case cases[] = {{&LMDownloadManager::isGoingtoMyCourse, 1}, {&LMDownloadManager::isGoingtoMyAccount, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        root->setSelectedIndex(0);
+        ((*manager).*c.flag).set(true);
+        EXPECT_EQ(root->selectedIndex(), c.tab);
+        EXPECT_FALSE(((*manager).*c.flag).get());
+        EXPECT_TRUE(bar(*root)->isHidden()) << "the selection took the same path as a tap";
+    }
 }

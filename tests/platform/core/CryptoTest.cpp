@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Crypto.h"
@@ -20,6 +24,28 @@ TEST(CryptoTest, DigestsMatchKnownAnswers)
     EXPECT_EQ(Crypto::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(Crypto::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(Crypto::sha1(std::string("\0", 1)).size(), 20u);
+}
+
+TEST(CryptoTest, DigestsInPiecesMatchTheWholeDigest)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("lm-md5-" + std::to_string(::getpid()));
+    // Larger than one read, and not a multiple of it.
+    std::string bytes(600 * 1024 + 3, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 1000);
+    std::ofstream(path, std::ios::binary) << bytes;
+    EXPECT_EQ(Crypto::md5HexOfFile(path), Crypto::md5Hex(bytes));
+
+    // Fed in pieces: a prefix read from the file, then the rest in uneven parts.
+    Md5Stream stream;
+    ASSERT_TRUE(stream.updateFromFile(path, 1000));
+    for (size_t at = 1000; at < bytes.size(); at += 70001)
+        stream.update(std::string_view(bytes).substr(at, 70001));
+    EXPECT_EQ(stream.finishHex(), Crypto::md5Hex(bytes));
+    EXPECT_EQ(stream.finishHex(), Crypto::md5Hex("")) << "it starts over";
+    EXPECT_FALSE(stream.updateFromFile(path, int64_t(bytes.size()) + 1)) << "a file shorter than asked";
+    std::filesystem::remove(path);
+    EXPECT_EQ(Crypto::md5HexOfFile(path), std::nullopt);
 }
 
 TEST(CryptoTest, Aes128MatchesKnownVectorsInBothModes)

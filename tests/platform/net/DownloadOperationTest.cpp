@@ -1,6 +1,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Crypto.h"
+#include "platform/core/ProcessState.h"
 #include "platform/net/DownloadOperation.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
@@ -44,6 +46,7 @@ protected:
         auto request = HttpRequest::get(server.url("cdn", "/files/lesson.mp4"));
         request.headers.set("Referer", "http://live.example.test");
         auto op = DownloadOperation::create(request, target, resume);
+        op->setComputesMD5(true);
         op->setProgressCallback([this](int64_t b, int64_t tr, int64_t te, int64_t fr, int64_t fe) { reports.push_back({b, tr, te, fr, fe}); });
         op->setCompletion([this](auto&) { ++successes; }, [this](auto&, const Error& e) { failures.push_back(e); });
         return op;
@@ -86,6 +89,7 @@ TEST_F(DownloadOperationTest, PausedDownloadResumesWithAByteRangeAndAppends)
     ASSERT_EQ(successes, 1) << (failures.empty() ? "" : failures[0].message);
     EXPECT_TRUE(readFile(target) == file);
     EXPECT_FALSE(fs::exists(target.string() + ".download"));
+    EXPECT_EQ(op->md5Hex(), core::Crypto::md5Hex(file)) << "the digest spans both runs";
 
     const auto sent = server.requests("cdn", "/files/lesson.mp4");
     ASSERT_EQ(sent.size(), 2u);
@@ -134,8 +138,10 @@ TEST_F(DownloadOperationTest, ServerAnswersDecideBetweenAppendRestartAndFailure)
         EXPECT_EQ(op->response().status, c.status);
         if (c.succeeds) {
             EXPECT_TRUE(readFile(target) == file);
+            EXPECT_EQ(op->md5Hex(), core::Crypto::md5Hex(file)) << "the digest covers the file on disk, not what was there before";
             continue;
         }
+        EXPECT_EQ(op->md5Hex(), "");
         EXPECT_FALSE(fs::exists(target));
         ASSERT_EQ(failures.size(), 1u);
         if (c.status == 416) {
@@ -174,6 +180,23 @@ TEST_F(DownloadOperationTest, CancelStopsWritingBeforeItReturns)
     EXPECT_EQ(temp().size(), atCancel);
     EXPECT_EQ(successes, 0);
     EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(DownloadOperationTest, ADownloadInFlightAtAProcessResetLetsGoOfItself)
+{
+    server.serveFile("cdn", "/files/lesson.mp4", makeBytes(300000), lmdemo::FileFaults::heldAfter(1000));
+    std::weak_ptr<DownloadOperation> weak;
+    {
+        auto op = makeDownload(false);
+        op->start();
+        runUntil([&] { return !reports.empty() && reports.back().fileRead == 1000; });
+        weak = op;
+    }
+    loop().reset();
+    core::ProcessState::resetAll();
+    EXPECT_TRUE(weak.expired()) << "nothing keeps a stopped transfer's operation";
+    EXPECT_EQ(successes + failures.size(), 0u) << "nor calls back into the next test";
+    server.release();
 }
 
 TEST_F(DownloadOperationTest, QueueRunsAtMostItsWidthAndPausedDownloadsGiveWay)

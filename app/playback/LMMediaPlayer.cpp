@@ -1,0 +1,115 @@
+#include "app/playback/LMMediaPlayer.h"
+
+#include <mutex>
+#include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+
+std::shared_ptr<LMMediaPlayer> LMMediaPlayer::create(const std::string& url, const media::Options& options)
+{
+    return make<LMMediaPlayer>(url, options);
+}
+
+void LMMediaPlayer::initializeClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { media::MediaPlayer::setLogReport(true); });
+}
+
+LMMediaPlayer::~LMMediaPlayer()
+{
+    if (m_timer)
+        m_timer->invalidate();
+}
+
+bool LMMediaPlayer::initWithContentURLString(const std::string& url, const media::Options& options)
+{
+    if (!MediaPlayer::initWithContentURLString(url, options))
+        return false;
+    auto& center = core::NotificationCenter::defaultCenter();
+    const void* sender = static_cast<const media::MediaPlayer*>(this);
+    auto weak = std::weak_ptr<LMMediaPlayer>(std::static_pointer_cast<LMMediaPlayer>(shared_from_this()));
+    auto handler = [weak](void (LMMediaPlayer::*method)(const core::Notification&)) {
+        return core::guarded(weak, [weak, method](const core::Notification& n) {
+            if (auto self = weak.lock())
+                ((*self).*method)(n);
+        });
+    };
+    m_lifetime += center.addObserver(media::kPreparedToPlayDidChangeNotification, sender,
+                                     handler(&LMMediaPlayer::prepareToPlayDidChangeNotification));
+    m_lifetime += center.addObserver(media::kLoadStateDidChangeNotification, sender, handler(&LMMediaPlayer::loadStateDidChange));
+    m_lifetime += center.addObserver(media::kPlaybackDidFinishNotification, sender, handler(&LMMediaPlayer::playbackDidFinish));
+    m_lifetime += center.addObserver(media::kPlaybackStateDidChangeNotification, sender,
+                                     handler(&LMMediaPlayer::playbackStateDidChange));
+    m_timer = core::Timer::schedule(1.0, true, core::guarded(weak, [weak](core::Timer&) {
+        if (auto self = weak.lock()) {
+            self->announce("duration");
+            self->announce("playableDuration");
+            self->announce("currentPlaybackTime");
+        }
+    }));
+    return true;
+}
+
+void LMMediaPlayer::play()
+{
+    MediaPlayer::play();
+    announceLater();
+}
+
+void LMMediaPlayer::pause()
+{
+    MediaPlayer::pause();
+    announceLater();
+}
+
+void LMMediaPlayer::announceLater()
+{
+    // Holds the player, so a player dropped meanwhile still makes this announcement.
+    auto self = std::static_pointer_cast<LMMediaPlayer>(shared_from_this());
+    core::DispatchQueue::mainQueue().after(0.3, [self] { self->announce("playbackState"); });
+}
+
+void LMMediaPlayer::loadStateDidChange(const core::Notification&) { announce("loadState"); }
+
+void LMMediaPlayer::playbackStateDidChange(const core::Notification&) { announce("playbackState"); }
+
+void LMMediaPlayer::playbackDidFinish(const core::Notification&)
+{
+    if (m_finish) {
+        auto finish = m_finish; // it may replace itself or drop the player
+        finish();
+    }
+}
+
+double LMMediaPlayer::valueForKey(const std::string& key) const
+{
+    if (key == "duration")
+        return duration();
+    if (key == "playableDuration")
+        return playableDuration();
+    if (key == "currentPlaybackTime")
+        return currentPlaybackTime();
+    if (key == "loadState")
+        return loadState();
+    if (key == "playbackState")
+        return double(playbackState());
+    return 0;
+}
+
+core::Signal<double> LMMediaPlayer::observe(const std::string& key)
+{
+    auto weak = std::weak_ptr<LMMediaPlayer>(std::static_pointer_cast<LMMediaPlayer>(shared_from_this()));
+    return core::Signal<double>([weak, key](core::Observer<double> down) -> core::Subscription {
+        auto self = weak.lock();
+        if (!self)
+            return {};
+        down.sendNext(self->valueForKey(key));
+        return self->m_announced.filter([key](const std::string& k) { return k == key; })
+            .subscribe([weak, key, down](const std::string&) {
+                if (auto p = weak.lock())
+                    down.sendNext(p->valueForKey(key));
+            });
+    });
+}

@@ -1,0 +1,87 @@
+#include "app/playback/LMPlayerToolBottomBar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include "app/kit/WHelpers.h"
+#include "app/kit/WLabel.h"
+#include "app/playback/LMPlayerProgressSlider.h"
+#include "platform/ui/Image.h"
+
+namespace {
+const ui::Color kBarColor = WColorWithHexAlpha(0x222222, 0.9);
+}
+
+std::string LMPlayerMinutesText(int seconds)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d", seconds / 60, seconds % 60);
+    return buf;
+}
+
+LMPlayerToolBottomBar::LMPlayerToolBottomBar(const ui::Rect& frame) : ui::View(frame)
+{
+    setBackgroundColor(kBarColor);
+    m_playButton = ui::Button::make(ui::ButtonType::Custom);
+    m_playButton->setImage(ui::Image::named("icon_video_play_pressed"), ui::ControlState::Normal);
+    m_playButton->setImage(ui::Image::named("icon_video_pause"), ui::ControlState::Selected);
+    m_timeLabel = std::make_shared<WLabel>();
+    m_timeLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_toggle = ui::Button::make(ui::ButtonType::Custom);
+    m_toggle->setFrame({0, 0, 30, 30});
+    m_toggle->layer().setCornerRadius(15);
+    m_toggle->setClipsToBounds(true);
+    m_toggle->setBackgroundColor(kBarColor);
+    setRotated(false);
+    // The toggle lives inside this bar, so a raw pointer cannot outlive it.
+    m_toggle->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { m_toggleTapped.sendNext(); });
+    m_slider = std::make_shared<LMPlayerProgressSlider>();
+    addSubview(m_playButton);
+    addSubview(m_timeLabel);
+    addSubview(m_toggle);
+    addSubview(m_slider);
+    m_lifetime += m_slider->progressObservable().subscribe([this](float v) {
+        m_timeLabel->setAttributedText(timeText(v, m_slider->maxValue()));
+    });
+}
+
+ui::AttributedString LMPlayerToolBottomBar::timeText(float progress, float maxValue)
+{
+    int c = std::isfinite(progress) ? int(std::clamp(std::floor(double(progress)), -1e9, 1e9)) : 0;
+    int m = std::isfinite(maxValue) ? int(std::clamp(std::floor(double(maxValue)), 0.0, 1e9)) : 0;
+    int s = c <= 0 ? 0 : std::min(c, m);
+    auto text = WAttributedString(LMPlayerMinutesText(s), WSystemFont(9), WColorWithHex(0xFFFFFF));
+    text.append(WAttributedString("/" + LMPlayerMinutesText(m), WSystemFont(9), WColorWithHex(0x888888)));
+    return text;
+}
+
+void LMPlayerToolBottomBar::setIsLive(bool live)
+{
+    m_isLive = live;
+    m_slider->setHidden(live);
+    m_playButton->setHidden(live);
+    m_timeLabel->setHidden(live);
+    setBackgroundColor(live ? ui::Color::clear() : kBarColor);
+}
+
+void LMPlayerToolBottomBar::setRotated(bool rotated)
+{
+    m_rotated = rotated;
+    m_toggle->setImage(ui::Image::named(rotated ? "video_icon_shrinks" : "ico_fullScreen"), ui::ControlState::Normal);
+    m_toggle->setImage(ui::Image::named(rotated ? "video_icon_shrinks_pressed" : "ico_fullScreen_pressed"),
+                       ui::ControlState::Highlighted);
+}
+
+void LMPlayerToolBottomBar::layoutSubviews()
+{
+    ui::View::layoutSubviews();
+    double W = bounds().size.width, H = bounds().size.height;
+    m_playButton->setFrame({19 - (H - 25) / 2, 0, H, H});
+    auto play = m_playButton->frame();
+    double sliderX = play.origin.x + play.size.width / 2 + 12.5 + 18;
+    m_slider->setFrame({sliderX, 0, std::max(0.0, W - (play.origin.x + play.size.width) - 18 - 105), H});
+    m_toggle->setCenter({W - 8 - 15, H / 2});
+    auto slider = m_slider->frame();
+    double left = slider.origin.x + slider.size.width;
+    m_timeLabel->setFrame({left, 0, std::max(0.0, m_toggle->frame().origin.x - left), H});
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include "platform/media/MediaTypes.h"
+#include "platform/ui/View.h"
+
+namespace media {
+
+// Where a player draws its picture: the latest frame, placed by the scaling mode on black.
+// Main thread only.
+class VideoView : public ui::View {
+public:
+    explicit VideoView(const ui::Rect& frame = {});
+
+    ScalingMode scalingMode() const { return m_mode; }
+    void setScalingMode(ScalingMode mode);
+    // The picture shown now; a picture handed in lazily is made here, when first wanted.
+    const std::shared_ptr<ui::Image>& frameImage() const;
+    void setFrameImage(std::shared_ptr<ui::Image> image);
+    void setFramePicture(std::function<std::shared_ptr<ui::Image>()> picture);
+    // The size of the source picture, which frames are fitted by (pixels).
+    void setSourceSize(int width, int height);
+
+    // Where a source of that size goes inside bounds, in points.
+    static ui::Rect fit(double sourceWidth, double sourceHeight, const ui::Rect& bounds, ScalingMode mode);
+
+    void drawRect(ui::GraphicsContext& ctx, const ui::Rect& rect) override;
+
+private:
+    mutable std::shared_ptr<ui::Image> m_frame;
+    mutable std::function<std::shared_ptr<ui::Image>()> m_picture;
+    ScalingMode m_mode = ScalingMode::None;
+    int m_sourceWidth = 0;
+    int m_sourceHeight = 0;
+};
+
+} // namespace media

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include "app/kit/WLabel.h"
+#include "app/playback/PZLoadingView.h"
+#include "app/playback/PZMediaPlayer.h"
+#include "app/playback/PZMediaPlayerView.h"
+#include "app/playback/PZPanView.h"
+#include "app/playback/PZPlayerProgressSlider.h"
+#include "app/playback/PZPlayerToolBar.h"
+#include "demo/DemoPlatform.h"
+#include "platform/media/VideoView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Window.h"
+#include "testing/FakeMediaEngine.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+class PZMediaPlayerViewTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+        view = PZMediaPlayerView::create({0, 0, 375, 211});
+        window->addSubview(view);
+        view->layoutIfNeeded();
+    }
+
+    void useFakeEngines() { engines = lmtest::installFakeMediaEngines(); }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<PZMediaPlayerView> view;
+    std::shared_ptr<lmtest::FakeMediaEngines> engines;
+    lmtest::UIDriver ui{nullptr};
+};
+
+TEST_F(PZMediaPlayerViewTest, PlaysAnAddressAndShutsDownThePlayerItReplaces)
+{
+    useFakeEngines();
+    view->resume(); // no player yet: nothing happens
+    view->pause();
+    EXPECT_TRUE(engines->made.empty());
+
+    view->playURLString("http://live.example.test/one.m3u8");
+    auto first = engines->last();
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"prepareToPlay", "play"}));
+    auto firstView = view->mediaPlayer()->view();
+    EXPECT_EQ(view->subviews().front(), firstView);
+    EXPECT_EQ(firstView->frame(), view->bounds());
+    EXPECT_EQ(firstView->scalingMode(), media::ScalingMode::AspectFit);
+
+    view->playURLString("http://live.example.test/two.m3u8");
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"prepareToPlay", "play", "stop", "shutdown"}));
+    EXPECT_FALSE(firstView->superview());
+    EXPECT_EQ(engines->last()->url, "http://live.example.test/two.m3u8");
+    view->pause();
+    EXPECT_EQ(engines->last()->calls.back(), "pause");
+}
+
+TEST_F(PZMediaPlayerViewTest, ToolBarLoadingOverlayAndPlayButtonFollowThePlayer)
+{
+    useFakeEngines();
+    view->playURLString("/lessons/a.mp4");
+    auto engine = engines->last();
+    auto bar = view->playerToolBar();
+    engine->length = 600;
+    engine->buffered = 120;
+    engine->position = 75;
+    advance(1);
+    EXPECT_EQ(bar->maxValue(), 600);
+    EXPECT_EQ(bar->cached(), 120);
+    EXPECT_EQ(bar->progress(), 75);
+    EXPECT_EQ(bar->timeLabel()->attributedText().string(), "1:15/10:00");
+    EXPECT_EQ(bar->progressSlider()->progressImageView()->frame().size.width, bar->progressSlider()->frame().size.width / 8);
+
+    auto loading = view->loadingView();
+    engine->reportLoadState(media::LoadState::Stalled);
+    engine->reportLoadState(media::LoadState::Stalled);
+    EXPECT_FALSE(loading->isHidden());
+    EXPECT_TRUE(loading->spinner()->layer().animationForKey("RotateAnimation"));
+    engine->reportLoadState(media::LoadState::Playable);
+    EXPECT_TRUE(loading->isHidden());
+    EXPECT_FALSE(loading->spinner()->layer().hasAnimations());
+
+    EXPECT_TRUE(bar->playButton()->isSelected());
+    ASSERT_TRUE(ui.tap(bar->playButton()));
+    EXPECT_EQ(engine->calls.back(), "pause");
+    EXPECT_FALSE(bar->playButton()->isSelected());
+    ASSERT_TRUE(ui.tap(bar->playButton()));
+    EXPECT_EQ(engine->calls.back(), "play");
+
+    ASSERT_TRUE(ui.tap(bar->fullScreenButton()));
+    EXPECT_TRUE(view->isRotated().get());
+    EXPECT_EQ(loading->bgView()->image(), ui::Image::named("loading_bg_h"));
+    EXPECT_EQ(bar->fullScreenButton()->imageForState(ui::ControlState::Normal), ui::Image::named("video_icon_shrinks"));
+}
+
+TEST_F(PZMediaPlayerViewTest, PansSeekWithinTheMediaOnlyWhilePlaying)
+{
+    useFakeEngines();
+    view->playURLString("/lessons/a.mp4");
+    auto engine = engines->last();
+    engine->length = 600;
+    advance(1);
+    auto bar = view->playerToolBar();
+    bar->setProgress(100);
+
+    // A fifth of the width moves a tenth of the duration: 60 s.
+    ASSERT_TRUE(ui.pan(view, {75, 0}));
+    EXPECT_EQ(engine->calls.back(), "seek 160.000000");
+    EXPECT_FALSE(view->panView()->superview());
+    EXPECT_EQ(view->panView()->type(), 1);
+    ASSERT_TRUE(ui.pan(view, {-2000, 0}));
+    EXPECT_EQ(engine->calls.back(), "seek 0.000000");
+    EXPECT_EQ(view->panView()->type(), 0);
+
+    // Dragging the cursor past the end stops at the duration.
+    auto slider = bar->progressSlider();
+    ASSERT_TRUE(ui.drag(slider->convertPoint(slider->cursorImageView()->center(), window.get()), {370, 190}));
+    EXPECT_EQ(engine->calls.back(), "seek 600.000000");
+
+    size_t calls = engine->calls.size();
+    view->pause();
+    ASSERT_TRUE(ui.pan(view, {75, 0}));
+    view->resume();
+    view->setIsLive(true);
+    ASSERT_TRUE(ui.pan(view, {75, 0}));
+    EXPECT_EQ(engine->calls.size(), calls + 2); // the pause and the resume, no seek
+    EXPECT_TRUE(bar->progressSlider()->isHidden());
+    EXPECT_EQ(bar->backgroundColor(), ui::Color::clear());
+}
+
+TEST_F(PZMediaPlayerViewTest, ADemoLessonPlaysInTheEngineAndItsPicturesAreDrawn)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    ASSERT_FALSE(demo.lessonRecords().empty());
+    view->playURLString(core::asText(demo.lessonRecords()[0]["downloadUrl"]));
+    auto player = view->mediaPlayer();
+    ASSERT_TRUE(player);
+    runUntil([&] {
+        advance(0.05);
+        return player->currentPlaybackTime() >= 2 && player->view()->frameImage();
+    }, 30);
+    advance(1); // the bar hears the times
+    EXPECT_TRUE(view->loadingView()->isHidden());
+    EXPECT_GT(view->playerToolBar()->maxValue(), 5);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(ui.writePNG(std::filesystem::path(::testing::TempDir()) / "older-player-view.png"));
+}
+
+} // namespace

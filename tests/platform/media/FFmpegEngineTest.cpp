@@ -1,0 +1,177 @@
+#include <fstream>
+#include <gtest/gtest.h>
+#include "demo/LoopbackServer.h"
+#include "platform/core/File.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoView.h"
+#include "platform/ui/Image.h"
+#include "testing/Fresh.h"
+#include "testing/MediaFiles.h"
+
+namespace {
+
+using media::MediaPlayer;
+using media::PlaybackState;
+
+class FFmpegEngineTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        m_finish = core::NotificationCenter::defaultCenter().addObserver(
+            media::kPlaybackDidFinishNotification, nullptr, [this](const core::Notification& n) {
+                ++finishes;
+                reason = int(core::at(n.userInfo, "reason").intValue());
+                error = core::at(n.userInfo, "error").text();
+            });
+    }
+
+    std::shared_ptr<MediaPlayer> open(const std::string& url, const media::Options& options = media::Options::defaults())
+    {
+        auto p = std::make_shared<MediaPlayer>();
+        if (!p->initWithContentURLString(url, options))
+            return nullptr;
+        p->view()->setFrame({0, 0, 160, 90});
+        return p;
+    }
+
+    // Plays on the virtual clock in steps; the engine holds its clock while pictures are decoding.
+    void playUntil(const std::function<bool()>& done, core::Seconds step = 0.05)
+    {
+        runUntil([&] {
+            advance(step);
+            return done();
+        }, 30);
+    }
+
+    std::filesystem::path video(const std::string& name, lmtest::VideoSpec spec = {})
+    {
+        auto path = home() / name;
+        EXPECT_TRUE(lmtest::makeVideo(path, spec));
+        return path;
+    }
+
+    int finishes = 0;
+    int reason = -1;
+    std::string error;
+    core::Subscription m_finish;
+};
+
+TEST_F(FFmpegEngineTest, PlaysAFileToItsEndAndDrawsItsPictures)
+{
+    auto player = open(video("clip.mp4").string());
+    ASSERT_TRUE(player);
+    player->prepareToPlay();
+    runUntil([&] { return player->isPreparedToPlay(); });
+    EXPECT_NEAR(player->duration(), 3.0, 0.1);
+
+    player->play();
+    playUntil([&] { return player->currentPlaybackTime() >= 1.0 && player->view()->frameImage(); });
+    EXPECT_EQ(player->playbackState(), PlaybackState::Playing);
+    EXPECT_TRUE(player->loadState() & media::LoadState::Playable);
+    auto frame = player->view()->frameImage();
+    // Fitted into 160 by 90 points at scale 2, proportions kept: 120 by 90 points.
+    EXPECT_EQ(frame->pixelWidth(), 240);
+    EXPECT_EQ(frame->pixelHeight(), 180);
+    EXPECT_GT(frame->pixel(120, 90).r + frame->pixel(120, 90).g + frame->pixel(120, 90).b, 0.2);
+    frame->writePNG(std::filesystem::path(::testing::TempDir()) / "engine-frame.png");
+
+    playUntil([&] { return finishes > 0; });
+    EXPECT_EQ(reason, int(media::FinishReason::PlaybackEnded));
+    EXPECT_EQ(player->playbackState(), PlaybackState::Stopped);
+    EXPECT_NEAR(player->currentPlaybackTime(), 3.0, 0.15);
+    EXPECT_NEAR(player->playableDuration(), 3.0, 0.15);
+}
+
+TEST_F(FFmpegEngineTest, SeeksWhilePausedAndPlaysOnFromThere)
+{
+    auto player = open(video("clip.mp4", {.seconds = 4}).string());
+    player->prepareToPlay();
+    runUntil([&] { return player->isPreparedToPlay(); });
+    player->setCurrentPlaybackTime(3.0);
+    playUntil([&] { return player->view()->frameImage() != nullptr; });
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 3.0);
+
+    player->play();
+    auto started = core::now();
+    playUntil([&] { return finishes > 0; });
+    // About one second of media was left; the clock waits while the decoder catches up, never skips.
+    EXPECT_GE(core::now() - started, 0.9);
+    EXPECT_EQ(reason, int(media::FinishReason::PlaybackEnded));
+
+    // A seek past the end stops at the end.
+    player->setCurrentPlaybackTime(99);
+    EXPECT_NEAR(player->currentPlaybackTime(), 4.0, 0.1);
+}
+
+TEST_F(FFmpegEngineTest, BrokenMediaFailsWithItsReason)
+{
+    auto cut = video("cut.mp4", {.seconds = 6, .width = 320, .height = 240});
+    lmtest::truncateFile(cut, 0.5);
+    auto noIndex = video("noindex.mp4", {.faststart = false});
+    lmtest::truncateFile(noIndex, 0.6);
+    auto text = home() / "notes.mp4";
+    std::ofstream(text) << "these are not the pictures you are looking for\n";
+
+    struct Case {
+        std::filesystem::path path;
+        const char* inError;
+    } cases[] = {{cut, "cut short"}, {noIndex, "cannot"}, {text, "cannot"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        finishes = 0;
+        error.clear();
+        auto player = open(c.path.string());
+        player->prepareToPlay();
+        player->play();
+        playUntil([&] { return finishes > 0; }, 0.5);
+        EXPECT_EQ(reason, int(media::FinishReason::PlaybackError));
+        EXPECT_NE(error.find(c.inError), std::string::npos) << error;
+        EXPECT_EQ(player->error(), error);
+        EXPECT_EQ(player->playbackState(), PlaybackState::Stopped);
+        EXPECT_EQ(player->loadState(), media::LoadState::Unknown);
+    }
+}
+
+TEST_F(FFmpegEngineTest, RefusesOtherProtocols)
+{
+    for (const char* url : {"", "ftp://example.test/a.mp4", "concat:/a.mp4|/b.mp4", "data:video/mp4;base64,AAAA"})
+        EXPECT_FALSE(open(url)) << url;
+    EXPECT_TRUE(open("file:///tmp/x.mp4"));
+}
+
+TEST_F(FFmpegEngineTest, SendsItsHeadersToTheServerAndRefusesUnservedHosts)
+{
+    std::string bytes = core::File::read(video("clip.mp4", {.seconds = 1})).value_or("");
+    lmdemo::LoopbackServer server;
+    server.start();
+    server.serveFile("cdn", "/lesson.mp4", bytes);
+
+    auto options = media::Options::defaults();
+    options.setFormatOption("headers", "Referer: http://live.example.test\r\n");
+    options.setFormatOption("user-agent", "SorvikCourse/iPhone");
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "https" : "http");
+        server.clearRequests();
+        finishes = 0;
+        auto player = open(server.url("cdn", "/lesson.mp4", secure), options);
+        player->prepareToPlay();
+        player->play();
+        playUntil([&] { return finishes > 0; });
+        EXPECT_EQ(reason, int(media::FinishReason::PlaybackEnded)) << error;
+        auto requests = server.requests("cdn", "/lesson.mp4");
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests[0].headers.get("Referer"), "http://live.example.test");
+        EXPECT_EQ(requests[0].headers.get("User-Agent"), "SorvikCourse/iPhone");
+    }
+
+    finishes = 0;
+    auto away = open("http://elsewhere.example.com/lesson.mp4");
+    away->prepareToPlay();
+    playUntil([&] { return finishes > 0; });
+    EXPECT_EQ(reason, int(media::FinishReason::PlaybackError));
+    EXPECT_NE(error.find("not served"), std::string::npos) << error;
+}
+
+} // namespace
