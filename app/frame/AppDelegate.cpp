@@ -17,6 +17,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Uuid.h"
+#include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/ui/Image.h"
@@ -35,7 +36,9 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
 {
     net::Reachability::shared().startMonitoring();
 
-    // FIXME: the audio session (play-and-record, speaker, duck others) joins with the player.
+    // An error leaves the default session; launch goes on.
+    (void)media::AudioSession::shared().setCategory(media::AudioSession::Category::PlayAndRecord,
+                                                    media::AudioSession::DuckOthers | media::AudioSession::DefaultToSpeaker);
     PZAuthServer::sharedInstance()->autoLogin();
     if (!PZAuthServer::sharedInstance()->requestUserInfoAndCookie()) {
         PZAuthServer::sharedInstance()->logout();
