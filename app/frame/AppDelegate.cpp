@@ -95,7 +95,8 @@ void AppDelegate::setupImageCache()
     auto cache = WImageCache::create();
     cache->setTotalCostLimit(15'728'640);
     ui::WebImage::setCache(cache);
-    // FIXME: the on-disk limits (30 days, 100 MiB) and one download at a time are not kept yet.
+    WImageCache::cleanDisk(2'592'000, 104'857'600);
+    ui::WebImage::setMaxConcurrentDownloads(1);
 }
 
 void AppDelegate::handlePushInfo(const core::ValueMap& launchOptions)

@@ -1,5 +1,8 @@
 #include "app/kit/WImageCache.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
 #include "platform/core/Log.h"
@@ -66,5 +69,39 @@ void WImageCache::cacheImage(std::shared_ptr<ui::Image> image, const std::string
         const std::string png = image->pngData();
         if (png.empty() || !core::File::writeAtomically(path, png))
             core::log(core::LogLevel::Warning, "WImageCache: cannot write " + path.string());
+    });
+}
+
+void WImageCache::cleanDisk(double maxAge, uintmax_t maxBytes)
+{
+    sharedIOQueue().async([folder = core::Paths::caches() / "image_caches", maxAge, maxBytes, pending = core::PendingWork::start()] {
+        struct Entry {
+            std::filesystem::path path;
+            std::filesystem::file_time_type written;
+            uintmax_t size;
+        };
+        std::vector<Entry> kept;
+        uintmax_t total = 0;
+        const auto oldest = std::filesystem::file_time_type::clock::now() -
+                            std::chrono::duration_cast<std::filesystem::file_time_type::duration>(std::chrono::duration<double>(maxAge));
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (!entry.is_regular_file(ec))
+                continue;
+            const auto written = entry.last_write_time(ec);
+            if (written < oldest) {
+                std::filesystem::remove(entry.path(), ec);
+                continue;
+            }
+            kept.push_back({entry.path(), written, entry.file_size(ec)});
+            total += kept.back().size;
+        }
+        std::sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) { return a.written < b.written; });
+        for (const auto& entry : kept) {
+            if (total <= maxBytes)
+                break;
+            if (std::filesystem::remove(entry.path, ec))
+                total -= entry.size;
+        }
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ public:
 
     std::shared_ptr<ui::Image> cachedImageForRequest(const std::string& url);
     void cacheImage(std::shared_ptr<ui::Image> image, const std::string& url);
+    // On the input-output queue: drops files older than maxAge seconds, then the oldest until
+    // the files take at most maxBytes.
+    static void cleanDisk(double maxAge, uintmax_t maxBytes);
 
     // The web-image loader's view of it.
     std::shared_ptr<ui::Image> memoryImage(const std::string& url) override { return objectForKey(url); }

@@ -19,6 +19,7 @@ namespace {
 
 struct Cache {
     std::shared_ptr<WebImageCache> images = std::make_shared<MemoryWebImageCache>();
+    std::shared_ptr<net::OperationQueue> downloads = net::OperationQueue::create(-1);
     std::map<std::string, std::vector<WebImage::Done>> waiting; // one fetch per address at a time
     std::map<const void*, std::string> wanted;                   // what each view asked for last
 };
@@ -56,7 +57,7 @@ void fetch(const std::string& url)
             core::dispatchMainAsync([url, image, pending] { deliver(url, image); });
         });
     });
-    op->start();
+    cache().downloads->addOperation(op);
 }
 
 } // namespace
@@ -64,6 +65,11 @@ void fetch(const std::string& url)
 void WebImage::setCache(std::shared_ptr<WebImageCache> images)
 {
     cache().images = images ? std::move(images) : std::make_shared<MemoryWebImageCache>();
+}
+
+void WebImage::setMaxConcurrentDownloads(int count)
+{
+    cache().downloads->setMaxConcurrentOperationCount(count);
 }
 
 std::shared_ptr<Image> WebImage::cached(const std::string& url)

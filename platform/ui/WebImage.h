@@ -26,6 +26,8 @@ public:
     static std::shared_ptr<Image> cached(const std::string& url);
     // Where images are kept; null restores the memory-only default.
     static void setCache(std::shared_ptr<WebImageCache> cache);
+    // How many fetches run at once (-1: no limit, the default).
+    static void setMaxConcurrentDownloads(int count);
 
     static void setImage(const std::shared_ptr<ImageView>& view, const std::string& url, std::shared_ptr<Image> placeholder = nullptr);
     static void setBackgroundImage(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,

@@ -88,6 +88,28 @@ TEST_F(WImageCacheTest, MemoryKeepsTheMostRecentlyUsedWithinItsPixelLimit)
     EXPECT_EQ(cache->totalCost(), 192u);
 }
 
+TEST_F(WImageCacheTest, CleaningDropsOldFilesThenTheOldestUntilTheFilesFit)
+{
+    const auto folder = core::Paths::caches() / "image_caches";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    struct File {
+        const char* name;
+        std::chrono::hours age;
+        bool kept;
+    };
+    const File files[] = {{"expired", std::chrono::hours(24 * 31), false},
+                          {"older", std::chrono::hours(48), false},
+                          {"newer", std::chrono::hours(1), true}};
+    for (const auto& f : files) {
+        ASSERT_TRUE(core::File::writeAtomically(folder / f.name, std::string(60, 'x')));
+        std::filesystem::last_write_time(folder / f.name, now - f.age);
+    }
+    WImageCache::cleanDisk(30 * 24 * 3600.0, 100);
+    drainWrites();
+    for (const auto& f : files)
+        EXPECT_EQ(std::filesystem::exists(folder / f.name), f.kept) << f.name;
+}
+
 TEST_F(WImageCacheTest, TheWebImageLoaderUsesItsFilesAndFetchesAgainWhenOneIsDamaged)
 {
     lmdemo::LoopbackServer server;
