@@ -6,11 +6,13 @@
 
 std::vector<std::shared_ptr<WPopOverWindow>>& WPopOverWindow::windows()
 {
-    static std::vector<std::shared_ptr<WPopOverWindow>> shown = [] {
-        core::ProcessState::onReset([] { shown.clear(); });
-        return std::vector<std::shared_ptr<WPopOverWindow>>();
+    // Never destroyed: windows must not outlive the run loop at exit.
+    static auto* shown = [] {
+        auto* list = new std::vector<std::shared_ptr<WPopOverWindow>>();
+        core::ProcessState::onReset([list] { list->clear(); });
+        return list;
     }();
-    return shown;
+    return *shown;
 }
 
 std::shared_ptr<WPopOverWindow> WPopOverWindow::create(std::shared_ptr<ui::View> view)
