@@ -10,16 +10,16 @@
 #include <string>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/frame/AppDelegate.h"
-#include "app/frame/LMSettings.h"
 #include "app/kit/WNavigator.h"
+#include "demo/DemoPlatform.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-#include "demo/DemoPlatform.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/account/PZLoginViewController.h"
 
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
-#include "app/frame/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
@@ -10,7 +10,6 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Image.h"
@@ -60,8 +59,7 @@ private:
 
 std::string courseHost()
 {
-    const auto url = net::parseURL(LMSettings::shared().text("courseSiteRoot"));
-    return url ? url->host : std::string();
+    return LMSettings::shared().courseSiteRoot().authority;
 }
 
 } // namespace
@@ -210,18 +208,15 @@ void PZLoginViewController::checkWechatStatus()
     m_switchesClient->setAcceptableContentTypes({"text/plain"});
     std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
     m_switchesClient->GET("http://" + courseHost() + "/course/app/switches.json", nullptr,
-                          [weakSelf](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+                          core::guarded(weakSelf, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                               if (error || !reply)
                                   return;
                               const auto switches = core::parseJson(core::asText(*reply));
                               if (!switches || !switches->is_object() || !switches->contains("result"))
                                   return;
                               if (core::asBool(core::at(core::asDict(switches->at("result")), "hideWeixinLogin")))
-                                  core::dispatchMainAsync(core::guarded(weakSelf, [weakSelf] {
-                                      if (auto self = weakSelf.lock())
-                                          self->hideWeixinLogin();
-                                  }));
-                          });
+                                  hideWeixinLogin();
+                          }));
 }
 
 void PZLoginViewController::hideWeixinLogin()

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZNetLoginWebViewController.h"
-#include "app/frame/LMSettings.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
@@ -309,15 +309,10 @@ void PZNetLoginViewController::handleLoginSucessFull()
 void PZNetLoginViewController::hideTip()
 {
     std::weak_ptr<ui::Label> tip = m_noteTip;
-    ui::View::animate(0.5, [tip] {
-        if (auto t = tip.lock())
-            t->setAlpha(0);
-    }, [tip](bool) {
-        if (auto t = tip.lock()) {
-            t->setHidden(true);
-            t->setAlpha(1);
-        }
-    });
+    ui::View::animate(0.5, core::guarded(tip, [](ui::Label& t) { t.setAlpha(0); }), core::guarded(tip, [](ui::Label& t, bool) {
+        t.setHidden(true);
+        t.setAlpha(1);
+    }));
 }
 
 void PZNetLoginViewController::leaveFromLogin()

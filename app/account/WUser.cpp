@@ -1,7 +1,5 @@
 #include "app/account/WUser.h"
 
-#include <mutex>
-
 #include "platform/core/ProcessState.h"
 #include "platform/core/UserDefaults.h"
 
@@ -19,19 +17,7 @@ std::string stored(const char* key)
 
 std::shared_ptr<WUser> WUser::sharedInstance()
 {
-    static std::mutex lock;
-    static std::shared_ptr<WUser> user;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] {
-        core::ProcessState::onReset([] {
-            std::lock_guard g(lock);
-            user.reset();
-        });
-    });
-    std::lock_guard g(lock);
-    if (!user)
-        user = std::make_shared<WUser>();
-    return user;
+    return core::ProcessLocal<core::LazyShared<WUser>>::get().get();
 }
 
 std::string WUser::userID() const { return stored(kUserID); }
@@ -44,7 +30,7 @@ bool WUser::isLogined() const
     return !userID().empty();
 }
 
-void WUser::store(const char* defaultsKey, const char* observationKey, const std::optional<core::Json>& value)
+void WUser::store(const char* defaultsKey, const std::optional<core::Json>& value)
 {
     auto& defaults = core::UserDefaults::standard();
     if (value && !value->is_null())
@@ -52,24 +38,30 @@ void WUser::store(const char* defaultsKey, const char* observationKey, const std
     else
         defaults.removeObjectForKey(defaultsKey);
     defaults.synchronize();
-    m_announced.sendNext(observationKey);
 }
 
-void WUser::setUserID(const std::optional<core::Json>& userID) { store(kUserID, "isLogined", userID); }
+void WUser::setUserID(const std::optional<core::Json>& userID)
+{
+    store(kUserID, userID);
+    m_isLogined.set(isLogined());
+}
 
 void WUser::setUserName(const std::optional<std::string>& name)
 {
-    store(kUserName, "userName", name ? std::optional<core::Json>(*name) : std::nullopt);
+    store(kUserName, name ? std::optional<core::Json>(*name) : std::nullopt);
+    m_userName.set(userName());
 }
 
 void WUser::setUserIcon(const std::optional<std::string>& icon)
 {
-    store(kUserIcon, "userIcon", icon ? std::optional<core::Json>(*icon) : std::nullopt);
+    store(kUserIcon, icon ? std::optional<core::Json>(*icon) : std::nullopt);
+    m_userIcon.set(userIcon());
 }
 
 void WUser::setCellphone(const std::optional<std::string>& phone)
 {
-    store(kCellphone, "cellphone", phone ? std::optional<core::Json>(*phone) : std::nullopt);
+    store(kCellphone, phone ? std::optional<core::Json>(*phone) : std::nullopt);
+    m_cellphone.set(cellphone());
 }
 
 void WUser::updateWithDictionary(const core::Json& reply)
@@ -96,31 +88,24 @@ void WUser::logout()
     core::UserDefaults::standard().synchronize();
 }
 
-std::string WUser::valueForObservationKey(const std::string& key) const
-{
-    if (key == "isLogined")
-        return isLogined() ? "1" : "0";
-    if (key == "userName")
-        return userName();
-    if (key == "userIcon")
-        return userIcon();
-    if (key == "cellphone")
-        return cellphone();
-    return {};
-}
-
-core::Signal<std::string> WUser::observe(const std::string& key)
+template <class T>
+core::Signal<T> WUser::observeStored(core::Observable<T> WUser::*property, T (WUser::*read)() const)
 {
     auto self = std::static_pointer_cast<WUser>(shared_from_this());
-    return core::Signal<std::string>([self, key](core::Observer<std::string> down) {
-        down.sendNext(self->valueForObservationKey(key));
-        return self->m_announced.filter([key](const std::string& k) { return k == key; })
-            .subscribe([self, key, down](const std::string&) { down.sendNext(self->valueForObservationKey(key)); });
+    return core::Signal<T>([self, property, read](core::Observer<T> down) {
+        // The account client writes the stored values directly, so a new observer starts from them.
+        (self.get()->*property).set((self.get()->*read)(), core::Notify::Never);
+        return (self.get()->*property).subscribe(std::move(down));
     });
 }
+
+core::Signal<bool> WUser::observeIsLogined() { return observeStored(&WUser::m_isLogined, &WUser::isLogined); }
+core::Signal<std::string> WUser::observeUserName() { return observeStored(&WUser::m_userName, &WUser::userName); }
+core::Signal<std::string> WUser::observeUserIcon() { return observeStored(&WUser::m_userIcon, &WUser::userIcon); }
+core::Signal<std::string> WUser::observeCellphone() { return observeStored(&WUser::m_cellphone, &WUser::cellphone); }
 
 core::Signal<bool> WUser::isLoginedSignal()
 {
     // distinct() keeps per-subscription state, so each subscriber gets the flag once and then changes.
-    return observe("isLogined").map([](const std::string& v) { return v == "1"; }).distinct();
+    return observeIsLogined().distinct();
 }

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "app/kit/WObject.h"
+#include "platform/core/Observable.h"
 #include "platform/core/Signal.h"
 
 // The signed-in learner. Nothing is held in memory: every property is read from and written to
 // user defaults on each access, so the account client's direct writes and this object agree.
 // Signed in exactly when a user id is stored.
 //   m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe([](bool on) { ... });
+//   m_lifetime += WUser::sharedInstance()->observeUserName().subscribe([](const std::string& name) { ... });
 // Main thread for the setters and observers; the stored values may be written from anywhere.
 class WUser : public WObject {
 public:
@@ -33,14 +35,21 @@ public:
     // The current flag at once, then only real changes, for each subscription on its own.
     core::Signal<bool> isLoginedSignal();
 
-    // Key-value observation: the current value at once, then the value after every announced
-    // change of that key (an unchanged value included). Keys: "isLogined" (its value "1" or "0"),
-    // "userName", "userIcon", "cellphone".
-    core::Signal<std::string> observe(const std::string& key);
+    // Observation of each property: the stored value at once, then the value after every change
+    // made here (an unchanged value included). A silent write to the stored values tells nobody.
+    core::Signal<bool> observeIsLogined();
+    core::Signal<std::string> observeUserName();
+    core::Signal<std::string> observeUserIcon();
+    core::Signal<std::string> observeCellphone();
 
 private:
-    std::string valueForObservationKey(const std::string& key) const;
-    void store(const char* defaultsKey, const char* observationKey, const std::optional<core::Json>& value);
+    template <class T>
+    core::Signal<T> observeStored(core::Observable<T> WUser::*property, T (WUser::*read)() const);
+    void store(const char* defaultsKey, const std::optional<core::Json>& value);
 
-    core::Subject<std::string> m_announced; // observation keys, after each change
+    // The values last announced; a subscription first takes the stored value in silence.
+    core::Observable<bool> m_isLogined{false};
+    core::Observable<std::string> m_userName;
+    core::Observable<std::string> m_userIcon;
+    core::Observable<std::string> m_cellphone;
 };

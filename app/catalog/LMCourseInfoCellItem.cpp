@@ -1,6 +1,6 @@
 #include "app/catalog/LMCourseInfoCellItem.h"
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UITableViewCell+Background.h"
 #include "app/kit/UIView+Sizes.h"

@@ -64,7 +64,7 @@ void LMDiscoverViewController::viewDidLoad()
     m_scrollToTopButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
 
     // The first value makes the first load; each later one (in or out) reloads.
-    m_lifetime += WUser::sharedInstance()->observe("isLogined").subscribe(core::guarded(weak, [this](const std::string&) { updateView(); }));
+    m_lifetime += WUser::sharedInstance()->observeIsLogined().subscribe(core::guarded(weak, [this](bool) { updateView(); }));
     m_lifetime += core::NotificationCenter::defaultCenter().addObserver(
         "updateDiscover", nullptr, core::guarded(weak, [this](const core::Notification&) { updateView(); }));
 }
@@ -99,11 +99,10 @@ void LMDiscoverViewController::load()
     const uint64_t generation = ++m_generation;
     const auto weak = std::weak_ptr<LMDiscoverViewController>(selfAs<LMDiscoverViewController>());
     m_manager->GET("index.json", {{"type", "ios"}},
-                   LMEnvelopeHandler([weak, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
-                       auto self = weak.lock();
-                       if (self && generation == self->m_generation)
-                           self->didLoad(data, error);
-                   }));
+                   LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
+                       if (generation == m_generation)
+                           didLoad(data, error);
+                   })));
 }
 
 void LMDiscoverViewController::didLoad(const core::Json& data, const std::optional<std::string>& error)

@@ -4,6 +4,7 @@
 
 #include "app/frame/PZLogManager.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Guard.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -41,16 +42,14 @@ void PZLevelHeaderScrollView::initWithFrame(const ui::Rect& frame)
     m_pageControl->setCurrentDotImage(ui::Image::named("toggle_current_rectangle"));
     m_pageControl->setDotSpacing(12);
     std::weak_ptr<PZLevelHeaderScrollView> weak = std::static_pointer_cast<PZLevelHeaderScrollView>(shared_from_this());
-    m_pageControl->addAction(ui::ControlEvent::ValueChanged, [weak](ui::Control&) {
-        if (auto self = weak.lock()) {
-            self->m_currentPage = self->m_pageControl->currentPage();
-            self->pageChanged();
-        }
-    });
+    m_pageControl->addAction(ui::ControlEvent::ValueChanged, core::guarded(weak, [this](ui::Control&) {
+        m_currentPage = m_pageControl->currentPage();
+        pageChanged();
+    }));
     addSubview(m_pageControl);
 
     m_currentPage = 0;
-    m_timer = core::Timer::schedule<PZLevelHeaderScrollView>(4.5, true, weak, [](PZLevelHeaderScrollView& self, core::Timer&) { self.pageGoGo(); });
+    m_timer = core::Timer::schedule(4.5, true, core::guarded(weak, [this](core::Timer&) { pageGoGo(); }));
 }
 
 void PZLevelHeaderScrollView::setItems(std::vector<std::shared_ptr<PZLevelHeaderItem>> items)
@@ -68,14 +67,11 @@ void PZLevelHeaderScrollView::setItems(std::vector<std::shared_ptr<PZLevelHeader
         imageView->setTag(int(i));
         imageView->setUserInteractionEnabled(true);
         auto tap = std::make_shared<ui::TapGestureRecognizer>();
-        std::weak_ptr<PZLevelHeaderScrollView> weak = std::static_pointer_cast<PZLevelHeaderScrollView>(shared_from_this());
-        std::weak_ptr<ui::ImageView> weakView = imageView;
-        tap->addAction([weak, weakView](ui::GestureRecognizer& r) {
-            auto self = weak.lock();
-            auto view = weakView.lock();
-            if (self && view && r.state() == ui::GestureRecognized)
-                self->imageTapped(*view);
-        });
+        // The image view holds the tap, and the scroll view the image view.
+        tap->addAction(core::guarded(std::weak_ptr(imageView), [this](ui::ImageView& view, ui::GestureRecognizer& r) {
+            if (r.state() == ui::GestureRecognized)
+                imageTapped(view);
+        }));
         imageView->addGestureRecognizer(tap);
         ui::WebImage::setImage(imageView, m_items[i]->image, ui::Image::named("banner0"));
         m_scrollView->addSubview(imageView);

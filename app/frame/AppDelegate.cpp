@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
-#include "app/frame/LMSettings.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WImageCache.h"
@@ -181,9 +181,8 @@ void AppDelegate::setupURLMap()
         for (const auto& [pattern, cls] : pushed->items())
             map.add(pattern, core::asText(cls), ui::URLPatternMap::Mode::Push);
 
-    std::string host = LMSettings::shared().text("courseSiteRoot");
-    if (auto sep = host.find("://"); sep != std::string::npos)
-        host = host.substr(sep + 3);
+    const auto root = LMSettings::shared().courseSiteRoot();
+    const std::string host = root.authority + root.path;
     map.add("pzcourse://" + host + "/course/detail/(initWithCourseID:)", "LMCourseDetailViewController");
     map.add("http://" + host + "/course/detail/(initWithCourseID:)", "LMCourseDetailViewController");
     map.add("*", "LMWebViewController");

@@ -1,9 +1,9 @@
 #include "app/frame/LMHTTPManager.h"
 
+#include <array>
 #include <cstdio>
-#include <mutex>
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "platform/core/ProcessState.h"
@@ -15,26 +15,35 @@ std::string appVersion()
     return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
 }
 
-// Managers are made once per process; a process reset drops them so new settings take hold.
-std::shared_ptr<LMHTTPManager> shared(std::shared_ptr<LMHTTPManager>& slot, const std::function<std::shared_ptr<LMHTTPManager>()>& make)
+enum Role { Live, Course, Base, Order, RoleCount };
+
+// Each host role's manager: its root, the path under it, the reply types it takes.
+struct RoleInfo {
+    LMHostRoot (LMSettings::*root)() const;
+    const char* path;
+    std::vector<std::string> acceptableContentTypes;
+};
+const RoleInfo& roleInfo(Role role)
 {
-    static std::mutex lock;
-    static std::once_flag hook;
-    static std::vector<std::shared_ptr<LMHTTPManager>*> slots;
-    std::lock_guard g(lock);
-    std::call_once(hook, [] {
-        core::ProcessState::onReset([] {
-            std::lock_guard g(lock);
-            for (auto* s : slots)
-                s->reset();
-        });
-    });
-    if (!slot) {
-        slot = make();
-        slots.push_back(&slot);
-    }
-    return slot;
+    static const RoleInfo roles[RoleCount] = {
+        {&LMSettings::liveRoot, "", {"application/json", "text/plain"}},
+        {&LMSettings::courseSiteRoot, "/course/app", {"application/json", "text/plain", "text/html"}},
+        {&LMSettings::courseSiteRoot, "", {"text/html", "text/json", "text/plain", "application/json"}},
+        {&LMSettings::orderDevRoot, "/course/app", {"text/html", "text/json", "text/plain", "application/json"}},
+    };
+    return roles[role];
 }
+
+// Made once per process; a process reset drops them so new settings take hold.
+struct Managers {
+    std::array<core::LazyShared<LMHTTPManager>, RoleCount> byRole;
+
+    void reset()
+    {
+        for (auto& m : byRole)
+            m.reset();
+    }
+};
 
 } // namespace
 
@@ -44,40 +53,18 @@ LMHTTPManager::LMHTTPManager(const std::string& baseURL, std::vector<std::string
     m_client->setAcceptableContentTypes(std::move(acceptableContentTypes));
 }
 
-std::shared_ptr<LMHTTPManager> LMHTTPManager::liveManager()
+std::shared_ptr<LMHTTPManager> LMHTTPManager::managerFor(int role)
 {
-    static std::shared_ptr<LMHTTPManager> m;
-    return shared(m, [] {
-        return std::shared_ptr<LMHTTPManager>(new LMHTTPManager(LMSettings::shared().text("liveRoot"), {"application/json", "text/plain"}));
+    return core::ProcessLocal<Managers>::get().byRole[role].get([role] {
+        const RoleInfo& info = roleInfo(static_cast<Role>(role));
+        return std::shared_ptr<LMHTTPManager>(new LMHTTPManager((LMSettings::shared().*info.root)().url() + info.path, info.acceptableContentTypes));
     });
 }
 
-std::shared_ptr<LMHTTPManager> LMHTTPManager::courseManager()
-{
-    static std::shared_ptr<LMHTTPManager> m;
-    return shared(m, [] {
-        return std::shared_ptr<LMHTTPManager>(new LMHTTPManager(LMSettings::shared().text("courseSiteRoot") + "/course/app",
-                                                                {"application/json", "text/plain", "text/html"}));
-    });
-}
-
-std::shared_ptr<LMHTTPManager> LMHTTPManager::baseManager()
-{
-    static std::shared_ptr<LMHTTPManager> m;
-    return shared(m, [] {
-        return std::shared_ptr<LMHTTPManager>(new LMHTTPManager(LMSettings::shared().text("courseSiteRoot"),
-                                                                {"text/html", "text/json", "text/plain", "application/json"}));
-    });
-}
-
-std::shared_ptr<LMHTTPManager> LMHTTPManager::orderManager()
-{
-    static std::shared_ptr<LMHTTPManager> m;
-    return shared(m, [] {
-        return std::shared_ptr<LMHTTPManager>(new LMHTTPManager(LMSettings::shared().text("orderDevRoot") + "/course/app",
-                                                                {"text/html", "text/json", "text/plain", "application/json"}));
-    });
-}
+std::shared_ptr<LMHTTPManager> LMHTTPManager::liveManager() { return managerFor(Live); }
+std::shared_ptr<LMHTTPManager> LMHTTPManager::courseManager() { return managerFor(Course); }
+std::shared_ptr<LMHTTPManager> LMHTTPManager::baseManager() { return managerFor(Base); }
+std::shared_ptr<LMHTTPManager> LMHTTPManager::orderManager() { return managerFor(Order); }
 
 std::optional<std::string> LMHTTPManager::macaddress()
 {

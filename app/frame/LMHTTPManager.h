@@ -34,6 +34,7 @@ public:
     const std::shared_ptr<net::HttpClient>& client() const { return m_client; }
 
 private:
+    static std::shared_ptr<LMHTTPManager> managerFor(int role);
     LMHTTPManager(const std::string& baseURL, std::vector<std::string> acceptableContentTypes);
     core::Json withCommonFields(const core::Json& parameters);
 

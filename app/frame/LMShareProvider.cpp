@@ -1,6 +1,6 @@
 #include "app/frame/LMShareProvider.h"
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/ui/Image.h"
@@ -29,7 +29,7 @@ void present(ui::ViewController& screen, const std::string& link, const std::str
 
 void LMShareProvider::shareOnViewController(ui::ViewController& screen)
 {
-    const std::string home = LMSettings::shared().text("courseSiteRoot");
+    const std::string home = LMSettings::shared().courseSiteRoot().url();
     present(screen, home, "我在使用Morvane学习，感觉不错推荐给你!" + home, "test", ui::Image::named("banner0"));
 }
 

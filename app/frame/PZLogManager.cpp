@@ -1,6 +1,7 @@
 #include "app/frame/PZLogManager.h"
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
+#include "app/kit/WViewController.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Json.h"
 #include "platform/services/HostedAnalytics.h"
@@ -18,9 +19,10 @@ services::HostedAnalytics& hosted()
 void PZLogManager::startTracker()
 {
     auto& settings = LMSettings::shared();
-    hosted().setReceiverURL(settings.text("hostedAnalyticsRoot") + "/hosted/collect");
+    hosted().setReceiverURL(settings.hostedAnalyticsRoot().url() + "/hosted/collect");
     hosted().startWithAppKey(settings.text("hostedAnalyticsKey"), 0, "App Store");
     hosted().setAppVersion(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")));
+    WViewController::setPageViewHook([](const std::string& page) { beginView(page); });
 }
 
 void PZLogManager::beginView(const std::optional<std::string>& pageName)

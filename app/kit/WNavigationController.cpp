@@ -7,13 +7,12 @@
 #include "platform/ui/Touch.h"
 
 namespace {
+struct FirstPush {
+    bool done = false;
+};
 bool& firstPushDone()
 {
-    static bool done = [] {
-        core::ProcessState::onReset([] { firstPushDone() = false; });
-        return false;
-    }();
-    return done;
+    return core::ProcessLocal<FirstPush>::get().done;
 }
 } // namespace
 

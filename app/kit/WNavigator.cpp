@@ -11,13 +11,7 @@
 
 std::shared_ptr<WNavigator> WNavigator::navigator()
 {
-    static std::shared_ptr<WNavigator> shared = [] {
-        core::ProcessState::onReset([] { shared.reset(); });
-        return std::shared_ptr<WNavigator>();
-    }();
-    if (!shared)
-        shared = std::make_shared<WNavigator>();
-    return shared;
+    return core::ProcessLocal<core::LazyShared<WNavigator>>::get().get();
 }
 
 std::shared_ptr<ui::Window> WNavigator::window()

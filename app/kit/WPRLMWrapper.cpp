@@ -172,13 +172,9 @@ void WPRLMWrapper::triggerPullToRefresh()
     sv->setContentInset(inset);
     const ui::Point from = sv->contentOffset();
     const ui::Point to{0, -(m_refreshThreshold + 2)};
-    std::weak_ptr<ui::ScrollView> weakSv = sv;
     ui::Animator::shared().animateValue(
         kTriggerDuration, {}, from, to,
-        [weakSv](const ui::AnimValue& v) {
-            if (auto sv = weakSv.lock())
-                sv->setContentOffset(std::get<ui::Point>(v));
-        },
+        core::guarded(std::weak_ptr(sv), [](ui::ScrollView& sv, const ui::AnimValue& v) { sv.setContentOffset(std::get<ui::Point>(v)); }),
         core::guarded(weak_from_this(), [this](bool) {
             auto sv = scrollView();
             if (!sv || m_state == Refreshing)

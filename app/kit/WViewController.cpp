@@ -1,14 +1,28 @@
 #include "app/kit/WViewController.h"
 
-#include "app/frame/PZLogManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
+#include "platform/core/ProcessState.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 
+namespace {
+struct PageViewHookState {
+    WViewController::PageViewHook hook;
+};
+PageViewHookState& pageViewHook()
+{
+    return core::ProcessLocal<PageViewHookState>::get();
+}
+} // namespace
+
+void WViewController::setPageViewHook(PageViewHook hook)
+{
+    pageViewHook().hook = std::move(hook);
+}
 
 void PZNavigationBarLabel_::setFrame(const ui::Rect& frame)
 {
@@ -88,7 +102,8 @@ void WViewController::viewWillAppear(bool animated)
 void WViewController::viewDidAppear(bool animated)
 {
     ui::ViewController::viewDidAppear(animated);
-    PZLogManager::beginView(logViewName());
+    if (const auto& hook = pageViewHook().hook)
+        hook(logViewName());
 }
 
 void WViewController::viewDidLayoutSubviews()

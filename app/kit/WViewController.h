@@ -60,6 +60,9 @@ public:
     virtual std::shared_ptr<ui::Image> selectedTabBarImage() const { return nullptr; }
     // The page name logged when the screen is shown: the registered class name unless overridden.
     virtual std::string logViewName() const;
+    // Where each shown screen's page name goes; the analytics layer fills it when it starts.
+    using PageViewHook = std::function<void(const std::string& pageName)>;
+    static void setPageViewHook(PageViewHook hook);
 
     // What the generated back button sends; screens that must tidy up or report on the way out
     // override it.

@@ -41,11 +41,10 @@ constexpr const char* kHintNoNetwork = "请检查网络";
 constexpr const char* kHintCellular = "目前使用的是移动蜂窝网络，已暂停正在下载的项目";
 constexpr const char* kHintFinished = "下载完成，请到我的账户-下载中心查看";
 
-std::atomic<bool> gSelectionMode = false;
-const bool gSelectionModeResets = [] {
-    core::ProcessState::onReset([] { gSelectionMode = false; });
-    return true;
-}();
+struct SelectionMode {
+    std::atomic<bool> on = false;
+    void reset() { on = false; }
+};
 
 bool pausesDownloads(net::ReachabilityStatus status)
 {
@@ -91,12 +90,6 @@ bool contains(const List& list, const Op& op)
     return std::find(list.begin(), list.end(), op) != list.end();
 }
 
-template <class List, class Op>
-void erase(List& list, const Op& op)
-{
-    std::erase(list, op);
-}
-
 } // namespace
 
 LMDownloadProgressSteps::Writes LMDownloadProgressSteps::report(int64_t fileRead, int64_t fileExpected)
@@ -116,33 +109,22 @@ LMDownloadProgressSteps::Writes LMDownloadProgressSteps::report(int64_t fileRead
 
 bool LMDownloadSelectionMode()
 {
-    return gSelectionMode;
+    return core::ProcessLocal<SelectionMode>::get().on;
 }
 
 void setLMDownloadSelectionMode(bool on)
 {
-    gSelectionMode = on;
+    core::ProcessLocal<SelectionMode>::get().on = on;
 }
 
 std::shared_ptr<LMDownloadManager> LMDownloadManager::sharedInstance()
 {
-    static std::mutex lock;
-    static std::shared_ptr<LMDownloadManager> shared;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] {
-        core::ProcessState::onReset([] {
-            std::shared_ptr<LMDownloadManager> gone;
-            std::lock_guard g(lock);
-            gone.swap(shared);
-        });
+    return core::ProcessLocal<core::LazyShared<LMDownloadManager>, core::DependsOn<net::Reachability>>::get().get([] {
+        auto manager = std::shared_ptr<LMDownloadManager>(new LMDownloadManager());
+        manager->reload();
+        manager->startObservingNetwork();
+        return manager;
     });
-    std::lock_guard g(lock);
-    if (!shared) {
-        shared = std::shared_ptr<LMDownloadManager>(new LMDownloadManager());
-        shared->reload();
-        shared->startObservingNetwork();
-    }
-    return shared;
 }
 
 LMDownloadManager::LMDownloadManager() = default;
@@ -461,8 +443,8 @@ bool LMDownloadManager::deleteOperation(const Operation& operation)
     const std::string name = operation->fileName();
     const bool wasDownloaded = contains(m_downloaded, operation);
     const bool wasDownloading = contains(m_downloading, operation);
-    erase(m_downloaded, operation);
-    erase(m_downloading, operation);
+    std::erase(m_downloaded, operation);
+    std::erase(m_downloading, operation);
     // An operation already replaced by another of its name leaves the live one's files and row alone.
     if (!wasDownloaded && !wasDownloading && nameListedLocked(name))
         return true;
@@ -503,7 +485,7 @@ void LMDownloadManager::downloadVerified(const Operation& operation, bool good)
     showHint(kHintFinished, true);
     if (!contains(m_downloading, operation))
         return; // replaced: the new operation owns the name and its partial file
-    erase(m_downloading, operation);
+    std::erase(m_downloading, operation);
     m_downloaded.push_back(operation);
     removeFile(operation->tempPath());
 }

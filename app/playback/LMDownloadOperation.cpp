@@ -1,6 +1,6 @@
 #include "app/playback/LMDownloadOperation.h"
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/playback/LMFileManager.h"
 #include "platform/net/Url.h"
 

@@ -1,7 +1,5 @@
 #include "app/playback/LMFileManager.h"
 
-#include <mutex>
-
 #include "platform/core/File.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
@@ -29,21 +27,11 @@ void markExcludedFromBackup(const fs::path& folder)
 
 std::shared_ptr<LMFileManager> LMFileManager::sharedInstance()
 {
-    static std::mutex lock;
-    static std::shared_ptr<LMFileManager> shared;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] {
-        core::ProcessState::onReset([] {
-            std::lock_guard g(lock);
-            shared.reset();
-        });
-    });
-    std::lock_guard g(lock);
-    if (!shared) {
+    return core::ProcessLocal<core::LazyShared<LMFileManager>>::get().get([] {
+        // The folders exist before any path is handed out.
         initMp4Files();
-        shared = std::make_shared<LMFileManager>();
-    }
-    return shared;
+        return std::make_shared<LMFileManager>();
+    });
 }
 
 void LMFileManager::initMp4Files()

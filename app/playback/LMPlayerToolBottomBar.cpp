@@ -19,20 +19,45 @@ std::string LMPlayerMinutesText(int seconds)
     return buf;
 }
 
+std::shared_ptr<ui::Button> LMPlayerMakePlayButton()
+{
+    auto button = ui::Button::make(ui::ButtonType::Custom);
+    button->setImage(ui::Image::named("icon_video_play_pressed"), ui::ControlState::Normal);
+    button->setImage(ui::Image::named("icon_video_pause"), ui::ControlState::Selected);
+    return button;
+}
+
+std::shared_ptr<ui::Button> LMPlayerMakeFullScreenToggle()
+{
+    auto toggle = ui::Button::make(ui::ButtonType::Custom);
+    toggle->setFrame({0, 0, 30, 30});
+    toggle->layer().setCornerRadius(15);
+    toggle->setClipsToBounds(true);
+    toggle->setBackgroundColor(kBarColor);
+    LMPlayerShowFullScreenImages(*toggle, false);
+    return toggle;
+}
+
+void LMPlayerShowFullScreenImages(ui::Button& toggle, bool rotated)
+{
+    toggle.setImage(ui::Image::named(rotated ? "video_icon_shrinks" : "ico_fullScreen"), ui::ControlState::Normal);
+    toggle.setImage(ui::Image::named(rotated ? "video_icon_shrinks_pressed" : "ico_fullScreen_pressed"), ui::ControlState::Highlighted);
+}
+
+void LMPlayerShowLiveForm(ui::View& bar, bool live, std::initializer_list<ui::View*> hidden)
+{
+    for (auto* view : hidden)
+        view->setHidden(live);
+    bar.setBackgroundColor(live ? ui::Color::clear() : kBarColor);
+}
+
 LMPlayerToolBottomBar::LMPlayerToolBottomBar(const ui::Rect& frame) : ui::View(frame)
 {
     setBackgroundColor(kBarColor);
-    m_playButton = ui::Button::make(ui::ButtonType::Custom);
-    m_playButton->setImage(ui::Image::named("icon_video_play_pressed"), ui::ControlState::Normal);
-    m_playButton->setImage(ui::Image::named("icon_video_pause"), ui::ControlState::Selected);
+    m_playButton = LMPlayerMakePlayButton();
     m_timeLabel = std::make_shared<WLabel>();
     m_timeLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_toggle = ui::Button::make(ui::ButtonType::Custom);
-    m_toggle->setFrame({0, 0, 30, 30});
-    m_toggle->layer().setCornerRadius(15);
-    m_toggle->setClipsToBounds(true);
-    m_toggle->setBackgroundColor(kBarColor);
-    setRotated(false);
+    m_toggle = LMPlayerMakeFullScreenToggle();
     // The toggle lives inside this bar, so a raw pointer cannot outlive it.
     m_toggle->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { m_toggleTapped.sendNext(); });
     m_slider = std::make_shared<LMPlayerProgressSlider>();
@@ -58,18 +83,13 @@ ui::AttributedString LMPlayerToolBottomBar::timeText(float progress, float maxVa
 void LMPlayerToolBottomBar::setIsLive(bool live)
 {
     m_isLive = live;
-    m_slider->setHidden(live);
-    m_playButton->setHidden(live);
-    m_timeLabel->setHidden(live);
-    setBackgroundColor(live ? ui::Color::clear() : kBarColor);
+    LMPlayerShowLiveForm(*this, live, {m_slider.get(), m_playButton.get(), m_timeLabel.get()});
 }
 
 void LMPlayerToolBottomBar::setRotated(bool rotated)
 {
     m_rotated = rotated;
-    m_toggle->setImage(ui::Image::named(rotated ? "video_icon_shrinks" : "ico_fullScreen"), ui::ControlState::Normal);
-    m_toggle->setImage(ui::Image::named(rotated ? "video_icon_shrinks_pressed" : "ico_fullScreen_pressed"),
-                       ui::ControlState::Highlighted);
+    LMPlayerShowFullScreenImages(*m_toggle, rotated);
 }
 
 void LMPlayerToolBottomBar::layoutSubviews()

@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
@@ -47,3 +48,10 @@ private:
 
 // "%d:%02d" of whole seconds: minutes without an hours field (3600 s is 60:00).
 std::string LMPlayerMinutesText(int seconds);
+
+// Parts both players' bars share: the play button (the pause image when selected), the round
+// full-screen toggle and its images, and the live form (only the toggle, on a clear background).
+std::shared_ptr<ui::Button> LMPlayerMakePlayButton();
+std::shared_ptr<ui::Button> LMPlayerMakeFullScreenToggle();
+void LMPlayerShowFullScreenImages(ui::Button& toggle, bool rotated);
+void LMPlayerShowLiveForm(ui::View& bar, bool live, std::initializer_list<ui::View*> hidden);

@@ -6,23 +6,14 @@
 #include "app/playback/PZPlayerProgressSlider.h"
 #include "platform/ui/Image.h"
 
-namespace {
-const ui::Color kBarColor = WColorWithHexAlpha(0x222222, 0.9);
-}
-
 PZPlayerToolBar::PZPlayerToolBar(const ui::Rect& frame) : ui::View(frame)
 {
-    setBackgroundColor(kBarColor);
-    m_playButton = ui::Button::make(ui::ButtonType::Custom);
-    m_playButton->setImage(ui::Image::named("icon_video_play_pressed"), ui::ControlState::Normal);
-    m_playButton->setImage(ui::Image::named("icon_video_pause"), ui::ControlState::Selected);
+    setBackgroundColor(WColorWithHexAlpha(0x222222, 0.9));
+    m_playButton = LMPlayerMakePlayButton();
     m_slider = std::make_shared<PZPlayerProgressSlider>();
     m_timeLabel = std::make_shared<WLabel>();
     m_timeLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_fullScreen = ui::Button::make(ui::ButtonType::Custom);
-    m_fullScreen->layer().setCornerRadius(15);
-    m_fullScreen->setClipsToBounds(true);
-    m_fullScreen->setBackgroundColor(kBarColor);
+    m_fullScreen = LMPlayerMakeFullScreenToggle();
     // The button lives inside this bar, so a raw pointer cannot outlive it.
     m_fullScreen->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { setIsRotated(!m_isRotated.get()); });
     addSubview(m_playButton);
@@ -33,11 +24,7 @@ PZPlayerToolBar::PZPlayerToolBar(const ui::Rect& frame) : ui::View(frame)
     m_lifetime += m_slider->progressObservable().subscribe([this](float v) {
         m_timeLabel->setAttributedText(LMPlayerToolBottomBar::timeText(v, m_slider->maxValue()));
     });
-    m_lifetime += m_isRotated.subscribe([this](bool rotated) {
-        m_fullScreen->setImage(ui::Image::named(rotated ? "video_icon_shrinks" : "ico_fullScreen"), ui::ControlState::Normal);
-        m_fullScreen->setImage(ui::Image::named(rotated ? "video_icon_shrinks_pressed" : "ico_fullScreen_pressed"),
-                               ui::ControlState::Highlighted);
-    });
+    m_lifetime += m_isRotated.subscribe([this](bool rotated) { LMPlayerShowFullScreenImages(*m_fullScreen, rotated); });
 }
 
 float PZPlayerToolBar::maxValue() const { return m_slider->maxValue(); }
@@ -50,10 +37,7 @@ void PZPlayerToolBar::setCached(float v) { m_slider->setCached(v); }
 void PZPlayerToolBar::setIsLive(bool live)
 {
     m_isLive = live;
-    m_slider->setHidden(live);
-    m_playButton->setHidden(live);
-    m_timeLabel->setHidden(live);
-    setBackgroundColor(live ? ui::Color::clear() : kBarColor);
+    LMPlayerShowLiveForm(*this, live, {m_slider.get(), m_playButton.get(), m_timeLabel.get()});
 }
 
 void PZPlayerToolBar::layoutSubviews()

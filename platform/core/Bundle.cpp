@@ -26,17 +26,16 @@ std::filesystem::path defaultRoot()
 
 Bundle& Bundle::main()
 {
-    static Bundle bundle;
-    return bundle;
+    return ProcessLocal<Bundle>::get();
 }
 
-Bundle::Bundle()
+Bundle::Bundle() = default;
+
+void Bundle::reset()
 {
-    ProcessState::onReset([this] {
-        std::lock_guard g(m_mutex);
-        m_root.reset();
-        resetLocked();
-    });
+    std::lock_guard g(m_mutex);
+    m_root.reset();
+    resetLocked();
 }
 
 void Bundle::resetLocked()

@@ -36,7 +36,9 @@ public:
     std::string bundleIdentifier() const;
 
 private:
+    friend struct ProcessAccess;
     Bundle();
+    void reset();
     void resetLocked();
 
     mutable std::mutex m_mutex;

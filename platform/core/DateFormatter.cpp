@@ -29,20 +29,17 @@ struct Defaults {
     std::string zone = hostZone();
     std::string locale = icu::Locale::getDefault().getName();
 
-    Defaults()
+    void reset()
     {
-        ProcessState::onReset([this] {
-            std::lock_guard g(mutex);
-            zone = hostZone();
-            locale = icu::Locale::getDefault().getName();
-        });
+        std::lock_guard g(mutex);
+        zone = hostZone();
+        locale = icu::Locale::getDefault().getName();
     }
 };
 
 Defaults& defaults()
 {
-    static Defaults d;
-    return d;
+    return ProcessLocal<Defaults>::get();
 }
 
 template <class F>

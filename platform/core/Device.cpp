@@ -13,8 +13,17 @@
 namespace core {
 
 namespace {
-std::mutex g_mutex;
-std::string g_model = "iPhone";
+struct Model {
+    std::mutex mutex;
+    std::string name = "iPhone";
+
+    void reset()
+    {
+        std::lock_guard g(mutex);
+        name = "iPhone";
+    }
+};
+Model& modelState() { return ProcessLocal<Model>::get(); }
 
 // Interface name -> address, for interfaces with a non-zero six-byte address.
 std::map<std::string, std::string> interfaceAddresses()
@@ -46,16 +55,16 @@ std::map<std::string, std::string> interfaceAddresses()
 
 std::string Device::model()
 {
-    std::lock_guard g(g_mutex);
-    return g_model;
+    auto& m = modelState();
+    std::lock_guard g(m.mutex);
+    return m.name;
 }
 
 void Device::setModel(std::string model)
 {
-    static std::once_flag hook;
-    std::call_once(hook, [] { ProcessState::onReset([] { Device::setModel("iPhone"); }); });
-    std::lock_guard g(g_mutex);
-    g_model = std::move(model);
+    auto& m = modelState();
+    std::lock_guard g(m.mutex);
+    m.name = std::move(model);
 }
 
 std::optional<std::string> Device::linkLayerAddress(const std::string& interface)

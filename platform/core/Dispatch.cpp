@@ -12,57 +12,66 @@ namespace {
 
 thread_local const DispatchQueue* t_current = nullptr;
 
-// A set of threads draining one task list; serial queues use a single thread.
+// A set of threads draining one task list; serial queues use a single thread. The list lives apart
+// from this object, so a queue whose last owner lets go inside one of its own tasks ends cleanly:
+// that thread is let go instead of joined (a thread cannot join itself) and finishes the list alone.
 class Workers {
 public:
     Workers(const DispatchQueue* owner, size_t threads)
-        : m_owner(owner)
+        : m_state(std::make_shared<State>())
     {
         for (size_t i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { loop(); });
+            m_threads.emplace_back([state = m_state, owner] { loop(*state, owner); });
     }
     ~Workers()
     {
         {
-            std::lock_guard g(m_mutex);
-            m_closing = true;
+            std::lock_guard g(m_state->mutex);
+            m_state->closing = true;
         }
-        m_cv.notify_all();
-        for (auto& t : m_threads)
-            t.join();
+        m_state->cv.notify_all();
+        for (auto& t : m_threads) {
+            if (t.get_id() == std::this_thread::get_id())
+                t.detach();
+            else
+                t.join();
+        }
     }
     void push(std::function<void()> task)
     {
         {
-            std::lock_guard g(m_mutex);
-            m_tasks.push_back(std::move(task));
+            std::lock_guard g(m_state->mutex);
+            m_state->tasks.push_back(std::move(task));
         }
-        m_cv.notify_one();
+        m_state->cv.notify_one();
     }
 
 private:
-    void loop()
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> tasks;
+        bool closing = false;
+    };
+
+    static void loop(State& state, const DispatchQueue* owner)
     {
-        t_current = m_owner;
+        t_current = owner;
         for (;;) {
             std::function<void()> task;
             {
-                std::unique_lock lk(m_mutex);
-                m_cv.wait(lk, [this] { return m_closing || !m_tasks.empty(); });
-                if (m_tasks.empty())
+                std::unique_lock lk(state.mutex);
+                state.cv.wait(lk, [&] { return state.closing || !state.tasks.empty(); });
+                if (state.tasks.empty())
                     return;
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
+                task = std::move(state.tasks.front());
+                state.tasks.pop_front();
             }
             task();
         }
     }
 
-    const DispatchQueue* m_owner;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_closing = false;
+    std::shared_ptr<State> m_state;
     std::vector<std::thread> m_threads;
 };
 

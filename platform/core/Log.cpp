@@ -15,20 +15,17 @@ struct State {
     LogLevel minimum = LogLevel::Info;
     Log::Sink sink;
 
-    State()
+    void reset()
     {
-        ProcessState::onReset([this] {
-            std::lock_guard g(mutex);
-            minimum = LogLevel::Info;
-            sink = nullptr;
-        });
+        std::lock_guard g(mutex);
+        minimum = LogLevel::Info;
+        sink = nullptr;
     }
 };
 
 State& state()
 {
-    static State s;
-    return s;
+    return ProcessLocal<State>::get();
 }
 
 const char* tag(LogLevel level)

@@ -16,12 +16,7 @@ Observer<Notification> matching(std::string name, const void* sender, Notificati
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter* center = [] {
-        auto* c = new NotificationCenter(); // never destroyed: workers may post at exit
-        ProcessState::onReset([c] { c->removeAllObservers(); });
-        return c;
-    }();
-    return *center;
+    return ProcessLocal<NotificationCenter>::get();
 }
 
 NotificationCenter::NotificationCenter()

@@ -48,6 +48,9 @@ public:
     void removeAllObservers();
 
 private:
+    friend struct ProcessAccess;
+    void reset() { removeAllObservers(); }
+
     std::shared_ptr<detail::Hub<Notification>> m_hub;
 };
 

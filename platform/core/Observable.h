@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Signal.h"
 
@@ -51,10 +52,9 @@ public:
     void set(T value, Notify notify = Notify::Always)
     {
         if (!RunLoop::isMainThread()) {
-            RunLoop::main().post([hub = std::weak_ptr(m_hub), value = std::move(value), notify]() mutable {
-                if (auto h = hub.lock())
-                    assign(*h, std::move(value), notify);
-            });
+            RunLoop::main().post(guarded(m_hub, [h = m_hub.get(), value = std::move(value), notify]() mutable {
+                assign(*h, std::move(value), notify);
+            }));
             return;
         }
         assign(*m_hub, std::move(value), notify);

@@ -13,19 +13,16 @@ struct State {
     std::mutex mutex;
     std::optional<std::filesystem::path> root;
 
-    State()
+    void reset()
     {
-        ProcessState::onReset([this] {
-            std::lock_guard g(mutex);
-            root.reset();
-        });
+        std::lock_guard g(mutex);
+        root.reset();
     }
 };
 
 State& state()
 {
-    static State s;
-    return s;
+    return ProcessLocal<State>::get();
 }
 
 std::filesystem::path defaultRoot()

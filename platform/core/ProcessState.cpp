@@ -1,7 +1,11 @@
 #include "platform/core/ProcessState.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <mutex>
-#include <vector>
 
 namespace core {
 
@@ -11,28 +15,66 @@ std::mutex& lock()
     static std::mutex m;
     return m;
 }
-std::vector<std::function<void()>>& resets()
+std::vector<detail::ProcessSlot*>& slots()
 {
-    static std::vector<std::function<void()>> r;
-    return r;
+    static std::vector<detail::ProcessSlot*> s;
+    return s;
+}
+
+// Dependents before their dependencies; among slots the graph leaves unordered, by type name, so
+// the order never hangs on which value happened to be used first.
+std::vector<detail::ProcessSlot*> resetOrder(const std::vector<detail::ProcessSlot*>& all)
+{
+    std::map<const detail::ProcessSlot*, size_t> dependents;
+    for (auto* s : all)
+        for (auto* d : s->dependencies)
+            if (d->registered)
+                ++dependents[d];
+    auto byName = [](const detail::ProcessSlot* a, const detail::ProcessSlot* b) {
+        return std::strcmp(a->type->name(), b->type->name()) < 0;
+    };
+    std::vector<detail::ProcessSlot*> ready;
+    for (auto* s : all)
+        if (!dependents[s])
+            ready.push_back(s);
+    std::vector<detail::ProcessSlot*> order;
+    while (!ready.empty()) {
+        auto next = std::min_element(ready.begin(), ready.end(), byName);
+        auto* s = *next;
+        ready.erase(next);
+        order.push_back(s);
+        for (auto* d : s->dependencies)
+            if (d->registered && --dependents[d] == 0)
+                ready.push_back(d);
+    }
+    if (order.size() != all.size()) {
+        std::fputs("process state: dependency cycle\n", stderr);
+        std::abort();
+    }
+    return order;
 }
 } // namespace
 
-void ProcessState::onReset(std::function<void()> reset)
+void detail::registerProcessSlot(ProcessSlot& slot)
 {
     std::lock_guard g(lock());
-    resets().push_back(std::move(reset));
+    if (slot.registered) {
+        std::fprintf(stderr, "process state: %s declared twice\n", slot.type->name());
+        std::abort();
+    }
+    slot.registered = true;
+    slots().push_back(&slot);
 }
 
 void ProcessState::resetAll()
 {
-    std::vector<std::function<void()>> copy;
+    std::vector<detail::ProcessSlot*> order;
     {
         std::lock_guard g(lock());
-        copy = resets();
+        order = resetOrder(slots());
     }
-    for (auto it = copy.rbegin(); it != copy.rend(); ++it)
-        (*it)();
+    for (auto* s : order)
+        s->reset();
 }
 
 } // namespace core

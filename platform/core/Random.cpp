@@ -14,20 +14,17 @@ struct State {
     std::mt19937_64 engine{std::random_device{}()};
     Random::Source source;
 
-    State()
+    void reset()
     {
-        ProcessState::onReset([this] {
-            std::lock_guard g(mutex);
-            engine.seed(std::random_device{}());
-            source = nullptr;
-        });
+        std::lock_guard g(mutex);
+        engine.seed(std::random_device{}());
+        source = nullptr;
     }
 };
 
 State& state()
 {
-    static State s;
-    return s;
+    return ProcessLocal<State>::get();
 }
 
 } // namespace

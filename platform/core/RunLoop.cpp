@@ -222,31 +222,6 @@ void RunLoop::stop()
     m_wake.notify_all();
 }
 
-void RunLoop::performAfterDelayImpl(const void* key, std::weak_ptr<void> target, Seconds delay, std::function<void()> fn)
-{
-    auto timer = std::make_shared<Timer>(delay, false, [target = std::move(target), fn = std::move(fn)](Timer&) {
-        if (auto strong = target.lock())
-            fn();
-    }, Mode::Default);
-    timer->m_key = key;
-    timer->m_fireDate = clock().now() + delay;
-    addTimer(std::move(timer));
-}
-
-void RunLoop::cancelPerformRequests(const void* target)
-{
-    std::vector<std::shared_ptr<Timer>> cancelled;
-    {
-        std::lock_guard g(m_mutex);
-        for (auto& t : m_timers)
-            if (t->m_key == target)
-                cancelled.push_back(t);
-        std::erase_if(m_timers, [target](const auto& t) { return t->m_key == target; });
-    }
-    for (auto& t : cancelled)
-        t->m_valid = false;
-}
-
 void RunLoop::reset()
 {
     std::deque<Task> tasks;

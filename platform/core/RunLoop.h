@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -65,15 +66,6 @@ public:
     void run();
     void stop();
 
-    // Performs a call after a delay in the default mode, keyed by target so all pending calls
-    // of a target can be cancelled at once. The call is skipped if the target is gone.
-    template <class T>
-    void performAfterDelay(const std::shared_ptr<T>& target, Seconds delay, std::function<void()> fn)
-    {
-        performAfterDelayImpl(target.get(), std::weak_ptr<void>(target), delay, std::move(fn));
-    }
-    void cancelPerformRequests(const void* target);
-
     // Test support: drops queued tasks and timers, installs the real clock and makes the
     // calling thread the main thread.
     void reset();
@@ -89,7 +81,6 @@ private:
     std::shared_ptr<Timer> earliestTimer() const;
     bool runTasks();
     bool fireDueTimers();
-    void performAfterDelayImpl(const void* key, std::weak_ptr<void> target, Seconds delay, std::function<void()> fn);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -111,20 +102,6 @@ public:
     using Callback = std::function<void(Timer&)>;
 
     static std::shared_ptr<Timer> schedule(Seconds interval, bool repeats, Callback callback, Mode mode = Mode::Default);
-    // A timer whose callback is skipped, and the timer invalidated, once target is gone.
-    template <class T>
-    static std::shared_ptr<Timer> schedule(Seconds interval, bool repeats, const std::weak_ptr<T>& target,
-                                           std::function<void(T&, Timer&)> fn, Mode mode = Mode::Default)
-    {
-        return schedule(interval, repeats, [target, fn = std::move(fn)](Timer& t) {
-            auto strong = target.lock();
-            if (!strong) {
-                t.invalidate();
-                return;
-            }
-            fn(*strong, t);
-        }, mode);
-    }
 
     void invalidate();
     bool isValid() const { return m_valid; }
@@ -149,7 +126,6 @@ private:
     Seconds m_fireDate = 0;
     bool m_valid = true;
     uint64_t m_seq = 0;
-    const void* m_key = nullptr; // performAfterDelay target
 };
 
 // Asserts in debug builds that main-loop-only code runs on the main thread.

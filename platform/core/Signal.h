@@ -14,6 +14,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Subscription.h"
 
@@ -191,30 +192,6 @@ public:
         });
     }
 
-    // Completes once owner is gone: nothing reaches the subscriber after that. Nobody announces
-    // a death, so the subscription is dropped at the source's next value or completion; a handle
-    // the owner keeps (a Lifetime) ends it at once instead.
-    template <class Owner>
-    Signal takeUntilDestroyed(std::weak_ptr<Owner> owner) const
-    {
-        return Signal([src = *this, owner](Observer<T> down) {
-            auto gate = detail::stateFor<Gate>(down);
-            if (owner.expired())
-                gate->finish();
-            return src.gateTo(gate, [owner](Gate& g, const T& v) {
-                if (owner.expired())
-                    g.finish();
-                else
-                    g.next(v);
-            });
-        });
-    }
-    template <class Owner>
-    Signal takeUntilDestroyed(const std::shared_ptr<Owner>& owner) const
-    {
-        return takeUntilDestroyed(std::weak_ptr<Owner>(owner));
-    }
-
     // Sends the latest value once interval seconds of the main clock pass without a newer one
     // (each value restarts the wait and replaces the waiting one). Completion sends the waiting
     // value first.
@@ -244,10 +221,7 @@ public:
                 [st, interval](const T& v) {
                     st->waiting = v;
                     st->stopTimer();
-                    st->timer = Timer::schedule(interval, false, [weak = std::weak_ptr<State>(st)](Timer&) {
-                        if (auto s = weak.lock())
-                            s->flush();
-                    }, Mode::Common);
+                    st->timer = Timer::schedule(interval, false, guarded(st, [s = st.get()](Timer&) { s->flush(); }), Mode::Common);
                 },
                 [st] {
                     st->flush();

@@ -35,7 +35,7 @@ public:
             c();
     }
     // Lets the observation run until its signal completes (or its source dies) with no handle
-    // left to end it; pair it with takeUntil / takeUntilDestroyed.
+    // left to end it; pair it with take / takeUntil.
     void detach() { m_cancel = nullptr; }
     bool isActive() const { return bool(m_cancel); }
 

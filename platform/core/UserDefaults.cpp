@@ -9,18 +9,17 @@ namespace core {
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults defaults;
-    return defaults;
+    return ProcessLocal<UserDefaults>::get();
 }
 
-UserDefaults::UserDefaults() : m_standard(true)
+UserDefaults::UserDefaults() : m_standard(true) {}
+
+void UserDefaults::reset()
 {
-    ProcessState::onReset([this] {
-        std::lock_guard g(m_mutex);
-        m_file.reset();
-        m_root.reset();
-        m_dirty = false;
-    });
+    std::lock_guard g(m_mutex);
+    m_file.reset();
+    m_root.reset();
+    m_dirty = false;
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : m_file(std::move(file)) {}

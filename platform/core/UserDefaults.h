@@ -52,7 +52,9 @@ public:
     bool synchronize();
 
 private:
+    friend struct ProcessAccess;
     UserDefaults();
+    void reset();
     plist_t loadedLocked() const;
     void setNodeLocked(PropertyList::Node node, std::string_view key);
     void writeLocked();

@@ -19,16 +19,7 @@ DatabaseQueue::DatabaseQueue(std::unique_ptr<Database> db)
 {
 }
 
-DatabaseQueue::~DatabaseQueue()
-{
-    std::shared_ptr<core::DispatchQueue> async;
-    {
-        std::lock_guard g(m_asyncMutex);
-        async.swap(m_async);
-    }
-    // The queued work holds no reference to this queue's owner; running it down here keeps its writes.
-    async.reset();
-}
+DatabaseQueue::~DatabaseQueue() = default;
 
 void DatabaseQueue::inDatabase(const std::function<void(Database&)>& work)
 {
@@ -47,7 +38,7 @@ void DatabaseQueue::async(std::function<void(Database&)> work)
     std::lock_guard g(m_asyncMutex);
     if (!m_async)
         m_async = core::DispatchQueue::serial("db:" + m_db->path().filename().string());
-    m_async->async([this, work = std::move(work)] { inDatabase(work); });
+    m_async->async([self = shared_from_this(), work = std::move(work)] { self->inDatabase(work); });
 }
 
 } // namespace db

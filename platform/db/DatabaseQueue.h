@@ -21,9 +21,9 @@ namespace db {
 //   queue->async([](Database& db) { db.execute(...); });   // on the queue's own thread, in order
 // inDatabase() runs the work on the calling thread, any thread, once no other thread is inside;
 // it must not be called again from inside its own work (that is a programmer error and asserts).
-// async() work runs on one private thread in the order given. Destroying the queue runs the async
-// work still queued, then closes the connection; async work must not drop the last reference.
-class DatabaseQueue {
+// async() work runs on one private thread in the order given and keeps the queue alive until it
+// has run; the connection closes when the last owner and the last queued work are done.
+class DatabaseQueue : public std::enable_shared_from_this<DatabaseQueue> {
 public:
     static Result<std::shared_ptr<DatabaseQueue>> open(const std::filesystem::path& path, const ConnectionPolicy& policy = {});
     ~DatabaseQueue();

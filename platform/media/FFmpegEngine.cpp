@@ -174,23 +174,19 @@ private:
             if (auto e = openCodec(m_videoIndex, m_video); !e.empty())
                 return e;
             AVRational fps = av_guess_frame_rate(m_format, m_format->streams[m_videoIndex], nullptr);
-            m_frameDuration = fps.num > 0 && fps.den > 0 ? av_q2d(av_inv_q(fps)) : 1.0 / 25;
+            m_frameDuration = fps.num > 0 && fps.den > 0 ? std::clamp(av_q2d(av_inv_q(fps)), 1.0 / 240, 1.0) : 1.0 / 25;
         }
         if (m_audioIndex >= 0) {
-            if (auto e = openCodec(m_audioIndex, m_audio); !e.empty()) {
+            std::string e = openCodec(m_audioIndex, m_audio);
+            if (e.empty())
+                e = openResampler();
+            if (!e.empty()) {
                 if (m_videoIndex < 0)
                     return e;
-                avcodec_free_context(&m_audio); // a picture without its sound still plays
+                swr_free(&m_swr); // a picture without its sound still plays
+                avcodec_free_context(&m_audio);
                 m_audioIndex = -1;
             }
-        }
-        if (m_audioIndex >= 0) {
-            AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-            int rc2 = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, AudioSink::kRate, &m_audio->ch_layout,
-                                          m_audio->sample_fmt, m_audio->sample_rate, 0, nullptr);
-            if (rc2 < 0 || swr_init(m_swr) < 0)
-                return "cannot convert the sound";
-            m_sink = AudioSink::open();
         }
         m_start = m_format->start_time != AV_NOPTS_VALUE ? double(m_format->start_time) / AV_TIME_BASE : 0;
         {
@@ -217,6 +213,17 @@ private:
         ctx->thread_count = 0;
         int rc = avcodec_open2(ctx, codec, nullptr);
         return rc < 0 ? "cannot open the decoder: " + avError(rc) : std::string();
+    }
+
+    std::string openResampler()
+    {
+        AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, AudioSink::kRate, &m_audio->ch_layout, m_audio->sample_fmt,
+                                m_audio->sample_rate, 0, nullptr) < 0 ||
+            swr_init(m_swr) < 0)
+            return "cannot convert the sound";
+        m_sink = AudioSink::open();
+        return {};
     }
 
     double seconds(int64_t ts, int index) const
@@ -330,7 +337,9 @@ private:
 
     void takePicture(double pts)
     {
-        if (pts < 0)
+        // A time before the start or far past the stated length would stall the clock: the picture
+        // follows the one before it instead.
+        if (pts < 0 || (m_duration > 0 && pts > m_duration + kShortfall))
             pts = m_lastEnd;
         m_lastEnd = std::max(m_lastEnd, pts + m_frameDuration);
         if (pts + m_frameDuration <= m_dropBefore)

@@ -120,12 +120,7 @@ std::optional<Cookie> Cookie::fromProperties(const Json& p)
 
 CookieStorage& CookieStorage::shared()
 {
-    static CookieStorage* jar = [] {
-        auto* j = new CookieStorage();
-        core::ProcessState::onReset([j] { j->deleteAllCookies(); });
-        return j;
-    }();
-    return *jar;
+    return core::ProcessLocal<CookieStorage>::get();
 }
 
 std::optional<core::Seconds> CookieStorage::parseCookieDate(const std::string& text)

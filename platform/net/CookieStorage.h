@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/ProcessState.h"
 #include "platform/net/HttpTypes.h"
 
 namespace net {
@@ -60,6 +61,8 @@ public:
     static std::optional<core::Seconds> parseCookieDate(const std::string& text);
 
 private:
+    friend struct core::ProcessAccess;
+    void reset() { deleteAllCookies(); }
     void storeLocked(Cookie cookie, core::Seconds now);
 
     mutable std::mutex m_mutex;

@@ -1,8 +1,6 @@
 #include "platform/net/DownloadOperation.h"
 
 #include <chrono>
-#include <mutex>
-#include <vector>
 #include <cerrno>
 #include <cstdio>
 
@@ -10,8 +8,10 @@
 #include <unistd.h>
 
 #include "platform/core/Crypto.h"
+#include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/InFlight.h"
 #include "platform/net/Transfer.h"
 
 namespace net {
@@ -47,18 +47,6 @@ std::optional<Error> moveFile(const fs::path& from, const fs::path& to, bool ove
     if (ec)
         return Error{ErrorCode::FileError, "cannot move the download to " + to.string() + ": " + ec.message()};
     return std::nullopt;
-}
-
-std::mutex& inFlightMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::vector<std::weak_ptr<DownloadOperation>>& inFlight()
-{
-    static std::vector<std::weak_ptr<DownloadOperation>> live;
-    return live;
 }
 
 } // namespace
@@ -204,10 +192,9 @@ protected:
                 m_md5Hex = m_md5->finishHex();
         }
         auto self = std::static_pointer_cast<Sink>(shared_from_this());
-        core::RunLoop::main().post([self, head = std::move(head), error = std::move(error)]() mutable {
-            if (auto owner = self->m_owner.lock())
-                owner->report(self, std::move(error), std::move(head));
-        });
+        core::RunLoop::main().post(core::guarded(m_owner, [self, head = std::move(head), error = std::move(error)](DownloadOperation& owner) mutable {
+            owner.report(self, std::move(error), std::move(head));
+        }));
     }
 
 private:
@@ -226,10 +213,7 @@ private:
     void postProgress()
     {
         auto self = std::static_pointer_cast<Sink>(shared_from_this());
-        core::RunLoop::main().post([self] {
-            if (auto owner = self->m_owner.lock())
-                owner->reportProgress(self);
-        });
+        core::RunLoop::main().post(core::guarded(m_owner, [self](DownloadOperation& owner) { owner.reportProgress(self); }));
     }
 
     void closeFile()
@@ -311,33 +295,16 @@ void DownloadOperation::main()
         m_sink = sink;
         m_keepAlive = shared_from_this();
     }
-    {
-        static std::once_flag hook;
-        std::call_once(hook, [] { core::ProcessState::onReset([] { releaseInFlight(); }); });
-        std::lock_guard g(inFlightMutex());
-        auto& live = inFlight();
-        std::erase_if(live, [](const auto& w) { return w.expired(); });
-        live.push_back(std::static_pointer_cast<DownloadOperation>(shared_from_this()));
-    }
+    core::ProcessLocal<detail::InFlight<DownloadOperation>>::get().add(std::static_pointer_cast<DownloadOperation>(shared_from_this()));
     sink->start();
 }
 
-void DownloadOperation::releaseInFlight()
+void DownloadOperation::letGoAtReset()
 {
-    std::vector<std::shared_ptr<DownloadOperation>> ops;
-    {
-        std::lock_guard g(inFlightMutex());
-        for (auto& w : inFlight())
-            if (auto op = w.lock())
-                ops.push_back(op);
-        inFlight().clear();
-    }
-    for (auto& op : ops) {
-        op->m_success = nullptr;
-        op->m_failure = nullptr;
-        op->m_progress = nullptr;
-        op->detachSink();
-    }
+    m_success = nullptr;
+    m_failure = nullptr;
+    m_progress = nullptr;
+    detachSink();
 }
 
 std::shared_ptr<DownloadOperation::Sink> DownloadOperation::detachSink()

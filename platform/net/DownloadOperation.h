@@ -12,6 +12,11 @@
 
 namespace net {
 
+namespace detail {
+template <class T>
+class InFlight;
+}
+
 // A resumable download of one file: a GET into a temporary file, moved to the target on success.
 //   auto op = DownloadOperation::create(HttpRequest::get(url), "/home/x/Mp4Files/a.mp4", true);
 //   op->setCompletion([](auto& op) { done(); }, [](auto& op, const Error& e) { failed(); });
@@ -65,8 +70,9 @@ protected:
 
 private:
     class Sink;
-    // A process reset stops the transfers in flight and lets their operations go.
-    static void releaseInFlight();
+    friend class detail::InFlight<DownloadOperation>;
+    // A process reset stops the transfer and lets the operation go: its report will never come.
+    void letGoAtReset();
     void report(const std::shared_ptr<Sink>& sink, std::optional<Error> error, HttpResponse head);
     void reportProgress(const std::shared_ptr<Sink>& sink);
     std::shared_ptr<Sink> detachSink();

@@ -1,9 +1,11 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/InFlight.h"
 
 #include <algorithm>
 #include <future>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
@@ -104,12 +106,10 @@ void HttpOperation::main()
             std::optional<Json> reply;
             if (!error)
                 std::tie(reply, error) = parseReply(response, policy);
-            core::RunLoop::main().post([weak, hold, response = std::move(response), reply = std::move(reply), error = std::move(error)]() mutable {
-                if (auto op = weak.lock()) {
-                    op->m_groupHold = std::move(hold);
-                    op->deliver(std::move(response), std::move(reply), std::move(error));
-                }
-            });
+            core::RunLoop::main().post(core::guarded(weak, [hold, response = std::move(response), reply = std::move(reply), error = std::move(error)](HttpOperation& op) mutable {
+                op.m_groupHold = std::move(hold);
+                op.deliver(std::move(response), std::move(reply), std::move(error));
+            }));
         });
     });
     {
@@ -118,44 +118,15 @@ void HttpOperation::main()
     }
     m_keepAlive = shared_from_this();
     m_pending = core::PendingWork::start();
-    {
-        static std::once_flag hook;
-        std::call_once(hook, [] { core::ProcessState::onReset([] { releaseInFlight(); }); });
-        std::lock_guard g(inFlightMutex());
-        auto& live = inFlight();
-        std::erase_if(live, [](const auto& w) { return w.expired(); });
-        live.push_back(weak);
-    }
+    core::ProcessLocal<detail::InFlight<HttpOperation>>::get().add(weak);
     exchange->start();
 }
 
-std::mutex& HttpOperation::inFlightMutex()
+void HttpOperation::letGoAtReset()
 {
-    static std::mutex m;
-    return m;
-}
-
-std::vector<std::weak_ptr<HttpOperation>>& HttpOperation::inFlight()
-{
-    static std::vector<std::weak_ptr<HttpOperation>> live;
-    return live;
-}
-
-void HttpOperation::releaseInFlight()
-{
-    std::vector<std::shared_ptr<HttpOperation>> ops;
-    {
-        std::lock_guard g(inFlightMutex());
-        for (auto& w : inFlight())
-            if (auto op = w.lock())
-                ops.push_back(op);
-        inFlight().clear();
-    }
-    for (auto& op : ops) {
-        op->m_completion = nullptr;
-        op->m_keepAlive.reset();
-        op->m_pending.reset();
-    }
+    m_completion = nullptr;
+    m_keepAlive.reset();
+    m_pending.reset();
 }
 
 void HttpOperation::cancel()

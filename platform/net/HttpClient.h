@@ -16,6 +16,10 @@
 namespace net {
 
 class HttpOperation;
+namespace detail {
+template <class T>
+class InFlight;
+}
 
 // How a reply body becomes the reply object handed to completions.
 enum class ReplyKind {
@@ -75,10 +79,9 @@ protected:
 
 private:
     class Exchange;
-    // A process reset drops the deliveries of requests in flight: they must not keep themselves.
-    static void releaseInFlight();
-    static std::mutex& inFlightMutex();
-    static std::vector<std::weak_ptr<HttpOperation>>& inFlight();
+    friend class detail::InFlight<HttpOperation>;
+    // A process reset drops the delivery of a request in flight: it must not keep itself.
+    void letGoAtReset();
     void deliver(HttpResponse response, std::optional<Json> reply, std::optional<Error> error);
 
     HttpRequest m_request;

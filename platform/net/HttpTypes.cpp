@@ -54,6 +54,13 @@ HttpRequest HttpRequest::get(std::string url)
     return r;
 }
 
+bool HttpRequest::isCredentialHeader(const std::string& name) const
+{
+    auto same = [&](const std::string& other) { return ::strcasecmp(name.c_str(), other.c_str()) == 0; };
+    static const std::string always[] = {"Authorization", "Proxy-Authorization", "Cookie"};
+    return std::any_of(std::begin(always), std::end(always), same) || std::any_of(credentialHeaders.begin(), credentialHeaders.end(), same);
+}
+
 HttpRequest HttpRequest::formPost(std::string url, const Json& params)
 {
     HttpRequest r;

@@ -47,6 +47,11 @@ struct HttpRequest {
     bool followRedirects = true;
     // Sends the shared jar's cookies and stores the ones the server sets.
     bool handleCookies = true;
+    // Header fields that carry credentials besides Authorization, Proxy-Authorization and Cookie.
+    // None of them follows a redirect to another scheme, host or port.
+    std::vector<std::string> credentialHeaders;
+
+    bool isCredentialHeader(const std::string& name) const;
 
     static HttpRequest get(std::string url);
     // A POST whose body is the url-encoded form of params (a JSON object).

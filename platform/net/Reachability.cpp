@@ -23,12 +23,7 @@ ReachabilityStatus classifyInterfaces(const std::vector<InterfaceInfo>& interfac
 
 Reachability& Reachability::shared()
 {
-    static Reachability* r = [] {
-        auto* reach = new Reachability(); // never destroyed: its monitor thread may report at exit
-        core::ProcessState::onReset([reach] { reach->reset(); });
-        return reach;
-    }();
-    return *r;
+    return core::ProcessLocal<Reachability>::get();
 }
 
 ReachabilityStatus Reachability::status() const

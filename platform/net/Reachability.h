@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Observable.h"
+#include "platform/core/ProcessState.h"
 
 namespace net {
 
@@ -56,6 +57,7 @@ public:
     void setFakeStatus(ReachabilityStatus status);
 
 private:
+    friend struct core::ProcessAccess;
     Reachability();
     ~Reachability();
     class Monitor;

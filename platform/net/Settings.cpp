@@ -14,21 +14,19 @@ struct State {
     std::vector<HostRoute> routes;
     std::string caFile;
     bool onlyRouted = false;
+
+    void reset()
+    {
+        std::lock_guard g(mutex);
+        routes.clear();
+        caFile.clear();
+        // Closed routing stays: a reset between a test's steps must not open the way out.
+    }
 };
 
 State& state()
 {
-    static State* s = [] {
-        auto* st = new State();
-        core::ProcessState::onReset([st] {
-            std::lock_guard g(st->mutex);
-            st->routes.clear();
-            st->caFile.clear();
-            // Closed routing stays: a reset between a test's steps must not open the way out.
-        });
-        return st;
-    }();
-    return *s;
+    return core::ProcessLocal<State>::get();
 }
 
 std::string lower(std::string text)

@@ -26,6 +26,9 @@ struct Transfer::State {
     HttpResponse head;
     std::string location;
     int hops = 0;
+    // Set once a redirect has led away from the requested scheme, host or port; sticky, so a
+    // hop back never re-sends what was withheld.
+    bool leftOrigin = false;
     bool redirecting = false;
     bool aborted = false;
 
@@ -47,36 +50,10 @@ struct Transfer::State {
 // are reused across requests and cancelling never waits for a blocked read.
 class Engine {
 public:
-    static Engine& shared()
-    {
-        static Engine* engine = [] {
-            auto* e = new Engine(); // never destroyed: transfers may end at exit
-            core::ProcessState::onReset([e] {
-                s_epoch.fetch_add(1);
-                e->cancelAll();
-            });
-            return e;
-        }();
-        return *engine;
-    }
+    static Engine& shared() { return core::ProcessLocal<Engine>::get(); }
 
     // The least busy of the bulk engines, a new one while each has work and there is room for more.
-    static Engine& forBulk()
-    {
-        static std::mutex lock;
-        static std::vector<Engine*> pool;
-        std::lock_guard g(lock);
-        Engine* least = nullptr;
-        for (Engine* e : pool)
-            if (!least || e->m_load < least->m_load)
-                least = e;
-        if (!least || (least->m_load > 0 && pool.size() < kMaxBulkEngines)) {
-            least = new Engine(); // never destroyed, like the shared one
-            core::ProcessState::onReset([e = least] { e->cancelAll(); });
-            pool.push_back(least);
-        }
-        return *least;
-    }
+    static Engine& forBulk();
 
     static inline std::atomic<uint64_t> s_epoch = 0;
 
@@ -109,6 +86,13 @@ public:
     }
 
 private:
+    friend struct core::ProcessAccess;
+    void reset()
+    {
+        s_epoch.fetch_add(1);
+        cancelAll();
+    }
+
     // As many as the download queue runs at once.
     static constexpr size_t kMaxBulkEngines = 5;
 
@@ -203,9 +187,10 @@ private:
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s.body.size()));
         }
 
-        std::string cookie = r.headers.get("Cookie");
+        // The caller's credentials go to the origin it named; the jar's cookies go by the jar's rules.
+        std::string cookie = s.leftOrigin ? std::string() : r.headers.get("Cookie");
         for (const auto& [name, value] : r.headers.fields()) {
-            if (::strcasecmp(name.c_str(), "Cookie") != 0)
+            if (::strcasecmp(name.c_str(), "Cookie") != 0 && !(s.leftOrigin && r.isCredentialHeader(name)))
                 s.headers = curl_slist_append(s.headers, (name + ": " + value).c_str());
         }
         if (r.handleCookies) {
@@ -311,6 +296,9 @@ private:
             s.method = "GET";
             s.body.clear();
         }
+        const auto from = parseURL(t->m_request.url), to = parseURL(*next);
+        if (!from || !to || from->scheme != to->scheme || from->host != to->host || from->port != to->port)
+            s.leftOrigin = true;
         s.url = *next;
         configure(*t);
         if (auto refusal = routeRefusal(s.url))
@@ -346,6 +334,35 @@ private:
     std::unordered_map<Transfer*, std::shared_ptr<Transfer>> m_active;
     std::atomic<int> m_load = 0; // transfers added and not yet finished
 };
+
+// The engines of bulk transfers: made as needed, never destroyed (like the shared one), all
+// stopped at a process reset.
+struct BulkEngines {
+    std::mutex mutex;
+    std::vector<Engine*> pool;
+
+    void reset()
+    {
+        std::lock_guard g(mutex);
+        for (Engine* e : pool)
+            e->cancelAll();
+    }
+};
+
+Engine& Engine::forBulk()
+{
+    auto& bulk = core::ProcessLocal<BulkEngines, core::DependsOn<Engine>>::get();
+    std::lock_guard g(bulk.mutex);
+    Engine* least = nullptr;
+    for (Engine* e : bulk.pool)
+        if (!least || e->m_load < least->m_load)
+            least = e;
+    if (!least || (least->m_load > 0 && bulk.pool.size() < kMaxBulkEngines)) {
+        least = new Engine();
+        bulk.pool.push_back(least);
+    }
+    return *least;
+}
 
 size_t Engine::onHeaderLine(char* buffer, size_t size, size_t count, void* user)
 {

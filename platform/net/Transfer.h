@@ -15,7 +15,8 @@ class Engine;
 uint64_t processEpoch();
 
 // One HTTP exchange driven by the network thread: redirects followed, cookies sent from the shared
-// jar and stored from every response, TLS verified. Subclasses receive the final response.
+// jar and stored from every response, TLS verified. Credential headers go only to the scheme, host
+// and port first asked for: a redirect elsewhere drops them. Subclasses receive the final response.
 // The hooks run on the network thread; onDone runs exactly once, also after cancel().
 class Transfer : public std::enable_shared_from_this<Transfer> {
 public:
@@ -45,10 +46,6 @@ protected:
 
 private:
     friend class Engine;
-
-// Counts process-state resets. Work started before a reset reports nothing after it: its transfers
-// are cancelled and its completions dropped, so one test's requests never call into the next.
-uint64_t processEpoch();
     struct State;
     HttpRequest m_request;
     std::unique_ptr<State> m_state;

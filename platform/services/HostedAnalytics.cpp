@@ -113,12 +113,7 @@ struct HostedAnalytics::State : std::enable_shared_from_this<State> {
 
 HostedAnalytics& HostedAnalytics::shared()
 {
-    static HostedAnalytics* instance = [] {
-        auto* a = new HostedAnalytics(); // never destroyed: completions may arrive at exit
-        core::ProcessState::onReset([a] { a->reset(); });
-        return a;
-    }();
-    return *instance;
+    return core::ProcessLocal<HostedAnalytics>::get();
 }
 
 HostedAnalytics::HostedAnalytics() : m_state(std::make_shared<State>()) {}

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/ProcessState.h"
+
 namespace services {
 
 // Posted by the application when it enters the background; report policy 0 uploads then.
@@ -57,6 +59,7 @@ public:
     static constexpr size_t kMaxStoredEvents = 1000;
 
 private:
+    friend struct core::ProcessAccess;
     struct State;
     HostedAnalytics();
     void reset();

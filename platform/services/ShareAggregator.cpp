@@ -280,16 +280,14 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
 
 ShareAggregator& ShareAggregator::shared()
 {
-    static ShareAggregator* instance = [] {
-        auto* a = new ShareAggregator(); // never destroyed, like the other process-wide services
-        core::ProcessState::onReset([a] {
-            if (auto sheet = a->m_state->sheet.lock())
-                sheet->dismiss();
-            a->m_state = std::make_shared<State>();
-        });
-        return a;
-    }();
-    return *instance;
+    return core::ProcessLocal<ShareAggregator>::get();
+}
+
+void ShareAggregator::reset()
+{
+    if (auto sheet = m_state->sheet.lock())
+        sheet->dismiss();
+    m_state = std::make_shared<State>();
 }
 
 ShareAggregator::ShareAggregator() : m_state(std::make_shared<State>()) {}

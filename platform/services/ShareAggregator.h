@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/ProcessState.h"
 #include "platform/ui/Forward.h"
 
 namespace services {
@@ -134,8 +135,10 @@ public:
     bool playAnswer(const std::map<std::string, std::string>& answer);
 
 private:
+    friend struct core::ProcessAccess;
     struct State;
     ShareAggregator();
+    void reset();
 
     std::shared_ptr<State> m_state;
 };

@@ -110,15 +110,11 @@ double AnimationGroup::progress(core::Seconds now) const
 
 // Animator
 
-Animator::Animator()
-{
-    core::ProcessState::onReset([this] { reset(); });
-}
+Animator::Animator() = default;
 
 Animator& Animator::shared()
 {
-    static Animator* animator = new Animator;
-    return *animator;
+    return core::ProcessLocal<Animator>::get();
 }
 
 std::shared_ptr<AnimationGroup> Animator::current() const

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
@@ -89,6 +90,7 @@ public:
     void reset();
 
 private:
+    friend struct core::ProcessAccess;
     Animator();
     void start(const std::shared_ptr<AnimationGroup>& group);
     void schedule();

@@ -15,14 +15,10 @@ constexpr size_t kDeviceTokenBytes = 32;
 
 Application& Application::shared()
 {
-    static auto* app = new Application;
-    return *app;
+    return core::ProcessLocal<Application>::get();
 }
 
-Application::Application()
-{
-    core::ProcessState::onReset([this] { reset(); });
-}
+Application::Application() = default;
 
 void Application::reset()
 {

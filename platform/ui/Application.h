@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Json.h"
+#include "platform/core/ProcessState.h"
 #include "platform/core/Value.h"
 #include "platform/ui/Screen.h"
 
@@ -109,6 +110,7 @@ public:
     void reset();
 
 private:
+    friend struct core::ProcessAccess;
     Application();
     void post(const std::string& name);
 

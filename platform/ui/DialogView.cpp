@@ -15,14 +15,12 @@ namespace ui {
 namespace {
 constexpr core::Seconds kFade = 0.2;
 
+struct ShownDialogs {
+    std::vector<std::shared_ptr<DialogView>> list;
+};
 std::vector<std::shared_ptr<DialogView>>& shownDialogs()
 {
-    static auto* list = [] {
-        auto* l = new std::vector<std::shared_ptr<DialogView>>;
-        core::ProcessState::onReset([l] { l->clear(); });
-        return l;
-    }();
-    return *list;
+    return core::ProcessLocal<ShownDialogs>::get().list;
 }
 } // namespace
 
@@ -88,10 +86,7 @@ void DialogView::rebuildButtons()
         b->setBackgroundColor(Color::white());
         b->setBackgroundImage(Image::filled(Color::gray(0.85)), ControlState::Highlighted);
         styleButton(*b, int(i));
-        b->addAction(ControlEvent::TouchUpInside, [weak, i](Control&) {
-            if (auto self = weak.lock())
-                static_cast<DialogView&>(*self).tapButtonAtIndex(int(i));
-        });
+        b->addAction(ControlEvent::TouchUpInside, core::guarded(weak, [this, i](Control&) { tapButtonAtIndex(int(i)); }));
         m_panel->addSubview(b);
         m_buttons.push_back(b);
     }
@@ -116,11 +111,10 @@ void DialogView::present(std::shared_ptr<View> host)
     shownDialogs().push_back(self);
     if (gestureRecognizers().empty()) {
         std::weak_ptr<DialogView> weak = self;
-        addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& g) {
-            auto me = weak.lock();
-            if (me && g.state() == GestureRecognized && !me->m_panel->pointInside(g.locationInView(me->m_panel.get())))
-                me->coverTapped();
-        }));
+        addGestureRecognizer(std::make_shared<TapGestureRecognizer>(core::guarded(weak, [this](GestureRecognizer& g) {
+            if (g.state() == GestureRecognized && !m_panel->pointInside(g.locationInView(m_panel.get())))
+                coverTapped();
+        })));
     }
     rebuildButtons();
     if (host) {
@@ -157,14 +151,12 @@ void DialogView::dismissWithClickedButtonIndex(int index, bool animated)
     willDismiss(index);
     // The list of shown dialogs keeps it alive while it fades.
     std::weak_ptr<DialogView> weak = self;
-    m_fade = Transition::start(animated, kFade, [this] { setAlpha(0); }, [weak, index] {
-        auto me = weak.lock();
-        if (!me)
-            return;
-        me->removeFromSuperview();
+    m_fade = Transition::start(animated, kFade, [this] { setAlpha(0); }, core::guarded(weak, [this, index] {
+        auto me = std::static_pointer_cast<DialogView>(selfPtr());
+        removeFromSuperview();
         std::erase(shownDialogs(), me);
-        me->didDismiss(index);
-    });
+        didDismiss(index);
+    }));
 }
 
 } // namespace ui

@@ -1,6 +1,9 @@
 #include "platform/ui/Image.h"
 
+#include <algorithm>
 #include <cairo.h>
+#include <cstdint>
+#include <fstream>
 #include <vector>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <map>
@@ -16,7 +19,14 @@ namespace ui {
 namespace {
 
 // Refuses bitmaps no screen of the client could use, so a hostile file cannot exhaust memory.
-constexpr int kMaxPixels = 8192;
+// Both limits are checked against the size a file's header claims, before anything is decoded.
+constexpr int kMaxSide = 8192;
+constexpr int64_t kMaxPixels = 4096 * 4096;
+
+bool sizeAllowed(int64_t w, int64_t h)
+{
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
 
 std::shared_ptr<cairo_surface_t> adopt(cairo_surface_t* s)
 {
@@ -29,7 +39,7 @@ std::shared_ptr<Image> fromPixbuf(GdkPixbuf* pb, double scale)
         return nullptr;
     const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
     const int channels = gdk_pixbuf_get_n_channels(pb);
-    if (w <= 0 || h <= 0 || w > kMaxPixels || h > kMaxPixels || gdk_pixbuf_get_bits_per_sample(pb) != 8 ||
+    if (!sizeAllowed(w, h) || gdk_pixbuf_get_bits_per_sample(pb) != 8 ||
         (channels != 3 && channels != 4))
         return nullptr;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -54,14 +64,12 @@ std::shared_ptr<Image> fromPixbuf(GdkPixbuf* pb, double scale)
     return std::make_shared<Image>(adopt(s), scale);
 }
 
+struct NamedImages {
+    std::map<std::string, std::shared_ptr<Image>> cache;
+};
 std::map<std::string, std::shared_ptr<Image>>& namedCache()
 {
-    static auto* cache = [] {
-        auto* c = new std::map<std::string, std::shared_ptr<Image>>;
-        core::ProcessState::onReset([c] { c->clear(); });
-        return c;
-    }();
-    return *cache;
+    return core::ProcessLocal<NamedImages>::get().cache;
 }
 
 } // namespace
@@ -75,37 +83,62 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
 
 std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path)
 {
-    GError* err = nullptr;
-    GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), &err);
-    if (err)
-        g_error_free(err);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
     const std::string stem = path.stem().string();
     double scale = 1;
     if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0)
         scale = 2;
     else if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0)
         scale = 3;
-    auto image = fromPixbuf(pb, scale);
-    if (pb)
-        g_object_unref(pb);
-    return image;
+    return decode([&in](std::string& chunk) {
+        in.read(chunk.data(), std::streamsize(chunk.size()));
+        chunk.resize(size_t(in.gcount()));
+    }, scale);
 }
 
 std::shared_ptr<Image> Image::fromData(const std::string& bytes, double scale)
 {
-    if (bytes.empty())
-        return nullptr;
+    size_t offset = 0;
+    return decode([&](std::string& chunk) {
+        const size_t n = std::min(chunk.size(), bytes.size() - offset);
+        chunk.assign(bytes, offset, n);
+        offset += n;
+    }, scale > 0 ? scale : 1);
+}
+
+std::shared_ptr<Image> Image::decode(const std::function<void(std::string& chunk)>& read, double scale)
+{
+    // The loader announces the size from the header before it decodes any pixel; a size over the
+    // limit is answered with 0 x 0, which ends the decoding there.
+    struct Check {
+        bool refused = false;
+    } check;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer data) {
+                         if (!sizeAllowed(w, h)) {
+                             static_cast<Check*>(data)->refused = true;
+                             gdk_pixbuf_loader_set_size(l, 0, 0);
+                         }
+                     }), &check);
     GError* err = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
-    if (err)
+    bool ok = true, any = false;
+    std::string chunk;
+    while (ok && !check.refused) {
+        chunk.resize(64 * 1024);
+        read(chunk);
+        if (chunk.empty())
+            break;
+        any = true;
+        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(chunk.data()), chunk.size(), &err);
         g_clear_error(&err);
-    ok = gdk_pixbuf_loader_close(loader, &err) && ok;
-    if (err)
-        g_clear_error(&err);
+    }
+    ok = gdk_pixbuf_loader_close(loader, &err) && ok && any && !check.refused;
+    g_clear_error(&err);
     std::shared_ptr<Image> image;
     if (ok)
-        image = fromPixbuf(gdk_pixbuf_loader_get_pixbuf(loader), scale > 0 ? scale : 1);
+        image = fromPixbuf(gdk_pixbuf_loader_get_pixbuf(loader), scale);
     g_object_unref(loader);
     return image;
 }
@@ -182,7 +215,7 @@ std::shared_ptr<Image> Image::stretchable(int leftCapWidth, int topCapHeight) co
 
 void Image::draw(GraphicsContext& ctx, const Rect& rect, double alpha) const
 {
-    if (rect.isEmpty() || alpha <= 0)
+    if (rect.isEmpty() || alpha <= 0 || pixelWidth() <= 0 || pixelHeight() <= 0)
         return;
     if (m_resizable && !(rect.size == size())) {
         drawNine(ctx, rect, alpha);
@@ -194,8 +227,18 @@ void Image::draw(GraphicsContext& ctx, const Rect& rect, double alpha) const
     cairo_scale(cr, rect.width() / pixelWidth(), rect.height() / pixelHeight());
     cairo_set_source_surface(cr, m_surface.get(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    // Only the part under the clip: cairo's fixed-point geometry cannot hold a rectangle tens of
+    // thousands of pixels past the target, and would drop the whole fill.
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    x1 = std::max(x1, 0.0), y1 = std::max(y1, 0.0);
+    x2 = std::min(x2, double(pixelWidth())), y2 = std::min(y2, double(pixelHeight()));
+    if (x2 <= x1 || y2 <= y1) {
+        cairo_restore(cr);
+        return;
+    }
     cairo_new_path(cr);
-    cairo_rectangle(cr, 0, 0, pixelWidth(), pixelHeight());
+    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
     if (alpha >= 1) {
         cairo_fill(cr);
     } else {

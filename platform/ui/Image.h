@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,8 @@ public:
     // Images of the application bundle by name: "play" finds play@2x.png (at the screen's
     // scale first), play.png, play.jpg. Null when missing. Cached until the process resets.
     static std::shared_ptr<Image> named(const std::string& name);
-    // PNG, JPEG or GIF (first frame). A file name ending in @2x or @3x gives that scale.
+    // PNG, JPEG or GIF (first frame). A file name ending in @2x or @3x gives that scale. Pictures
+    // larger than the client could show are refused by the size their header claims.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
     static std::shared_ptr<Image> fromData(const std::string& bytes, double scale = 1);
     // A size-point image filled with a colour, at the screen scale unless given.
@@ -61,6 +63,8 @@ public:
     Image(std::shared_ptr<cairo_surface_t> surface, double scale) : m_surface(std::move(surface)), m_scale(scale) {}
 
 private:
+    // Feeds a loader chunk by chunk (read fills the chunk it is given, empty at the end).
+    static std::shared_ptr<Image> decode(const std::function<void(std::string& chunk)>& read, double scale);
     void drawNine(GraphicsContext& ctx, const Rect& rect, double alpha) const;
 
     std::shared_ptr<cairo_surface_t> m_surface;

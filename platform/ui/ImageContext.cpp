@@ -1,5 +1,6 @@
 #include "platform/ui/ImageContext.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <vector>
@@ -15,11 +16,31 @@ struct ImageRenderer::Impl {
     cairo_t* cr = nullptr;
 };
 
-ImageRenderer::ImageRenderer(Size size, bool opaque, double scale)
-    : m_size(size), m_scale(scale > 0 ? scale : Screen::main().scale()), m_impl(std::make_unique<Impl>())
+namespace {
+
+// Cairo refuses images over 32767 pixels a side (and a refused image stops every later drawing
+// into the context it is drawn into); near that size its fixed-point sampling already fails, so
+// bitmaps keep well within it.
+constexpr double kMaxSide = 16384;
+// 64 MiB of pixels: far more than a screen, far less than a hostile size would ask.
+constexpr double kMaxPixels = 4096.0 * 4096.0;
+
+// The requested scale, lowered as far as a bitmap of that size needs to stay within the limits.
+double boundedScale(Size size, double scale)
 {
-    const int w = std::max(1, int(std::ceil(size.width * m_scale - 1e-6)));
-    const int h = std::max(1, int(std::ceil(size.height * m_scale - 1e-6)));
+    const double w = std::max(size.width, 1e-9), h = std::max(size.height, 1e-9);
+    return std::min({scale, kMaxSide / w, kMaxSide / h, std::sqrt(kMaxPixels / (w * h))});
+}
+
+} // namespace
+
+ImageRenderer::ImageRenderer(Size size, bool opaque, double scale)
+    : m_size({std::isfinite(size.width) ? std::max(0.0, size.width) : 0, std::isfinite(size.height) ? std::max(0.0, size.height) : 0})
+    , m_scale(boundedScale(m_size, scale > 0 ? scale : Screen::main().scale()))
+    , m_impl(std::make_unique<Impl>())
+{
+    const int w = std::clamp(int(std::ceil(m_size.width * m_scale - 1e-6)), 1, int(kMaxSide));
+    const int h = std::clamp(int(std::ceil(m_size.height * m_scale - 1e-6)), 1, int(kMaxSide));
     m_impl->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
     m_impl->cr = cairo_create(m_impl->surface);
     cairo_scale(m_impl->cr, m_scale, m_scale);

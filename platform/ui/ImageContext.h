@@ -15,6 +15,8 @@ class Image;
 class ImageRenderer {
 public:
     // Scale 0 means the screen's scale; an opaque bitmap starts black instead of transparent.
+    // A size too large for a bitmap at that scale gets a lower scale (scale() tells), so the
+    // bitmap stays bounded and the image still covers the size.
     explicit ImageRenderer(Size size, bool opaque = false, double scale = 0);
     ~ImageRenderer();
     ImageRenderer(const ImageRenderer&) = delete;

@@ -7,15 +7,11 @@
 
 namespace ui {
 
-Keyboard::Keyboard()
-{
-    core::ProcessState::onReset([this] { reset(); });
-}
+Keyboard::Keyboard() = default;
 
 Keyboard& Keyboard::shared()
 {
-    static Keyboard* keyboard = new Keyboard;
-    return *keyboard;
+    return core::ProcessLocal<Keyboard>::get();
 }
 
 Rect Keyboard::frame() const

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/ProcessState.h"
 #include "platform/ui/Geometry.h"
 
 namespace ui {
@@ -43,6 +44,7 @@ public:
     void reset();
 
 private:
+    friend struct core::ProcessAccess;
     Keyboard();
     void setVisible(bool visible);
     void post(const std::string& name, const Rect& begin, const Rect& end);

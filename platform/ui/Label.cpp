@@ -140,6 +140,12 @@ std::shared_ptr<TextLayout> Label::layoutFor(Size box) const
     for (int i = 0; i < 2; ++i)
         if (m_cache[i] && m_cacheBox[i] == box)
             return m_cache[i];
+    // The layout measured at this width without a height limit is the same text in a box that
+    // holds it whole: measuring then drawing a long text lays it out once.
+    for (int i = 0; i < 2; ++i)
+        if (m_cache[i] && m_cacheBox[i].width == box.width && m_cacheBox[i].height >= kUnlimited &&
+            m_cache[i]->size().height <= box.height)
+            return m_cache[i];
     const LineBreakMode mode = m_lineBreakMode;
     const int slot = m_cacheNext;
     m_cacheNext = 1 - m_cacheNext;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
@@ -50,12 +51,7 @@ std::shared_ptr<Button> barButton(const std::string& title, const std::shared_pt
 
 NavigationBar::Appearance& NavigationBar::appearance()
 {
-    static auto* a = [] {
-        auto* st = new Appearance;
-        core::ProcessState::onReset([st] { *st = {}; });
-        return st;
-    }();
-    return *a;
+    return core::ProcessLocal<Appearance>::get();
 }
 
 NavigationBar::NavigationBar(const Rect& frame)
@@ -120,10 +116,7 @@ void NavigationBar::listen(bool on)
             item->setChangeHandler({});
             continue;
         }
-        item->setChangeHandler([weak] {
-            if (auto self = weak.lock())
-                static_cast<NavigationBar&>(*self).rebuild();
-        });
+        item->setChangeHandler(core::guarded(weak, [this] { rebuild(); }));
     }
 }
 
@@ -168,11 +161,7 @@ std::shared_ptr<View> NavigationBar::viewFor(const std::shared_ptr<BarButtonItem
     b->setEnabled(item->isEnabled());
     if (item->width() > 0)
         b->setFrame({0, 0, item->width(), b->frame().height()});
-    std::weak_ptr<BarButtonItem> weak = item;
-    b->addAction(ControlEvent::TouchUpInside, [weak](Control&) {
-        if (auto it = weak.lock())
-            it->perform();
-    });
+    b->addAction(ControlEvent::TouchUpInside, core::guarded(item, [it = item.get()](Control&) { it->perform(); }));
     return b;
 }
 
@@ -206,11 +195,7 @@ void NavigationBar::rebuild()
         m_backButton = barButton(title, chevron(m_tintColor), m_tintColor, false);
         m_backButton->setTitleEdgeInsets({0, 6, 0, -6});
         m_backButton->setFrame({0, 0, m_backButton->frame().width() + 6, m_backButton->frame().height()});
-        std::weak_ptr<View> weak = selfPtr();
-        m_backButton->addAction(ControlEvent::TouchUpInside, [weak](Control&) {
-            if (auto self = weak.lock())
-                static_cast<NavigationBar&>(*self).backTapped();
-        });
+        m_backButton->addAction(ControlEvent::TouchUpInside, core::guarded(selfPtr(), [this](Control&) { backTapped(); }));
         addSubview(m_backButton);
     }
     for (auto& item : top->leftBarButtonItems())

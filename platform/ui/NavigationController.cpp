@@ -270,10 +270,7 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
             if (fv)
                 fv->setFrame(cf.offsetBy(push ? -w * kParallax : w, 0));
         },
-        [weak, from, to, removed, added, animated] {
-            if (auto self = weak.lock())
-                self->settle(from, to, removed, added, animated);
-        });
+        core::guarded(weak, [this, from, to, removed, added, animated] { settle(from, to, removed, added, animated); }));
 }
 
 void NavigationController::settle(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
@@ -324,10 +321,10 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
             if (tv)
                 tv->setFrame(content);
         },
-        [weak, hidden] {
-            if (auto self = weak.lock(); self && self->m_barHidden == hidden)
-                self->m_bar->setHidden(hidden);
-        });
+        core::guarded(weak, [this, hidden] {
+            if (m_barHidden == hidden)
+                m_bar->setHidden(hidden);
+        }));
 }
 
 bool NavigationController::navigationBar_shouldPopItem(NavigationBar&, NavigationItem&)
@@ -415,10 +412,7 @@ void NavigationController::endDrag(bool complete)
                 fv->setFrame(cf.offsetBy(w, 0));
                 tv->setFrame(cf);
             },
-            [weak, from, to] {
-                if (auto self = weak.lock())
-                    self->settle(from, to, {from}, {}, true);
-            });
+            core::guarded(weak, [this, from, to] { settle(from, to, {from}, {}, true); }));
         return;
     }
     // Put back: the screens turn round on their way.

@@ -134,12 +134,10 @@ void ProgressHUD::hide(bool animated)
 {
     m_showing = false;
     const uint64_t seq = ++m_hideSeq;
-    std::weak_ptr<View> weak = selfPtr();
-    auto done = [weak, seq](bool) {
-        auto self = std::static_pointer_cast<ProgressHUD>(weak.lock());
-        if (self && self->m_hideSeq == seq)
-            self->finishHide();
-    };
+    auto done = core::guarded(selfPtr(), [this, seq](bool) {
+        if (m_hideSeq == seq)
+            finishHide();
+    });
     if (animated) {
         View::animate(kFade, [this] { setAlpha(0); }, done);
         return;
@@ -151,12 +149,10 @@ void ProgressHUD::hide(bool animated)
 void ProgressHUD::hide(bool animated, core::Seconds delay)
 {
     const uint64_t seq = ++m_hideSeq;
-    std::weak_ptr<View> weak = selfPtr();
-    core::RunLoop::main().performAfterDelay(selfPtr(), delay, [weak, seq, animated] {
-        auto self = std::static_pointer_cast<ProgressHUD>(weak.lock());
-        if (self && self->m_hideSeq == seq)
-            self->hide(animated);
-    });
+    core::Timer::schedule(delay, false, core::guarded(selfPtr(), [this, seq, animated](core::Timer&) {
+        if (m_hideSeq == seq)
+            hide(animated);
+    }));
 }
 
 void ProgressHUD::finishHide()

@@ -11,12 +11,7 @@ struct FirstResponderState {
 };
 FirstResponderState& state()
 {
-    static auto* s = [] {
-        auto* st = new FirstResponderState;
-        core::ProcessState::onReset([st] { *st = {}; });
-        return st;
-    }();
-    return *s;
+    return core::ProcessLocal<FirstResponderState>::get();
 }
 } // namespace
 

@@ -4,15 +4,11 @@
 
 namespace ui {
 
-Screen::Screen()
-{
-    core::ProcessState::onReset([this] { reset(); });
-}
+Screen::Screen() = default;
 
 Screen& Screen::main()
 {
-    static Screen* screen = new Screen;
-    return *screen;
+    return core::ProcessLocal<Screen>::get();
 }
 
 Rect Screen::statusBarFrame() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/ProcessState.h"
 #include "platform/ui/Geometry.h"
 
 namespace ui {
@@ -32,6 +33,7 @@ public:
     void reset();
 
 private:
+    friend struct core::ProcessAccess;
     Screen();
     Size m_size{375, 667};
     double m_scale = 2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Guard.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -96,12 +97,8 @@ void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items)
         item->setChangeHandler({});
     std::erase(items, nullptr);
     m_items = std::move(items);
-    std::weak_ptr<View> weak = selfPtr();
     for (auto& item : m_items)
-        item->setChangeHandler([weak] {
-            if (auto self = weak.lock())
-                static_cast<TabBar&>(*self).refresh();
-        });
+        item->setChangeHandler(core::guarded(selfPtr(), [this] { refresh(); }));
     if (m_selected >= int(m_items.size()))
         m_selected = -1;
     rebuild();
@@ -154,13 +151,9 @@ void TabBar::rebuild()
     for (auto& b : m_buttons)
         b->removeFromSuperview();
     m_buttons.clear();
-    std::weak_ptr<View> weak = selfPtr();
     for (size_t i = 0; i < m_items.size(); ++i) {
         auto button = std::make_shared<TabBarButton>(m_items[i], *this);
-        button->addAction(ControlEvent::TouchUpInside, [weak, i](Control&) {
-            if (auto self = weak.lock())
-                static_cast<TabBar&>(*self).tapItemAtIndex(int(i));
-        });
+        button->addAction(ControlEvent::TouchUpInside, core::guarded(selfPtr(), [this, i](Control&) { tapItemAtIndex(int(i)); }));
         m_buttons.push_back(button);
         addSubview(button);
     }

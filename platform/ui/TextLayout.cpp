@@ -12,6 +12,12 @@ namespace ui {
 namespace {
 
 constexpr double kScale = PANGO_SCALE;
+// Pango measures in ints of 1/1024 point and slows down with the square of the paragraphs of one
+// layout. A block this small keeps both in hand: no extent of it comes near the int range.
+constexpr size_t kBlockBytes = 4096;
+constexpr int kBlockParagraphs = 16;
+// Widths and heights given to Pango stay far inside its int range.
+constexpr double kMaxExtent = 1 << 20;
 
 bool limited(double v) { return v < kUnlimited / 2; }
 
@@ -24,12 +30,14 @@ void insert(PangoAttrList* list, PangoAttribute* a, Range r)
     pango_attr_list_insert(list, a);
 }
 
-PangoAttrList* attributeList(const AttributedString& text, bool* hasAttachments)
+// The attributes of part of the text, with indexes counted from the part's start.
+PangoAttrList* attributeList(const AttributedString& text, Range part, bool* hasAttachments)
 {
     PangoAttrList* list = pango_attr_list_new();
     // Text without a font attribute takes the default of attributed text: the system font at 12.
     static const Font fallback = Font::systemFont(12);
-    text.enumerateAttributes({0, text.length()}, [&](const Attributes& attrs, Range r) {
+    text.enumerateAttributes(part, [&](const Attributes& attrs, Range r) {
+        r.location -= part.location;
         const Font* font = attributeValue<Font>(attrs, attr::Font);
         insert(list, pango_attr_font_desc_new((font ? *font : fallback).pangoDescription()), r);
         if (const Color* c = attributeValue<Color>(attrs, attr::ForegroundColor)) {
@@ -55,6 +63,63 @@ PangoAttrList* attributeList(const AttributedString& text, bool* hasAttachments)
     return list;
 }
 
+// Where the block starting at start ends, and how many of its bytes Pango gets: the paragraph
+// separator that ends a block stays out, or Pango would add an empty line after it.
+std::pair<size_t, size_t> nextBlock(const std::string& text, size_t start)
+{
+    const size_t n = text.size(), limit = std::min(n, start + kBlockBytes);
+    size_t end = start, shown = 0;
+    int paragraphs = 0;
+    for (size_t i = start; i < limit && paragraphs < kBlockParagraphs; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t after = 0;
+        if (c == '\n')
+            after = i + 1;
+        else if (c == '\r')
+            after = i + 1 < n && text[i + 1] == '\n' ? i + 2 : i + 1;
+        else if (c == 0xE2 && i + 2 < n && static_cast<unsigned char>(text[i + 1]) == 0x80 && static_cast<unsigned char>(text[i + 2]) == 0xA9)
+            after = i + 3; // U+2029, the paragraph separator
+        if (after) {
+            shown = i - start;
+            end = after;
+            i = after - 1;
+            ++paragraphs;
+        }
+    }
+    if (end == n || (limit == n && paragraphs < kBlockParagraphs))
+        return {n, n - start}; // the rest fits
+    if (end > start)
+        return {end, shown};
+    // One paragraph longer than a block: cut after a space near the limit, else between characters.
+    size_t cut = limit;
+    for (size_t i = limit; i > start && limit - i < 256; --i)
+        if (text[i - 1] == ' ') {
+            cut = i;
+            break;
+        }
+    while (cut > start + 1 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return {cut, cut - start};
+}
+
+// Pango's word wrapping takes time by the square of a run it cannot break; past this length a
+// block wraps between any characters instead, as it would inside such a run anyway.
+constexpr size_t kLongestUnbreakable = 128;
+
+bool hasLongUnbreakableRun(const std::string& text, size_t start, size_t length)
+{
+    size_t run = 0;
+    for (size_t i = start; i < start + length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // Blanks, hyphens, slashes and the lead bytes of CJK characters (U+3000 to U+9FFF) allow a break.
+        const bool breaks = c == ' ' || c == '\t' || c == '-' || c == '/' || (c >= 0xE3 && c <= 0xE9);
+        run = breaks ? 0 : run + 1;
+        if (run > kLongestUnbreakable)
+            return true;
+    }
+    return false;
+}
+
 PangoAlignment alignment(TextAlignment a)
 {
     switch (a) {
@@ -75,142 +140,195 @@ TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const Line
     build(maxLines, lineBreakMode);
 }
 
-TextLayout::~TextLayout()
+TextLayout::~TextLayout() = default;
+
+void TextLayout::Release::operator()(PangoLayout* layout) const
 {
-    if (m_layout)
-        g_object_unref(m_layout);
+    g_object_unref(layout);
 }
 
 void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
 {
     if (m_text.empty())
         return;
-    m_layout = pango_layout_new(text::context());
-    pango_layout_set_text(m_layout, m_text.string().data(), int(m_text.length()));
-    PangoAttrList* list = attributeList(m_text, &m_hasAttachments);
-    pango_layout_set_attributes(m_layout, list);
-    pango_attr_list_unref(list);
-
     ParagraphStyle style;
     if (auto* p = m_text.attribute<ParagraphStyle>(attr::ParagraphStyle, 0))
         style = *p;
     const LineBreakMode mode = modeOverride ? *modeOverride : style.lineBreakMode;
-    pango_layout_set_alignment(m_layout, alignment(style.alignment));
-    pango_layout_set_justify(m_layout, style.alignment == TextAlignment::Justified);
-    pango_layout_set_spacing(m_layout, int(style.lineSpacing * kScale));
-    if (limited(m_box.width))
-        pango_layout_set_width(m_layout, int(std::max(0.0, m_box.width) * kScale));
-    pango_layout_set_wrap(m_layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-
     const bool truncates = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle ||
                            mode == LineBreakMode::TruncateTail;
     // Without a line or height limit a truncating mode only wraps: there is nothing to cut.
-    if (truncates && limited(m_box.width) && (maxLines > 0 || limited(m_box.height))) {
-        pango_layout_set_ellipsize(m_layout, mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
-                                             : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                     : PANGO_ELLIPSIZE_END);
-        if (maxLines > 0)
-            pango_layout_set_height(m_layout, -maxLines);
-        else if (limited(m_box.height))
-            pango_layout_set_height(m_layout, int(std::max(0.0, m_box.height) * kScale));
+    const bool ellipsizes = truncates && limited(m_box.width) && (maxLines > 0 || limited(m_box.height));
+    const double spacing = std::clamp(style.lineSpacing, -kMaxExtent, kMaxExtent);
+    const std::string& text = m_text.string();
+
+    double top = 0;
+    for (size_t start = 0; start < text.size();) {
+        const auto [end, shown] = nextBlock(text, start);
+        const size_t kept = m_lines.size();
+        if (maxLines > 0 && int(kept) >= maxLines)
+            break;
+        if (kept > 0 && limited(m_box.height) && top > m_box.height + 0.5)
+            break;
+        m_blocks.push_back({std::unique_ptr<PangoLayout, Release>(pango_layout_new(text::context())), start, {0, top}, top, kept, 0, true});
+        Block& block = m_blocks.back();
+        PangoLayout* layout = block.layout.get();
+        pango_layout_set_text(layout, text.data() + start, int(shown));
+        PangoAttrList* list = attributeList(m_text, {start, shown}, &m_hasAttachments);
+        pango_layout_set_attributes(layout, list);
+        pango_attr_list_unref(list);
+        pango_layout_set_alignment(layout, alignment(style.alignment));
+        pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
+        pango_layout_set_spacing(layout, int(spacing * kScale));
+        if (limited(m_box.width))
+            pango_layout_set_width(layout, int(std::clamp(m_box.width, 0.0, kMaxExtent) * kScale));
+        const bool charWrap = mode == LineBreakMode::CharWrap ||
+                              (limited(m_box.width) && hasLongUnbreakableRun(text, start, shown));
+        pango_layout_set_wrap(layout, charWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        if (ellipsizes) {
+            pango_layout_set_ellipsize(layout, mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                                               : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                       : PANGO_ELLIPSIZE_END);
+            if (maxLines > 0)
+                pango_layout_set_height(layout, -(maxLines - int(kept)));
+            else
+                pango_layout_set_height(layout, int(std::clamp(m_box.height - top, 0.0, kMaxExtent) * kScale));
+        }
+
+        // Lines past the limit (or, when not truncating, past the box's height) are cut.
+        PangoLayoutIter* it = pango_layout_get_iter(layout);
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            const double baseline = top + pango_layout_iter_get_baseline(it) / kScale;
+            const double lineTop = top + logical.y / kScale, bottom = top + (logical.y + logical.height) / kScale;
+            if ((maxLines > 0 && int(m_lines.size()) >= maxLines) ||
+                (!m_lines.empty() && limited(m_box.height) && bottom > m_box.height + 0.5)) {
+                block.complete = false;
+                break;
+            }
+            PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+            Line l;
+            l.range = {start + size_t(line->start_index), size_t(line->length)};
+            l.origin = {logical.x / kScale, baseline};
+            l.width = logical.width / kScale;
+            l.ascent = baseline - lineTop;
+            l.descent = bottom - baseline;
+            m_lines.push_back(l);
+            m_lineRefs.push_back({line, m_blocks.size() - 1});
+            m_size.width = std::max(m_size.width, l.width);
+            m_size.height = bottom;
+            block.bottom = bottom;
+        } while (pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+        block.lineCount = m_lines.size() - kept;
+        if (block.lineCount == 0) {
+            m_blocks.pop_back();
+            break;
+        }
+        if (!block.complete || end >= text.size())
+            break;
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        top += logical.height / kScale + spacing;
+        start = end;
     }
 
-    // Lines past the limit (or, when not truncating, past the box's height) are cut.
-    PangoLayoutIter* it = pango_layout_get_iter(m_layout);
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        const double baseline = pango_layout_iter_get_baseline(it) / kScale;
-        const double top = logical.y / kScale, bottom = (logical.y + logical.height) / kScale;
-        if (maxLines > 0 && int(m_lines.size()) >= maxLines)
-            break;
-        if (!m_lines.empty() && limited(m_box.height) && bottom > m_box.height + 0.5)
-            break;
-        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
-        Line l;
-        l.range = {size_t(line->start_index), size_t(line->length)};
-        l.origin = {logical.x / kScale, baseline};
-        l.width = logical.width / kScale;
-        l.ascent = baseline - top;
-        l.descent = bottom - baseline;
-        m_lines.push_back(l);
-        m_size.width = std::max(m_size.width, l.width);
-        m_size.height = bottom;
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    // Without a width each block aligns its lines to its own widest line; line them up to the
+    // widest line of all, as one layout would.
+    const double shift = style.alignment == TextAlignment::Center  ? 0.5
+                         : style.alignment == TextAlignment::Right ? 1
+                                                                   : 0;
+    if (!limited(m_box.width) && shift > 0 && m_blocks.size() > 1) {
+        for (Block& b : m_blocks) {
+            double widest = 0;
+            for (size_t i = b.firstLine; i < b.firstLine + b.lineCount; ++i)
+                widest = std::max(widest, m_lines[i].width);
+            b.offset.x = (m_size.width - widest) * shift;
+            for (size_t i = b.firstLine; i < b.firstLine + b.lineCount; ++i)
+                m_lines[i].origin.x += b.offset.x;
+        }
+    }
 }
 
 std::vector<TextLayout::Run> TextLayout::runs() const
 {
     std::vector<Run> out;
-    if (!m_layout)
-        return out;
-    PangoLayoutIter* it = pango_layout_get_iter(m_layout);
-    size_t lineNo = 0;
-    do {
-        if (lineNo >= m_lines.size())
-            break;
-        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
-        if (!run) {
-            ++lineNo;
-            continue;
-        }
-        PangoRectangle logical;
-        pango_layout_iter_get_run_extents(it, nullptr, &logical);
-        const double baseline = pango_layout_iter_get_baseline(it) / kScale;
-        const double top = logical.y / kScale, bottom = (logical.y + logical.height) / kScale;
-        const Range whole{size_t(run->item->offset), size_t(run->item->length)};
-        const double x0 = logical.x / kScale, x1 = (logical.x + logical.width) / kScale;
-        // Pango splits runs by font and script; split further where the caller's attributes change.
-        m_text.enumerateAttributes(whole, [&](const Attributes& attrs, Range r) {
-            auto xAt = [&](size_t index) {
-                if (index == whole.location)
-                    return x0;
-                if (index >= whole.end())
-                    return x1;
-                PangoRectangle pos;
-                pango_layout_index_to_pos(m_layout, int(index), &pos);
-                return pos.x / kScale;
-            };
-            const double a = xAt(r.location), b = xAt(r.end());
-            out.push_back({r, {std::min(a, b), baseline}, std::abs(b - a), baseline - top, bottom - baseline, lineNo, &attrs});
-        });
-    } while (pango_layout_iter_next_run(it));
-    pango_layout_iter_free(it);
+    for (const Block& b : m_blocks) {
+        PangoLayoutIter* it = pango_layout_get_iter(b.layout.get());
+        size_t local = 0;
+        do {
+            if (local >= b.lineCount)
+                break;
+            PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+            if (!run) {
+                ++local;
+                continue;
+            }
+            PangoRectangle logical;
+            pango_layout_iter_get_run_extents(it, nullptr, &logical);
+            const double baseline = b.offset.y + pango_layout_iter_get_baseline(it) / kScale;
+            const double top = b.offset.y + logical.y / kScale, bottom = b.offset.y + (logical.y + logical.height) / kScale;
+            const Range whole{b.start + size_t(run->item->offset), size_t(run->item->length)};
+            const double x0 = b.offset.x + logical.x / kScale, x1 = b.offset.x + (logical.x + logical.width) / kScale;
+            // Pango splits runs by font and script; split further where the caller's attributes change.
+            m_text.enumerateAttributes(whole, [&](const Attributes& attrs, Range r) {
+                auto xAt = [&](size_t index) {
+                    if (index == whole.location)
+                        return x0;
+                    if (index >= whole.end())
+                        return x1;
+                    PangoRectangle pos;
+                    pango_layout_index_to_pos(b.layout.get(), int(index - b.start), &pos);
+                    return b.offset.x + pos.x / kScale;
+                };
+                const double a = xAt(r.location), e = xAt(r.end());
+                out.push_back({r, {std::min(a, e), baseline}, std::abs(e - a), baseline - top, bottom - baseline,
+                               b.firstLine + local, &attrs});
+            });
+        } while (pango_layout_iter_next_run(it));
+        pango_layout_iter_free(it);
+    }
     return out;
 }
 
 size_t TextLayout::indexAtPoint(Point p) const
 {
-    if (!m_layout || m_lines.empty() || p.y < 0)
+    if (m_lines.empty() || p.y < 0)
         return Range::npos;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const Line& l = m_lines[i];
-        if (p.y >= l.origin.y + l.descent)
-            continue;
-        PangoLayoutLine* line = pango_layout_get_line_readonly(m_layout, int(i));
-        int index = 0, trailing = 0;
-        pango_layout_line_x_to_index(line, int((p.x - l.origin.x) * kScale), &index, &trailing);
-        return size_t(index);
-    }
-    return Range::npos;
+    // Lines run down the layout: the first whose bottom is below the point.
+    const auto found = std::partition_point(m_lines.begin(), m_lines.end(),
+                                            [&](const Line& l) { return p.y >= l.origin.y + l.descent; });
+    if (found == m_lines.end())
+        return Range::npos;
+    const size_t i = size_t(found - m_lines.begin());
+    const LineRef& ref = m_lineRefs[i];
+    int index = 0, trailing = 0;
+    pango_layout_line_x_to_index(ref.line, int(std::clamp(p.x - found->origin.x, -kMaxExtent, kMaxExtent) * kScale), &index, &trailing);
+    return m_blocks[ref.block].start + size_t(index);
 }
 
 void TextLayout::draw(GraphicsContext& ctx, Point origin) const
 {
-    if (!m_layout)
+    if (m_blocks.empty())
         return;
     cairo_t* cr = ctx.cairo();
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    const int total = pango_layout_get_line_count(m_layout);
-    if (size_t(total) == m_lines.size()) {
-        cairo_move_to(cr, origin.x, origin.y);
-        pango_cairo_show_layout(cr, m_layout);
-    } else {
-        for (size_t i = 0; i < m_lines.size(); ++i) {
+    // Only the blocks under the clip: the first that ends below its top, on to the last that starts above its bottom.
+    auto first = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                      [&](const Block& b) { return origin.y + b.bottom < y1; });
+    for (auto b = first; b != m_blocks.end() && origin.y + b->offset.y <= y2; ++b) {
+        if (b->complete) {
+            cairo_move_to(cr, origin.x + b->offset.x, origin.y + b->offset.y);
+            pango_cairo_show_layout(cr, b->layout.get());
+            continue;
+        }
+        for (size_t i = b->firstLine; i < b->firstLine + b->lineCount; ++i) {
             cairo_move_to(cr, origin.x + m_lines[i].origin.x, origin.y + m_lines[i].origin.y);
-            pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(m_layout, int(i)));
+            pango_cairo_show_layout_line(cr, m_lineRefs[i].line);
         }
     }
     cairo_restore(cr);

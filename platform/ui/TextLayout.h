@@ -7,6 +7,7 @@
 #include "platform/ui/Geometry.h"
 
 typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoLayoutLine PangoLayoutLine;
 
 namespace ui {
 
@@ -14,6 +15,9 @@ class GraphicsContext;
 
 // A laid-out attributed text: lines broken at a width, measured, hit-tested and drawn.
 // Built once per (text, box, line limit) and immutable after; cheap to keep and redraw.
+// Work is linear in the text: it is laid out in blocks of a few paragraphs (a paragraph longer
+// than a block goes on in the next one), lines past a limit are never laid out, and drawing
+// touches only the blocks under the clip.
 // Any thread (each thread has its own Pango context), one thread per object.
 //   TextLayout layout(text, {200, kUnlimited}, 0);
 //   layout.size();  layout.draw(ctx, {0, 0});
@@ -56,11 +60,29 @@ public:
     static Size measure(const AttributedString& text, Size box, int maxLines = 0);
 
 private:
+    struct Release {
+        void operator()(PangoLayout* layout) const;
+    };
+    struct Block {
+        std::unique_ptr<PangoLayout, Release> layout;
+        size_t start = 0;      // of its text in the whole text
+        Point offset;          // of its top-left from the layout's
+        double bottom = 0;     // of its last kept line, from the layout's top
+        size_t firstLine = 0;  // index of its first line in m_lines
+        size_t lineCount = 0;  // lines kept
+        bool complete = false; // every line of it kept
+    };
+    struct LineRef {
+        PangoLayoutLine* line = nullptr;
+        size_t block = 0;
+    };
+
     void build(int maxLines, const LineBreakMode* mode);
 
     AttributedString m_text;
     Size m_box;
-    PangoLayout* m_layout = nullptr;
+    std::vector<Block> m_blocks;
+    std::vector<LineRef> m_lineRefs; // beside m_lines
     std::vector<Line> m_lines;
     Size m_size;
     bool m_hasAttachments = false;

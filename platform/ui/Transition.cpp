@@ -1,5 +1,6 @@
 #include "platform/ui/Transition.h"
 
+#include "platform/core/Guard.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -18,11 +19,7 @@ std::shared_ptr<Transition> Transition::start(bool animated, core::Seconds durat
     options.blocksAllTouches = true;
     // The animating views hold the completion: a strong handle here would keep them (and all
     // the finish step holds) alive in a cycle if the animation never ended.
-    std::weak_ptr<Transition> weak = t;
-    View::animate(duration, 0, options, animations, [weak](bool) {
-        if (auto strong = weak.lock())
-            strong->finishNow();
-    });
+    View::animate(duration, 0, options, animations, core::guarded(t, [raw = t.get()](bool) { raw->finishNow(); }));
     return t;
 }
 

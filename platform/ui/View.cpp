@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Guard.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
@@ -88,10 +89,9 @@ core::Subscription View::observeFrameChanges(std::function<void()> changed)
         m_frameObservers = std::make_shared<FrameObservers>();
     const uint64_t id = m_frameObservers->nextId++;
     m_frameObservers->list.emplace_back(id, std::move(changed));
-    return core::Subscription([weak = std::weak_ptr(m_frameObservers), id] {
-        if (auto observers = weak.lock())
-            std::erase_if(observers->list, [id](const auto& entry) { return entry.first == id; });
-    });
+    return core::Subscription(core::guarded(std::weak_ptr(m_frameObservers), [id](FrameObservers& observers) {
+        std::erase_if(observers.list, [id](const auto& entry) { return entry.first == id; });
+    }));
 }
 
 void View::frameDidChange()

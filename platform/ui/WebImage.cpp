@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/HttpClient.h"
@@ -26,13 +27,7 @@ struct Cache {
 
 Cache& cache()
 {
-    static Cache* c = new Cache();
-    static bool hooked = [] {
-        core::ProcessState::onReset([] { *c = Cache(); });
-        return true;
-    }();
-    (void)hooked;
-    return *c;
+    return core::ProcessLocal<Cache>::get();
 }
 
 void deliver(const std::string& url, const std::shared_ptr<Image>& image)
@@ -106,13 +101,10 @@ void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::strin
         return;
     cache().wanted[view.get()] = url;
     view->setImage(cached(url) ? cached(url) : placeholder);
-    std::weak_ptr<ImageView> weak = view;
-    load(url, [weak, url](std::shared_ptr<Image> image) {
-        auto v = weak.lock();
-        if (!v || !image || cache().wanted[v.get()] != url)
-            return;
-        v->setImage(image);
-    });
+    load(url, core::guarded(view, [v = view.get(), url](std::shared_ptr<Image> image) {
+        if (image && cache().wanted[v] == url)
+            v->setImage(image);
+    }));
 }
 
 void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
@@ -122,13 +114,10 @@ void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const s
         return;
     cache().wanted[button.get()] = url;
     button->setBackgroundImage(cached(url) ? cached(url) : placeholder, state);
-    std::weak_ptr<Button> weak = button;
-    load(url, [weak, url, state](std::shared_ptr<Image> image) {
-        auto b = weak.lock();
-        if (!b || !image || cache().wanted[b.get()] != url)
-            return;
-        b->setBackgroundImage(image, state);
-    });
+    load(url, core::guarded(button, [b = button.get(), url, state](std::shared_ptr<Image> image) {
+        if (image && cache().wanted[b] == url)
+            b->setBackgroundImage(image, state);
+    }));
 }
 
 } // namespace ui

@@ -14,6 +14,31 @@ namespace ui {
 
 namespace {
 constexpr double kMargin = 8;
+// The most of a page's text the view lays out, so that any page opens in bounded time; a longer
+// page shows its beginning (pageText() keeps it all).
+constexpr size_t kMaxShownLines = 20000;
+constexpr size_t kMaxShownBytes = 1 << 20;
+
+std::string shownPart(const std::string& text)
+{
+    size_t end = 0, lines = 0;
+    while (end < text.size() && lines < kMaxShownLines) {
+        const size_t nl = text.find('\n', end);
+        const size_t next = nl == std::string::npos ? text.size() : nl + 1;
+        if (next > kMaxShownBytes)
+            break;
+        end = next;
+        ++lines;
+    }
+    if (end == 0 && text.size() > kMaxShownBytes) { // a first line beyond the byte limit: cut it between characters
+        end = kMaxShownBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    while (end > 0 && text[end - 1] == '\n')
+        --end;
+    return text.substr(0, end);
+}
 
 std::string lower(std::string s)
 {
@@ -36,12 +61,13 @@ std::string decodeEntities(const std::string& s)
     };
     std::string out;
     for (size_t i = 0; i < s.size();) {
-        const size_t semi = s[i] == '&' ? s.find(';', i) : std::string::npos;
-        if (semi == std::string::npos || semi - i > 10) {
+        // A reference is short: look for its end only that far, or a run of '&' costs its square.
+        const size_t semi = s[i] == '&' ? s.substr(i, 11).find(';') : std::string::npos;
+        if (semi == std::string::npos) {
             out += s[i++];
             continue;
         }
-        const std::string name = s.substr(i + 1, semi - i - 1);
+        const std::string name = s.substr(i + 1, semi - 1);
         bool done = false;
         if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
@@ -60,7 +86,7 @@ std::string decodeEntities(const std::string& s)
                 }
         }
         if (done)
-            i = semi + 1;
+            i += semi + 1;
         else
             out += s[i++];
     }
@@ -258,21 +284,18 @@ void WebView::start(Page page, WebViewNavigationType type, int historyIndex)
     }
     m_operation = net::HttpOperation::create(
         page.request, {net::ReplyKind::Text, {}},
-        [weak, page, seq](const std::shared_ptr<net::HttpOperation>& op, const std::optional<net::Json>&,
-                          const std::optional<net::Error>& error) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+        core::guarded(weak, [this, page, seq](const std::shared_ptr<net::HttpOperation>& op, const std::optional<net::Json>&,
+                                              const std::optional<net::Error>& error) {
             // A page that answers with an error status is still a page.
             if (error && error->code != net::ErrorCode::BadStatus) {
-                self->fail(*error, seq);
+                fail(*error, seq);
                 return;
             }
             Page done = page;
             if (!op->response().url.empty())
                 done.url = op->response().url;
-            self->commit(std::move(done), op->response().body, seq);
-        });
+            commit(std::move(done), op->response().body, seq);
+        }));
     m_operation->start();
 }
 
@@ -313,7 +336,7 @@ void WebView::show(const std::string& html)
     m_title = titleOf(html);
     m_text = textOf(html);
     m_titleLabel->setText(m_title);
-    m_textLabel->setText(m_text);
+    m_textLabel->setText(shownPart(m_text));
     setNeedsLayout();
 }
 

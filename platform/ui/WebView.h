@@ -30,7 +30,8 @@ public:
 
 // A stand-in for a browser view: it fetches one document over http or https (through the HTTP
 // client, cookies included) or takes an HTML text with a base address, and shows the page's
-// title and text on white. It runs no script and fetches nothing else (no images, no styles);
+// title and text on white (of a very long page, the first twenty thousand lines). It runs no
+// script and fetches nothing else (no images, no styles);
 // scripts it is asked to evaluate are recorded and answer "". The delegate is asked before each
 // load (and may refuse), then told of the start and of the finish or failure; a page that
 // answers with an error status still loads, as a browser shows it. Other schemes fail with

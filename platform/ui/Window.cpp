@@ -20,12 +20,7 @@ struct WindowState {
 };
 WindowState& windowState()
 {
-    static auto* s = [] {
-        auto* st = new WindowState;
-        core::ProcessState::onReset([st] { *st = {}; });
-        return st;
-    }();
-    return *s;
+    return core::ProcessLocal<WindowState>::get();
 }
 
 // Every live window; not process state, as windows outlive a reset only while someone holds them.

@@ -46,6 +46,9 @@ net::HttpResult send(const std::string& url, core::Seconds timeout, net::Headers
 {
     auto request = net::HttpRequest::get(url);
     request.timeout = timeout;
+    // Every header these exchanges add is a credential of the account server.
+    for (const auto& [name, value] : headers.fields())
+        request.credentialHeaders.push_back(name);
     request.headers = std::move(headers);
     request.handleCookies = handleCookies;
     return net::sendSynchronousRequest(request, retries);
@@ -109,24 +112,8 @@ std::string accountParts(int type, const std::string& openId)
 
 std::shared_ptr<PZAuthServer> PZAuthServer::sharedInstance()
 {
-    static std::mutex lock;
-    static std::shared_ptr<PZAuthServer> server;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] {
-        // Registered after the stores it writes, so a reset ends a running background check
-        // before they are emptied.
-        core::UserDefaults::standard();
-        net::CookieStorage::shared();
-        core::ProcessState::onReset([] {
-            std::shared_ptr<PZAuthServer> old;
-            std::lock_guard g(lock);
-            old.swap(server);
-        });
-    });
-    std::lock_guard g(lock);
-    if (!server)
-        server = std::make_shared<PZAuthServer>();
-    return server;
+    // A reset ends a running background check before the stores it writes are emptied.
+    return core::ProcessLocal<core::LazyShared<PZAuthServer>, core::DependsOn<core::UserDefaults, net::CookieStorage>>::get().get();
 }
 
 PZAuthServer::PZAuthServer() = default;
@@ -282,7 +269,7 @@ bool PZAuthServer::requestUserInfoAndCookie()
     for (const auto& [key, value] : poll.items())
         if (key == credential)
             cqHeaders.set(key, headerValue(value));
-    const auto cq = send(PZAuthServerURL::authServerCq(), kConnectionTimeout, cqHeaders);
+    const auto cq = send(PZAuthServerURL::authServerCq(product()), kConnectionTimeout, cqHeaders);
     if (!replyObject(cq.response.body).contains("login"))
         return false;
     core::Json info = poll;

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZNetLoginViewController.h"
 #include "app/account/PZNetLoginWebViewController.h"
-#include "app/frame/LMSettings.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"

@@ -1,5 +1,5 @@
 #include "app/catalog/LMCourseInfoCellItem.h"
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WListTableViewController.h"
 #include "app/kit/WNavigationController.h"

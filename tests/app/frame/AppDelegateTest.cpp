@@ -1,8 +1,8 @@
 #include <optional>
 
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/AppDelegate.h"
 #include "app/frame/LMRootViewController.h"
-#include "app/frame/LMSettings.h"
 #include "app/frame/LMWebViewController.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
@@ -166,8 +166,7 @@ TEST_F(AppDelegateTest, TheGuideShowsOncePerVersionAndIsMarkedOnlyWhenShown)
 
 TEST_F(AppDelegateTest, AnIncomingAddressIsPushedOnTheStackTheLearnerSees)
 {
-    std::string host = LMSettings::shared().text("courseSiteRoot");
-    host = host.substr(host.find("://") + 3);
+    const std::string host = LMSettings::shared().courseSiteRoot().authority;
     WNavigator::navigator()->urlMap().add("http://" + host + "/course/detail/(initWithCourseID:)", "LaunchTestCourse");
     launch();
     advance(1);

@@ -6,10 +6,10 @@ extern "C" {
 }
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
-#include "app/frame/LMSettings.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMRecordModel.h"
 #include "platform/net/HttpClient.h"

@@ -1,4 +1,5 @@
 #include "app/frame/PZLogManager.h"
+#include "app/kit/WViewController.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/Fresh.h"
 
@@ -22,4 +23,11 @@ TEST_F(PZLogManagerTest, EventsWithANameReachTheHostedClientAndEmptyOnesDoNot)
     advance(2);
     PZLogManager::endView("CourseRecmdPage");
     EXPECT_EQ(hosted.pendingEventCount(), before + 3);
+
+    // Shown screens report their page views here once the tracker runs.
+    auto screen = std::make_shared<WViewController>();
+    screen->viewDidAppear(false);
+    advance(2);
+    PZLogManager::endView(screen->logViewName());
+    EXPECT_EQ(hosted.pendingEventCount(), before + 4);
 }

@@ -307,3 +307,31 @@ TEST_F(WLabelTest, DrawsChineseTextWithALinkABackgroundAnUnderlineAndAnInlineIma
     EXPECT_EQ(line.r, 1);
     EXPECT_LT(line.g, 0.6);
 }
+
+TEST_F(WLabelTest, ALabelWiderThanAnyBitmapStillDrawsAndSoDoesTheScreenAroundIt)
+{
+    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 100});
+    root->setBackgroundColor(ui::Color::white());
+    auto label = std::make_shared<WLabel>();
+    label->setDrawsAsynchronously(false);
+    std::string text;
+    while (text.size() < 200 * 1024)
+        text += "很长的一行文字 ";
+    label->setText(text);
+    label->sizeToFit();
+    ASSERT_GT(label->frame().width() * 2, 32767) << "wider than cairo can hold at scale 2";
+    root->addSubview(label);
+    auto after = std::make_shared<ui::View>(ui::Rect{0, 50, 375, 50});
+    after->setBackgroundColor(ui::Color::red());
+    root->addSubview(after);
+
+    auto shot = root->snapshot(2);
+    ASSERT_TRUE(label->layer().contents());
+    EXPECT_LE(label->layer().contents()->pixelWidth(), 32767);
+    EXPECT_TRUE(near(pixelAt(*shot, {100, 75}), ui::Color::red())) << "views drawn after the label still draw";
+    bool inked = false;
+    for (double x = 0; x < 60 && !inked; x += 0.5)
+        for (double y = 0; y < label->frame().height() && !inked; y += 0.5)
+            inked = pixelAt(*shot, {x, y}).r < 0.5;
+    EXPECT_TRUE(inked) << "the start of the text shows";
+}

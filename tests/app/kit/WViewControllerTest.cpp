@@ -1,7 +1,6 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/services/HostedAnalytics.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
@@ -67,26 +66,17 @@ TEST_F(WViewControllerTest, OwnBarCarriesTheGeneratedBackButtonAndTheStackItemSt
 
 TEST_F(WViewControllerTest, EveryAppearanceLogsOnePageViewUnderItsPageName)
 {
-    auto& hosted = services::HostedAnalytics::shared();
-    hosted.startWithAppKey("k", 0, "App Store");
-    // A page view is recorded when it ends, and only if it began.
-    auto ended = [&](const std::string& page) {
-        const size_t before = hosted.pendingEventCount();
-        hosted.endLogPageView(page);
-        return hosted.pendingEventCount() - before;
-    };
+    std::vector<std::string> pages;
+    WViewController::setPageViewHook([&](const std::string& page) { pages.push_back(page); });
     auto root = std::make_shared<WVCTestPlainScreen>();
     auto nav = showInWindow(root);
     EXPECT_EQ(root->logViewName(), "WVCTestPlainScreen");
-    EXPECT_EQ(ended("WVCTestPlainScreen"), 1u);
 
     nav->pushViewController(std::make_shared<BarScreen>(), false);
     advance(1);
-    EXPECT_EQ(ended("BarPage"), 1u);
     nav->popViewControllerAnimated(false);
     advance(1);
-    EXPECT_EQ(ended("WVCTestPlainScreen"), 1u) << "shown again, logged again";
-    EXPECT_EQ(ended("WVCTestPlainScreen"), 0u);
+    EXPECT_EQ(pages, (std::vector<std::string>{"WVCTestPlainScreen", "BarPage", "WVCTestPlainScreen"})) << "shown again, logged again";
 }
 
 TEST_F(WViewControllerTest, HintAndLoadingShareOneOverlayAndAnEmptyHintRemovesIt)

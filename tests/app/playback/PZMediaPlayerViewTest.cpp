@@ -145,9 +145,13 @@ TEST_F(PZMediaPlayerViewTest, ADemoLessonPlaysInTheEngineAndItsPicturesAreDrawn)
         advance(0.05);
         return player->currentPlaybackTime() >= 2 && player->view()->frameImage();
     }, 30);
-    advance(1); // the bar hears the times
-    EXPECT_TRUE(view->loadingView()->isHidden());
-    EXPECT_GT(view->playerToolBar()->maxValue(), 5);
+    // Paused, the picture stays and the bar still hears the times every second.
+    view->pause();
+    runUntil([&] {
+        advance(0.05);
+        return view->loadingView()->isHidden() && view->playerToolBar()->maxValue() > 5;
+    });
+    EXPECT_FALSE(view->playerToolBar()->playButton()->isSelected());
     window->layoutIfNeeded();
     ASSERT_TRUE(ui.writePNG(std::filesystem::path(::testing::TempDir()) / "older-player-view.png"));
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,10 @@ TEST_F(RunLoopTest, PostedTasksRunOnTheNextTurnInOrder)
 TEST_F(RunLoopTest, TimersAndDelayedCallsFireInTimeOrderOnTheVirtualClock)
 {
     std::vector<std::string> log;
-    auto target = std::make_shared<int>(0);
     const Seconds start = now();
     auto rep = Timer::schedule(1.0, true, [&](Timer&) { log.push_back("rep@" + std::to_string(int(now() - start))); });
     auto once = Timer::schedule(2.5, false, [&](Timer&) { log.push_back("once"); });
-    loop().performAfterDelay(target, 1.5, [&] { log.push_back("delay"); });
+    Timer::schedule(1.5, false, [&](Timer&) { log.push_back("delay"); });
 
     advance(3.0);
     EXPECT_EQ(log, (std::vector<std::string>{"rep@1", "delay", "rep@2", "once", "rep@3"}));
@@ -58,33 +58,6 @@ TEST_F(RunLoopTest, DefaultModeTimersWaitWhileTrackingButCommonOnesFire)
     }
     loop().runUntilIdle();
     EXPECT_EQ(def, 1);
-}
-
-TEST_F(RunLoopTest, CancelPerformRequestsDropsEveryPendingCallOfATarget)
-{
-    auto a = std::make_shared<int>(0);
-    auto b = std::make_shared<int>(0);
-    int ranA = 0, ranB = 0;
-    loop().performAfterDelay(a, 1, [&] { ++ranA; });
-    loop().performAfterDelay(a, 2, [&] { ++ranA; });
-    loop().performAfterDelay(b, 1, [&] { ++ranB; });
-    loop().cancelPerformRequests(a.get());
-    advance(3);
-    EXPECT_EQ(ranA, 0);
-    EXPECT_EQ(ranB, 1);
-}
-
-TEST_F(RunLoopTest, TimerWithWeakTargetStopsOnceTargetIsGone)
-{
-    struct Page { int turns = 0; };
-    auto page = std::make_shared<Page>();
-    auto timer = Timer::schedule<Page>(4.5, true, page, [](Page& p, Timer&) { ++p.turns; });
-    advance(9.1);
-    EXPECT_EQ(page->turns, 2);
-    page.reset();
-    advance(4.5);
-    EXPECT_FALSE(timer->isValid());
-    EXPECT_EQ(loop().pendingTimerCount(), 0u);
 }
 
 TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads)
@@ -123,6 +96,24 @@ TEST_F(RunLoopTest, SerialQueueKeepsOrderAndGroupNotifiesOnMain)
     ASSERT_EQ(seen.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(RunLoopTest, ASerialQueueReleasedInsideItsOwnTaskStillRunsWhatIsQueued)
+{
+    auto q = DispatchQueue::serial("test.self-release");
+    std::atomic<int> ran = 0;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    // The first task ends up holding the last reference, as a completion that captured its queue does.
+    q->async([q, released, &ran]() mutable {
+        released.wait();
+        q.reset();
+        ++ran;
+    });
+    q->async([&ran] { ++ran; });
+    q.reset();
+    release.set_value();
+    runUntil([&] { return ran == 2; });
 }
 
 TEST_F(RunLoopTest, MainQueueAfterUsesTheRunLoopClock)

@@ -154,30 +154,6 @@ TEST_F(SignalTest, MergeAndTakeUntilAnotherSignal)
     EXPECT_TRUE(seen.done);
 }
 
-TEST_F(SignalTest, TakeUntilDestroyedEndsADetachedSubscriptionOnceItsOwnerIsGone)
-{
-    struct Screen {
-        int messages = 0;
-    };
-    auto screen = std::make_shared<Screen>();
-    auto witness = std::make_shared<int>(0); // held by the subscriber's callback
-    std::weak_ptr<int> callbackAlive = witness;
-    Subject<int> messageSignal;
-    bool done = false;
-    messageSignal.takeUntilDestroyed(screen)
-        .subscribe([weak = std::weak_ptr(screen), witness](int) { ++weak.lock()->messages; }, [&] { done = true; })
-        .detach();
-    witness.reset();
-
-    messageSignal.sendNext(1);
-    EXPECT_EQ(screen->messages, 1);
-    screen.reset();
-    EXPECT_FALSE(callbackAlive.expired()); // nothing tells the signal of a death...
-    messageSignal.sendNext(2);             // ...until the next value
-    EXPECT_TRUE(done);
-    EXPECT_TRUE(callbackAlive.expired());
-}
-
 TEST_F(SignalTest, UnsubscribingDuringDeliveryStopsThatSubscriberAtOnce)
 {
     Subject<int> src;

@@ -125,6 +125,7 @@ TEST_F(DatabaseTest, AWriterWaitsForAnotherConnectionWithinTheBusyTimeOut)
 
 TEST_F(DatabaseTest, QueueSerialisesThreadsAndRunsQueuedWorkBeforeClosing)
 {
+    std::weak_ptr<DatabaseQueue> closing;
     {
         auto opened = DatabaseQueue::open(home() / "q.sqlite");
         ASSERT_TRUE(opened);
@@ -145,7 +146,10 @@ TEST_F(DatabaseTest, QueueSerialisesThreadsAndRunsQueuedWorkBeforeClosing)
             });
         for (auto& th : threads)
             th.join();
+        closing = queue;
     }
+    // Queued work keeps the connection until it has run.
+    runUntil([&] { return closing.expired(); });
     auto reopened = DatabaseQueue::open(home() / "q.sqlite");
     ASSERT_TRUE(reopened);
     reopened.value()->inDatabase([](Database& db) {

@@ -69,7 +69,8 @@ TEST_F(FFmpegEngineTest, PlaysAFileToItsEndAndDrawsItsPictures)
     player->play();
     playUntil([&] { return player->currentPlaybackTime() >= 1.0 && player->view()->frameImage(); });
     EXPECT_EQ(player->playbackState(), PlaybackState::Playing);
-    EXPECT_TRUE(player->loadState() & media::LoadState::Playable);
+    // The clock may have caught up with the decoder (buffering); it plays on once pictures come.
+    playUntil([&] { return player->loadState() & media::LoadState::Playable; }, 0.001);
     auto frame = player->view()->frameImage();
     // Fitted into 160 by 90 points at scale 2, proportions kept: 120 by 90 points.
     EXPECT_EQ(frame->pixelWidth(), 240);

@@ -4,6 +4,7 @@
 
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/CookieStorage.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Settings.h"
 #include "testing/Fresh.h"
@@ -313,6 +314,57 @@ TEST_F(HttpClientTest, RequestsInFlightAtAProcessResetNeverCallBack)
     runUntil([&] { return op->isFinished(); });
     loop().runUntilIdle();
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HttpClientTest, CredentialsStayWithTheOriginTheyWereSentTo)
+{
+    struct Case {
+        const char* name;
+        std::string target;  // where the first hop redirects to
+        std::string role;    // the role that answers there
+        bool keepsCredentials;
+        bool jarCookie;      // whether the jar's example.test cookie goes there
+    };
+    const Case cases[] = {
+        {"same scheme and host", server.url("course", "/landing", true), "course", true, true},
+        {"https to http on the same host", server.url("course", "/landing"), "course", false, true},
+        {"to another host", server.url("foreign", "/landing", true), "foreign", false, false},
+        {"to another host and back", server.url("foreign", "/bounce", true), "course", false, true},
+    };
+    server.reply("GET", "foreign", "/bounce", [&] {
+        Reply r = Reply::text("", "text/plain", 302);
+        r.headers = {{"Location", server.url("course", "/landing", true)}};
+        return r;
+    }());
+    server.reply("GET", "*", "/landing", Reply::json({{"ok", 1}}));
+    CookieStorage::shared().setCookiesFromHeaders({"jar=1; Domain=example.test; Path=/"}, server.url("course"));
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        Reply redirect = Reply::text("", "text/plain", 302);
+        redirect.headers = {{"Location", c.target}};
+        server.reply("GET", "course", "/start", redirect);
+
+        auto request = HttpRequest::get(server.url("course", "/start", true));
+        request.headers.set("Authorization", "Bearer token");
+        request.headers.set("Proxy-Authorization", "Basic cHJveHk=");
+        request.headers.set("Cookie", "given=1");
+        request.headers.set("VELD-PC", "session");
+        request.headers.set("X-Plain", "kept");
+        request.credentialHeaders = {"veld-pc"};
+        const HttpResult result = sendSynchronousRequest(request);
+        ASSERT_FALSE(result.error);
+
+        ASSERT_EQ(server.requests(c.role, "/landing").size(), 1u);
+        const auto landing = server.requests(c.role, "/landing")[0];
+        for (const char* name : {"Authorization", "Proxy-Authorization", "VELD-PC"})
+            EXPECT_EQ(landing.headers.has(name), c.keepsCredentials) << name;
+        EXPECT_EQ(landing.hasCookie("given"), c.keepsCredentials);
+        EXPECT_EQ(landing.hasCookie("jar"), c.jarCookie);
+        EXPECT_EQ(landing.headers.get("X-Plain"), "kept");
+        EXPECT_EQ(server.requests("course", "/start")[0].headers.get("VELD-PC"), "session");
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <zlib.h>
 
 #include "platform/core/Bundle.h"
 #include "platform/ui/GraphicsContext.h"
@@ -48,6 +49,47 @@ struct Dot : View {
         ctx.fillPath();
     }
 };
+
+// A complete black-and-white PNG of any size; blank rows compress to almost nothing, so a few
+// kilobytes can claim a very large picture.
+std::string blankPng(uint32_t width, uint32_t height)
+{
+    auto be32 = [](std::string& out, uint32_t v) {
+        for (int shift : {24, 16, 8, 0})
+            out += char((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, uint32_t(data.size()));
+        const std::string body = type + data;
+        out += body;
+        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string ihdr;
+    be32(ihdr, width);
+    be32(ihdr, height);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5); // 1-bit grey, no interlace
+    // The rows (a filter byte and width/8 bytes each) deflated as a stream, never all in memory.
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::string row(1 + (width + 7) / 8, '\0');
+    std::string idat, buffer(64 * 1024, '\0');
+    for (uint32_t y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = y < height ? uInt(row.size()) : 0;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            idat.append(buffer.data(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", "");
+    return png;
+}
 
 } // namespace
 
@@ -147,6 +189,35 @@ TEST_F(DrawingTest, BundleImagesLoadAtTheirScaleAndStretchByTheirCaps)
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->pixel(1, 1).rgbHex(), 0x0000FFu);
     EXPECT_FALSE(Image::fromData(bytes.str().substr(0, 40)));
+}
+
+TEST_F(DrawingTest, PicturesOverThePixelLimitAreRefusedByTheirHeader)
+{
+    struct Case {
+        uint32_t width, height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {4096, 4096, true},  // at the limit
+        {8000, 8000, false}, // each side allowed, the area is not
+        {4097, 4096, false},
+        {50000, 1, false},   // one side too long
+    };
+    const auto dir = home() / "pictures";
+    std::filesystem::create_directories(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::string png = blankPng(c.width, c.height);
+        ASSERT_LT(png.size(), 64u * 1024);
+        const auto path = dir / "picture.png";
+        std::ofstream(path, std::ios::binary) << png;
+        auto fromData = Image::fromData(png), fromFile = Image::fromFile(path);
+        EXPECT_EQ(bool(fromData), c.loads);
+        EXPECT_EQ(bool(fromFile), c.loads);
+        if (fromData) {
+            EXPECT_EQ(fromData->pixel(int(c.width) - 1, int(c.height) - 1).rgbHex(), 0x000000u);
+        }
+    }
 }
 
 TEST_F(DrawingTest, ImageViewContentModesAndTextDrawInAWindowSnapshot)

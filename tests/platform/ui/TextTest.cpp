@@ -138,3 +138,77 @@ TEST_F(TextTest, InlineAttachmentsTakeTheirOwnMetricsAndRunsCarryAttributes)
     }
     EXPECT_TRUE(found);
 }
+
+TEST_F(TextTest, TextsOfAnyLengthLayOutWholeAndInsideTheIntegerRange)
+{
+    // Every line in order, lines tiling the text but for the separators, and the whole height
+    // there: far past what Pango's int extents (1/1024 point) could hold in one layout.
+    struct Case {
+        const char* name;
+        std::string text;
+        double fontSize;
+        double width;
+        size_t lines;
+    };
+    std::string manyLines;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += "第" + std::to_string(i) + "行\n";
+    manyLines += "end";
+    const Case cases[] = {
+        {"twenty thousand lines of 120 points", manyLines, 120, kUnlimited, 20001},
+        {"blank lines and other separators", repeat("a\r\nb\rc\u2029\n", 3000), 14, kUnlimited, 12001},
+        {"one paragraph of a megabyte, no width", repeat("wide ", 200000), 14, kUnlimited, 0},
+        {"one word longer than many blocks, wrapped", repeat("x", 64 * 1024), 14, 300, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextLayout layout(styled(c.text, c.fontSize), {c.width, kUnlimited});
+        const auto& lines = layout.lines();
+        if (c.lines) {
+            EXPECT_EQ(lines.size(), c.lines);
+        }
+        ASSERT_GT(lines.size(), 1u);
+        size_t next = 0;
+        double y = 0;
+        for (const auto& line : lines) {
+            ASSERT_GE(line.range.location, next);
+            ASSERT_LE(line.range.location - next, 3u); // at most a separator between
+            ASSERT_GT(line.origin.y, y);
+            ASSERT_LT(line.width, 1 << 20);
+            next = line.range.end();
+            y = line.origin.y;
+        }
+        EXPECT_EQ(next, c.text.size());
+        const double lineHeight = TextLayout(styled("x", c.fontSize), {kUnlimited, kUnlimited}).size().height;
+        EXPECT_NEAR(layout.size().height, lineHeight * double(lines.size()), lineHeight * double(lines.size()) / 50);
+        // The last line is found where it is drawn.
+        const auto& last = lines.back();
+        EXPECT_GE(layout.indexAtPoint({last.origin.x + 1, last.origin.y}), last.range.location);
+    }
+}
+
+TEST_F(TextTest, LimitedLabelsLayOutOnlyWhatTheyShow)
+{
+    const std::string huge = repeat("很长的文字 ", 1 << 20);
+    const TextLayout oneLine(styled(huge), {200, kUnlimited}, 1, nullptr);
+    ASSERT_EQ(oneLine.lines().size(), 1u);
+    EXPECT_LE(oneLine.size().width, 200);
+    EXPECT_LT(oneLine.lines()[0].range.length, huge.size() / 1000); // truncated at the tail
+    const TextLayout boxed(styled(huge), {200, 100});
+    EXPECT_LE(boxed.size().height, 100.5);
+
+    // Centred text lines up across blocks as in one layout.
+    std::string centred;
+    for (int i = 0; i < 40; ++i)
+        centred += (i % 2 ? "短\n" : "很长很长很长的一行\n");
+    AttributedString text = styled(centred);
+    ParagraphStyle style;
+    style.alignment = TextAlignment::Center;
+    text.addAttribute(attr::ParagraphStyle, style, {0, text.length()});
+    const TextLayout layout(text, {kUnlimited, kUnlimited});
+    for (const auto& line : layout.lines()) {
+        if (line.width > 0) {
+            EXPECT_NEAR(line.origin.x + line.width / 2, layout.size().width / 2, 0.5);
+        }
+    }
+}

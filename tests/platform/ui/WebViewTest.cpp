@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Image.h"
 #include "platform/ui/WebView.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
@@ -132,4 +133,28 @@ TEST_F(WebViewTest, HtmlTextScriptsAndContentSize)
 
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "");
     EXPECT_EQ(web->evaluatedScripts(), (Lines{"document.title"}));
+}
+
+TEST_F(WebViewTest, APageOfHundredsOfThousandsOfLinesOpens)
+{
+    // Lines of text and a run of ampersands that start no entity: both once cost time by the
+    // square of their count.
+    std::string html = "<title>长页</title><p>" + std::string(200000, '&') + "</p>";
+    for (int i = 0; i < 200000; ++i)
+        html += "<p>第" + std::to_string(i) + "行</p>";
+    web->loadHTMLString(html, server.url("course", "/"));
+    runUntil([&] { return !web->isLoading(); });
+    EXPECT_TRUE(web->pageText().ends_with("第199999行"));
+
+    // Its beginning shows, laid out whole.
+    web->layoutIfNeeded();
+    const double height = web->contentSize().height;
+    EXPECT_GT(height, 20000 * 14);
+    EXPECT_LT(height, 40000 * 20);
+    auto shot = web->snapshot(2);
+    bool inked = false;
+    for (int x = 0; x < 300 && !inked; ++x)
+        for (int y = 60; y < 120 && !inked; ++y)
+            inked = shot->pixel(x, y).r < 0.5;
+    EXPECT_TRUE(inked);
 }

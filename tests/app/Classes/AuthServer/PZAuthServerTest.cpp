@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
-#include "app/frame/LMSettings.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessState.h"

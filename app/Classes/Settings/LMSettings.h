@@ -6,13 +6,32 @@
 
 #include "platform/core/Json.h"
 
+// A host root setting read as an address: scheme, host with its port, and a base path without a
+// trailing "/". A bare host is taken as https; a text that is no http(s) address reads as empty.
+struct LMHostRoot {
+    std::string scheme;
+    std::string authority; // host, with ":port" when it is not the scheme's default
+    std::string path;      // "" or "/base"
+
+    bool empty() const { return authority.empty(); }
+    // "scheme://authority/base", or "" when empty.
+    std::string url() const;
+};
+
 // Deployment settings: host roots, service keys, product codes and secrets. They come from the
 // bundle's "Settings.json", overlaid by a file named on the command line, and the embedded demo
 // platform points the host roots at itself. Values are never logged.
-//   LMSettings::shared().text("courseSiteRoot")
+//   LMSettings::shared().courseSiteRoot().url() + "/course/detail/" + id
 class LMSettings {
 public:
     static LMSettings& shared();
+
+    LMHostRoot courseSiteRoot() const { return hostRoot("courseSiteRoot"); }
+    LMHostRoot liveRoot() const { return hostRoot("liveRoot"); }
+    LMHostRoot orderDevRoot() const { return hostRoot("orderDevRoot"); }
+    LMHostRoot accountRoot() const { return hostRoot("accountRoot"); }
+    LMHostRoot hostedAnalyticsRoot() const { return hostRoot("hostedAnalyticsRoot"); }
+    LMHostRoot hostRoot(const std::string& key) const;
 
     // Overlays the members of a JSON object file; false (settings unchanged) when unreadable.
     bool loadOverrides(const std::filesystem::path& file);

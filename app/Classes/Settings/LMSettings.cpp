@@ -1,9 +1,14 @@
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 
 #include "platform/core/Bundle.h"
 #include "platform/core/File.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Url.h"
+
+std::string LMHostRoot::url() const
+{
+    return empty() ? std::string() : scheme + "://" + authority + path;
+}
 
 LMSettings::LMSettings()
 {
@@ -16,11 +21,8 @@ LMSettings::LMSettings()
 
 LMSettings& LMSettings::shared()
 {
-    static LMSettings* settings = [] {
-        core::ProcessState::onReset([] { *settings = LMSettings(); });
-        return new LMSettings();
-    }();
-    return *settings;
+    // Dropped at a process reset and read again on next use, from the bundle as it is then.
+    return *core::ProcessLocal<core::LazyShared<LMSettings>>::get().get([] { return std::shared_ptr<LMSettings>(new LMSettings()); });
 }
 
 bool LMSettings::loadOverrides(const std::filesystem::path& file)
@@ -70,10 +72,26 @@ std::vector<std::string> LMSettings::texts(const std::string& key) const
     return items;
 }
 
+LMHostRoot LMSettings::hostRoot(const std::string& key) const
+{
+    std::string text = this->text(key);
+    if (text.find("://") == std::string::npos)
+        text = "https://" + text;
+    const auto url = net::parseURL(text);
+    if (!url)
+        return {};
+    LMHostRoot root;
+    root.scheme = url->scheme;
+    root.authority = url->host.find(':') != std::string::npos ? "[" + url->host + "]" : url->host;
+    if (url->port != (url->isSecure() ? 443 : 80))
+        root.authority += ":" + std::to_string(url->port);
+    root.path = url->path;
+    while (root.path.ends_with('/'))
+        root.path.pop_back();
+    return root;
+}
+
 std::string LMCoursePageURL(const std::string& courseId)
 {
-    std::string root = LMSettings::shared().text("courseSiteRoot");
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
-    return root + "/course/detail/" + net::percentEncode(courseId);
+    return LMSettings::shared().courseSiteRoot().url() + "/course/detail/" + net::percentEncode(courseId);
 }

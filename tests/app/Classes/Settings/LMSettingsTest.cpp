@@ -1,6 +1,6 @@
 #include <fstream>
 
-#include "app/frame/LMSettings.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "testing/Fresh.h"
 
 class LMSettingsTest : public lmtest::Fresh {};
@@ -22,6 +22,33 @@ TEST_F(LMSettingsTest, BundleDefaultsAreOverlaidByAFileAndUnreadableFilesChangeN
     EXPECT_FALSE(s.loadOverrides(home() / "missing.json"));
     EXPECT_EQ(s.text("courseSiteRoot"), "https://courses.example.org");
     EXPECT_EQ(s.text("noSuchKey"), "");
+}
+
+TEST_F(LMSettingsTest, HostRootsReadAsAddressesWhateverWayTheyAreWritten)
+{
+    struct Case {
+        const char* written;
+        const char* url;
+        const char* authority;
+    };
+    const Case cases[] = {
+        {"http://course.example.test", "http://course.example.test", "course.example.test"},
+        {"https://courses.example.org/", "https://courses.example.org", "courses.example.org"},
+        {"account.example.test", "https://account.example.test", "account.example.test"},
+        {"HTTP://Course.Example.Test:80", "http://course.example.test", "course.example.test"},
+        {"http://127.0.0.1:8080/base//", "http://127.0.0.1:8080/base", "127.0.0.1:8080"},
+        {"https://[::1]:9443", "https://[::1]:9443", "[::1]:9443"},
+        {"ftp://files.example.test", "", ""},
+        {"", "", ""},
+    };
+    auto& s = LMSettings::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        s.setText("courseSiteRoot", c.written);
+        const auto root = s.courseSiteRoot();
+        EXPECT_EQ(root.url(), c.url);
+        EXPECT_EQ(root.authority, c.authority);
+    }
 }
 
 TEST_F(LMSettingsTest, ListSettingsTakeAnArrayOrCommaSeparatedText)
