@@ -5,13 +5,10 @@
 
 std::shared_ptr<net::OperationQueue> WAudioManager::sharedQueue()
 {
-    static std::shared_ptr<net::OperationQueue> queue = [] {
-        core::ProcessState::onReset([] { queue.reset(); });
-        return std::shared_ptr<net::OperationQueue>();
-    }();
-    if (!queue)
-        queue = net::OperationQueue::create(1);
-    return queue;
+    struct AudioQueue {
+        std::shared_ptr<net::OperationQueue> queue = net::OperationQueue::create(1);
+    };
+    return core::ProcessLocal<AudioQueue>::get().queue;
 }
 
 std::shared_ptr<WDAudioOperation> WAudioManager::enqueueAudio(const std::string& path, Block complete, Delegate delegate)

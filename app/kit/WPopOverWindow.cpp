@@ -6,13 +6,7 @@
 
 std::vector<std::shared_ptr<WPopOverWindow>>& WPopOverWindow::windows()
 {
-    // Never destroyed: windows must not outlive the run loop at exit.
-    static auto* shown = [] {
-        auto* list = new std::vector<std::shared_ptr<WPopOverWindow>>();
-        core::ProcessState::onReset([list] { list->clear(); });
-        return list;
-    }();
-    return *shown;
+    return core::ProcessLocal<std::vector<std::shared_ptr<WPopOverWindow>>>::get();
 }
 
 std::shared_ptr<WPopOverWindow> WPopOverWindow::create(std::shared_ptr<ui::View> view)

@@ -22,22 +22,23 @@ constexpr const char* kSelect = "select * from PlayBackRecordList where url = ? 
 
 std::shared_ptr<LMPlayBackTimeManager> LMPlayBackTimeManager::manager()
 {
-    static std::mutex lock;
-    static std::shared_ptr<LMPlayBackTimeManager> shared;
-    static std::once_flag resetHook;
-    std::call_once(resetHook, [] {
-        core::ProcessState::onReset([] {
-            std::shared_ptr<LMPlayBackTimeManager> gone;
+    struct Shared {
+        std::mutex lock;
+        std::shared_ptr<LMPlayBackTimeManager> manager;
+        void reset()
+        {
+            std::shared_ptr<LMPlayBackTimeManager> gone; // released outside the lock
             std::lock_guard g(lock);
-            gone.swap(shared);
-        });
-    });
-    std::lock_guard g(lock);
-    if (!shared) {
-        shared = std::shared_ptr<LMPlayBackTimeManager>(new LMPlayBackTimeManager());
-        shared->openStore();
+            gone.swap(manager);
+        }
+    };
+    auto& shared = core::ProcessLocal<Shared>::get();
+    std::lock_guard g(shared.lock);
+    if (!shared.manager) {
+        shared.manager = std::shared_ptr<LMPlayBackTimeManager>(new LMPlayBackTimeManager());
+        shared.manager->openStore();
     }
-    return shared;
+    return shared.manager;
 }
 
 LMPlayBackTimeManager::LMPlayBackTimeManager() = default;

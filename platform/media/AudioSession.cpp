@@ -6,11 +6,7 @@ namespace media {
 
 AudioSession& AudioSession::shared()
 {
-    static AudioSession* session = [] {
-        core::ProcessState::onReset([] { *session = AudioSession(); });
-        return new AudioSession();
-    }();
-    return *session;
+    return core::ProcessLocal<AudioSession>::get();
 }
 
 std::optional<std::string> AudioSession::setCategory(Category category, unsigned options)

@@ -22,19 +22,17 @@ namespace {
 struct Factory {
     std::mutex mutex;
     MediaPlayer::EngineFactory factory;
+
+    void reset()
+    {
+        std::lock_guard lock(mutex);
+        factory = nullptr;
+    }
 };
 
 Factory& factoryState()
 {
-    static Factory* f = [] {
-        auto* state = new Factory;
-        core::ProcessState::onReset([state] {
-            std::lock_guard lock(state->mutex);
-            state->factory = nullptr;
-        });
-        return state;
-    }();
-    return *f;
+    return core::ProcessLocal<Factory>::get();
 }
 
 std::atomic<bool> g_logReport{false};
