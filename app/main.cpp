@@ -58,6 +58,8 @@ bool signIn(const std::string& mail, const std::string& password)
 
 int main(int argc, char** argv)
 {
+    // The main loop belongs to this thread: made here, before the demo's server threads run.
+    core::RunLoop::main();
     std::optional<std::string> settings, route, screenshot, signInMail, signInPassword;
     bool stay = false;
     for (int i = 1; i < argc; ++i) {

@@ -95,5 +95,3 @@ void BM_LaunchToFilledDiscover(benchmark::State& state)
 BENCHMARK(BM_LaunchToFilledDiscover)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

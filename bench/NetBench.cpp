@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/CurlComparison.h"
+#include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/DownloadOperation.h"
 #include "platform/net/HttpClient.h"
@@ -105,5 +106,3 @@ void BM_SmallJsonRequests(benchmark::State& state)
 BENCHMARK(BM_SmallJsonRequests)->ArgName("in_flight")->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -146,5 +146,3 @@ void BM_ScrollThousandRowTable(benchmark::State& state)
 BENCHMARK(BM_ScrollThousandRowTable)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

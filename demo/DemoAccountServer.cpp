@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include "platform/core/Crypto.h"
+#include "platform/core/Json.h"
 
 namespace lmdemo {
 

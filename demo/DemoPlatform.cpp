@@ -25,8 +25,8 @@ struct ImageKind {
 };
 
 // Sizes in points at scale 2, as the cards and tiles show them.
-const ImageKind kKinds[] = {
-    {"banner-", {375, 145}, 26}, {"topic-", {178, 65}, 18}, {"course-", {110, 84}, 15}, {"avatar-", {60, 60}, 26}};
+const ImageKind kKinds[] = {{"banner-", {375, 145}, 26}, {"topic-", {178, 65}, 18}, {"course-", {110, 84}, 15},
+                            {"avatar-", {60, 60}, 26},   {"cover-", {375, 229}, 28}};
 
 const char* titleFor(const std::string& name)
 {
@@ -34,11 +34,39 @@ const char* titleFor(const std::string& name)
         {"banner-spring", "春季开学季 全场好课"}, {"banner-ielts", "雅思7分冲刺"}, {"banner-kaoyan", "考研英语全程班"},
         {"banner-free", "免费公开课 每晚直播"}, {"topic-english", "英语学习"}, {"topic-kaoyan", "考研专区"},
         {"topic-cet", "四六级"}, {"topic-abroad", "出国留学"}, {"topic-career", "职场提升"}, {"topic-special", "精品专题"},
-        {"avatar-learner", "墨"}};
+        {"avatar-learner", "墨"}, {"avatar-wang", "王"}, {"avatar-li", "李"}, {"avatar-zhao", "赵"},
+        {"avatar-chen", "陈"}, {"avatar-sato", "佐"}, {"avatar-zhou", "周"}};
     for (auto [key, title] : titles)
         if (name == key)
             return title;
     return "好课";
+}
+
+// Recordings of a course detail named like a served lesson video take its address, size and digest.
+void fillServedRecords(core::Json& detail, const core::Json& served)
+{
+    // The member of an object, or null when there is no such member of that kind.
+    auto member = [](core::Json& parent, const char* key, bool array) -> core::Json* {
+        if (!parent.is_object() || !parent.contains(key))
+            return nullptr;
+        core::Json& child = parent[key];
+        return (array ? child.is_array() : child.is_object()) ? &child : nullptr;
+    };
+    core::Json* data = member(detail, "data", false);
+    core::Json* tabs = data ? member(*data, "schedule", true) : nullptr;
+    if (!tabs)
+        return;
+    for (auto& tab : *tabs)
+        if (core::Json* chapters = member(tab, "subList", true))
+            for (auto& chapter : *chapters)
+                if (core::Json* entries = member(chapter, "subList", true))
+                    for (auto& entry : *entries) {
+                        core::Json* lesson = member(entry, "lesson", false);
+                        core::Json* record = lesson ? member(*lesson, "recordInfo", false) : nullptr;
+                        for (const auto& video : served)
+                            if (record && core::at(*record, "name") == video["name"])
+                                record->update(video);
+                    }
 }
 
 } // namespace
@@ -102,7 +130,11 @@ std::string DemoPlatform::imageBytes(const std::string& name) const
     ctx.addEllipse({{kind->size.width * 0.62, -kind->size.height * 0.4}, {kind->size.width * 0.6, kind->size.height * 1.3}});
     ctx.fillPath();
 
-    const std::string title = name.rfind("course-", 0) == 0 ? "课程 " + name.substr(7) : titleFor(name);
+    std::string title = titleFor(name);
+    if (name.rfind("course-", 0) == 0)
+        title = "课程 " + name.substr(7);
+    else if (name.rfind("cover-", 0) == 0)
+        title = "课程 " + name.substr(6);
     ui::AttributedString text(title, {{ui::attr::Font, ui::Font::boldSystemFont(kind->fontSize)},
                                       {ui::attr::ForegroundColor, ui::Color::white()}});
     const ui::Size box = ui::TextLayout::measure(text, kind->size);
@@ -127,6 +159,17 @@ void DemoPlatform::start()
         if (bytes.empty())
             return Reply::text("not found", "text/plain", 404);
         return Reply::text(std::move(bytes), "image/png");
+    });
+    // One course detail per file, "detail-<courseId>.json"; only a plain number names a file.
+    m_server.route("GET", "course", "/course/app/detail.json", [this](const RecordedRequest& request) {
+        const std::string id = request.param("courseId");
+        const bool number = !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
+        auto text = number ? core::File::read(m_dataDir / ("detail-" + id + ".json")) : std::nullopt;
+        auto reply = text ? core::parseJson(*text) : std::nullopt;
+        if (!reply)
+            return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
+        fillServedRecords(*reply, m_lessonRecords);
+        return Reply::json(*reply);
     });
     // The hosted analytics receiver takes every batch.
     m_server.reply("POST", "analytics", "/hosted/collect", Reply::json(core::Json{{"success", true}}));

@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 
+#include "platform/core/Json.h"
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
 #include "demo/TestCertificates.h"

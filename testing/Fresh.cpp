@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
-#include "platform/net/Reachability.h"
-#include "platform/net/Settings.h"
 
 namespace lmtest {
 
@@ -18,7 +17,18 @@ std::filesystem::path makeTempHome()
     char* dir = ::mkdtemp(tmpl.data());
     return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
 }
+
+std::vector<std::function<void()>>& freshSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
 } // namespace
+
+void addFreshStep(std::function<void()> step)
+{
+    freshSteps().push_back(std::move(step));
+}
 
 std::filesystem::path freshProcess()
 {
@@ -29,8 +39,8 @@ std::filesystem::path freshProcess()
     core::ProcessState::resetAll();
     // The app's folders live in the test's home.
     core::Paths::setHome(home);
-    // Nothing a test or benchmark sends may leave the machine, served or not.
-    net::setOnlyRoutedHosts(true);
+    for (const auto& step : freshSteps())
+        step();
     return home;
 }
 
@@ -41,7 +51,6 @@ void Fresh::SetUp()
     // Dates in tests must not depend on the machine's zone or language.
     core::DateFormatter::setDefaultTimeZone("Asia/Shanghai");
     core::DateFormatter::setDefaultLocale("zh_CN");
-    net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
 }
 
 void Fresh::TearDown()

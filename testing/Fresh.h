@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -30,5 +31,8 @@ private:
 
 // Makes a fresh process state and home outside a fixture (benchmarks, the demo program).
 std::filesystem::path freshProcess();
+// Adds a step every later fresh process ends with. The support of the layers above core adds its
+// fakes here (useNetworkFakes()), so core tests link none of them.
+void addFreshStep(std::function<void()> step);
 
 } // namespace lmtest

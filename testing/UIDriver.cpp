@@ -19,12 +19,6 @@ namespace lmtest {
 namespace {
 constexpr core::Seconds kFrame = 1.0 / 60;
 
-UIDriver::RowFinder& rowFinder()
-{
-    static UIDriver::RowFinder finder;
-    return finder;
-}
-
 bool shows(const ui::View& v)
 {
     return !v.isHidden() && v.alpha() > 0.01;
@@ -182,18 +176,11 @@ bool UIDriver::pan(const std::shared_ptr<ui::View>& view, ui::Point delta, int s
     return drag(c, c + delta, steps);
 }
 
-void UIDriver::setRowFinder(RowFinder finder)
-{
-    rowFinder() = std::move(finder);
-}
-
 bool UIDriver::tapRow(int section, int row)
 {
     auto w = window();
     if (!w)
         return false;
-    if (rowFinder())
-        return tap(rowFinder()(w, section, row));
     auto table = find<ui::TableView>();
     if (!table || section < 0 || section >= table->numberOfSections() || row < 0 || row >= table->numberOfRowsInSection(section))
         return false;

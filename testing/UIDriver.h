@@ -66,9 +66,6 @@ public:
     // A row of the frontmost table on screen: scrolled into view (not animated), then its cell
     // tapped. False when there is no such table or row.
     bool tapRow(int section, int row);
-    // Replaces how tapRow finds the view of a row under the window (null: the table's way).
-    using RowFinder = std::function<std::shared_ptr<ui::View>(const std::shared_ptr<ui::View>& root, int section, int row)>;
-    static void setRowFinder(RowFinder finder);
 
     // Keys for the first responder (a text field or text view); false when there is none.
     bool typeText(const std::string& text);

@@ -79,18 +79,7 @@ void LMDiscoverViewController::viewDidLayoutSubviews()
     tableView()->setFrame(frame);
 }
 
-void LMDiscoverViewController::updateView()
-{
-    const auto& driver = prlmWrapper();
-    if (!driver)
-        return;
-    // The driver ignores a trigger while it refreshes; the running request may answer for the
-    // state before this change, so a newer one replaces it.
-    if (driver->state() == WPRLMWrapper::Refreshing)
-        load();
-    else
-        driver->triggerPullToRefresh();
-}
+void LMDiscoverViewController::updateView() { reloadThroughPullToRefresh(); }
 
 void LMDiscoverViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&) { load(); }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/Json.h"
+#include "platform/core/JsonFwd.h"
 #include "platform/net/HttpClient.h"
 
 // One request manager per host role. Every request with parameters carries the seven common

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 
 std::shared_ptr<WHTTPRequestOperation> WHTTPRequestOperation::initWithRequest(net::HttpRequest request)

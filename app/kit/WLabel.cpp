@@ -273,3 +273,10 @@ void WLabel::touchesCancelled(const ui::TouchSet& touches, const ui::Event& even
         setHit(std::nullopt);
     WLabelBase::touchesCancelled(touches, event);
 }
+
+double WLabelHeightOfAttributedString(const ui::AttributedString& text, double width)
+{
+    if (text.length() == 0)
+        return 0;
+    return std::ceil(ui::TextLayout::measure(text, {width > 0 ? width : ui::kUnlimited, ui::kUnlimited}).height);
+}

@@ -97,3 +97,7 @@ private:
     LinkHandler m_linkHandler;
     std::optional<Hit> m_hit;
 };
+
+// The height of the text laid out at a width with unbounded height, all lines, rounded up to
+// whole points: what a row holding a WLabel of that width needs.
+double WLabelHeightOfAttributedString(const ui::AttributedString& text, double width);

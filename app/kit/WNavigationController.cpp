@@ -7,6 +7,7 @@
 #include "platform/ui/Touch.h"
 
 namespace {
+// The first push of a process runs the main loop once; a process reset starts anew.
 struct FirstPush {
     bool done = false;
 };
@@ -15,11 +16,6 @@ bool& firstPushDone()
     return core::ProcessLocal<FirstPush>::get().done;
 }
 } // namespace
-
-void WNavigationController::resetFirstPush()
-{
-    firstPushDone() = false;
-}
 
 void WNavigationController::init()
 {

@@ -18,7 +18,4 @@ public:
 
     void navigationController_didShowViewController(ui::NavigationController&, ui::ViewController& shown, bool animated) override;
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
-
-    // Test support: the first push of a process runs the main loop once; tests start anew.
-    static void resetFirstPush();
 };

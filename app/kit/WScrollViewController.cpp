@@ -12,6 +12,16 @@ void WScrollViewController::viewDidLoad()
     setupPullToRefreshAndLoadMore();
 }
 
+void WScrollViewController::reloadThroughPullToRefresh()
+{
+    if (!m_prlmWrapper || !m_scrollView)
+        return;
+    if (m_prlmWrapper->state() == WPRLMWrapper::Refreshing)
+        scrollView_didTriggerPullToRefresh(*m_scrollView, *m_prlmWrapper);
+    else
+        m_prlmWrapper->triggerPullToRefresh();
+}
+
 void WScrollViewController::setupPullToRefreshAndLoadMore()
 {
     if (!enablePullToRefresh() || !m_scrollView)

@@ -28,6 +28,10 @@ public:
     // Creates the driver once, and follows the screen's enableLoadMore; screens whose answers
     // changed call it again.
     void setupPullToRefreshAndLoadMore();
+    // Reloads through pull-to-refresh. The driver ignores a trigger while it refreshes, and the
+    // request running then may answer for the state before this call, so the screen loads again
+    // at once and its newer request supersedes the running one.
+    void reloadThroughPullToRefresh();
 
     void viewDidLoad() override;
     // Overrides call these first.

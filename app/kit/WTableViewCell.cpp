@@ -20,7 +20,11 @@ WTableViewCell::WTableViewCell() : ui::TableViewCell(ui::TableViewCellStyle::Def
     setCellBackgroundColor(ui::Color::clear());
 }
 
-void WTableViewCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item) { m_item = item; }
+void WTableViewCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
+{
+    m_itemObservations.clear();
+    m_item = item;
+}
 
 void WTableViewCell::setCellBackgroundColor(const ui::Color& color) { ui::TableViewCell::setBackgroundColor(color); }
 

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/kit/PZTableViewDelegate.h"
+#include "platform/core/Guard.h"
+#include "platform/core/Lifetime.h"
+#include "platform/core/Signal.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace ui {
@@ -56,11 +59,19 @@ public:
 protected:
     // Tells the table screen about an action inside the cell.
     void handleAction(const core::Value& object, const std::string& info);
+    // Follows a value of the item shown: fn gets the current value at once and every later one,
+    // until the cell is given another item or goes.
+    template <class T, class F>
+    void observeItem(const core::Signal<T>& signal, F fn)
+    {
+        m_itemObservations += signal.subscribe(core::guarded(weak_from_this(), std::move(fn)));
+    }
 
 private:
     std::shared_ptr<WTableViewCellItem> m_item;
     std::weak_ptr<PZTableViewDelegate> m_delegate;
     std::weak_ptr<ui::TableView> m_tableView;
+    core::Lifetime m_itemObservations;
 };
 
 // Cells of any registered kit cell class, by name.

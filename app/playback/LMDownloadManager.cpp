@@ -5,6 +5,8 @@
 #include <cctype>
 
 #include "app/frame/PZLogManager.h"
+#include "app/catalog/LMDownloadCourseItem.h"
+#include "app/catalog/LMLessonModel.h"
 #include "app/kit/WViewController.h"
 #include "app/playback/LMDatabase.h"
 #include "app/playback/LMFileManager.h"
@@ -358,6 +360,13 @@ LMDownloadManager::Operation LMDownloadManager::addOperationWithRecordInfo(const
     enqueue(op);
     m_downloading.push_back(op);
     return op;
+}
+
+LMDownloadManager::Operation LMDownloadManager::addOperationWithItem(const std::shared_ptr<LMDownloadCourseItem>& item)
+{
+    if (!item || !item->lesson)
+        return nullptr;
+    return addOperationWithRecordInfo(item->lesson->recordInfo, item->title, item->subTitle);
 }
 
 LMDownloadManager::Operation LMDownloadManager::resumeOperation(const Operation& operation)

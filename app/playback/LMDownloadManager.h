@@ -21,6 +21,7 @@ namespace ui {
 class ViewController;
 }
 class LMRecordModel;
+class LMDownloadCourseItem;
 
 // The one place that knows which lesson files are downloading and which are on the device. A
 // download is keyed by its record name (the operation's fileName): the row of the table
@@ -43,6 +44,8 @@ public:
     // is listed already, is not a plain file name, or its row cannot be stored.
     Operation addOperationWithRecordInfo(const std::shared_ptr<LMRecordModel>& record, const std::string& title,
                                          const std::string& subTitle);
+    // The same for a download-mode lesson row: its lesson's recording, its title and subtitle.
+    Operation addOperationWithItem(const std::shared_ptr<LMDownloadCourseItem>& item);
     // A new operation continuing a failed, cancelled or finished download from its partial file, in
     // the old one's place; null when the table has no row of that name.
     Operation resumeOperation(const Operation& operation);

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Signal.h"
@@ -64,13 +65,17 @@ public:
 
 private:
     Observable(std::in_place_t, std::shared_ptr<detail::Hub<T>> hub)
-        : Signal<T>(detail::subscribeTo<T>(hub))
+        : Signal<T>([subscribe = detail::subscribeTo<T>(hub)](Observer<T> observer) {
+            LM_ASSERT_MAIN(); // the current value is handed over at once, on the subscribing thread
+            return subscribe(std::move(observer));
+        })
         , m_hub(std::move(hub))
     {
     }
 
     static void assign(detail::Hub<T>& hub, T value, Notify notify)
     {
+        LM_ASSERT_MAIN();
         if (notify == Notify::IfChanged) {
             if constexpr (std::equality_comparable<T>) {
                 if (*hub.last() == value)

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/core/File.h"
+#include "platform/core/Json.h"
 
 namespace core {
 

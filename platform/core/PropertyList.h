@@ -8,7 +8,7 @@
 
 #include <plist/plist.h>
 
-#include "platform/core/Json.h"
+#include "platform/core/JsonFwd.h"
 
 namespace core {
 

@@ -1,7 +1,6 @@
 #include "platform/core/RunLoop.h"
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 
 namespace core {
@@ -19,9 +18,16 @@ double steadySeconds()
 }
 } // namespace
 
+namespace {
+// The thread that runs static initialisation, which is the one that runs main(). A worker that
+// happens to touch the loop first (posting a reply) must not become the main thread.
+const std::thread::id g_startThread = std::this_thread::get_id();
+} // namespace
+
 RunLoop::RunLoop()
     : m_clock(std::make_shared<RealClock>())
-    , m_thread(std::this_thread::get_id())
+    // Created during static initialisation, before g_startThread is set: that is the start thread.
+    , m_thread(g_startThread == std::thread::id() ? std::this_thread::get_id() : g_startThread)
 {
 }
 
@@ -63,6 +69,7 @@ void RunLoop::post(Task task)
 RunLoop::ModeScope::ModeScope(Mode mode)
     : m_saved(RunLoop::main().m_mode)
 {
+    LM_ASSERT_MAIN();
     RunLoop::main().m_mode = mode;
 }
 
@@ -146,6 +153,7 @@ bool RunLoop::fireDueTimers()
 
 bool RunLoop::runOnce(Seconds maxWait)
 {
+    LM_ASSERT_MAIN();
     bool did = runTasks();
     did = fireDueTimers() || did;
     if (did || maxWait <= 0)
@@ -176,6 +184,7 @@ void RunLoop::runUntilIdle()
 
 bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
 {
+    LM_ASSERT_MAIN();
     const double deadline = steadySeconds() + timeout;
     while (!pred()) {
         const double left = deadline - steadySeconds();
@@ -188,8 +197,9 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
 
 void RunLoop::advance(Seconds dt)
 {
+    LM_ASSERT_MAIN();
     auto* virt = dynamic_cast<VirtualClock*>(m_clock.get());
-    assert(virt && "advance() needs a virtual clock");
+    LM_VERIFY(virt && "advance() needs a virtual clock");
     if (!virt)
         return;
     auto keepClock = m_clock;
@@ -208,6 +218,7 @@ void RunLoop::advance(Seconds dt)
 
 void RunLoop::run()
 {
+    LM_ASSERT_MAIN();
     m_stopped = false;
     while (!m_stopped)
         runOnce(0.25);
@@ -250,6 +261,7 @@ Timer::Timer(Seconds interval, bool repeats, Callback callback, Mode mode)
 
 std::shared_ptr<Timer> Timer::schedule(Seconds interval, bool repeats, Callback callback, Mode mode)
 {
+    LM_ASSERT_MAIN();
     auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback), mode);
     timer->m_fireDate = RunLoop::main().clock().now() + interval;
     RunLoop::main().addTimer(timer);
@@ -258,6 +270,7 @@ std::shared_ptr<Timer> Timer::schedule(Seconds interval, bool repeats, Callback 
 
 void Timer::invalidate()
 {
+    LM_ASSERT_MAIN();
     if (!m_valid)
         return;
     m_valid = false;
@@ -283,6 +296,7 @@ void Timer::fireScheduled()
 
 void Timer::fire()
 {
+    LM_ASSERT_MAIN();
     auto self = shared_from_this();
     if (!m_repeats)
         invalidate();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
 
 namespace core {
@@ -127,12 +128,5 @@ private:
     bool m_valid = true;
     uint64_t m_seq = 0;
 };
-
-// Asserts in debug builds that main-loop-only code runs on the main thread.
-#ifndef NDEBUG
-#define LM_ASSERT_MAIN() assert(::core::RunLoop::isMainThread())
-#else
-#define LM_ASSERT_MAIN() ((void)0)
-#endif
 
 } // namespace core

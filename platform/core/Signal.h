@@ -20,6 +20,16 @@
 
 namespace core {
 
+// On which thread each observation tool delivers:
+//   Subject, ReplaySubject, Signal  the sending thread (a value sent on a worker arrives on it)
+//   NotificationCenter              the posting thread
+//   Observable                      the main thread: subscribe and assign there; an assignment
+//                                   from another thread is carried to the main loop
+//   deliverOn(queue)                that queue; deliverOnMain() the main loop, always a turn later
+//   throttle(), delay()             the main thread (main-loop timers)
+// Observers that touch views or screens from a source that may send off the main thread hop
+// with deliverOnMain() or core::dispatchMainAsync().
+
 // The value of a signal that only says "it happened" (a tap, a reload request).
 struct Unit {
     bool operator==(const Unit&) const = default;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/core/Clock.h"
-#include "platform/core/Json.h"
+#include "platform/core/JsonFwd.h"
 #include "platform/core/PropertyList.h"
 
 namespace core {

@@ -1,12 +1,16 @@
 #include "platform/core/Value.h"
 
+#include "platform/core/Json.h"
+
 namespace core {
+
+Value::Value(core::Json json) : m_data(JsonRef{std::make_shared<const core::Json>(std::move(json))}) {}
 
 template <class F>
 auto Value::readScalar(F read) const
 {
-    if (const auto* json = std::get_if<core::Json>(&m_data))
-        return read(*json);
+    if (const auto* ref = std::get_if<JsonRef>(&m_data))
+        return read(*ref->json);
     return read(json());
 }
 
@@ -22,7 +26,7 @@ core::Json Value::json() const
     case Type::Bool:
         return std::get<bool>(m_data);
     case Type::Json:
-        return std::get<core::Json>(m_data);
+        return *std::get<JsonRef>(m_data).json;
     default:
         return nullptr;
     }

@@ -11,7 +11,7 @@
 #include <typeinfo>
 #include <variant>
 
-#include "platform/core/Json.h"
+#include "platform/core/JsonFwd.h"
 
 namespace core {
 
@@ -36,7 +36,7 @@ public:
     Value(I i) : m_data(static_cast<int64_t>(i)) {}
     template <std::floating_point F>
     Value(F f) : m_data(static_cast<double>(f)) {}
-    Value(core::Json json) : m_data(std::move(json)) {}
+    Value(core::Json json);
     // A null pointer makes a null value, as nil cannot sit in a dictionary.
     template <class T>
     Value(std::shared_ptr<T> object);
@@ -76,11 +76,16 @@ private:
     struct CallbackRef {
         std::any fn;
     };
+    // Held by pointer so that naming a value needs only the JSON forward declaration; copies share
+    // the value, which nothing changes in place.
+    struct JsonRef {
+        std::shared_ptr<const core::Json> json;
+    };
 
     template <class F>
     auto readScalar(F read) const;
 
-    std::variant<std::monostate, std::string, int64_t, double, bool, core::Json, ObjectRef, CallbackRef> m_data;
+    std::variant<std::monostate, std::string, int64_t, double, bool, JsonRef, ObjectRef, CallbackRef> m_data;
 };
 
 using ValueMap = std::map<std::string, Value, std::less<>>;

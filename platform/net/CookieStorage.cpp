@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 
+#include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Url.h"
 

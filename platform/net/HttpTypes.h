@@ -6,14 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/Clock.h"
+#include "platform/core/JsonFwd.h"
 
 namespace net {
 
 // Replies keep member order, nulls and number-versus-text exactly as sent.
-using Json = nlohmann::ordered_json;
+using Json = core::Json;
 
 // Header fields in the order they were sent; names compare without case.
 class Headers {

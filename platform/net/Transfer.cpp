@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/Settings.h"

@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/core/Json.h"
+
 namespace net {
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Json.h"
+#include "platform/core/JsonFwd.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/Value.h"
 #include "platform/ui/Screen.h"

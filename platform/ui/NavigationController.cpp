@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Transition.h"
@@ -158,11 +159,13 @@ void NavigationController::appearanceTransitionEnded(bool appeared)
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated)
 {
+    LM_ASSERT_MAIN();
     changeStack(std::move(controllers), animated);
 }
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated)
 {
+    LM_ASSERT_MAIN();
     if (!controller || contains(m_stack, controller))
         return;
     auto stack = m_stack;
@@ -172,6 +175,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated)
 {
+    LM_ASSERT_MAIN();
     if (m_stack.size() < 2)
         return nullptr;
     auto popped = m_stack.back();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 
 namespace ui {
@@ -103,6 +104,7 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
 
 void TabBarController::setSelectedIndex(int index)
 {
+    LM_ASSERT_MAIN();
     if (index < 0 || index >= int(m_controllers.size()))
         return;
     tabBar_didSelectItemAtIndex(*tabBar(), index);

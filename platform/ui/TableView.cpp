@@ -210,32 +210,32 @@ int TableView::numberOfRowsInSection(int section)
 
 void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation)
 {
-    batch([&](Updates& u) { u.reloadedSections.insert(sections.begin(), sections.end()); });
+    batch([&](TableBatch& u) { u.reloadedSections.insert(sections.begin(), sections.end()); });
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
-    batch([&](Updates& u) { u.reloadedRows.insert(indexPaths.begin(), indexPaths.end()); });
+    batch([&](TableBatch& u) { u.reloadedRows.insert(indexPaths.begin(), indexPaths.end()); });
 }
 
 void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation)
 {
-    batch([&](Updates& u) { u.insertedSections.insert(sections.begin(), sections.end()); });
+    batch([&](TableBatch& u) { u.insertedSections.insert(sections.begin(), sections.end()); });
 }
 
 void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation)
 {
-    batch([&](Updates& u) { u.deletedSections.insert(sections.begin(), sections.end()); });
+    batch([&](TableBatch& u) { u.deletedSections.insert(sections.begin(), sections.end()); });
 }
 
 void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
-    batch([&](Updates& u) { u.insertedRows.insert(indexPaths.begin(), indexPaths.end()); });
+    batch([&](TableBatch& u) { u.insertedRows.insert(indexPaths.begin(), indexPaths.end()); });
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
-    batch([&](Updates& u) { u.deletedRows.insert(indexPaths.begin(), indexPaths.end()); });
+    batch([&](TableBatch& u) { u.deletedRows.insert(indexPaths.begin(), indexPaths.end()); });
 }
 
 template <class Change>
@@ -262,7 +262,7 @@ void TableView::endUpdates()
     applyUpdates(std::exchange(m_updates, {}));
 }
 
-void TableView::applyUpdates(Updates u)
+void TableView::applyUpdates(const TableBatch& u)
 {
     auto keep = selfPtr();
     auto ds = dataSource();
@@ -271,86 +271,23 @@ void TableView::applyUpdates(Updates u)
         reloadData();
         return;
     }
-    auto fail = [&](const std::string& why) {
-        core::log(core::LogLevel::Error, "TableView: batch update does not match the data source (" + why + "); reloading");
-        reloadData();
-    };
-    const int oldCount = int(m_sections.size());
+    std::vector<int> rowsBefore, rowsAfter;
+    for (const auto& section : m_sections)
+        rowsBefore.push_back(section.rows());
     const int newCount = std::max(0, ds->numberOfSectionsInTableView(*this));
-    auto inRange = [](int v, int n) { return v >= 0 && v < n; };
-    for (int s : u.deletedSections)
-        if (!inRange(s, oldCount))
-            return fail("deleted section " + std::to_string(s) + " out of range");
-    for (int s : u.reloadedSections)
-        if (!inRange(s, oldCount))
-            return fail("reloaded section " + std::to_string(s) + " out of range");
-    for (int s : u.insertedSections)
-        if (!inRange(s, newCount))
-            return fail("inserted section " + std::to_string(s) + " out of range");
-    for (auto& ip : u.deletedRows)
-        if (!inRange(ip.section, oldCount))
-            return fail("deleted row " + ip.toString() + " out of range");
-    for (auto& ip : u.reloadedRows)
-        if (!isValid(ip))
-            return fail("reloaded row " + ip.toString() + " out of range");
-    for (auto& ip : u.insertedRows)
-        if (!inRange(ip.section, newCount))
-            return fail("inserted row " + ip.toString() + " out of range");
-
-    // Old survivors take, in order, the new places that were not inserted; the same for rows.
-    auto matchUp = [](int oldN, int newN, auto deleted, auto inserted, std::vector<int>& map) {
-        map.assign(size_t(oldN), -1);
-        int to = 0;
-        for (int from = 0; from < oldN; ++from) {
-            if (deleted(from))
-                continue;
-            while (to < newN && inserted(to))
-                ++to;
-            if (to >= newN)
-                return false;
-            map[size_t(from)] = to++;
-        }
-        while (to < newN && inserted(to))
-            ++to;
-        return to == newN;
-    };
-    std::vector<int> sectionMap;
-    if (!matchUp(oldCount, newCount, [&](int s) { return u.deletedSections.count(s) > 0; },
-                 [&](int s) { return u.insertedSections.count(s) > 0; }, sectionMap))
-        return fail("sections: " + std::to_string(oldCount) + " before, " + std::to_string(newCount) + " after");
-
-    auto rowMaps = std::vector<std::vector<int>>(size_t(oldCount));
-    for (int s = 0; s < oldCount; ++s) {
-        const int t = sectionMap[size_t(s)];
-        if (t < 0 || u.reloadedSections.count(s))
-            continue;
-        const int oldRows = m_sections[size_t(s)].rows();
-        const int newRows = std::max(0, ds->numberOfRowsInSection(*this, t));
-        for (auto& ip : u.deletedRows)
-            if (ip.section == s && !inRange(ip.row, oldRows))
-                return fail("deleted row " + ip.toString() + " out of range");
-        for (auto& ip : u.insertedRows)
-            if (ip.section == t && !inRange(ip.row, newRows))
-                return fail("inserted row " + ip.toString() + " out of range");
-        if (!matchUp(oldRows, newRows, [&](int r) { return u.deletedRows.count({s, r}) > 0; },
-                     [&](int r) { return u.insertedRows.count({t, r}) > 0; }, rowMaps[size_t(s)]))
-            return fail("section " + std::to_string(t) + ": " + std::to_string(oldRows) + " rows before, " +
-                        std::to_string(newRows) + " after");
+    for (int s = 0; s < newCount; ++s)
+        rowsAfter.push_back(std::max(0, ds->numberOfRowsInSection(*this, s)));
+    const TableBatchMapping map = reconcileTableBatch(u, rowsBefore, rowsAfter);
+    if (!map.error.empty()) {
+        core::log(core::LogLevel::Error, "TableView: batch update does not match the data source (" + map.error + "); reloading");
+        reloadData();
+        return;
     }
-    auto carry = [&](const IndexPath& ip) -> std::optional<IndexPath> {
-        if (!inRange(ip.section, oldCount) || u.reloadedRows.count(ip))
-            return std::nullopt;
-        const auto& rows = rowMaps[size_t(ip.section)];
-        if (!inRange(ip.row, int(rows.size())) || rows[size_t(ip.row)] < 0)
-            return std::nullopt;
-        return IndexPath{sectionMap[size_t(ip.section)], rows[size_t(ip.row)]};
-    };
-
     hideDeleteConfirmation();
     std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
     std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> gone;
     for (auto& [ip, cell] : m_cells.visible) {
-        if (auto to = carry(ip))
+        if (auto to = map.carry(ip))
             kept[*to] = cell;
         else
             gone.emplace_back(ip, cell);
@@ -358,7 +295,7 @@ void TableView::applyUpdates(Updates u)
     m_cells.visible = std::move(kept);
     std::set<IndexPath> selected;
     for (auto& ip : m_cells.selected)
-        if (auto to = carry(ip))
+        if (auto to = map.carry(ip))
             selected.insert(*to);
     m_cells.selected = std::move(selected);
     for (auto& [ip, cell] : gone)

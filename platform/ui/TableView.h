@@ -9,6 +9,7 @@
 
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ListCells.h"
+#include "platform/ui/TableBatch.h"
 #include "platform/ui/ReuseQueue.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -177,10 +178,6 @@ private:
         int rows() const { return int(rowTops.size()) - 1; }
         double height() const { return headerHeight + rowTops.back() + footerHeight; }
     };
-    struct Updates {
-        std::set<int> deletedSections, insertedSections, reloadedSections;
-        std::set<IndexPath> deletedRows, insertedRows, reloadedRows;
-    };
 
     void ensureData();
     void computeGeometry();
@@ -188,7 +185,7 @@ private:
     void placeTableViews();
     double automaticHeight(int section, bool header);
     bool isValid(const IndexPath& indexPath) const;
-    void applyUpdates(Updates updates);
+    void applyUpdates(const TableBatch& updates);
     void retireCell(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell);
     void retireAll();
     void layoutCells();
@@ -225,7 +222,7 @@ private:
     std::map<int, std::shared_ptr<View>> m_footers;
     ReuseQueue<TableViewCell> m_reuse;
     int m_updateDepth = 0;
-    Updates m_updates;
+    TableBatch m_updates;
 
     std::optional<IndexPath> m_swiping;       // the row a sideways drag is sliding
     std::optional<IndexPath> m_confirmingDelete; // the row showing its delete button

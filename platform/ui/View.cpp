@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <utility>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Constraint.h"
@@ -17,6 +18,7 @@ namespace ui {
 
 View::View(const Rect& frame) : m_layer(std::make_shared<Layer>())
 {
+    LM_ASSERT_MAIN();
     m_layer->m_view = this;
     m_center = frame.center();
     m_bounds = {0, 0, frame.width(), frame.height()};
@@ -225,6 +227,7 @@ std::shared_ptr<Window> View::window() const
 
 void View::attach(const std::shared_ptr<View>& view, size_t index)
 {
+    LM_ASSERT_MAIN();
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     auto keep = view;
@@ -309,6 +312,7 @@ void View::exchangeSubviews(size_t a, size_t b)
 
 void View::removeFromSuperview()
 {
+    LM_ASSERT_MAIN();
     View* parent = m_superview;
     if (!parent)
         return;
@@ -350,6 +354,7 @@ void View::scheduleUpdate()
 
 void View::setNeedsLayout()
 {
+    LM_ASSERT_MAIN();
     m_needsLayout = true;
     scheduleUpdate();
 }
@@ -361,6 +366,7 @@ void View::layoutIfNeeded()
 
 void View::layoutSubtree()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     if (m_needsLayout) {
         m_needsLayout = false;
@@ -403,12 +409,14 @@ void View::invalidateIntrinsicContentSize()
 
 void View::setNeedsDisplay()
 {
+    LM_ASSERT_MAIN();
     m_needsDisplay = true;
     scheduleUpdate();
 }
 
 void View::displaySubtree()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     if (m_needsDisplay) {
         m_needsDisplay = false;

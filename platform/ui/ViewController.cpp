@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
@@ -39,6 +40,7 @@ ViewController::~ViewController()
 
 std::shared_ptr<View> ViewController::view()
 {
+    LM_ASSERT_MAIN();
     if (!m_view && !m_loadingView) {
         auto keep = weak_from_this().lock();
         m_loadingView = true;
@@ -78,6 +80,7 @@ std::shared_ptr<View> ViewController::makeLayoutView(std::function<void()> layou
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 {
+    LM_ASSERT_MAIN();
     auto keep = weak_from_this().lock();
     if (appearing) {
         if (m_appearState == AppearState::Appearing || m_appearState == AppearState::Appeared)
@@ -243,6 +246,7 @@ std::shared_ptr<ViewController> ViewController::presentingViewController() const
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                            std::function<void()> completion)
 {
+    LM_ASSERT_MAIN();
     auto presenter = presentationContext();
     if (!presenter)
         return;
@@ -294,6 +298,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 
 void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion)
 {
+    LM_ASSERT_MAIN();
     std::shared_ptr<ViewController> presenter;
     for (auto c = selfAs<ViewController>(); c && !presenter; c = c->parentViewController())
         if (c->m_presented)

@@ -6,6 +6,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
+#include "platform/core/Json.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/HttpClient.h"

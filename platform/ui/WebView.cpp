@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/core/Guard.h"
+#include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Utf8.h"
 #include "platform/net/HttpClient.h"

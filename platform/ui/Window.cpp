@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
@@ -28,6 +29,23 @@ std::vector<Window*>& allWindows()
 {
     static auto* list = new std::vector<Window*>;
     return *list;
+}
+
+// Recognizers and views take a touch through the same four calls.
+template <class Receiver>
+void deliver(Receiver& receiver, TouchPhase phase, const TouchSet& touches, const Event& event)
+{
+    switch (phase) {
+    case TouchPhase::Began:
+        return receiver.touchesBegan(touches, event);
+    case TouchPhase::Moved:
+    case TouchPhase::Stationary:
+        return receiver.touchesMoved(touches, event);
+    case TouchPhase::Ended:
+        return receiver.touchesEnded(touches, event);
+    case TouchPhase::Cancelled:
+        return receiver.touchesCancelled(touches, event);
+    }
 }
 
 constexpr core::Seconds kMultiTapInterval = 0.35;
@@ -68,6 +86,7 @@ std::vector<std::shared_ptr<Window>> Window::windows()
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 {
+    LM_ASSERT_MAIN();
     if (controller == m_rootViewController)
         return;
     auto keep = selfPtr();
@@ -90,6 +109,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 
 void Window::makeKeyAndVisible()
 {
+    LM_ASSERT_MAIN();
     setHidden(false);
     const bool wasKey = isKeyWindow();
     windowState().key = std::static_pointer_cast<Window>(selfPtr());
@@ -114,6 +134,7 @@ bool Window::isIgnoringInteractionEvents() { return windowState().ignoring > 0; 
 
 void Window::scheduleDisplayPass()
 {
+    LM_ASSERT_MAIN();
     if (m_passScheduled)
         return;
     m_passScheduled = true;
@@ -148,6 +169,7 @@ void Window::drag(Point from, Point to, int steps)
 
 void Window::sendTouch(TouchPhase phase, Point location, int touchId)
 {
+    LM_ASSERT_MAIN();
     auto self = selfPtr();
     const core::Seconds now = core::now();
     std::shared_ptr<Touch> touch;
@@ -194,42 +216,13 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
         const GestureState s = gr->state();
         if (s == GestureState::Failed || s == GestureState::Cancelled || (s == GestureState::Ended && phase != TouchPhase::Began))
             continue;
-        switch (phase) {
-        case TouchPhase::Began:
-            gr->touchesBegan(set, event);
-            break;
-        case TouchPhase::Moved:
-        case TouchPhase::Stationary:
-            gr->touchesMoved(set, event);
-            break;
-        case TouchPhase::Ended:
-            gr->touchesEnded(set, event);
-            break;
-        case TouchPhase::Cancelled:
-            gr->touchesCancelled(set, event);
-            break;
-        }
+        deliver(*gr, phase, set, event);
     }
     resolveRecognizers(*touch, event);
 
     if (touch->m_deliverToView) {
-        if (auto v = touch->view()) {
-            switch (phase) {
-            case TouchPhase::Began:
-                v->touchesBegan(set, event);
-                break;
-            case TouchPhase::Moved:
-            case TouchPhase::Stationary:
-                v->touchesMoved(set, event);
-                break;
-            case TouchPhase::Ended:
-                v->touchesEnded(set, event);
-                break;
-            case TouchPhase::Cancelled:
-                v->touchesCancelled(set, event);
-                break;
-            }
-        }
+        if (auto v = touch->view())
+            deliver(*v, phase, set, event);
     }
 
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {

@@ -2,10 +2,8 @@
 
 #include <utility>
 
-#include "app/Classes/AuthServer/Hex.h"
 #include "app/Classes/AuthServer/MD5Encrypt.h"
 #include "app/Classes/AuthServer/PZAuthServerURL.h"
-#include "app/Classes/AuthServer/RSAEncrypt.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -123,8 +121,6 @@ std::string PZAuthServer::username() const { std::lock_guard g(m_mutex); return 
 void PZAuthServer::setUsername(const std::string& username) { std::lock_guard g(m_mutex); m_username = username; }
 std::string PZAuthServer::password() const { std::lock_guard g(m_mutex); return m_password; }
 void PZAuthServer::setPassword(const std::string& password) { std::lock_guard g(m_mutex); m_password = password; }
-std::string PZAuthServer::tp() const { std::lock_guard g(m_mutex); return m_tp; }
-void PZAuthServer::setTp(const std::string& tp) { std::lock_guard g(m_mutex); m_tp = tp; }
 core::Json PZAuthServer::userInfo() const { std::lock_guard g(m_mutex); return m_userInfo; }
 void PZAuthServer::setUserInfo(const core::Json& info) { std::lock_guard g(m_mutex); m_userInfo = info; }
 std::weak_ptr<PZAuthServerDelegate> PZAuthServer::delegate() const { std::lock_guard g(m_mutex); return m_delegate; }
@@ -360,56 +356,4 @@ void PZAuthServer::setLoginCookie()
     for (const auto& properties : core::asArray(jar))
         if (auto cookie = net::Cookie::fromProperties(properties))
             net::CookieStorage::shared().setCookie(std::move(*cookie));
-}
-
-// Kept with the class.
-
-bool PZAuthServer::getPciWithTp(const std::string& tp)
-{
-    authServerRP(tp, std::nullopt);
-    const core::Json info = userInfo();
-    return info.contains("pci") && info.contains("pc");
-}
-
-std::string PZAuthServer::formLoginUrlForSafariWithPci(const std::string& pci, const std::string& url)
-{
-    return PZAuthServerURL::authServerRoot() + "cross/second?pci=" + PZAuthServerURL::queryValue(pci) + "&ru=" + net::percentEncode(url);
-}
-
-void PZAuthServer::saveCookie(const net::Cookie& cookie, const std::string& key)
-{
-    auto& defaults = core::UserDefaults::standard();
-    defaults.setObject(cookie.value, key + "_value");
-    defaults.setObject(cookie.hostOnly ? cookie.domain : "." + cookie.domain, key + "_domain");
-    defaults.setObject(cookie.path, key + "_path");
-    defaults.setObject("0", key + "_version");
-}
-
-std::optional<net::Cookie> PZAuthServer::cookieByKey(const std::string& key, const std::string& name)
-{
-    auto& defaults = core::UserDefaults::standard();
-    const std::string value = defaults.stringForKey(key + "_value");
-    if (value.empty())
-        return std::nullopt;
-    return net::Cookie::fromProperties({{"name", name},
-                                        {"value", value},
-                                        {"domain", defaults.stringForKey(key + "_domain")},
-                                        {"path", defaults.stringForKey(key + "_path")}});
-}
-
-std::optional<PZAuthServerError> PZAuthServer::loginKTPWithHTTP(const core::Json& keyInfo)
-{
-    const auto cipher = RSAEncrypt::encryptText_withHexPublicKey("username=" + username() + "&password=" + password(),
-                                                                core::asText(core::at(keyInfo, "pc")));
-    if (!cipher)
-        return normalError();
-    const std::string url = PZAuthServerURL::authServerLogin(false) + "?app=mobile&product=" + product() +
-                            "&tp=ktptoken&cf=7&show=true&format=json&pci=" +
-                            PZAuthServerURL::queryValue(core::asText(core::at(keyInfo, "pci"))) + "&um=true";
-    net::Headers headers;
-    headers.set("lo", Hex::hexString(*cipher));
-    const auto result = send(url, kRequestTimeout, headers);
-    if (result.error)
-        return transportError(*result.error, url);
-    return handleLoginKTP(result.response);
 }

@@ -67,16 +67,11 @@ public:
 
     // The escaped user name of the last mail sign-in.
     std::string username() const;
-    void setUsername(const std::string& username);
     // The password digest while a mail sign-in runs; empty otherwise.
     std::string password() const;
-    void setPassword(const std::string& password);
-    std::string tp() const;
-    void setTp(const std::string& tp);
     // The last "rp" reply that carried "pci".
     core::Json userInfo() const;
     void setUserInfo(const core::Json& info);
-    std::weak_ptr<PZAuthServerDelegate> delegate() const;
     void setDelegate(std::weak_ptr<PZAuthServerDelegate> delegate);
 
     // Mail or passport sign-in; blocks. nullopt when the session is stored.
@@ -93,8 +88,21 @@ public:
     void _autoLogin();
     // Wipes every cookie and the client's keys; "userid", "username" and "localImg_big" stay for WUser.
     void logout();
+    // Sends "rp"; a reply with "pci" becomes userInfo().
+    std::optional<PZAuthServerError> authServerRP(const std::string& tp, const std::optional<std::string>& al);
+    // The value of the cookie named exactly key among Set-Cookie field values (the first that
+    // sets it), attributes or not.
+    static std::optional<std::string> getValue(const std::vector<std::string>& setCookies, const std::string& key);
 
-    // Steps of the above.
+    PZAuthServer();
+    ~PZAuthServer();
+
+private:
+    void setUsername(const std::string& username);
+    void setPassword(const std::string& password);
+    std::weak_ptr<PZAuthServerDelegate> delegate() const;
+
+    // Steps of the sign-in.
     std::optional<PZAuthServerError> loginKTP();
     std::optional<PZAuthServerError> loginKTPWithHTTPS();
     std::optional<PZAuthServerError> handleLoginKTP(const net::HttpResponse& response);
@@ -102,11 +110,6 @@ public:
     void loginKTPSucessWithUserInfo(const core::Json& info);
     PZAuthServerError loginKTPFailWithUserInfo(const core::Json& reply);
     static PZAuthServerError normalError();
-    // Sends "rp"; a reply with "pci" becomes userInfo().
-    std::optional<PZAuthServerError> authServerRP(const std::string& tp, const std::optional<std::string>& al);
-    // The value of the cookie named exactly key among Set-Cookie field values (the first that
-    // sets it), attributes or not.
-    static std::optional<std::string> getValue(const std::vector<std::string>& setCookies, const std::string& key);
     // Writes object under key unless it is missing.
     static void safeSet(core::UserDefaults& defaults, const core::Json& object, const std::string& key);
     // Every cookie of the shared jar under "cookies_key".
@@ -114,21 +117,9 @@ public:
     // The cookies saved under "cookies_key" back into the shared jar.
     static void setLoginCookie();
 
-    // Kept with the class; nothing calls them.
-    bool getPciWithTp(const std::string& tp);
-    static std::string formLoginUrlForSafariWithPci(const std::string& pci, const std::string& url);
-    static void saveCookie(const net::Cookie& cookie, const std::string& key);
-    static std::optional<net::Cookie> cookieByKey(const std::string& key, const std::string& name);
-    std::optional<PZAuthServerError> loginKTPWithHTTP(const core::Json& keyInfo);
-
-    PZAuthServer();
-    ~PZAuthServer();
-
-private:
     mutable std::mutex m_mutex;
     std::string m_username;
     std::string m_password;
-    std::string m_tp;
     core::Json m_userInfo;
     std::weak_ptr<PZAuthServerDelegate> m_delegate;
     // Bumped by logout(); a background check that began before it must not store its session.

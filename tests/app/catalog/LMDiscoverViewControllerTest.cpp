@@ -1,6 +1,4 @@
 #include <cstdlib>
-#include <deque>
-#include <mutex>
 
 #include "app/account/WUser.h"
 #include "app/catalog/LMCourseInfoCellItem.h"
@@ -56,24 +54,7 @@ protected:
         catalogtest::setUpRoutes("LMDiscoverViewController");
     }
 
-    // Replies in order; the last one repeats.
-    void script(std::vector<lmdemo::Reply> replies)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_replies.assign(replies.begin(), replies.end());
-        }
-        if (!m_routed) {
-            m_routed = true;
-            server.route("GET", "course", kIndexPath, [this](const lmdemo::RecordedRequest&) {
-                std::lock_guard lock(m_mutex);
-                lmdemo::Reply reply = m_replies.front();
-                if (m_replies.size() > 1)
-                    m_replies.pop_front();
-                return reply;
-            });
-        }
-    }
+    void script(std::vector<lmdemo::Reply> replies) { m_replies.script(std::move(replies)); }
 
     std::shared_ptr<LMDiscoverViewController> open()
     {
@@ -105,9 +86,7 @@ protected:
     lmtest::UIDriver ui;
 
 private:
-    std::mutex m_mutex;
-    std::deque<lmdemo::Reply> m_replies;
-    bool m_routed = false;
+    catalogtest::ScriptedReplies m_replies{server, kIndexPath};
 };
 
 } // namespace

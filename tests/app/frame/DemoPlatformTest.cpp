@@ -12,6 +12,7 @@ extern "C" {
 #include "app/frame/LMHTTPManager.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMRecordModel.h"
+#include "platform/core/File.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 #include "demo/DemoPlatform.h"
@@ -121,4 +122,40 @@ TEST_F(DemoPlatformTest, ServesThePassportPages)
         EXPECT_EQ(result.response.status, 200);
         EXPECT_NE(result.response.body.find(std::string("<title>") + title + "</title>"), std::string::npos) << path;
     }
+}
+
+TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    auto detail = [&](const std::string& id) {
+        bool done = false;
+        std::pair<core::Json, std::optional<std::string>> reply;
+        LMHTTPManager::courseManager()->GET("detail.json", {{"courseId", id}}, LMEnvelopeHandler([&](auto&, const core::Json& d, auto& error) {
+            reply = {d, error};
+            done = true;
+        }));
+        runUntil([&] { return done; });
+        return reply;
+    };
+    const auto index = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "index.json").value_or(""));
+    ASSERT_TRUE(index);
+    for (const auto& course : (*index)["data"]["courseInfoList"]) {
+        const std::string id = course["courseId"];
+        auto [data, error] = detail(id);
+        EXPECT_FALSE(error) << id;
+        EXPECT_EQ(data["courseTitle"], course["courseTitle"]) << id;
+        EXPECT_FALSE(data["schedule"].empty()) << id;
+        for (const std::string& url : {data["courseImgUrl"].get<std::string>(), data["teacherList"][0]["imgUrl"].get<std::string>()})
+            EXPECT_TRUE(ui::Image::fromData(demo.imageBytes(url.substr(url.rfind('/') + 1, url.size() - url.rfind('/') - 5)), 2)) << url;
+    }
+    for (const std::string id : {"../index", "1024.json", "", "9999"})
+        EXPECT_EQ(detail(id).second, "课程不存在") << id;
+
+    // The lessons named like a served video download it.
+    const auto japanese = detail("1029").first;
+    const auto& record = japanese["schedule"][0]["subList"][0]["subList"][0]["lesson"]["recordInfo"];
+    ASSERT_FALSE(demo.lessonRecords().empty());
+    for (const auto& [key, value] : demo.lessonRecords()[0].items())
+        EXPECT_EQ(record[key], value) << key;
 }

@@ -3,6 +3,7 @@
 
 #include "app/frame/LMHTTPManager.h"
 #include "platform/core/Device.h"
+#include "platform/core/Json.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
 

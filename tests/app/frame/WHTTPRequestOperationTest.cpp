@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "app/frame/WHTTPRequestOperation.h"
+#include "platform/core/Json.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
 

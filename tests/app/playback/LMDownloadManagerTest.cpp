@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "app/catalog/LMDownloadCourseItem.h"
+#include "app/catalog/LMLessonModel.h"
 #include "app/kit/WViewController.h"
 #include "app/playback/LMDatabase.h"
 #include "app/playback/LMDownloadManager.h"
@@ -183,6 +185,25 @@ TEST_F(LMDownloadManagerTest, AddingANameAlreadyListedOrUnsafeChangesNothing)
     EXPECT_FALSE(fs::exists(home() / "escape.mp4"));
     EXPECT_FALSE(fs::exists(core::Paths::applicationSupport() / "escape.mp4"));
     server.release();
+}
+
+TEST_F(LMDownloadManagerTest, ADownloadRowAddsItsLessonsRecordUnderItsTitles)
+{
+    auto item = std::make_shared<LMDownloadCourseItem>();
+    EXPECT_FALSE(manager()->addOperationWithItem(item)) << "a row without a lesson";
+    item->lesson = std::make_shared<LMLessonModel>();
+    EXPECT_FALSE(manager()->addOperationWithItem(item)) << "a lesson without a recording";
+
+    item->lesson->recordInfo = lesson("row.mp4", lessonBytes(4000));
+    item->title = "第二课";
+    item->subTitle = "物理";
+    auto op = manager()->addOperationWithItem(item);
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->title, "第二课");
+    EXPECT_EQ(op->subTitle, "物理");
+    EXPECT_FALSE(manager()->addOperationWithItem(item)) << "listed already";
+    waitFor(op);
+    EXPECT_TRUE(manager()->hasDownloaded("row.mp4"));
 }
 
 TEST_F(LMDownloadManagerTest, ProgressReachesTheTableInStepsOfFivePercent)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/Json.h"
 #include "platform/core/PropertyList.h"
 
 using namespace core;

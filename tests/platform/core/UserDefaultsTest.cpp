@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/File.h"
+#include "platform/core/Json.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/UserDefaults.h"

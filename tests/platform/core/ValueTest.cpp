@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Json.h"
 #include "platform/core/Value.h"
 
 using namespace core;

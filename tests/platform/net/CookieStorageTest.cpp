@@ -1,4 +1,5 @@
 #include "platform/core/Clock.h"
+#include "platform/core/Json.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpClient.h"
 #include "testing/Fresh.h"

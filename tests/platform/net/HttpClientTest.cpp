@@ -2,6 +2,7 @@
 #include <future>
 #include <optional>
 
+#include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/CookieStorage.h"

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "testing/Fresh.h"

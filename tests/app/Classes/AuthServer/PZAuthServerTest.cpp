@@ -147,7 +147,6 @@ TEST_F(PZAuthServerTest, RpRepliesWithoutPciAreErrors)
     error = auth()->authServerRP("x", std::nullopt);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "VeldRequestErrorDomain");
-    EXPECT_FALSE(auth()->getPciWithTp("x"));
 }
 
 TEST_F(PZAuthServerTest, CookieValueIsTheFieldOfExactlyThatName)
@@ -419,9 +418,6 @@ TEST_F(PZAuthServerTest, SavedCookiesCarryTheSessionAcrossARestart)
 
 TEST_F(PZAuthServerTest, AddressesFollowTheAccountRootSetting)
 {
-    EXPECT_EQ(PZAuthServer::formLoginUrlForSafariWithPci("p&1", "http://course.example.test/a?b=1&c=@"),
-              "https://account.example.test/login/acc/cross/second?pci=p%261&ru=http%3A%2F%2Fcourse.example.test%2Fa%3Fb%3D1%26c%3D%40");
-
     LMSettings::shared().setText("accountRoot", "http://account.example.test/");
     replyAccount("login", signedIn);
     replyAccount("poll", Json::object());

@@ -1,0 +1,25 @@
+#pragma once
+
+// Checks of programmer errors: a call on the wrong thread, an argument no caller may pass.
+//   LM_VERIFY(index < m_items.size());
+//   LM_ASSERT_MAIN();
+// Active in debug builds (no NDEBUG, as in the sanitizer pass of CI), where a failed check prints
+// the condition and its place and aborts. Release builds compile them out without evaluating the
+// condition, so a check must have no effect the program relies on. Errors that outside input can
+// cause are not programmer errors: they are handled, never verified.
+
+namespace core::detail {
+[[noreturn]] void verifyFailed(const char* condition, const char* file, int line, const char* function);
+bool isMainThread();
+} // namespace core::detail
+
+#ifndef NDEBUG
+#define LM_VERIFY(condition)                                                                  \
+    ((condition) ? (void)0 : ::core::detail::verifyFailed(#condition, __FILE__, __LINE__, __func__))
+#else
+#define LM_VERIFY(condition) ((void)0)
+#endif
+
+// At the entry of calls that belong to the main thread: views, controllers, timers, the run loop's
+// turns, observables.
+#define LM_ASSERT_MAIN() LM_VERIFY(::core::detail::isMainThread())
