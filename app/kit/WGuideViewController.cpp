@@ -6,6 +6,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Json.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
