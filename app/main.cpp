@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     } else {
         demo = std::make_unique<lmdemo::DemoPlatform>();
         demo->start();
+        LMSettings::shared().setText("pushMqttPort", std::to_string(demo->broker().port()));
     }
 
     auto delegate = std::make_shared<AppDelegate>();

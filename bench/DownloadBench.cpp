@@ -123,3 +123,4 @@ BENCHMARK(BM_FiveLessonsAgainstCurlProcesses)->ArgName("md5")->Arg(0)->Arg(1)->U
 
 } // namespace
 
+BENCHMARK_MAIN();

@@ -177,6 +177,10 @@ void DemoPlatform::start()
         m_accounts = std::make_unique<DemoAccountServer>(m_server, std::vector<DemoLearner>{std::move(one)});
         m_accounts->start();
     }
+    m_broker.start();
+    m_broker.servePush("", {});
+    // The push operator's address discovery names the loopback broker.
+    m_server.reply("GET", "push", "/dns/publicIps", Reply::json(core::Json{{"publicIps", {"127.0.0.1"}}}));
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
     serveLessons();

@@ -6,19 +6,23 @@
 
 #include "demo/DemoAccountServer.h"
 #include "demo/LoopbackServer.h"
+#include "demo/MqttBroker.h"
 #include "platform/core/Json.h"
 
 namespace lmdemo {
 
 // The embedded demo platform: the loopback platform fed with demo data (demo/data) and
 // images it draws itself, so the client can run with no outside host. Loopback only. One demo
-// learner (learner.json) can sign in with mail and password.
+// learner (learner.json) can sign in with mail and password. The push broker listens on its own
+// loopback port.
 //   DemoPlatform demo;  demo.start();   // every host role now answers on 127.0.0.1
 class DemoPlatform {
 public:
     explicit DemoPlatform(std::filesystem::path dataDir = defaultDataDir());
     void start();
     LoopbackServer& server() { return m_server; }
+    // The push broker: answers the push service's acknowledgements for any product domain.
+    MqttBroker& broker() { return m_broker; }
 
     static std::filesystem::path defaultDataDir();
     // The learner of the data folder's "learner.json" (an empty mail when it is missing).
@@ -39,6 +43,7 @@ private:
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
     LoopbackServer m_server;
+    MqttBroker m_broker;
     core::Json m_lessonRecords = core::Json::array();
 };
 

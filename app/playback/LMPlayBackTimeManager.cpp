@@ -1,7 +1,6 @@
 #include "app/playback/LMPlayBackTimeManager.h"
 
 #include <cmath>
-#include <mutex>
 #include "app/playback/LMDatabase.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
@@ -22,23 +21,11 @@ constexpr const char* kSelect = "select * from PlayBackRecordList where url = ? 
 
 std::shared_ptr<LMPlayBackTimeManager> LMPlayBackTimeManager::manager()
 {
-    struct Shared {
-        std::mutex lock;
-        std::shared_ptr<LMPlayBackTimeManager> manager;
-        void reset()
-        {
-            std::shared_ptr<LMPlayBackTimeManager> gone; // released outside the lock
-            std::lock_guard g(lock);
-            gone.swap(manager);
-        }
-    };
-    auto& shared = core::ProcessLocal<Shared>::get();
-    std::lock_guard g(shared.lock);
-    if (!shared.manager) {
-        shared.manager = std::shared_ptr<LMPlayBackTimeManager>(new LMPlayBackTimeManager());
-        shared.manager->openStore();
-    }
-    return shared.manager;
+    return core::ProcessLocal<core::LazyShared<LMPlayBackTimeManager>>::get().get([] {
+        auto manager = std::shared_ptr<LMPlayBackTimeManager>(new LMPlayBackTimeManager());
+        manager->openStore();
+        return manager;
+    });
 }
 
 LMPlayBackTimeManager::LMPlayBackTimeManager() = default;

@@ -8,7 +8,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/File.h"
+#include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
+#include "platform/core/Uuid.h"
 
 namespace core {
 
@@ -65,6 +68,23 @@ void Device::setModel(std::string model)
     auto& m = modelState();
     std::lock_guard g(m.mutex);
     m.name = std::move(model);
+}
+
+std::string Device::systemVersion()
+{
+    return "7.1.2";
+}
+
+std::string Device::identifier()
+{
+    static std::mutex mutex;
+    std::lock_guard g(mutex);
+    const auto file = Paths::library() / "DeviceIdentifier";
+    if (auto stored = File::read(file); stored && stored->size() == 36)
+        return *stored;
+    std::string made = Uuid::generate();
+    File::writeAtomically(file, made);
+    return made;
 }
 
 std::optional<std::string> Device::linkLayerAddress(const std::string& interface)

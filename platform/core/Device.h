@@ -11,6 +11,11 @@ public:
     // The model name the system reports ("iPhone" unless a test or setting changes it).
     static std::string model();
     static void setModel(std::string model);
+    // The system version text the device reports.
+    static std::string systemVersion();
+    // A UUID that identifies this installation: made on first use and kept (0600) in the
+    // app's Library folder, so it survives launches.
+    static std::string identifier();
     // The six-byte link-layer address of a network interface as 12 upper-case hex digits. When
     // the named interface does not exist, the first other interface with a real address serves
     // (Linux has no "en0"); nullopt when there is none.

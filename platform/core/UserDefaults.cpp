@@ -84,22 +84,38 @@ Json UserDefaults::dictionaryRepresentation() const
     return PropertyList::toJson(loadedLocked());
 }
 
-void UserDefaults::setNodeLocked(PropertyList::Node node, std::string_view key)
+bool UserDefaults::putLocked(PropertyList::Node node, std::string_view key)
 {
     plist_t root = loadedLocked();
     const std::string k(key);
     // Every write is synced to disk: an unchanged value is not written again.
     const plist_t current = plist_dict_get_item(root, k.c_str());
     if (!node && !current)
-        return;
+        return false;
     if (node && current && plist_get_node_type(current) == plist_get_node_type(node.get())
         && PropertyList::toJson(current) == PropertyList::toJson(node.get()))
-        return;
+        return false;
     if (node)
         plist_dict_set_item(root, k.c_str(), node.release());
     else
         plist_dict_remove_item(root, k.c_str());
-    writeLocked();
+    return true;
+}
+
+void UserDefaults::setNodeLocked(PropertyList::Node node, std::string_view key)
+{
+    if (putLocked(std::move(node), key))
+        writeLocked();
+}
+
+void UserDefaults::setObjects(const Json& members)
+{
+    std::lock_guard g(m_mutex);
+    bool changed = false;
+    for (const auto& [key, value] : members.items())
+        changed = putLocked(PropertyList::node(value), key) || changed;
+    if (changed)
+        writeLocked();
 }
 
 void UserDefaults::writeLocked()

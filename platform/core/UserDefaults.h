@@ -47,6 +47,8 @@ public:
     void setData(std::string_view bytes, std::string_view key);
     void setDate(Seconds date, std::string_view key);
     void removeObjectForKey(std::string_view key);
+    // Sets each member of a JSON object under its name (null removes) with one write.
+    void setObjects(const Json& members);
 
     // Writes again if an earlier write failed; answers whether the file is up to date.
     bool synchronize();
@@ -57,6 +59,8 @@ private:
     void reset();
     plist_t loadedLocked() const;
     void setNodeLocked(PropertyList::Node node, std::string_view key);
+    // Changes the loaded root only; answers whether anything changed.
+    bool putLocked(PropertyList::Node node, std::string_view key);
     void writeLocked();
     template <class F>
     auto read(std::string_view key, F reader) const;

@@ -19,10 +19,10 @@ namespace media {
 
 namespace {
 
+// Which engine players are built on; a test's choice ends with its process state.
 struct Factory {
     std::mutex mutex;
     MediaPlayer::EngineFactory factory;
-
     void reset()
     {
         std::lock_guard lock(mutex);

@@ -12,6 +12,7 @@ extern "C" {
 #include "app/frame/LMHTTPManager.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMRecordModel.h"
+#include "app/push-sdk-ios/DruminClient.h"
 #include "platform/core/File.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
@@ -122,6 +123,26 @@ TEST_F(DemoPlatformTest, ServesThePassportPages)
         EXPECT_EQ(result.response.status, 200);
         EXPECT_NE(result.response.body.find(std::string("<title>") + title + "</title>"), std::string::npos) << path;
     }
+}
+
+TEST_F(DemoPlatformTest, APushConnectionFindsTheDemoBrokerAndIsAnswered)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    struct Told : DruminDelegate {
+        std::vector<std::string> lines;
+        void druminClientDidConnect(DruminClient&, bool ok) override { lines.push_back(ok ? "connect" : "failed"); }
+        void druminClient_didRegisterDeviceResponse(DruminClient&, int32_t code) override { lines.push_back(std::to_string(code)); }
+    };
+    auto told = std::make_shared<Told>();
+    auto client = DruminClient::initWithDelegate(told, std::nullopt, "pz.demo", "0123456789abcdef0123456789abcdef", std::nullopt);
+    client->setHost(LMSettings::shared().text("pushMqttHost"), uint16_t(demo.broker().port()));
+    client->connect();
+    runUntil([&] { return !told->lines.empty(); });
+    client->registerDeviceWithProductVersion("2.0", "iPhone");
+    runUntil([&] { return told->lines.size() == 2; });
+    EXPECT_EQ(told->lines, (std::vector<std::string>{"connect", "200"}));
+    EXPECT_EQ(demo.broker().connects().size(), 1u);
 }
 
 TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)

@@ -80,6 +80,8 @@ TEST_F(UserDefaultsTest, OnlyWritesThatChangeSomethingRewriteTheFile)
         {"the same text", [&] { defaults.setObject("7", "userid"); }, false},
         {"removing a missing key", [&] { defaults.removeObjectForKey("username"); }, false},
         {"the same value as a number", [&] { defaults.setInteger(7, "userid"); }, true},
+        {"several unchanged values at once", [&] { defaults.setObjects({{"userid", 7}, {"username", nullptr}}); }, false},
+        {"several values at once", [&] { defaults.setObjects({{"userid", 7}, {"username", "Li"}}); }, true},
         {"removing a stored key", [&] { defaults.removeObjectForKey("userid"); }, true},
     };
     for (const auto& step : steps) {
@@ -88,6 +90,7 @@ TEST_F(UserDefaultsTest, OnlyWritesThatChangeSomethingRewriteTheFile)
         EXPECT_EQ(std::filesystem::exists(file), step.rewrites) << step.what;
     }
     EXPECT_TRUE(UserDefaults(file).objectForKey("userid").is_null());
+    EXPECT_EQ(UserDefaults(file).objectForKey("username"), "Li");
 }
 
 TEST_F(UserDefaultsTest, AResetPointsTheStandardDefaultsAtTheNewHome)

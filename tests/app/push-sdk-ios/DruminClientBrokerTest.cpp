@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "app/push-sdk-ios/DruminClient.h"
+#include "demo/MqttBroker.h"
+#include "testing/Fresh.h"
+
+namespace {
+
+const char* const kDomain = "pz.course";
+
+struct Recorder : DruminDelegate {
+    std::vector<std::string> lines;
+    core::Json messages = core::Json::array();
+
+    void druminClientDidConnect(DruminClient&, bool success) override { lines.push_back(success ? "connect:YES" : "connect:NO"); }
+    void druminClient_didRegisterDeviceResponse(DruminClient&, int32_t code) override { lines.push_back("register:" + std::to_string(code)); }
+    void druminClientDidDisconnect(DruminClient&) override { lines.push_back("disconnect"); }
+    void druminClient_didBindUserResponse(DruminClient&, int32_t code) override { lines.push_back("bind:" + std::to_string(code)); }
+    void druminClient_didReceiveSpecifyMessage(DruminClient&, const core::Json& m) override
+    {
+        for (const auto& e : m)
+            messages.push_back(e);
+    }
+    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+};
+
+class DruminClientBrokerTest : public lmtest::Fresh {};
+
+// The real MQTT library against the broker double: the built-in host goes through discovery
+// (which falls back to the stored loopback address), the session registers, binds, receives a
+// batch and acknowledges it, loses its connection and comes back with the connect report.
+TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
+{
+    lmdemo::MqttBroker broker;
+    broker.start();
+    broker.servePush(kDomain, {});
+    auto recorder = std::make_shared<Recorder>();
+    auto client = DruminClient::initWithDelegate(recorder, std::nullopt, kDomain, "0123456789abcdef0123456789abcdef", "TOKEN");
+    client->setHost(client->host(), uint16_t(broker.port()));
+    client->useLongConnection();
+
+    client->connect();
+    EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
+    runUntil([&] { return recorder->has("connect:YES"); });
+    ASSERT_EQ(broker.connects().size(), 1u);
+    EXPECT_EQ(broker.connects()[0].clientId, client->clientId());
+    EXPECT_EQ(broker.connects()[0].protocol, "MQIsdp");
+
+    client->registerDeviceWithProductVersion("2.0", "iPhone");
+    client->bindUser("7", "1700000000", "n", "sig");
+    runUntil([&] { return recorder->has("register:200") && recorder->has("bind:200"); });
+
+    broker.publishBatch(kDomain, "/specify",
+                        core::Json::array({{{"msgId", "m1"}, {"user", "7"}, {"type", 1}, {"timestamp", 1700000100}, {"lastTime", 1},
+                                            {"message", {{"content", R"({"value":{"type":1}})"}}}}}));
+    runUntil([&] { return broker.publishes(std::string(kDomain) + "/ack").size() == 1; });
+    runUntil([&] { return recorder->messages.size() == 1; });
+    EXPECT_EQ(recorder->messages[0]["message"]["content"], R"({"value":{"type":1}})");
+    EXPECT_EQ(broker.publishes(std::string(kDomain) + "/ack")[0].json(),
+              (core::Json{{"user", "7"}, {"msgIds", "m1"}, {"types", "1"}, {"timestamp", "0"}}));
+
+    broker.clearRecords();
+    broker.dropConnections();
+    runUntil([&] { return recorder->has("disconnect"); });
+    // The first loss reconnects at once.
+    runUntil([&] { return std::count(recorder->lines.begin(), recorder->lines.end(), "connect:YES") == 2; });
+    runUntil([&] { return !broker.publishes(std::string(kDomain) + "/reconnect2").empty(); });
+    EXPECT_EQ(broker.publishes(std::string(kDomain) + "/reconnect2")[0].json()["users"], "pz.course:7:1700000100:sig");
+    EXPECT_EQ(client->reconnectTimes(), 0);
+
+    client->disconnect();
+    runUntil([&] { return broker.cleanDisconnects() == 1; });
+}
+
+} // namespace
