@@ -123,4 +123,3 @@ BENCHMARK(BM_FiveLessonsAgainstCurlProcesses)->ArgName("md5")->Arg(0)->Arg(1)->U
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -133,4 +133,3 @@ void BM_PlayingEngineMemory(benchmark::State& state)
 BENCHMARK(BM_PlayingEngineMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DecodeAgainstFFmpegNull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-BENCHMARK_MAIN();

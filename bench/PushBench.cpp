@@ -107,4 +107,3 @@ BENCHMARK(BM_PublishToDelegateLatency)->Iterations(2000)->Unit(benchmark::kMicro
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -64,8 +64,10 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
     runUntil([&] { return recorder->has("disconnect"); });
     // The first loss reconnects at once.
     runUntil([&] { return std::count(recorder->lines.begin(), recorder->lines.end(), "connect:YES") == 2; });
-    runUntil([&] { return !broker.publishes(std::string(kDomain) + "/reconnect2").empty(); });
-    EXPECT_EQ(broker.publishes(std::string(kDomain) + "/reconnect2")[0].json()["users"], "pz.course:7:1700000100:sig");
+    std::string reconnect2 = kDomain;
+    reconnect2 += "/reconnect2";
+    runUntil([&] { return !broker.publishes(reconnect2).empty(); });
+    EXPECT_EQ(broker.publishes(reconnect2)[0].json()["users"], "pz.course:7:1700000100:sig");
     EXPECT_EQ(client->reconnectTimes(), 0);
 
     client->disconnect();
