@@ -8,6 +8,7 @@
 #include "app/frame/LMZamraShareHandler.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
+#include "app/kit/WImageCache.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
 #include "app/playback/LMPlayBackTimeManager.h"
@@ -17,11 +18,13 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Uuid.h"
+#include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/WebImage.h"
 
 namespace {
 std::string appVersion()
@@ -34,7 +37,9 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
 {
     net::Reachability::shared().startMonitoring();
 
-    // FIXME: the audio session (play-and-record, speaker, duck others) joins with the player.
+    // An error leaves the default session; launch goes on.
+    (void)media::AudioSession::shared().setCategory(media::AudioSession::Category::PlayAndRecord,
+                                                    media::AudioSession::DuckOthers | media::AudioSession::DefaultToSpeaker);
     PZAuthServer::sharedInstance()->autoLogin();
     if (!PZAuthServer::sharedInstance()->requestUserInfoAndCookie()) {
         PZAuthServer::sharedInstance()->logout();
@@ -88,8 +93,11 @@ void AppDelegate::registPush()
 
 void AppDelegate::setupImageCache()
 {
-    // FIXME: the image cache's limits (30 days, 100 MiB on disk, 15,728,640 pixels in memory,
-    // one download at a time) apply once the cache is built.
+    auto cache = WImageCache::create();
+    cache->setTotalCostLimit(15'728'640);
+    ui::WebImage::setCache(cache);
+    WImageCache::cleanDisk(2'592'000, 104'857'600);
+    ui::WebImage::setMaxConcurrentDownloads(1);
 }
 
 void AppDelegate::handlePushInfo(const core::ValueMap& launchOptions)

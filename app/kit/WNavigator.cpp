@@ -4,6 +4,8 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Guard.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/NavigationController.h"
 
@@ -158,3 +160,10 @@ std::shared_ptr<ui::ViewController> openWithQuery(const std::string& route, cons
 }
 
 } // namespace URLAction
+
+void WNavigator::openOnNextTurn(WURLAction action)
+{
+    core::RunLoop::main().post(core::guarded(navigator(), [this, action = std::move(action)] {
+        open(action.url, action.query, action.animated);
+    }));
+}

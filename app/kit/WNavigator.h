@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/kit/WURLAction.h"
 #include "platform/core/Value.h"
 #include "platform/ui/URLPatternMap.h"
 #include "platform/ui/ViewController.h"
@@ -31,6 +32,9 @@ public:
 
     // Opens a route; answers the opened screen, or null when the route resolves to no screen.
     std::shared_ptr<ui::ViewController> open(const std::string& route, const core::ValueMap& query = {}, bool animated = true);
+    // Opens the action on the next turn of the main queue, as a selected row does; it still
+    // opens when the screen that asked is gone by then.
+    void openOnNextTurn(WURLAction action);
     // The screen for an address, created but not shown.
     std::shared_ptr<ui::ViewController> viewControllerForURL(const std::string& url, const core::ValueMap& query = {});
 

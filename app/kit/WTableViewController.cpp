@@ -4,7 +4,6 @@
 #include "app/kit/WTableEmptyView.h"
 #include "app/kit/WTableView.h"
 #include "platform/core/Guard.h"
-#include "platform/core/RunLoop.h"
 
 std::shared_ptr<ui::TableView> WTableViewController::tableView() const
 {
@@ -80,11 +79,7 @@ void WTableViewController::didSelectObject(const std::shared_ptr<WTableViewCellI
         return;
     // Asked once per selection: rows that build their action log the selection there.
     if (auto action = object->action()) {
-        // The navigator opens it, so it opens even when this screen is gone by then.
-        auto navigator = WNavigator::navigator();
-        core::RunLoop::main().post(core::guarded(navigator, [navigator = navigator.get(), action = std::move(*action)] {
-            navigator->open(action.url, action.query, action.animated);
-        }));
+        WNavigator::navigator()->openOnNextTurn(std::move(*action));
         return;
     }
     if (const auto& block = object->actionBlock())

@@ -91,6 +91,7 @@ public:
 
     // The makers answer a CollectionViewCell (or subclass) for cells.
     void registerCell(const std::string& identifier, CellFactory make);
+    bool isCellRegistered(const std::string& identifier) const { return m_reuse.hasFactory(identifier); }
     void registerSupplementaryView(const std::string& kind, const std::string& identifier, CellFactory make);
     // A queued view, else one from the registered maker; null (and logged) when none is registered.
     std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& identifier, const IndexPath&);

@@ -292,6 +292,18 @@ bool Image::writePNG(const std::filesystem::path& path) const
     return cairo_surface_write_to_png(m_surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+std::string Image::pngData() const
+{
+    std::string bytes;
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(m_surface.get(), append, &bytes) != CAIRO_STATUS_SUCCESS)
+        return {};
+    return bytes;
+}
+
 Color Image::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())

@@ -56,6 +56,8 @@ public:
     bool writePNG(const std::filesystem::path& path) const;
     // JPEG bytes at quality 0..1 (clamped), transparency over white; nullopt when encoding fails.
     std::optional<std::string> JPEGRepresentation(double quality) const;
+    // The image as PNG bytes; empty when encoding fails.
+    std::string pngData() const;
     // The unpremultiplied colour of a pixel (pixel coordinates).
     Color pixel(int x, int y) const;
 

@@ -12,6 +12,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
 
 namespace ui {
@@ -19,7 +20,8 @@ namespace ui {
 namespace {
 
 struct Cache {
-    std::map<std::string, std::shared_ptr<Image>> images;
+    std::shared_ptr<WebImageCache> images = std::make_shared<MemoryWebImageCache>();
+    std::shared_ptr<net::OperationQueue> downloads = net::OperationQueue::create(-1);
     std::map<std::string, std::vector<WebImage::Done>> waiting; // one fetch per address at a time
     std::map<const void*, std::string> wanted;                   // what each view asked for last
 };
@@ -29,12 +31,46 @@ Cache& cache()
     return core::ProcessLocal<Cache>::get();
 }
 
+void deliver(const std::string& url, const std::shared_ptr<Image>& image)
+{
+    auto callbacks = std::move(cache().waiting[url]);
+    cache().waiting.erase(url);
+    for (auto& cb : callbacks)
+        if (cb)
+            cb(image);
+}
+
+void fetch(const std::string& url)
+{
+    auto request = net::HttpRequest::get(url);
+    auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}}, [url](auto& op, auto&, auto& error) {
+        std::string body = error ? std::string() : op->responseString();
+        // Decoding is slow for large pictures: off the main thread, back on it to deliver.
+        core::DispatchQueue::global().async([url, body = std::move(body), store = cache().images, pending = core::PendingWork::start()] {
+            auto image = body.empty() ? nullptr : Image::fromData(body, 2);
+            if (image)
+                store->storeImage(image, url);
+            core::dispatchMainAsync([url, image, pending] { deliver(url, image); });
+        });
+    });
+    cache().downloads->addOperation(op);
+}
+
 } // namespace
+
+void WebImage::setCache(std::shared_ptr<WebImageCache> images)
+{
+    cache().images = images ? std::move(images) : std::make_shared<MemoryWebImageCache>();
+}
+
+void WebImage::setMaxConcurrentDownloads(int count)
+{
+    cache().downloads->setMaxConcurrentOperationCount(count);
+}
 
 std::shared_ptr<Image> WebImage::cached(const std::string& url)
 {
-    auto it = cache().images.find(url);
-    return it == cache().images.end() ? nullptr : it->second;
+    return cache().images->memoryImage(url);
 }
 
 void WebImage::load(const std::string& url, Done done)
@@ -48,24 +84,16 @@ void WebImage::load(const std::string& url, Done done)
     waiting.push_back(std::move(done));
     if (waiting.size() > 1)
         return;
-    auto request = net::HttpRequest::get(url);
-    auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}}, [url](auto& op, auto&, auto& error) {
-        std::string body = error ? std::string() : op->responseString();
-        // Decoding is slow for large pictures: off the main thread, back on it to deliver.
-        core::DispatchQueue::global().async([url, body = std::move(body), pending = core::PendingWork::start()] {
-            auto image = body.empty() ? nullptr : Image::fromData(body, 2);
-            core::dispatchMainAsync([url, image, pending] {
-                if (image)
-                    cache().images[url] = image;
-                auto callbacks = std::move(cache().waiting[url]);
-                cache().waiting.erase(url);
-                for (auto& cb : callbacks)
-                    if (cb)
-                        cb(image);
-            });
+    // Slower levels of the cache (files) are read off the main thread; the network comes last.
+    core::DispatchQueue::global().async([url, store = cache().images, pending = core::PendingWork::start()] {
+        auto image = store->cachedImage(url);
+        core::dispatchMainAsync([url, image, pending] {
+            if (image)
+                deliver(url, image);
+            else
+                fetch(url);
         });
     });
-    op->start();
 }
 
 void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::string& url, std::shared_ptr<Image> placeholder)

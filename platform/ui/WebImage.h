@@ -9,9 +9,11 @@ namespace ui {
 class Button;
 class Image;
 class ImageView;
+class WebImageCache;
 
-// Images by address: fetched through the HTTP client, decoded off the main thread, kept in a
-// memory cache, and set on a view only while the view still wants that address.
+// Images by address: taken from the cache (memory, then its slower levels, read off the main
+// thread), else fetched through the HTTP client and decoded off the main thread, then kept in
+// the cache; set on a view only while the view still wants that address.
 //   WebImage::setImage(*cover, url, Image::named("banner0"));
 // Main thread. A view that is gone when the image arrives is left alone.
 class WebImage {
@@ -20,7 +22,12 @@ public:
 
     // Calls done on the main thread with the image, or null when it cannot be had.
     static void load(const std::string& url, Done done);
+    // The memory level of the cache only.
     static std::shared_ptr<Image> cached(const std::string& url);
+    // Where images are kept; null restores the memory-only default.
+    static void setCache(std::shared_ptr<WebImageCache> cache);
+    // How many fetches run at once (-1: no limit, the default).
+    static void setMaxConcurrentDownloads(int count);
 
     static void setImage(const std::shared_ptr<ImageView>& view, const std::string& url, std::shared_ptr<Image> placeholder = nullptr);
     static void setBackgroundImage(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,

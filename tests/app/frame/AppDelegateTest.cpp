@@ -12,6 +12,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
 #include "testing/AccountServerFixture.h"
 
@@ -106,6 +107,8 @@ TEST_F(AppDelegateTest, LaunchChecksTheSessionBeforeTheWindowThenOpensRootThenGu
     EXPECT_EQ(*pollsWhenKey, 1u) << "the session was checked before the window came up";
     EXPECT_FALSE(rootWhenKey);
     EXPECT_EQ(app->window(), ui::Window::keyWindow());
+    EXPECT_EQ(media::AudioSession::shared().category(), media::AudioSession::Category::PlayAndRecord);
+    EXPECT_EQ(media::AudioSession::shared().categoryOptions(), 0x0Au) << "duck others, default to the speaker";
     ASSERT_TRUE(rootStack());
     EXPECT_EQ(app->window()->rootViewController(), rootStack());
 

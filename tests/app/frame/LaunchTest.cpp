@@ -1,5 +1,6 @@
 #include "app/frame/AppDelegate.h"
 #include "app/frame/LMRootViewController.h"
+#include "app/kit/WNewGuideViewController.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/ui/Application.h"
 #include "demo/DemoPlatform.h"
@@ -22,6 +23,11 @@ TEST_F(LaunchTest, TheClientLaunchesOnTheFilledDiscoverTabAndDrawsIt)
     EXPECT_TRUE(std::dynamic_pointer_cast<LMRootViewController>(stack->viewControllers().front()));
 
     lmtest::UIDriver ui(app->window());
+    ui.runUntilIdle();
+    // A first launch shows the guide over the tabs; its button leads on.
+    EXPECT_TRUE(std::dynamic_pointer_cast<WNewGuideViewController>(stack->topViewController()));
+    EXPECT_TRUE(ui.writePNG(home() / "guide.png"));
+    ASSERT_TRUE(ui.tapText("立即体验"));
     ui.runUntilIdle();
     // The first tab is the discover screen, filled from the demo catalogue.
     EXPECT_TRUE(ui.findText("精选课程"));

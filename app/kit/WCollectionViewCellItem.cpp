@@ -1,0 +1,20 @@
+#include "app/kit/WCollectionViewCellItem.h"
+
+#include "app/kit/WCollectionViewCell.h"
+
+ui::Size WCollectionViewCellItem::sizeForCollectionView(ui::CollectionView& collectionView, ui::CollectionViewFlowLayout& layout)
+{
+    return reuse::sizeForObject(cellClass(), core::Value(std::static_pointer_cast<WCollectionViewCellItem>(shared_from_this())), collectionView, layout);
+}
+
+std::shared_ptr<WCollectionViewCellItem> WCollectionViewCellItem::applyAction(std::optional<WURLAction> action)
+{
+    m_action = std::move(action);
+    return std::static_pointer_cast<WCollectionViewCellItem>(shared_from_this());
+}
+
+std::shared_ptr<WCollectionViewCellItem> WCollectionViewCellItem::applyActionBlock(ActionBlock block)
+{
+    m_actionBlock = std::move(block);
+    return std::static_pointer_cast<WCollectionViewCellItem>(shared_from_this());
+}

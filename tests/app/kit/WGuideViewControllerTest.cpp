@@ -1,0 +1,137 @@
+#include <string>
+#include <vector>
+
+#include "app/kit/WGuideViewController.h"
+#include "app/kit/WNavigationController.h"
+#include "app/kit/WNavigator.h"
+#include "app/kit/WNewGuideViewController.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/services/HostedAnalytics.h"
+#include "testing/Fresh.h"
+#include "testing/LoggedEvents.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+class GuideTestRoot : public WViewController {};
+LM_REGISTER_CLASS(ui::ViewController, GuideTestRoot);
+
+class WGuideViewControllerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+        nav = WNavigator::navigator();
+        nav->urlMap().add("lm://root", "GuideTestRoot");
+        nav->urlMap().add("lm://guide", "WGuideViewController");
+        nav->urlMap().add("lm://new_guide", "WNewGuideViewController");
+        URLAction::open("lm://root");
+        advance(1);
+        stack = std::dynamic_pointer_cast<WNavigationController>(nav->window()->rootViewController());
+        ASSERT_TRUE(stack);
+    }
+    std::shared_ptr<WGuideViewController> openPaged(const core::Json& images)
+    {
+        core::ValueMap query;
+        if (!images.is_null())
+            query["guideImages"] = core::Value(images);
+        auto guide = std::dynamic_pointer_cast<WGuideViewController>(URLAction::openWithQuery("lm://guide", query, false));
+        advance(1);
+        return guide;
+    }
+    // A page view is recorded when it ends, and only if it began.
+    static bool pageViewBegan(const std::string& page)
+    {
+        auto& hosted = services::HostedAnalytics::shared();
+        const size_t before = hosted.pendingEventCount();
+        hosted.endLogPageView(page);
+        return hosted.pendingEventCount() > before;
+    }
+    bool guideOnTop() const { return std::dynamic_pointer_cast<WGuideViewController>(stack->topViewController()) != nullptr; }
+
+    std::shared_ptr<WNavigator> nav;
+    std::shared_ptr<WNavigationController> stack;
+};
+
+} // namespace
+
+TEST_F(WGuideViewControllerTest, EachPageLogsItsViewAsItBecomesCurrent)
+{
+    auto guide = openPaged(core::Json::array({"banner0", "banner_class0", "banner0"}));
+    ASSERT_TRUE(guide);
+    const double w = guide->view()->bounds().width();
+    EXPECT_EQ(guide->guideView()->contentSize().width, 3 * w);
+    EXPECT_EQ(guide->pageControl()->numberOfPages(), 3);
+    EXPECT_TRUE(pageViewBegan("StartPage1")) << "the first page counts as it is shown";
+
+    guide->guideView()->setContentOffset({w * 0.4, 0}, false);
+    EXPECT_FALSE(pageViewBegan("StartPage1")) << "still the first page: not logged again";
+    guide->guideView()->setContentOffset({w * 0.6, 0}, false);
+    EXPECT_EQ(guide->pageControl()->currentPage(), 1);
+    EXPECT_TRUE(pageViewBegan("StartPage2"));
+    guide->guideView()->setContentOffset({w * 2, 0}, false);
+    EXPECT_TRUE(pageViewBegan("StartPage3"));
+    EXPECT_FALSE(pageViewBegan("StartPage4"));
+    EXPECT_TRUE(guideOnTop());
+}
+
+TEST_F(WGuideViewControllerTest, DraggingMoreThanFivePointsPastTheLastPageClosesOnce)
+{
+    for (double past : {5.0, 6.0}) {
+        auto guide = openPaged(core::Json::array({"banner0", "banner_class0", "banner0"}));
+        ASSERT_TRUE(guide);
+        const double w = guide->view()->bounds().width();
+        // The drag goes on after the close began: still one event, one close.
+        for (double back : {0.0, 1.0, 0.0})
+            guide->guideView()->setContentOffset({w * 2 + past - back, 0}, false);
+        advance(1);
+        const bool closes = past > 5;
+        EXPECT_EQ(lmtest::eventsNamed("GuideNextClick").size(), closes ? 1u : 0u) << past;
+        EXPECT_EQ(guideOnTop(), !closes) << past;
+        EXPECT_EQ(stack->viewControllers().size(), closes ? 1u : 2u) << past;
+        if (!closes)
+            stack->popViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
+TEST_F(WGuideViewControllerTest, WithoutImagesOnlyTheEnterButtonShowsAndItCloses)
+{
+    auto guide = openPaged(core::Json());
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->pageControl()->numberOfPages(), 0);
+    EXPECT_TRUE(guide->guideView()->subviews().empty());
+    EXPECT_FALSE(pageViewBegan("StartPage1"));
+    // Any offset at all: there is no page to drag past.
+    guide->guideView()->setContentOffset({400, 0}, false);
+    advance(1);
+    EXPECT_TRUE(guideOnTop());
+    EXPECT_TRUE(lmtest::eventsNamed("GuideNextClick").empty());
+
+    lmtest::UIDriver ui;
+    ASSERT_TRUE(ui.tapText("立即加入"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(guideOnTop());
+}
+
+TEST_F(WGuideViewControllerTest, TheOneImageGuideClosesByItsButtonOnlyAndDrawsFullScreen)
+{
+    auto guide = std::dynamic_pointer_cast<WNewGuideViewController>(URLAction::openWithQuery("lm://new_guide", {}, false));
+    ASSERT_TRUE(guide);
+    lmtest::UIDriver ui;
+    ui.runUntilIdle();
+    ASSERT_TRUE(guide->guideImageView()->image()) << "the bundle's guide picture";
+    EXPECT_EQ(guide->guideImageView()->frame(), guide->view()->bounds());
+    const ui::Rect button = guide->enterButton()->frame();
+    EXPECT_EQ(button.size, (ui::Size{220, 50}));
+    EXPECT_EQ(button.maxY(), guide->view()->bounds().height() - 80);
+    EXPECT_TRUE(ui.writePNG(home() / "new-guide.png"));
+
+    nav->window()->drag({5, 300}, {300, 300});
+    ui.runUntilIdle();
+    EXPECT_EQ(stack->topViewController(), guide) << "no drag back";
+    ASSERT_TRUE(ui.tapText("立即体验"));
+    ui.runUntilIdle();
+    EXPECT_NE(stack->topViewController(), guide);
+}
