@@ -10,15 +10,17 @@
 namespace core {
 
 namespace {
+// Never destroyed, like the values they list: a worker thread may still make its first value
+// while the process exits.
 std::mutex& lock()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::vector<detail::ProcessSlot*>& slots()
 {
-    static std::vector<detail::ProcessSlot*> s;
-    return s;
+    static auto* s = new std::vector<detail::ProcessSlot*>;
+    return *s;
 }
 
 // Dependents before their dependencies; among slots the graph leaves unordered, by type name, so

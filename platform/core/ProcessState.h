@@ -47,8 +47,8 @@ void registerProcessSlot(ProcessSlot& slot);
 template <class T>
 ProcessSlot& slotOf()
 {
-    static ProcessSlot slot;
-    return slot;
+    static auto* slot = new ProcessSlot;
+    return *slot;
 }
 } // namespace detail
 
