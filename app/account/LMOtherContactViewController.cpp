@@ -6,6 +6,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Guard.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TableView.h"
 
@@ -24,24 +25,21 @@ void LMOtherContactViewController::viewDidLoad()
         URLAction::openWithQuery("lm://webview", {{"url", LMContact::officialWeiboURL()}}, true);
     });
     auto wechat = std::make_shared<LMCourseDetailContactItem>("icon_contact_wechat", WAttributedString("Morvane微信", font, grey));
-    wechat->applyActionBlock([weak](const std::shared_ptr<ui::TableView>&, const core::Value&) {
+    wechat->applyActionBlock(core::guarded(weak, [](LMOtherContactViewController& self, const std::shared_ptr<ui::TableView>&, const core::Value&) {
         ui::Pasteboard::general().setString("Morvane");
-        if (auto self = weak.lock())
-            self->showHint("已复制,请至微信关注Morvane公众号", 1);
-    });
+        self.showHint("已复制,请至微信关注Morvane公众号", 1);
+    }));
     auto mail = std::make_shared<LMCourseDetailContactItem>("icon_contact_email",
                                                             WAttributedString("邮箱\n" + LMContact::supportMail(), font, grey));
-    mail->applyActionBlock([weak](const std::shared_ptr<ui::TableView>&, const core::Value&) {
-        if (auto self = weak.lock())
-            self->displayComposerSheet();
-    });
+    mail->applyActionBlock(core::guarded(weak, [](LMOtherContactViewController& self, const std::shared_ptr<ui::TableView>&, const core::Value&) {
+        self.displayComposerSheet();
+    }));
     ui::AttributedString phoneText = WAttributedString("客服电话 " + LMContact::hotline() + "\n", font, WColorWithHex(0x209C61));
     phoneText.append(WAttributedString("周一至周五 9:30-20:30", WSystemFont(10), WColorWithGray(155)));
     auto phone = std::make_shared<LMCourseDetailContactItem>("icon_contact_phone", phoneText);
-    phone->applyActionBlock([weak](const std::shared_ptr<ui::TableView>&, const core::Value&) {
-        if (auto self = weak.lock())
-            LMContact::dial(*self->tableView(), LMContact::hotline());
-    });
+    phone->applyActionBlock(core::guarded(weak, [](LMOtherContactViewController& self, const std::shared_ptr<ui::TableView>&, const core::Value&) {
+        LMContact::dial(*self.tableView(), LMContact::hotline());
+    }));
     setOneDItems(Items{weibo, wechat, mail, phone});
 }
 

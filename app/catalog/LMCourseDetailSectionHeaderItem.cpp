@@ -5,6 +5,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Guard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
@@ -60,10 +61,9 @@ void LMCourseDetailSectionHeaderCell::rebuild(const std::vector<std::string>& ti
         m_btnTotalWidth += Sizes::width(*button);
         contentView()->addSubview(button);
         if (strip)
-            m_selections.push_back(strip->selectedIndex.subscribe([weak = std::weak_ptr(button), i](int selected) {
-                if (auto b = weak.lock())
-                    b->setSelected(selected == int(i));
-            }));
+            m_selections.push_back(strip->selectedIndex.subscribe(core::guarded(std::weak_ptr(button), [i](auto& b, int selected) {
+                b.setSelected(selected == int(i));
+            })));
         m_buttons.push_back(std::move(button));
     }
     setNeedsLayout();

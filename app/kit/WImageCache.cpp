@@ -5,6 +5,7 @@
 
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
@@ -18,10 +19,7 @@ std::shared_ptr<WImageCache> WImageCache::create()
     auto cache = std::make_shared<WImageCache>();
     std::weak_ptr<WImageCache> weak = cache;
     cache->m_memoryWarning = core::NotificationCenter::defaultCenter().addObserver(
-        ui::ApplicationDidReceiveMemoryWarningNotification, nullptr, [weak](const core::Notification&) {
-            if (auto self = weak.lock())
-                self->removeAllObjects();
-        });
+        ui::ApplicationDidReceiveMemoryWarningNotification, nullptr, core::guarded(weak, [](WImageCache& self, const core::Notification&) { self.removeAllObjects(); }));
     return cache;
 }
 

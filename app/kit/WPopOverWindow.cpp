@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 
 std::vector<std::shared_ptr<WPopOverWindow>>& WPopOverWindow::windows()
@@ -46,10 +47,7 @@ void WPopOverWindow::setHidden(bool hidden)
     setAlpha(0);
     ui::Window::setHidden(false);
     std::weak_ptr<View> weak = selfPtr();
-    ui::View::animate(0.4, [this] { setAlpha(1); }, [weak](bool) {
-        if (auto self = weak.lock())
-            self->setAlpha(1);
-    });
+    ui::View::animate(0.4, [this] { setAlpha(1); }, core::guarded(weak, [](View& self, bool) { self.setAlpha(1); }));
     auto self = std::static_pointer_cast<WPopOverWindow>(selfPtr());
     if (std::find(shown.begin(), shown.end(), self) == shown.end())
         shown.push_back(self);

@@ -2,6 +2,7 @@
 
 #include "app/kit/UIImage+Blurry.h"
 #include "app/kit/UIView+Sizes.h"
+#include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -53,10 +54,7 @@ void WPopoverView::setHidden(bool hidden)
         window->addSubview(selfPtr());
     ui::View::setHidden(false);
     std::weak_ptr<View> weak = selfPtr();
-    ui::View::animate(0.4, [this] { setAlpha(1); }, [weak](bool) {
-        if (auto self = weak.lock())
-            self->setAlpha(1);
-    });
+    ui::View::animate(0.4, [this] { setAlpha(1); }, core::guarded(weak, [](View& self, bool) { self.setAlpha(1); }));
 }
 
 void WPopoverView::layoutSubviews()

@@ -2,6 +2,7 @@
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
 
 LM_REGISTER_CLASS(ui::ViewController, WScrollViewControllerSample);
 
@@ -15,17 +16,11 @@ void WScrollViewControllerSample::viewDidLoad()
 void WScrollViewControllerSample::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& wrapper)
 {
     std::weak_ptr<WPRLMWrapper> weak = wrapper.shared_from_this();
-    core::DispatchQueue::mainQueue().after(1, [weak] {
-        if (auto w = weak.lock())
-            w->didFinishRefreshing();
-    });
+    core::DispatchQueue::mainQueue().after(1, core::guarded(weak, [](WPRLMWrapper& w) { w.didFinishRefreshing(); }));
 }
 
 void WScrollViewControllerSample::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMWrapper& wrapper)
 {
     std::weak_ptr<WPRLMWrapper> weak = wrapper.shared_from_this();
-    core::DispatchQueue::mainQueue().after(1, [weak] {
-        if (auto w = weak.lock())
-            w->didFinishLoadMore();
-    });
+    core::DispatchQueue::mainQueue().after(1, core::guarded(weak, [](WPRLMWrapper& w) { w.didFinishLoadMore(); }));
 }

@@ -227,12 +227,10 @@ void LMDownloadManager::reload()
 void LMDownloadManager::startObservingNetwork()
 {
     std::weak_ptr<LMDownloadManager> weakSelf = weak_from_this();
-    auto subscribe = [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->m_reachability = net::Reachability::shared().subscribe(core::guarded(weakSelf, [weakSelf](net::ReachabilityStatus status) {
-                weakSelf.lock()->networkChanged(status);
-            }));
-    };
+    auto subscribe = core::guarded(weakSelf, [weakSelf](LMDownloadManager& self) {
+        self.m_reachability = net::Reachability::shared().subscribe(
+            core::guarded(weakSelf, [](LMDownloadManager& me, net::ReachabilityStatus status) { me.networkChanged(status); }));
+    });
     if (core::RunLoop::isMainThread())
         subscribe();
     else

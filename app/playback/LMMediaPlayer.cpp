@@ -31,10 +31,7 @@ bool LMMediaPlayer::initWithContentURLString(const std::string& url, const media
     const void* sender = static_cast<const media::MediaPlayer*>(this);
     auto weak = std::weak_ptr<LMMediaPlayer>(std::static_pointer_cast<LMMediaPlayer>(shared_from_this()));
     auto handler = [weak](void (LMMediaPlayer::*method)(const core::Notification&)) {
-        return core::guarded(weak, [weak, method](const core::Notification& n) {
-            if (auto self = weak.lock())
-                ((*self).*method)(n);
-        });
+        return core::guarded(weak, [method](LMMediaPlayer& self, const core::Notification& n) { (self.*method)(n); });
     };
     m_lifetime += center.addObserver(media::kPreparedToPlayDidChangeNotification, sender,
                                      handler(&LMMediaPlayer::prepareToPlayDidChangeNotification));
@@ -42,12 +39,10 @@ bool LMMediaPlayer::initWithContentURLString(const std::string& url, const media
     m_lifetime += center.addObserver(media::kPlaybackDidFinishNotification, sender, handler(&LMMediaPlayer::playbackDidFinish));
     m_lifetime += center.addObserver(media::kPlaybackStateDidChangeNotification, sender,
                                      handler(&LMMediaPlayer::playbackStateDidChange));
-    m_timer = core::Timer::schedule(1.0, true, core::guarded(weak, [weak](core::Timer&) {
-        if (auto self = weak.lock()) {
-            self->announce("duration");
-            self->announce("playableDuration");
-            self->announce("currentPlaybackTime");
-        }
+    m_timer = core::Timer::schedule(1.0, true, core::guarded(weak, [](LMMediaPlayer& self, core::Timer&) {
+        self.announce("duration");
+        self.announce("playableDuration");
+        self.announce("currentPlaybackTime");
     }));
     return true;
 }
@@ -107,9 +102,6 @@ core::Signal<double> LMMediaPlayer::observe(const std::string& key)
             return {};
         down.sendNext(self->valueForKey(key));
         return self->m_announced.filter([key](const std::string& k) { return k == key; })
-            .subscribe([weak, key, down](const std::string&) {
-                if (auto p = weak.lock())
-                    down.sendNext(p->valueForKey(key));
-            });
+            .subscribe(core::guarded(weak, [key, down](LMMediaPlayer& p, const std::string&) { down.sendNext(p.valueForKey(key)); }));
     });
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaTypes.h"
@@ -21,10 +22,9 @@ std::shared_ptr<AudioPlayer> AudioPlayer::create(const std::filesystem::path& pa
     player->m_player = engine;
     std::weak_ptr<AudioPlayer> weak = player;
     player->m_finish = core::NotificationCenter::defaultCenter().addObserver(
-        kPlaybackDidFinishNotification, engine.get(), [weak](const core::Notification& n) {
-            if (auto self = weak.lock())
-                self->finished(core::at(n.userInfo, "reason").intValue() == int(FinishReason::PlaybackEnded));
-        });
+        kPlaybackDidFinishNotification, engine.get(), core::guarded(weak, [](AudioPlayer& self, const core::Notification& n) {
+            self.finished(core::at(n.userInfo, "reason").intValue() == int(FinishReason::PlaybackEnded));
+        }));
     return player;
 }
 

@@ -520,10 +520,7 @@ void FFmpegEngine::prepareToPlay()
     m_lastTick = core::now();
     // The worker wakes the main loop for what it finds; the engine may be gone by then.
     auto wake = [weak = weak_from_this()] {
-        core::RunLoop::main().post(core::guarded(weak, [weak] {
-            if (auto self = weak.lock())
-                self->tick();
-        }));
+        core::RunLoop::main().post(core::guarded(weak, [](auto& self) { self.tick(); }));
     };
     m_worker = std::thread([shared = m_shared, url = m_url, options = m_options, refusal = m_refusal, wake] {
         if (!refusal.empty()) {
