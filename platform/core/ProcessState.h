@@ -80,6 +80,29 @@ public:
     }
 };
 
+// A value set from any thread and read back whole, emptied at a process reset; for the
+// replaceable factories tests install. It lives in a ProcessLocal:
+//   core::ProcessLocal<core::LockedValue<Factory>>::get().set(fake);
+template <class T>
+class LockedValue {
+public:
+    T get() const
+    {
+        std::lock_guard g(m_mutex);
+        return m_value;
+    }
+    void set(T value)
+    {
+        std::lock_guard g(m_mutex);
+        m_value = std::move(value);
+    }
+    void reset() { set(T{}); }
+
+private:
+    mutable std::mutex m_mutex;
+    T m_value{};
+};
+
 // A shared object made on first use and dropped at a process reset, to be made again on next
 // use; safe from any thread. It lives in a ProcessLocal:
 //   return core::ProcessLocal<core::LazyShared<WUser>>::get().get();

@@ -20,19 +20,9 @@ namespace media {
 namespace {
 
 // Which engine players are built on; a test's choice ends with its process state.
-struct Factory {
-    std::mutex mutex;
-    MediaPlayer::EngineFactory factory;
-    void reset()
-    {
-        std::lock_guard lock(mutex);
-        factory = nullptr;
-    }
-};
-
-Factory& factoryState()
+core::LockedValue<MediaPlayer::EngineFactory>& factoryState()
 {
-    return core::ProcessLocal<Factory>::get();
+    return core::ProcessLocal<core::LockedValue<MediaPlayer::EngineFactory>>::get();
 }
 
 std::atomic<bool> g_logReport{false};
@@ -57,9 +47,7 @@ MediaPlayer::~MediaPlayer()
 
 void MediaPlayer::setEngineFactory(EngineFactory factory)
 {
-    auto& f = factoryState();
-    std::lock_guard lock(f.mutex);
-    f.factory = std::move(factory);
+    factoryState().set(std::move(factory));
 }
 
 // FFmpeg's own reports go to the log while the switch is on, and nowhere otherwise.
@@ -93,12 +81,7 @@ bool MediaPlayer::initWithContentURLString(const std::string& url, const Options
     LM_ASSERT_MAIN();
     if (m_engine)
         return false;
-    EngineFactory factory;
-    {
-        auto& f = factoryState();
-        std::lock_guard lock(f.mutex);
-        factory = f.factory;
-    }
+    const EngineFactory factory = factoryState().get();
     auto engine = factory ? factory(url, options) : makeFFmpegEngine(url, options);
     if (!engine)
         return false;

@@ -9,37 +9,21 @@ namespace mqtt {
 std::shared_ptr<Session> makeMosquittoSession(const SessionConfig& config);
 
 namespace {
-struct FactoryState {
-    std::mutex mutex;
-    Session::Factory factory;
-
-    void reset()
-    {
-        std::lock_guard g(mutex);
-        factory = nullptr;
-    }
-};
-
-FactoryState& factoryState()
+core::LockedValue<Session::Factory>& factoryState()
 {
-    return core::ProcessLocal<FactoryState>::get();
+    return core::ProcessLocal<core::LockedValue<Session::Factory>>::get();
 }
 } // namespace
 
 std::shared_ptr<Session> Session::create(const SessionConfig& config)
 {
-    Factory factory;
-    {
-        std::lock_guard g(factoryState().mutex);
-        factory = factoryState().factory;
-    }
+    const Factory factory = factoryState().get();
     return factory ? factory(config) : makeMosquittoSession(config);
 }
 
 void Session::setFactory(Factory factory)
 {
-    std::lock_guard g(factoryState().mutex);
-    factoryState().factory = std::move(factory);
+    factoryState().set(std::move(factory));
 }
 
 void Session::report(StreamEvent event)
