@@ -61,6 +61,32 @@ LMCourseDetailViewController::TabAnimations LMCourseDetailViewController::tabAni
     return to > from ? TabAnimations{A::Left, A::Right} : TabAnimations{A::Right, A::Left};
 }
 
+std::vector<std::shared_ptr<WTableViewCellItem>> LMCourseDetailViewController::headerRows(const std::shared_ptr<LMCourseDetailModel>& model)
+{
+    Items header;
+    auto add = [&](std::shared_ptr<LMCourseDetailItemBase> row) {
+        row->setDetailModel(model);
+        header.push_back(std::move(row));
+    };
+    add(std::make_shared<LMCourseDetailImageHeaderItem>());
+    add(std::make_shared<LMCourseDetailTimeItem>());
+    add(std::make_shared<LMCourseDetailPriceItem>());
+    add(std::make_shared<LMCourseDetailTeachersItem>());
+    return header;
+}
+
+std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::introductionRow(const LMCourseDetailModel& model)
+{
+    if (model.courseIntroduction.empty())
+        return std::make_shared<LMNoMsgCellItem>("暂无数据");
+    auto introduction = std::make_shared<LMCourseDetailIntroduceItem>();
+    if (!model.courseIntroductionUrl.empty())
+        introduction->setContentURL(LMSettings::shared().courseSiteRoot().url() + model.courseIntroductionUrl);
+    else
+        introduction->setContentHTML(model.courseIntroduction);
+    return introduction;
+}
+
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
     // Texts and numbers are ids; anything else (an object, a callback) is no id at all.
@@ -230,16 +256,7 @@ void LMCourseDetailViewController::setupData()
     const auto model = m_detailModel.get();
     if (!model)
         return;
-    Items header;
-    auto add = [&](std::shared_ptr<LMCourseDetailItemBase> row) {
-        row->setDetailModel(model);
-        header.push_back(std::move(row));
-    };
-    add(std::make_shared<LMCourseDetailImageHeaderItem>());
-    add(std::make_shared<LMCourseDetailTimeItem>());
-    add(std::make_shared<LMCourseDetailPriceItem>());
-    add(std::make_shared<LMCourseDetailTeachersItem>());
-    setItems({WTableSection::make(std::move(header)), m_courseInfos});
+    setItems({WTableSection::make(headerRows(model)), m_courseInfos});
 
     m_priceLabel->setText(LMCoursePriceText("¥", model->courseSalePrice));
     m_marketPriceLabel->setText(LMCoursePriceText("¥", model->courseOriginalPrice));
@@ -314,16 +331,11 @@ void LMCourseDetailViewController::setSectionIndex(int index)
                 chapter->setSelected(false);
             rows.push_back(row);
         }
-    } else if (model->courseIntroduction.empty()) {
-        rows.push_back(std::make_shared<LMNoMsgCellItem>("暂无数据"));
     } else {
-        auto introduction = std::make_shared<LMCourseDetailIntroduceItem>();
-        rows.push_back(introduction);
-        showLoading(std::nullopt, true);
-        if (!model->courseIntroductionUrl.empty())
-            introduction->setContentURL(LMSettings::shared().courseSiteRoot().url() + model->courseIntroductionUrl);
-        else
-            introduction->setContentHTML(model->courseIntroduction);
+        rows.push_back(introductionRow(*model));
+        // The page ends the indicator when it has loaded.
+        if (std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows.back()))
+            showLoading(std::nullopt, true);
     }
 
     double sum = 0;

@@ -47,6 +47,10 @@ public:
         ui::TableViewRowAnimation leaving, arriving;
     };
     static TabAnimations tabAnimations(int from, int to);
+    // The four rows heading a course: cover, time, price and teachers.
+    static std::vector<std::shared_ptr<WTableViewCellItem>> headerRows(const std::shared_ptr<LMCourseDetailModel>& model);
+    // The introduction tab's row: the page at the course site, the text itself, or "暂无数据".
+    static std::shared_ptr<WTableViewCellItem> introductionRow(const LMCourseDetailModel& model);
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     bool initWithPatternArguments(const std::vector<std::string>& selectors, const std::vector<std::string>& arguments) override;
