@@ -39,6 +39,8 @@ void LMDownloadCourseViewController::initWithNavigatorURL(const std::string&, co
     if (!m_responseObject.is_object())
         m_responseObject = core::Json::object();
     setTitle("下载课程");
+    // Known before the push, so the first layout already has the height under the bar.
+    setEdgesForExtendedLayout(ui::RectEdge::None);
 }
 
 void LMDownloadCourseViewController::viewDidLoad()
@@ -80,13 +82,11 @@ void LMDownloadCourseViewController::viewDidLoad()
     view()->addSubview(m_buttonLine);
     setTotalSize(0);
     view()->setNeedsLayout();
-    view()->layoutIfNeeded();
 
     std::vector<std::string> titles{"课程介绍"};
     for (const auto& tab : m_detailModel->schedule)
         titles.push_back(tab->title);
     m_sectionHeaderItem->buttonTitles.set(titles);
-    setupData();
 }
 
 void LMDownloadCourseViewController::viewDidLayoutSubviews()
@@ -97,6 +97,9 @@ void LMDownloadCourseViewController::viewDidLayoutSubviews()
     const double hairline = 1 / ui::Screen::main().scale();
     m_buttonLine->setFrame({0, b.height() - 50, b.width(), hairline});
     tableView()->setFrame({0, 0, b.width(), std::max(0.0, b.height() - 50)});
+    // The pad and the scroll to the strip need the table's final height.
+    if (!std::exchange(m_dataShown, true))
+        setupData();
 }
 
 void LMDownloadCourseViewController::setupData()

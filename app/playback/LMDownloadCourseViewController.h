@@ -68,6 +68,7 @@ private:
     std::vector<Row> downloadRows() const;
 
     bool m_scrolledFlag = false;
+    bool m_dataShown = false;
     core::Json m_responseObject;
     std::shared_ptr<LMCourseDetailModel> m_detailModel;
     std::shared_ptr<WTableSection> m_courseInfos = WTableSection::make();
