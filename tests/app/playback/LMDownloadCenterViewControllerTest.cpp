@@ -158,7 +158,9 @@ TEST_F(LMDownloadCenterViewControllerTest, TheStatusOfTheRouteChoosesTheTab)
 TEST_F(LMDownloadCenterViewControllerTest, TheDownloadedTabListsFilesAndTheStorageTheyTake)
 {
     store({{"a.mp4", int64_t(10.5 * MB), true, 0, 11 * MB}, {"b.mp4", 20 * MB, true, 0, 1048575}, {"c.mp4", int64_t(0.9 * MB)}});
-    open();
+    open({{"showHint", true}});
+    EXPECT_EQ(hint(), "最多同时下载2147483647个任务");
+    clearHints();
     ASSERT_EQ(screen->tableViewItems().size(), 4u);
     EXPECT_EQ(screen->storageItem()->size.get(), 30) << "10 + 20 + 0, each row in whole MB";
     EXPECT_TRUE(ui.findText("共30M"));
@@ -340,10 +342,15 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDo
     const size_t bytes = 3 * MB;
     auto op = manager()->addOperationWithRecordInfo(lesson("run.mp4", bytes, lmdemo::FileFaults::heldAfter(bytes / 2)), "第1课", "日语");
     ASSERT_TRUE(op);
-    runUntil([&] { return op->downloadedBytes.get() >= int64_t(bytes / 2); });
+    // A second one runs on, a quarter done, beside it.
+    auto other = manager()->addOperationWithRecordInfo(lesson("other.mp4", 4 * MB, lmdemo::FileFaults::heldAfter(MB)), "第2课", "日语");
+    runUntil([&] { return op->downloadedBytes.get() >= int64_t(bytes / 2) && other->downloadedBytes.get() >= MB; });
     open({{"status", 3}});
     auto row = shownRow(0);
     EXPECT_EQ(row->totalSize.get(), int64_t(bytes));
+    EXPECT_TRUE(ui.findText("1M / 3M"));
+    EXPECT_TRUE(ui.findText("1M / 4M"));
+    screenshot("download-centre-downloading");
     // The network drops: the manager pauses it, and a tap only asks for the network.
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
     ui.runUntilIdle();
@@ -356,8 +363,8 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDo
     ui.runUntilIdle();
     EXPECT_TRUE(row->isPause.get()) << "the network's return resumes nothing";
     clearHints();
-    EXPECT_TRUE(ui.findText("1M / 3M"));
-    screenshot("download-centre-downloading");
+    screen->commitEditingStyle(*screen->tableView(), ui::TableViewCellEditingStyle::Delete, {0, 1});
+    EXPECT_FALSE(manager()->isDownloading("other.mp4"));
 
     server.release();
     ASSERT_TRUE(ui.tapRow(0, 0));
