@@ -87,6 +87,31 @@ std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::introductionRo
     return introduction;
 }
 
+void LMCourseDetailViewController::scrollSectionToTop(ui::TableView& table, int section)
+{
+    table.layoutIfNeeded();
+    const double bottom = std::max(0.0, table.contentSize().height - table.bounds().height());
+    table.setContentOffset({0, std::min(table.rectForSection(section).y(), bottom)});
+}
+
+void LMCourseDetailViewController::replaceTabRows(ui::TableView& table, int section, size_t oldCount, size_t newCount, int from, int to)
+{
+    if (from == to) {
+        table.reloadData();
+        return;
+    }
+    const TabAnimations animations = tabAnimations(from, to);
+    std::vector<ui::IndexPath> old, fresh;
+    for (size_t i = 0; i < oldCount; ++i)
+        old.push_back({section, int(i)});
+    for (size_t i = 0; i < newCount; ++i)
+        fresh.push_back({section, int(i)});
+    table.beginUpdates();
+    table.deleteRowsAtIndexPaths(old, animations.leaving);
+    table.insertRowsAtIndexPaths(fresh, animations.arriving);
+    table.endUpdates();
+}
+
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
     // Texts and numbers are ids; anything else (an object, a callback) is no id at all.
@@ -280,12 +305,8 @@ void LMCourseDetailViewController::setupData()
         m_sectionIndex = m_sectionHeaderItem->buttonTitles.get().size() > 1 ? 1 : 0;
         m_sectionHeaderItem->setSelectedIndex(m_sectionIndex);
         setSectionIndex(m_sectionIndex);
-        auto table = tableView();
-        table->layoutIfNeeded();
-        const ui::Rect section = table->rectForSection(1);
         // Straight to the strip: the pull-to-refresh inset still held open must not push it down.
-        const double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
-        table->setContentOffset({0, std::min(section.y(), bottom)});
+        scrollSectionToTop(*tableView(), 1);
         m_scrolledFlag = true;
         navigationItem()->setRightBarButtonItems({m_shareBarButton, m_downloadBarButton});
         return;
@@ -302,13 +323,10 @@ void LMCourseDetailViewController::setSectionIndex(int index)
     hideLoading();
     auto table = tableView();
     const int current = m_sectionIndex;
-    const TabAnimations animations = tabAnimations(current, index);
     m_sectionIndex = index;
 
     auto& rows = m_courseInfos->items;
-    std::vector<ui::IndexPath> old;
-    for (size_t i = 0; i < rows.size(); ++i)
-        old.push_back({1, int(i)});
+    const size_t oldCount = rows.size();
     rows.clear();
 
     if (!showsTabStrip()) {
@@ -345,17 +363,7 @@ void LMCourseDetailViewController::setSectionIndex(int index)
     if (sum < tableHeight)
         rows.push_back(std::make_shared<LMTablePlaceHolderItem>(tableHeight - sum));
 
-    if (index == current) {
-        table->reloadData();
-        return;
-    }
-    std::vector<ui::IndexPath> fresh;
-    for (size_t i = 0; i < rows.size(); ++i)
-        fresh.push_back({1, int(i)});
-    table->beginUpdates();
-    table->deleteRowsAtIndexPaths(old, animations.leaving);
-    table->insertRowsAtIndexPaths(fresh, animations.arriving);
-    table->endUpdates();
+    replaceTabRows(*table, 1, oldCount, rows.size(), current, index);
 }
 
 std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::objectForTableviewSectionHeader(ui::TableView&, int section)

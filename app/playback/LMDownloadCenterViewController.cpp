@@ -196,7 +196,6 @@ void LMDownloadCenterViewController::setSectionIndex(int index)
 {
     auto table = tableView();
     const int current = m_sectionIndex;
-    const auto animations = LMCourseDetailViewController::tabAnimations(current, index);
     if (index != current) {
         for (const auto& row : m_selectedItems)
             row->selected.set(false);
@@ -204,9 +203,7 @@ void LMDownloadCenterViewController::setSectionIndex(int index)
         m_sectionIndex = index;
     }
     auto& rows = m_section->items;
-    std::vector<ui::IndexPath> old;
-    for (size_t i = 0; i < rows.size(); ++i)
-        old.push_back({0, int(i)});
+    const size_t oldCount = rows.size();
     rows.clear();
 
     if (index == 0) {
@@ -224,17 +221,7 @@ void LMDownloadCenterViewController::setSectionIndex(int index)
             rows.push_back(m_noneItem);
     }
 
-    if (index == current) {
-        table->reloadData();
-        return;
-    }
-    std::vector<ui::IndexPath> fresh;
-    for (size_t i = 0; i < rows.size(); ++i)
-        fresh.push_back({0, int(i)});
-    table->beginUpdates();
-    table->deleteRowsAtIndexPaths(old, animations.leaving);
-    table->insertRowsAtIndexPaths(fresh, animations.arriving);
-    table->endUpdates();
+    LMCourseDetailViewController::replaceTabRows(*table, 0, oldCount, rows.size(), current, index);
 }
 
 std::shared_ptr<WTableViewCellItem> LMDownloadCenterViewController::objectForTableviewSectionHeader(ui::TableView&, int section)

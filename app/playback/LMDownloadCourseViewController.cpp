@@ -114,11 +114,7 @@ void LMDownloadCourseViewController::setupData()
         m_sectionIndex = m_sectionHeaderItem->buttonTitles.get().size() > 1 ? 1 : 0;
         m_sectionHeaderItem->setSelectedIndex(m_sectionIndex);
         setSectionIndex(m_sectionIndex);
-        auto table = tableView();
-        table->layoutIfNeeded();
-        const ui::Rect section = table->rectForSection(1);
-        const double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
-        table->setContentOffset({0, std::min(section.y(), bottom)});
+        LMCourseDetailViewController::scrollSectionToTop(*tableView(), 1);
         m_scrolledFlag = true;
         return;
     }
@@ -131,15 +127,12 @@ void LMDownloadCourseViewController::setSectionIndex(int index)
         return;
     auto table = tableView();
     const int current = m_sectionIndex;
-    const auto animations = LMCourseDetailViewController::tabAnimations(current, index);
     if (index != current) {
         untickAll();
         m_sectionIndex = index;
     }
     auto& rows = m_courseInfos->items;
-    std::vector<ui::IndexPath> old;
-    for (size_t i = 0; i < rows.size(); ++i)
-        old.push_back({1, int(i)});
+    const size_t oldCount = rows.size();
     rows.clear();
 
     if (index >= 1 && index <= int(m_detailModel->schedule.size())) {
@@ -159,18 +152,7 @@ void LMDownloadCourseViewController::setSectionIndex(int index)
     const double spacer = table->bounds().height() - sum - 124;
     if (sum < table->bounds().height() && spacer > 0)
         rows.push_back(std::make_shared<LMTablePlaceHolderItem>(spacer));
-
-    if (index == current) {
-        table->reloadData();
-        return;
-    }
-    std::vector<ui::IndexPath> fresh;
-    for (size_t i = 0; i < rows.size(); ++i)
-        fresh.push_back({1, int(i)});
-    table->beginUpdates();
-    table->deleteRowsAtIndexPaths(old, animations.leaving);
-    table->insertRowsAtIndexPaths(fresh, animations.arriving);
-    table->endUpdates();
+    LMCourseDetailViewController::replaceTabRows(*table, 1, oldCount, rows.size(), current, index);
 }
 
 std::vector<LMDownloadCourseViewController::Row> LMDownloadCourseViewController::downloadRows() const

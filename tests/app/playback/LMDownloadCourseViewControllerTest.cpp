@@ -159,7 +159,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TicksAddUpTheSizeAndATabChangeClearsT
 {
     open(course(1, 1,
                 {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", 25 * MB), lesson("n.mp4", std::nullopt), lesson("c.mp4", 10 * MB)}),
-                 tab("答疑", {lesson("d.mp4", MB)})}));
+                 tab("答疑", {lesson("d.mp4", 500000)})}));
     tapLesson(0);
     tapLesson(1);
     EXPECT_EQ(screen->totalSize(), 35);
@@ -192,7 +192,8 @@ TEST_F(LMDownloadCourseViewControllerTest, TicksAddUpTheSizeAndATabChangeClearsT
 
     // A lesson under 1 MB counts 0 MB, yet its tick can be downloaded.
     tapLesson(0);
-    EXPECT_EQ(screen->totalSize(), 1);
+    EXPECT_EQ(screen->totalSize(), 0);
+    EXPECT_TRUE(screen->downloadButton()->isEnabled());
 }
 
 TEST_F(LMDownloadCourseViewControllerTest, TheConfirmationNamesTheCostOnTheNetworkInUse)
