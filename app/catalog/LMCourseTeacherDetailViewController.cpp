@@ -1,5 +1,8 @@
 #include "app/catalog/LMCourseTeacherDetailViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/frame/LMShareProvider.h"
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"
@@ -42,12 +45,15 @@ void LMCourseTeacherDetailViewController::viewDidLoad()
     Sizes::setCenterX(*m_nameLabel, panelWidth / 2);
     m_panel->addSubview(m_nameLabel);
 
-    // The panel keeps its height: a longer description is cut at its bottom.
+    // The panel keeps its height: a longer description is cut at its bottom. A shorter one
+    // gets a label of its own height, so it reads from the top rather than from the middle.
     m_descLabel = LabelHelper::labelWithFont<WLabel>(WSystemFont(14), WColorWithHex(0x222222));
-    m_descLabel->setFrame({18, Sizes::bottom(*m_nameLabel) + 14 + 18, panelWidth - 36, panelHeight - 125 - 18});
     m_descLabel->setNumberOfLines(0);
     m_descLabel->setTextAlignment(ui::TextAlignment::Left);
     m_descLabel->setText(teacher.desc);
+    const double width = panelWidth - 36, most = panelHeight - 125 - 18;
+    const double height = std::min(most, std::ceil(m_descLabel->sizeThatFits({width, most + 1000}).height));
+    m_descLabel->setFrame({18, Sizes::bottom(*m_nameLabel) + 14 + 18, width, height});
     m_panel->addSubview(m_descLabel);
 }
 
