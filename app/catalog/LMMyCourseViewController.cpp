@@ -67,11 +67,7 @@ void LMMyCourseViewController::viewDidAppear(bool animated)
 void LMMyCourseViewController::viewDidLayoutSubviews()
 {
     WListTableViewController::viewDidLayoutSubviews();
-    const double bar = pzNavigationBarHeight();
-    ui::Rect frame = view()->bounds();
-    frame.origin.y += bar;
-    frame.size.height -= bar;
-    tableView()->setFrame(frame);
+    tableView()->setFrame(boundsUnderPZNavigationBar());
 }
 
 void LMMyCourseViewController::updateView() { reloadThroughPullToRefresh(); }
