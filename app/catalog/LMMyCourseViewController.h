@@ -29,6 +29,8 @@ public:
     // The started section as shown: the started rows and the spacer that ends them.
     const Items& filteredStartItems() const { return m_allStartItems; }
     const Items& allUnstartItems() const { return m_allUnstartItems; }
+    // Declared beside the started section's; the not-started section is never filtered.
+    const Items& filteredUnstartItems() const { return m_filteredUnstartItems; }
     const Items& invalidItems() const { return m_invalidItems; }
 
     bool enablePullToRefresh() const override { return true; }
@@ -64,6 +66,7 @@ private:
     std::shared_ptr<LMMyCourseModel> m_viewModel;
     Items m_allStartItems;
     Items m_allUnstartItems;
+    Items m_filteredUnstartItems;
     Items m_invalidItems;
     // Counts requests; a reply applies only while its request is the latest.
     uint64_t m_generation = 0;
