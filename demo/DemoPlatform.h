@@ -49,6 +49,8 @@ private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     void serveLessons();
+    // The learner's courses ("mycourse.json") and the zones' course lists ("list.json").
+    void serveMyCourses();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
