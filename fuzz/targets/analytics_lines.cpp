@@ -1,5 +1,7 @@
 // Usage-analytics record lines carry texts from outside (user ids, labels, attributes): whatever
 // they hold, each line must stay one JSON object on one line. Input: fields separated by NUL.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/analytics/QSJsonFormatter.h"
@@ -31,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto field = [&](size_t i) -> QSJsonFormatter::Text {
         return i < fields.size() ? QSJsonFormatter::Text(fields[i]) : std::nullopt;
     };
-    const double number = fields.empty() ? 0 : core::leadingDecimal(fields[0]);
+    // Times and counts the tracker itself makes: finite, and whole numbers where it counts.
+    const double read = fields.empty() ? 0 : core::leadingDecimal(fields[0]);
+    const double number = std::isfinite(read) ? std::clamp(read, -1e15, 1e15) : 0;
     QSJsonFormatter::Attributes attributes;
     for (size_t i = 0; i + 1 < fields.size(); i += 2)
         attributes.emplace_back(fields[i], fields[i + 1]);
