@@ -34,11 +34,7 @@ void LMMsgCenterViewController::viewDidLoad()
 void LMMsgCenterViewController::viewDidLayoutSubviews()
 {
     WListTableViewController::viewDidLayoutSubviews();
-    const double bar = pzNavigationBarHeight();
-    ui::Rect frame = view()->bounds();
-    frame.origin.y += bar;
-    frame.size.height -= bar;
-    tableView()->setFrame(frame);
+    tableView()->setFrame(frameBelowPZNavigationBar());
 }
 
 void LMMsgCenterViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)
