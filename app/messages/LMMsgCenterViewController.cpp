@@ -34,7 +34,7 @@ void LMMsgCenterViewController::viewDidLoad()
 void LMMsgCenterViewController::viewDidLayoutSubviews()
 {
     WListTableViewController::viewDidLayoutSubviews();
-    tableView()->setFrame(frameBelowPZNavigationBar());
+    tableView()->setFrame(boundsUnderPZNavigationBar());
 }
 
 void LMMsgCenterViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)
