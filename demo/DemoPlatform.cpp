@@ -192,6 +192,7 @@ void DemoPlatform::start()
     serveAccountServices();
     serveLessons();
     serveMyCourses();
+    serveMessages();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

@@ -5,10 +5,10 @@
 
 #include "platform/core/Signal.h"
 
-// What the account screens ask of the push channel, the delivery-address store and the
-// study-coin account. Those areas install their own links when they are built; until then the
-// default does nothing and shows a balance of 0.
-//   LMAccountLinks::shared()->unbindUser(WUser::sharedInstance()->userID());
+// What the account screens ask of the delivery-address store and the study-coin account. Those
+// areas install their own links when they are built; until then the default does nothing and
+// shows a balance of 0.
+//   LMAccountLinks::shared()->updateAddressItem();
 // Main thread only. A process reset puts the default back.
 class LMAccountLinks {
 public:
@@ -18,11 +18,6 @@ public:
     // Null puts the default back.
     static void setShared(std::shared_ptr<LMAccountLinks> links);
 
-    // Push channel; an empty user id is ignored.
-    virtual void bindUser(const std::string& userID) {}
-    virtual void unbindUser(const std::string& userID) {}
-    // Stops the course reminders.
-    virtual void offPush() {}
     // Delivery addresses: reloaded when signed in, cleared when signed out.
     virtual void updateAddressItem() {}
     // The study-coin balance: the current value at once, then every change.
