@@ -9,6 +9,7 @@
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/LMLiveAlertView.h"
+#include "app/messages/PZPushClient.h"
 #include "app/kit/UIViewController+Navigation.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WHelpers.h"
@@ -17,7 +18,6 @@
 #include "app/live/LMChatBottomBar.h"
 #include "app/live/LMChatCellItem.h"
 #include "app/live/LMLiveLoadingView.h"
-#include "app/live/LMLivePushChannel.h"
 #include "app/live/LMNoticeChatCellItem.h"
 #include "app/live/LMValidateResponseItem.h"
 #include "app/playback/HitView.h"
@@ -366,7 +366,7 @@ void LMLiveViewController::fetchInfo()
         fetchInfoFail();
         return;
     }
-    LMLivePushChannel::connect();
+    PZPushClient::sharedInstance()->connectDruminClient();
     if (m_courseID.empty() || m_lesson.empty() || m_subLesson.empty()) {
         showHint("课程错误", 1);
         _dismiss();
@@ -430,11 +430,11 @@ void LMLiveViewController::prepareView(bool live)
 void LMLiveViewController::subscribePushChannel()
 {
     const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
-    m_pushLifetime += LMLivePushChannel::messages().subscribe(core::guarded(weak, [this](const core::Json& elements) {
-        didReceiveMessage(elements);
-    }));
-    m_pushLifetime += LMLivePushChannel::disconnects().subscribe(core::guarded(weak, [this](const core::Unit&) { didDisConnect(); }));
-    m_pushLifetime += LMLivePushChannel::connects().subscribe(core::guarded(weak, [this](bool success) { didConnect(success); }));
+    auto push = PZPushClient::sharedInstance();
+    m_pushLifetime += push->messageSignal().subscribe(core::guarded(weak, [this](const core::Json& elements) { didReceiveMessage(elements); }));
+    m_pushLifetime += push->disconnectSignal().subscribe(
+        core::guarded(weak, [this](const std::shared_ptr<DruminClient>&) { didDisConnect(); }));
+    m_pushLifetime += push->connectSignal().subscribe(core::guarded(weak, [this](bool success) { didConnect(success); }));
 }
 
 // MARK: attendance
