@@ -59,7 +59,7 @@ std::vector<std::shared_ptr<LMRange>> LMChatHistoryCellItem::matchEmoji(const st
 
 const std::vector<std::string>& LMChatHistoryCellItem::emojiNames()
 {
-    static const std::vector<std::string> names = {"微笑", "大笑", "难过", "惊讶", "爱心", "鼓掌", "赞", "花"};
+    static const std::vector<std::string> names = {"微笑", "大笑", "难过", "惊讶", "爱心", "花", "星星"};
     return names;
 }
 
