@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/DemoAccountServer.h"
+#include "demo/DemoLive.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
 #include "platform/core/Json.h"
@@ -49,6 +50,8 @@ private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     void serveLessons();
+    // The live host: entry, heartbeats, chat pages and sending, the live stream (DemoLive).
+    void serveLive();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
@@ -57,6 +60,8 @@ private:
     std::unique_ptr<DemoAccountServer> m_accounts;
     LoopbackServer m_server;
     MqttBroker m_broker;
+    // After the broker and the server: its sender stops before either goes.
+    std::unique_ptr<DemoLive> m_live;
     core::Json m_lessonRecords = core::Json::array();
     mutable std::mutex m_analyticsMutex;
     std::vector<std::string> m_analyticsLines;

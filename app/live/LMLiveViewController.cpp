@@ -315,6 +315,11 @@ void LMLiveViewController::refreshOnNextTurn()
     performAfter(0, [this] { updateMessage(); });
 }
 
+void LMLiveViewController::showChatHistory()
+{
+    performAfter(0, [this] { setOneDItems(m_messages); });
+}
+
 // MARK: live host
 
 core::Json LMLiveViewController::liveCommonFields() const
@@ -540,7 +545,7 @@ void LMLiveViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, W
                         if (prlmWrapper())
                             prlmWrapper()->setHasMore(rows.size() >= size_t(kChatPageLength));
                         m_currentIndex = unsigned(rows.size());
-                        refreshOnNextTurn();
+                        showChatHistory();
                     }
                     if (prlmWrapper())
                         prlmWrapper()->didFinishRefreshing();
@@ -560,7 +565,7 @@ void LMLiveViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMW
                         if (prlmWrapper())
                             prlmWrapper()->setHasMore(rows.size() >= size_t(kChatPageLength));
                         m_messages.insert(m_messages.end(), rows.begin(), rows.end());
-                        refreshOnNextTurn();
+                        showChatHistory();
                     }
                     if (prlmWrapper())
                         prlmWrapper()->didFinishLoadMore();
