@@ -1,6 +1,7 @@
 #include "app/live/LMChatHistoryCellItem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "app/account/WUser.h"
@@ -11,8 +12,8 @@
 #include "app/kit/WLabel.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WSLHTMLEntities.h"
-#include "app/live/LMChatHTML.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/ui/HTMLImport.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextLayout.h"
@@ -63,19 +64,32 @@ const std::vector<std::string>& LMChatHistoryCellItem::emojiNames()
     return names;
 }
 
+bool LMChatHistoryCellItem::linkAllowed(const std::string& link)
+{
+    std::string scheme = link.substr(0, link.find("://"));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const size_t rest = scheme.size() + 3;
+    return (scheme == "http" || scheme == "https") && link.size() > rest && link.find_first_of(" \t\r\n\"<>") == std::string::npos;
+}
+
 ui::AttributedString LMChatHistoryCellItem::render(const std::string& value)
 {
-    ui::AttributedString text = LMChatAttributedHTML(value);
+    ui::AttributedString text = ui::HTMLImport::attributedString("<meta charset=\"UTF-8\">" + value);
     const ui::Font font = WSystemFont(14);
     const ui::Color colour = WColorWithHex(0x222222);
     std::vector<std::pair<ui::Range, bool>> runs;
     text.enumerateAttribute(ui::attr::Link, {0, text.length()}, [&](const std::any* link, ui::Range range) {
-        runs.emplace_back(range, link != nullptr);
+        // A participant's markup opens nothing but web pages: other links become plain text.
+        const auto* target = link ? std::any_cast<std::string>(link) : nullptr;
+        runs.emplace_back(range, target && linkAllowed(*target));
     });
     for (const auto& [range, isLink] : runs) {
         text.addAttribute(ui::attr::Font, font, range);
-        if (!isLink)
+        if (!isLink) {
+            text.removeAttribute(ui::attr::Link, range);
+            text.removeAttribute(ui::attr::Underline, range);
             text.addAttribute(ui::attr::ForegroundColor, colour, range);
+        }
     }
     const auto codes = matchEmoji(text.string());
     const auto& names = emojiNames();
@@ -109,7 +123,7 @@ LMChatCell::LMChatCell()
     m_label->setUserInteractionEnabled(true);
     // Only web addresses leave a chat line, and only to the web page.
     m_label->setLinkHandler([](WLabel&, const std::string& link) {
-        if (LMChatLinkAllowed(link))
+        if (LMChatHistoryCellItem::linkAllowed(link))
             URLAction::open(link);
     });
     contentView()->addSubview(m_label);

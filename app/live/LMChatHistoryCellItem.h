@@ -23,8 +23,9 @@ public:
 };
 
 // One chat line of a lesson's chat history, and the base of the lines the push channel
-// delivers (LMChatCellItem). The text is rendered once, when the item is filled: its HTML
-// (entities decoded) with links, the emoji codes "[name]" as inline pictures, in 14 pt.
+// delivers (LMChatCellItem). The text is rendered once, when the item is filled: of its HTML
+// (entities decoded) only the text, its paragraphs and line breaks and its web links stay; the
+// emoji codes "[name]" of the shipped pictures show them; all in 14 pt.
 //   auto rows = WObject::arrayWithDicionaryArray<LMChatHistoryCellItem>(reply["value"]);
 // Main thread.
 class LMChatHistoryCellItem : public WTableViewCellItem {
@@ -53,6 +54,8 @@ public:
     static const std::vector<std::string>& emojiNames();
     // value rendered as the line shows it.
     static ui::AttributedString render(const std::string& value);
+    // Whether a link of a chat line may be followed: an absolute http or https address.
+    static bool linkAllowed(const std::string& link);
     // Whether senderId is someone other than the signed-in user.
     static bool isOtherSender(const std::string& senderId);
 

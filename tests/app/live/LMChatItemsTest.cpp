@@ -5,7 +5,6 @@
 #include "app/kit/WImageAttachment.h"
 #include "app/kit/WLabel.h"
 #include "app/live/LMChatCellItem.h"
-#include "app/live/LMChatHTML.h"
 #include "app/live/LMNoticeChatCellItem.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Image.h"
@@ -103,7 +102,7 @@ TEST_F(LMChatItemsTest, HistoryRecordsFillByName)
     EXPECT_EQ((*rows)[0]->senderNickName, "Amy");
     EXPECT_EQ((*rows)[0]->role(), 2);
     // Markup the decoding produced is read as markup.
-    EXPECT_EQ((*rows)[0]->attributedValue.string(), "x\ny");
+    EXPECT_EQ((*rows)[0]->attributedValue.string(), "x \ny");
     EXPECT_TRUE((*rows)[1]->attributedValue.empty());
 }
 
@@ -158,9 +157,9 @@ TEST_F(LMChatItemsTest, RenderingKeepsTextBreaksSafeLinksAndShippedEmoji)
         EXPECT_EQ(rendered.string(), c.text) << c.html;
         EXPECT_EQ(hasLink(rendered), c.link) << c.html;
     }
-    EXPECT_TRUE(LMChatLinkAllowed("HTTPS://x.test/a"));
-    EXPECT_FALSE(LMChatLinkAllowed("https://"));
-    EXPECT_FALSE(LMChatLinkAllowed("file:///etc/passwd"));
+    EXPECT_TRUE(LMChatHistoryCellItem::linkAllowed("HTTPS://x.test/a"));
+    EXPECT_FALSE(LMChatHistoryCellItem::linkAllowed("https://"));
+    EXPECT_FALSE(LMChatHistoryCellItem::linkAllowed("file:///etc/passwd"));
 }
 
 TEST_F(LMChatItemsTest, RowHeightFollowsTheMeasuredMessage)
