@@ -74,7 +74,8 @@ bool isPlainHostPort(const std::string& text)
     if (colon == std::string::npos)
         return true;
     const std::string port = text.substr(colon + 1);
-    return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); });
+    return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+           std::stoi(port) <= 65535;
 }
 
 std::string appVersion() { return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")); }
@@ -345,7 +346,9 @@ std::shared_ptr<net::HttpOperation> LMLiveViewController::liveRequest(const std:
                 parameters[key] = value;
     }
     const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
-    return m_networkManager->send(method, path, parameters, kLiveRequestTimeout, core::guarded(weak, std::move(completion)));
+    if (completion)
+        completion = core::guarded(weak, std::move(completion));
+    return m_networkManager->send(method, path, parameters, kLiveRequestTimeout, std::move(completion));
 }
 
 // MARK: entry
