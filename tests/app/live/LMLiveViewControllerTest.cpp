@@ -93,11 +93,22 @@ protected:
         }
     }
 
-    std::shared_ptr<LMLiveViewController> open(const core::ValueMap& query = {{"courseID", "1024"}, {"lesson", "1"}, {"subLesson", "2"}})
+    // The same without moving the virtual clock, for timing checks.
+    void settleInPlace()
+    {
+        auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
+        runUntil([&] { return queue->operationCount() == 0; });
+        loop().runUntilIdle();
+    }
+
+    static inline const core::ValueMap kLesson = {{"courseID", "1024"}, {"lesson", "1"}, {"subLesson", "2"}};
+    // inPlace: the virtual clock stays where it is (the loading wheel would keep a UI settle
+    // moving it).
+    std::shared_ptr<LMLiveViewController> open(const core::ValueMap& query = kLesson, bool inPlace = false)
     {
         screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::openWithQuery("lm://live", query));
         EXPECT_TRUE(screen);
-        settle();
+        inPlace ? settleInPlace() : settle();
         return screen;
     }
 
@@ -244,24 +255,25 @@ TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
-        open();
+        open(kLesson, true);
         server.reply("GET", "live", "/heartbeat", c.reply(storedSign()));
         advance(59.5);
         EXPECT_TRUE(requests("heartbeat").empty()) << "the first comes a minute after entry";
         advance(0.5);
-        settle();
+        settleInPlace();
         ASSERT_EQ(requests("heartbeat").size(), 1u);
         EXPECT_EQ(requests("heartbeat")[0].param("isLive"), "1");
         if (c.next) {
             advance(*c.next - 0.25);
-            settle();
+            settleInPlace();
             EXPECT_EQ(requests("heartbeat").size(), 1u);
             advance(0.25);
-            settle();
+            settleInPlace();
             EXPECT_EQ(requests("heartbeat").size(), 2u);
         } else {
             advance(120);
-            settle();
+            settleInPlace();
+            ui.runUntilIdle();
             EXPECT_EQ(requests("heartbeat").size(), 1u);
         }
         EXPECT_EQ(!onScreen(), c.ejected);
