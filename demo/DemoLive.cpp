@@ -22,11 +22,14 @@ std::string lessonKey(const RecordedRequest& request) { return request.param("co
 
 } // namespace
 
-DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, core::Json data, std::string streamUrl)
+DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, core::Json data, std::string streamUrl, std::string learnerId,
+                   std::string learnerNickname)
     : m_server(server), m_broker(broker), m_state(std::make_shared<State>())
 {
     m_state->data = std::move(data);
     m_state->streamUrl = std::move(streamUrl);
+    m_state->learnerId = std::move(learnerId);
+    m_state->learnerNickname = std::move(learnerNickname);
 }
 
 DemoLive::~DemoLive()
@@ -94,7 +97,8 @@ void DemoLive::start()
         const std::string text = request.formValue("content").substr(0, 500);
         std::lock_guard lock(state->mutex);
         if (!text.empty() && state->outgoing.size() < 100)
-            state->outgoing.push_back(core::Json{{"senderId", "demo-self"}, {"senderNickName", "我"}, {"senderRole", "0"}, {"value", text}});
+            state->outgoing.push_back(
+                core::Json{{"senderId", state->learnerId}, {"senderNickName", state->learnerNickname}, {"senderRole", "0"}, {"value", text}});
         return envelope(nullptr);
     });
     m_sender = std::thread([this] { sendLoop(); });
@@ -107,20 +111,26 @@ void DemoLive::sendLoop()
     auto due = std::chrono::steady_clock::now();
     while (!m_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        core::Json line;
+        core::Json echo;
+        bool scripted = false;
         {
             std::lock_guard lock(m_state->mutex);
             if (!m_state->outgoing.empty()) {
-                line = std::move(m_state->outgoing.front());
+                echo = std::move(m_state->outgoing.front());
                 m_state->outgoing.pop_front();
-            } else if (m_state->classEntered && !script.empty() && std::chrono::steady_clock::now() >= due) {
-                line = script[next++ % script.size()];
-                due = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kLineInterval));
+            } else {
+                scripted = m_state->classEntered && !script.empty() && std::chrono::steady_clock::now() >= due;
             }
         }
-        if (!line.is_null())
-            publishLine(line);
+        if (!echo.is_null()) {
+            publishLine(echo);
+        } else if (scripted) {
+            // A line nobody was connected to hear is said again on the next turn.
+            if (publishLine(script[next % script.size()]))
+                ++next;
+            due = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kLineInterval));
+        }
     }
 }
 
@@ -131,7 +141,9 @@ void DemoPlatform::serveLive()
     const std::string path = std::string("/demo/live/") + kDemoLiveStream.name;
     if (auto bytes = core::File::read(lessonsDir() / kDemoLiveStream.name); bytes && !bytes->empty())
         m_server.serveFile("live", path, std::move(*bytes));
-    m_live = std::make_unique<DemoLive>(m_server, m_broker, std::move(data), m_server.url("live", path));
+    const DemoLearner one = learner();
+    m_live = std::make_unique<DemoLive>(m_server, m_broker, std::move(data), m_server.url("live", path), one.id,
+                                        one.nickname.empty() ? "我" : one.nickname);
     m_live->start();
 }
 

@@ -26,7 +26,9 @@ class MqttBroker;
 // Handlers run on the server's threads; the sender has its own, stopped by the destructor.
 class DemoLive {
 public:
-    DemoLive(LoopbackServer& server, MqttBroker& broker, core::Json data, std::string streamUrl);
+    // A line sent comes back under the learner's id and nickname.
+    DemoLive(LoopbackServer& server, MqttBroker& broker, core::Json data, std::string streamUrl, std::string learnerId,
+             std::string learnerNickname);
     ~DemoLive();
     DemoLive(const DemoLive&) = delete;
     DemoLive& operator=(const DemoLive&) = delete;
@@ -45,6 +47,7 @@ private:
     struct State {
         core::Json data;
         std::string streamUrl;
+        std::string learnerId, learnerNickname;
         std::mutex mutex;
         std::map<std::string, std::string> signs; // "course/lesson" -> sign of the latest entry
         std::deque<core::Json> outgoing;          // lines learners sent, to echo first
