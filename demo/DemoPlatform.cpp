@@ -192,6 +192,7 @@ void DemoPlatform::start()
     serveAccountServices();
     serveLessons();
     serveLive();
+    serveMyCourses();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

@@ -52,6 +52,8 @@ private:
     void serveLessons();
     // The live host: entry, heartbeats, chat pages and sending, the live stream (DemoLive).
     void serveLive();
+    // The learner's courses ("mycourse.json") and the zones' course lists ("list.json").
+    void serveMyCourses();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
