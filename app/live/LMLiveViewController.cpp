@@ -29,6 +29,7 @@
 #include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/LMPlayerToolSideView.h"
 #include "app/playback/LMRecordModel.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Crypto.h"
@@ -369,6 +370,7 @@ std::string LMLiveViewController::entrySign()
 
 void LMLiveViewController::fetchInfo()
 {
+    LM_ASSERT_MAIN();
     LMPlayBackTimeManager::manager()->stop();
     if (!net::Reachability::shared().isReachable()) {
         fetchInfoFail();
@@ -449,6 +451,7 @@ void LMLiveViewController::subscribePushChannel()
 
 void LMLiveViewController::heartBeatAction()
 {
+    LM_ASSERT_MAIN();
     liveRequest("GET", "heartbeat", core::Json{{"courseId", m_courseID}, {"lessonId", lessonID()}}, true,
                 [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                     didHeartbeat(reply, error);
@@ -518,6 +521,7 @@ void LMLiveViewController::dismiss()
 
 void LMLiveViewController::_dismiss()
 {
+    LM_ASSERT_MAIN();
     if (m_tornDown)
         return;
     dropPlayer(false);
@@ -671,6 +675,7 @@ const std::shared_ptr<LMLiveLoadingView>& LMLiveViewController::loadingView()
 
 void LMLiveViewController::play(const std::string& address)
 {
+    LM_ASSERT_MAIN();
     if (m_tornDown)
         return;
     m_playUrl = address;
