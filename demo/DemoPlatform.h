@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/DemoAccountServer.h"
+#include "demo/DemoLive.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
 #include "platform/core/Json.h"
@@ -49,6 +50,8 @@ private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     void serveLessons();
+    // The live host: entry, heartbeats, chat pages and sending, the live stream (DemoLive).
+    void serveLive();
     // The learner's courses ("mycourse.json") and the zones' course lists ("list.json").
     void serveMyCourses();
     // The message centre's messages and the push server's registration and binding.
@@ -61,6 +64,8 @@ private:
     std::unique_ptr<DemoAccountServer> m_accounts;
     LoopbackServer m_server;
     MqttBroker m_broker;
+    // After the broker and the server: its sender stops before either goes.
+    std::unique_ptr<DemoLive> m_live;
     core::Json m_lessonRecords = core::Json::array();
     mutable std::mutex m_analyticsMutex;
     std::vector<std::string> m_analyticsLines;
