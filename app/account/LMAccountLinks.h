@@ -3,11 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/Signal.h"
-
-// What the account screens ask of the push channel, the delivery-address store and the
-// study-coin account. Those areas install their own links when they are built; until then the
-// default does nothing and shows a balance of 0.
+// What the account screens ask of the push channel and the delivery-address store. Those areas
+// install their own links when they are built; until then the default does nothing.
 //   LMAccountLinks::shared()->unbindUser(WUser::sharedInstance()->userID());
 // Main thread only. A process reset puts the default back.
 class LMAccountLinks {
@@ -25,6 +22,4 @@ public:
     virtual void offPush() {}
     // Delivery addresses: reloaded when signed in, cleared when signed out.
     virtual void updateAddressItem() {}
-    // The study-coin balance: the current value at once, then every change.
-    virtual core::Signal<int> coin() { return core::Signal<int>::just(0); }
 };

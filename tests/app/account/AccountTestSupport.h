@@ -23,7 +23,7 @@
 
 namespace accounttest {
 
-// Records the calls into the push channel and the addresses, and plays the coin balance.
+// Records the calls into the push channel and the addresses.
 class RecordingLinks : public LMAccountLinks {
 public:
     void bindUser(const std::string& userID) override { log.push_back("bind " + userID); }
@@ -40,11 +40,9 @@ public:
         if (onAddress)
             onAddress();
     }
-    core::Signal<int> coin() override { return coins; }
 
     std::vector<std::string> log;
     std::function<void()> onUnbind, onAddress;
-    core::ReplaySubject<int> coins;
 };
 
 class AccountScreenTest : public lmtest::Fresh {
@@ -65,7 +63,6 @@ protected:
         nav->window()->makeKeyAndVisible();
         catalogtest::RouteTarget::opened.clear();
         links = std::make_shared<RecordingLinks>();
-        links->coins.sendNext(0);
         LMAccountLinks::setShared(links);
     }
 
