@@ -116,11 +116,18 @@ void LMRechargeViewController::didSelectObject(const std::shared_ptr<WTableViewC
         return;
     }
     showLoading(true);
+    m_purchasing = package->product().productIdentifier;
     LMAccountManager::sharedInstance()->recharge(package->product());
 }
 
 void LMRechargeViewController::purchaseEnded(const LMPurchaseOutcome& outcome)
 {
+    // Another purchase (one from an earlier launch, one a parent approved) only changes the balance.
+    if (!m_loading || outcome.productIdentifier != m_purchasing) {
+        if (outcome.kind == LMPurchaseOutcome::Verified)
+            showRechargeAlert();
+        return;
+    }
     switch (outcome.kind) {
     case LMPurchaseOutcome::Verified:
         hideLoading(true);

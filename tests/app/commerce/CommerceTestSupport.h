@@ -13,6 +13,7 @@
 #include "app/commerce/LMAccountManager.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Json.h"
+#include "platform/core/PendingWork.h"
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/Storefront.h"
 #include "testing/Fresh.h"
@@ -86,8 +87,14 @@ protected:
     {
         auto m = LMAccountManager::sharedInstance();
         runUntil([&] { return balance.answered() > 0 && items.answered() > 0; });
-        loop().runUntilIdle();
+        settle();
         return m;
+    }
+    // Until every request sent has been answered and handled, and what that set off has run.
+    void settle()
+    {
+        runUntil([] { return core::PendingWork::count() == 0; });
+        loop().runUntilIdle();
     }
     void updateBalance()
     {

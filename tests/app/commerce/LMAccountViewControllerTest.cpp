@@ -131,9 +131,6 @@ TEST_F(LMAccountViewControllerTest, AReplyForTheTabLeftBehindIsDropped)
 
     // The recharge reply comes last.
     server.release();
-    bool settled = false;
-    net::HttpOperation::sharedCompletionGroup()->notify(core::DispatchQueue::mainQueue(), [&] { settled = true; });
-    ui.runUntil([&] { return settled; });
     ui.runUntilIdle();
     EXPECT_EQ(shown(*screen), consumptions);
 }
