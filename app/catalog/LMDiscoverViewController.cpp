@@ -72,11 +72,7 @@ void LMDiscoverViewController::viewDidLoad()
 void LMDiscoverViewController::viewDidLayoutSubviews()
 {
     WListTableViewController::viewDidLayoutSubviews();
-    const double bar = pzNavigationBarHeight();
-    ui::Rect frame = view()->bounds();
-    frame.origin.y += bar;
-    frame.size.height -= bar;
-    tableView()->setFrame(frame);
+    tableView()->setFrame(boundsBelowPZNavigationBar());
 }
 
 void LMDiscoverViewController::updateView() { reloadThroughPullToRefresh(); }

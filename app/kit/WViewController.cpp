@@ -159,3 +159,12 @@ void hideLoading(ui::ViewController& screen, bool animated)
 }
 
 } // namespace ProgressHUD
+
+ui::Rect WViewController::boundsBelowPZNavigationBar()
+{
+    const double bar = pzNavigationBarHeight();
+    ui::Rect frame = view()->bounds();
+    frame.origin.y += bar;
+    frame.size.height -= bar;
+    return frame;
+}

@@ -1,13 +1,8 @@
 #include "app/commerce/LMAccountViewController.h"
 
 #include "app/commerce/LMRecordHeaderCellItem.h"
-#include "app/frame/AppDelegate.h"
 #include "app/kit/UIView+Sizes.h"
-#include "app/kit/WNavigator.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
-#include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
 #include "tests/app/commerce/CommerceTestSupport.h"
 
 using namespace commercetest;
@@ -15,20 +10,12 @@ using lmdemo::Reply;
 
 namespace {
 
-class LMAccountViewControllerTest : public CommerceTest {
+class LMAccountViewControllerTest : public CommerceScreenTest {
 protected:
     void SetUp() override
     {
-        CommerceTest::SetUp();
-        catalogtest::setUpRoutes("RouteTarget");
-        WNavigator::navigator()->urlMap().add("lm://recharge", "RouteTarget");
-        AppDelegate app;
-        app.setupUIAppearance();
-        app.setupURLMap();
-        URLAction::open("lm://root");
-        WNavigator::navigator()->window()->makeKeyAndVisible();
-        ui.runUntilIdle();
-        catalogtest::RouteTarget::opened.clear();
+        stubbedRoutes = {"lm://recharge"};
+        CommerceScreenTest::SetUp();
         // Each type has its records; type 0 answers after recharge.delay real seconds.
         server.route("GET", "course", apiPath("user/goldCoinRecord.json"), [this](const lmdemo::RecordedRequest& r) {
             Reply reply = Reply::json(r.param("type") == "0" ? rechargeReply : buyReply);
@@ -44,8 +31,7 @@ protected:
         URLAction::open("lm://account");
         ui.runUntil([&] { return answered >= 1; });
         ui.runUntilIdle();
-        return std::dynamic_pointer_cast<LMAccountViewController>(
-            std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController())->topViewController());
+        return top<LMAccountViewController>();
     }
     // The header row's title and the records' coin texts as the list holds them.
     static std::vector<std::string> shown(const LMAccountViewController& screen)
@@ -66,7 +52,6 @@ protected:
         ui.runUntilIdle();
     }
 
-    lmtest::UIDriver ui;
     core::Json rechargeReply{{"data", core::Json::array()}};
     core::Json buyReply{{"data", {{{"coinNum", 68}, {"time", 1764649800000}}}}};
     std::atomic<bool> holdRecharges = false;
