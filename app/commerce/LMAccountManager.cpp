@@ -191,10 +191,16 @@ void LMAccountManager::verifyHead(bool retry)
                   }));
 }
 
+void LMAccountManager::reVerifyReceipt()
+{
+    if (m_verifying && !m_toVerify.empty())
+        verifyHead(true);
+}
+
 void LMAccountManager::didVerify(const std::shared_ptr<store::PaymentTransaction>& transaction, bool accepted, bool retry)
 {
     if (!accepted && !retry) {
-        verifyHead(true);
+        reVerifyReceipt();
         return;
     }
     std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());

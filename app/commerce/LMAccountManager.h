@@ -77,6 +77,8 @@ public:
     void completeTransaction(const std::shared_ptr<store::PaymentTransaction>& transaction);
     void failedTransaction(const std::shared_ptr<store::PaymentTransaction>& transaction);
     void restoreTransaction(const std::shared_ptr<store::PaymentTransaction>& transaction);
+    // The one second check of the purchase being checked.
+    void reVerifyReceipt();
 
     // The numeric balance of a balance reply's "data": its "balance" cut to an integer, 0 without.
     static int balanceFrom(const core::Json& data);

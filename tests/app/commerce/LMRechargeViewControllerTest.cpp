@@ -114,6 +114,14 @@ TEST_F(LMRechargeViewControllerTest, APriceToReachTellsWhatIsMissingOrThatTheBal
         ui.runUntilIdle();
     }
 
+    // A price written into the route's address counts as well.
+    URLAction::open("lm://recharge?courseSalePrice=30");
+    ui.runUntilIdle();
+    EXPECT_EQ(alertText(), "充值提醒|您本次充值需要支付30.00元");
+    closeAlert();
+    Navigation::dismiss(*top<LMRechargeViewController>());
+    ui.runUntilIdle();
+
     // "去报名" goes back.
     auto screen = open({{"courseSalePrice", 30}}, 30);
     closeAlert(1);
