@@ -46,7 +46,7 @@ void LMSettingViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
     auto table = tableView();
-    table->setFrame(boundsBelowPZNavigationBar());
+    table->setFrame(boundsUnderPZNavigationBar());
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     setItems(generateTableData());

@@ -74,7 +74,7 @@ void PZMYDViewController::viewDidLoad()
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->setShowsVerticalScrollIndicator(false);
     table->setBackgroundColor(WColorWithHex(0xE1E1E1));
-    const ui::Rect frame = boundsBelowPZNavigationBar();
+    const ui::Rect frame = boundsUnderPZNavigationBar();
     table->setFrame(frame);
 
     Items rows;

@@ -72,7 +72,7 @@ void LMRechargeViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
     auto table = tableView();
-    table->setFrame(boundsBelowPZNavigationBar());
+    table->setFrame(boundsUnderPZNavigationBar());
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
 

@@ -62,6 +62,14 @@ std::string WViewController::logViewName() const
     return core::ClassRegistry::nameOf(*this);
 }
 
+ui::Rect WViewController::boundsUnderPZNavigationBar()
+{
+    ui::Rect frame = view()->bounds();
+    frame.origin.y += pzNavigationBarHeight();
+    frame.size.height -= pzNavigationBarHeight();
+    return frame;
+}
+
 void WViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
@@ -159,12 +167,3 @@ void hideLoading(ui::ViewController& screen, bool animated)
 }
 
 } // namespace ProgressHUD
-
-ui::Rect WViewController::boundsBelowPZNavigationBar()
-{
-    const double bar = pzNavigationBarHeight();
-    ui::Rect frame = view()->bounds();
-    frame.origin.y += bar;
-    frame.size.height -= bar;
-    return frame;
-}
