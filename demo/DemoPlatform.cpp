@@ -193,6 +193,7 @@ void DemoPlatform::start()
     serveAccountServices();
     serveLessons();
     serveMyCourses();
+    serveMessages();
     serveCoins();
 }
 

@@ -54,6 +54,8 @@ private:
     void serveLessons();
     // The learner's courses ("mycourse.json") and the zones' course lists ("list.json").
     void serveMyCourses();
+    // The message centre's messages and the push server's registration and binding.
+    void serveMessages();
     // Balance, packages, records and the receipt check of the course API; the store's packages.
     void serveCoins();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-// What the account screens ask of the push channel and the delivery-address store. Those areas
-// install their own links when they are built; until then the default does nothing.
-//   LMAccountLinks::shared()->unbindUser(WUser::sharedInstance()->userID());
+// What the account screens ask of the delivery-address store. That area installs its own links
+// when it is built; until then the default does nothing.
+//   LMAccountLinks::shared()->updateAddressItem();
 // Main thread only. A process reset puts the default back.
 class LMAccountLinks {
 public:
@@ -15,11 +15,6 @@ public:
     // Null puts the default back.
     static void setShared(std::shared_ptr<LMAccountLinks> links);
 
-    // Push channel; an empty user id is ignored.
-    virtual void bindUser(const std::string& userID) {}
-    virtual void unbindUser(const std::string& userID) {}
-    // Stops the course reminders.
-    virtual void offPush() {}
     // Delivery addresses: reloaded when signed in, cleared when signed out.
     virtual void updateAddressItem() {}
 };

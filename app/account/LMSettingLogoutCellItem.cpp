@@ -2,6 +2,7 @@
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/LMAccountLinks.h"
+#include "app/messages/PZPushClient.h"
 #include "app/account/WUser.h"
 #include "app/catalog/LMCellAction.h"
 #include "app/kit/UIView+Sizes.h"
@@ -59,7 +60,7 @@ void LMSettingLogoutCell::logout()
 {
     auto self = selfPtr();
     PZAuthServer::sharedInstance()->logout();
-    LMAccountLinks::shared()->unbindUser(WUser::sharedInstance()->userID());
+    PZPushClient::sharedInstance()->unbindUser(WUser::sharedInstance()->userID());
     WUser::sharedInstance()->logout();
     LMAccountLinks::shared()->updateAddressItem();
     if (auto complete = m_complete)

@@ -2,6 +2,7 @@
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/LMAccountLinks.h"
+#include "app/messages/PZPushClient.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/PZLogManager.h"
@@ -274,7 +275,7 @@ void PZLoginViewController::loginSucceeded()
     });
 }
 
-void PZLoginViewController::bindPushUser(const std::string& userID) { LMAccountLinks::shared()->bindUser(userID); }
+void PZLoginViewController::bindPushUser(const std::string& userID) { PZPushClient::sharedInstance()->bindUser(userID); }
 
 void PZLoginViewController::updateAddressItem() { LMAccountLinks::shared()->updateAddressItem(); }
 

@@ -13,27 +13,22 @@
 #include "app/account/WUser.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
+#include "app/messages/PZPushClient.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Signal.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
+#include "testing/FakeMqttSession.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 #include "tests/app/catalog/DiscoverTestSupport.h"
 
 namespace accounttest {
 
-// Records the calls into the push channel and the addresses.
+// Records the calls into the addresses. The push channel's unbinds join the same log as they
+// are sent (AccountScreenTest).
 class RecordingLinks : public LMAccountLinks {
 public:
-    void bindUser(const std::string& userID) override { log.push_back("bind " + userID); }
-    void unbindUser(const std::string& userID) override
-    {
-        log.push_back("unbind " + userID);
-        if (onUnbind)
-            onUnbind();
-    }
-    void offPush() override { log.push_back("offPush"); }
     void updateAddressItem() override
     {
         log.push_back("address");
@@ -64,6 +59,30 @@ protected:
         catalogtest::RouteTarget::opened.clear();
         links = std::make_shared<RecordingLinks>();
         LMAccountLinks::setShared(links);
+
+        // The push channel with a connection object whose session goes nowhere; its requests
+        // go to the loopback push host, which answers none of them.
+        mqtt = lmtest::FakeMqttSession::install();
+        PZPushClient::sharedInstance()->sendPushInfoToServer("device-token");
+        mqtt->last()->onPublish = [this](const lmtest::FakeMqttSession::Published& p) {
+            if (!p.topic.ends_with("/cancel_bind"))
+                return;
+            links->log.push_back("unbind " + core::asText(core::at(core::parseJson(p.payload).value_or(nullptr), "user")));
+            if (links->onUnbind)
+                links->onUnbind();
+        };
+        ui.runUntilIdle();
+        server.clearRequests();
+    }
+
+    // The push server's requests: signature requests for binds, registrations with push off.
+    size_t pushBinds() const { return server.requests("push", "/genSignature").size(); }
+    size_t pushOffs() const
+    {
+        size_t n = 0;
+        for (const auto& r : server.requests("push", "/register"))
+            n += r.param("push") == "off";
+        return n;
     }
 
     static void signIn(const std::string& phone = "13800138000")
@@ -97,6 +116,7 @@ protected:
     lmdemo::LoopbackServer server;
     lmtest::UIDriver ui;
     std::shared_ptr<RecordingLinks> links;
+    std::shared_ptr<lmtest::FakeMqttSession::Registry> mqtt;
 };
 
 } // namespace accounttest
