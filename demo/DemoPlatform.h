@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/DemoAccountServer.h"
+#include "demo/DemoCoins.h"
 #include "demo/DemoLive.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
@@ -45,6 +46,8 @@ public:
     // Install activations are confirmed too.
     void acceptAnalytics(const std::string& uploadKey);
     std::vector<std::string> analyticsLines() const;
+    // The demo learner's study coins (data folder's "coins.json"), from construction on.
+    DemoCoins& coins() { return *m_coins; }
 
 private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
@@ -56,12 +59,15 @@ private:
     void serveMyCourses();
     // The message centre's messages and the push server's registration and binding.
     void serveMessages();
+    // Balance, packages, records and the receipt check of the course API; the store's packages.
+    void serveCoins();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
     std::filesystem::path m_dataDir;
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
+    std::unique_ptr<DemoCoins> m_coins;
     LoopbackServer m_server;
     MqttBroker m_broker;
     // After the broker and the server: its sender stops before either goes.

@@ -3,11 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/Signal.h"
-
-// What the account screens ask of the delivery-address store and the study-coin account. Those
-// areas install their own links when they are built; until then the default does nothing and
-// shows a balance of 0.
+// What the account screens ask of the delivery-address store. That area installs its own links
+// when it is built; until then the default does nothing.
 //   LMAccountLinks::shared()->updateAddressItem();
 // Main thread only. A process reset puts the default back.
 class LMAccountLinks {
@@ -20,6 +17,4 @@ public:
 
     // Delivery addresses: reloaded when signed in, cleared when signed out.
     virtual void updateAddressItem() {}
-    // The study-coin balance: the current value at once, then every change.
-    virtual core::Signal<int> coin() { return core::Signal<int>::just(0); }
 };

@@ -5,6 +5,7 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
+#include "app/commerce/LMAccountManager.h"
 #include "app/frame/LMZamraShareHandler.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
@@ -47,7 +48,8 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         PZAuthServer::sharedInstance()->logout();
         WUser::sharedInstance()->logout();
     }
-    // FIXME: the coin account and address managers start here once commerce is built.
+    LMAccountManager::sharedInstance();
+    // FIXME: the address manager starts here once it is built.
 
     app.setStatusBarHidden(false);
     app.setStatusBarStyle(ui::StatusBarStyle::LightContent);

@@ -25,8 +25,8 @@
 
 namespace accounttest {
 
-// Records the calls into the addresses, and plays the coin balance. The push channel's unbinds
-// join the same log as they are sent (AccountScreenTest).
+// Records the calls into the addresses. The push channel's unbinds join the same log as they
+// are sent (AccountScreenTest).
 class RecordingLinks : public LMAccountLinks {
 public:
     void updateAddressItem() override
@@ -35,11 +35,9 @@ public:
         if (onAddress)
             onAddress();
     }
-    core::Signal<int> coin() override { return coins; }
 
     std::vector<std::string> log;
     std::function<void()> onUnbind, onAddress;
-    core::ReplaySubject<int> coins;
 };
 
 class AccountScreenTest : public lmtest::Fresh {
@@ -60,7 +58,6 @@ protected:
         nav->window()->makeKeyAndVisible();
         catalogtest::RouteTarget::opened.clear();
         links = std::make_shared<RecordingLinks>();
-        links->coins.sendNext(0);
         LMAccountLinks::setShared(links);
 
         // The push channel with a connection object whose session goes nowhere; its requests
