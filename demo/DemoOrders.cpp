@@ -123,7 +123,7 @@ core::Json DemoOrders::defaultAddress() const
     return nullptr;
 }
 
-void DemoOrders::setPayWithCoins(std::function<bool(int)> pay)
+void DemoOrders::setPayWithCoins(std::function<bool(int, const std::string&)> pay)
 {
     std::lock_guard lock(m_mutex);
     m_payWithCoins = std::move(pay);
@@ -158,18 +158,22 @@ core::Json* DemoOrders::findOrder(const std::string& orderId)
 
 core::Json DemoOrders::submitOrder(const RecordedRequest& request)
 {
-    std::function<bool(int)> pay;
+    std::function<bool(int, const std::string&)> pay;
     int coins = 0;
+    std::string text;
     {
         std::lock_guard lock(m_mutex);
         core::Json* order = findOrder(request.param("orderId"));
         if (!order || core::asInt(core::at(*order, "status")) != 10)
             return {{"status", 0}, {"error", "订单状态已变更，请刷新后重试"}};
         coins = static_cast<int>(std::ceil(core::asDouble(core::at(*order, "payPrice"))));
+        const core::Json& item = core::at(*order, "item");
+        std::string title = core::asText(core::at(item, "packageTitle"));
+        text = "支付订单《" + (title.empty() ? core::asText(core::at(item, "courseTitle")) : title) + "》";
         pay = m_payWithCoins;
     }
     // Outside the lock: the coin account has its own.
-    if (pay && !pay(coins))
+    if (pay && !pay(coins, text))
         return {{"status", 0}, {"error", "学习币余额不足"}};
     std::lock_guard lock(m_mutex);
     core::Json* order = findOrder(request.param("orderId"));
@@ -257,6 +261,8 @@ core::Json DemoOrders::deleteAddress(const RecordedRequest& request)
 void DemoPlatform::serveOrders()
 {
     m_orders.load(m_dataDir);
+    if (m_coins)
+        m_orders.setPayWithCoins([coins = m_coins.get()](int amount, const std::string& text) { return coins->debit(amount, text); });
     m_orders.serve(m_server);
 }
 

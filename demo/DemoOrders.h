@@ -38,9 +38,9 @@ public:
     core::Json addresses() const;
     // The default address in the form an order carries it, null when there is none.
     core::Json defaultAddress() const;
-    // Takes the coins an unpaid order costs (its price rounded up); false when the balance is too
-    // small. Without one every payment goes through.
-    void setPayWithCoins(std::function<bool(int coins)> pay);
+    // Takes the coins an unpaid order costs (its price rounded up), with a record text naming the
+    // order; false when the balance is too small. Without one every payment goes through.
+    void setPayWithCoins(std::function<bool(int coins, const std::string& text)> pay);
 
 private:
     core::Json orderList(const RecordedRequest& request) const;
@@ -60,7 +60,7 @@ private:
     core::Json m_survey = core::Json::object();
     int64_t m_nextAddressId = 1;
     int64_t m_nextOrder = 1;
-    std::function<bool(int)> m_payWithCoins;
+    std::function<bool(int, const std::string&)> m_payWithCoins;
 };
 
 } // namespace lmdemo

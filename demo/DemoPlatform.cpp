@@ -75,6 +75,7 @@ void fillServedRecords(core::Json& detail, const core::Json& served)
 
 DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
     : m_dataDir(std::move(dataDir))
+    , m_coins(std::make_unique<DemoCoins>(m_dataDir / "coins.json"))
 {
 }
 
@@ -191,6 +192,7 @@ void DemoPlatform::start()
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
     serveAccountServices();
     serveLessons();
+    serveCoins();
     serveOrders();
 }
 

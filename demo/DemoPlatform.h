@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/DemoAccountServer.h"
+#include "demo/DemoCoins.h"
 #include "demo/DemoOrders.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
@@ -47,11 +48,15 @@ public:
     // Install activations are confirmed too.
     void acceptAnalytics(const std::string& uploadKey);
     std::vector<std::string> analyticsLines() const;
+    // The demo learner's study coins (data folder's "coins.json"), from construction on.
+    DemoCoins& coins() { return *m_coins; }
 
 private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     void serveLessons();
+    // Balance, packages, records and the receipt check of the course API; the store's packages.
+    void serveCoins();
     // Orders, parcels, the cancel survey and delivery addresses (DemoOrders.cpp).
     void serveOrders();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
@@ -61,6 +66,7 @@ private:
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
     DemoOrders m_orders;
+    std::unique_ptr<DemoCoins> m_coins;
     LoopbackServer m_server;
     MqttBroker m_broker;
     core::Json m_lessonRecords = core::Json::array();

@@ -77,7 +77,7 @@ TEST_F(DemoOrdersTest, AnUnpaidOrderIsPaidWithCoinsOrCancelledOnce)
     const double price = core::asDouble(unpaidOrders[0]["payPrice"]);
     std::vector<int> taken;
     bool enough = false;
-    demo.orders().setPayWithCoins([&](int coins) { taken.push_back(coins); return enough; });
+    demo.orders().setPayWithCoins([&](int coins, const std::string&) { taken.push_back(coins); return enough; });
 
     auto course = LMHTTPManager::courseManager();
     core::Json refused = get(course, "orderSubmit.json", {{"orderId", unpaid}});

@@ -1,6 +1,6 @@
 #include "app/commerce/LMAddressEditViewController.h"
 #include "platform/ui/Keyboard.h"
-#include "tests/app/commerce/CommerceTestSupport.h"
+#include "tests/app/commerce/CommerceScreenTestSupport.h"
 
 namespace {
 
