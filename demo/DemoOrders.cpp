@@ -35,6 +35,29 @@ core::Json addressInfo(const RecordedRequest& request)
 
 core::Json failure(const char* info) { return {{"success", 0}, {"info", info}}; }
 
+std::string htmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text.substr(0, 64)) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string trackingPage(const std::string& company, const std::string& number)
+{
+    return "<html><head><meta charset=\"utf-8\"><title>快递查询</title></head><body>"
+           "<h3>" + htmlEscaped(company) + " " + htmlEscaped(number) + "</h3>"
+           "<p>已签收，签收人：本人</p><p>派送中，快递员正在为您派件</p><p>已到达目的地网点</p>"
+           "<p>运输中，已发往目的地</p><p>已揽收</p></body></html>";
+}
+
 } // namespace
 
 void DemoOrders::load(const std::filesystem::path& dataDir)
@@ -64,6 +87,11 @@ void DemoOrders::serve(LoopbackServer& server)
     });
     server.reply("GET", "course", "/api/survey/submit.jsonp", Reply::json({{"success", true}}));
     server.route("GET", "course", "/api/order/cancel.json", json(&DemoOrders::cancelOrder));
+
+    // The public parcel-tracking page, with a made-up trace for any parcel.
+    server.route("GET", "foreign", "/index_all.html", [](const RecordedRequest& request) {
+        return Reply::text(trackingPage(request.param("type"), request.param("postid")), "text/html; charset=utf-8");
+    });
 
     server.route("GET", "course", "/user/address/getUserAllAddress.json", [this](const RecordedRequest&) {
         return Reply::json({{"success", 1}, {"result", addresses()}});
