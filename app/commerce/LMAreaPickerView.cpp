@@ -40,6 +40,7 @@ void LMAreaPickerView::build()
     for (int i = 0; i < kWheels; ++i) {
         auto wheel = std::make_shared<ui::ScrollView>();
         wheel->setShowsVerticalScrollIndicator(false);
+        wheel->setClipsToBounds(true);
         wheel->setAlwaysBounceVertical(true);
         wheel->setBackgroundColor(ui::Color::clear());
         wheel->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self));

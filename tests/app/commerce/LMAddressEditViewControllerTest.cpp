@@ -84,6 +84,7 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     picker->selectRow(0, int(zhejiang));
     picker->selectRow(2, 2);
     EXPECT_EQ(form->locationTextLabel()->text(), "浙江省 杭州市 西湖区");
+    screenshot("address_picker");
     ASSERT_TRUE(ui.tapText("完成"));
     EXPECT_FALSE(picker->window());
 
