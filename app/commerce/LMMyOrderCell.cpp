@@ -39,6 +39,19 @@ std::shared_ptr<ui::View> hairline()
     return line;
 }
 
+// The survey's alert, its buttons in the application's green.
+class LMSurveyAlertView : public ui::AlertView {
+public:
+    using ui::AlertView::AlertView;
+
+protected:
+    void styleButton(ui::Button& button, int index) override
+    {
+        ui::AlertView::styleButton(button, index);
+        button.setTitleColor(WColorWithHex(0x09BC64), ui::ControlState::Normal);
+    }
+};
+
 // What the site calls a done cancel: a "success" that reads as true.
 bool succeeded(const std::optional<core::Json>& reply) { return reply && core::asBool(core::at(*reply, "success")); }
 
@@ -159,7 +172,7 @@ void LMMyOrderCell::cancelOrder()
                                           for (const auto& choice : survey->choices)
                                               choices.push_back(choice->choice);
                                           m_cancelOrder = order;
-                                          m_cancelAlertView = std::make_shared<ui::AlertView>(
+                                          m_cancelAlertView = std::make_shared<LMSurveyAlertView>(
                                               survey->question, "", std::static_pointer_cast<LMMyOrderCell>(shared_from_this()), "直接取消", choices);
                                           m_cancelAlertView->show();
                                           removeTapRound();

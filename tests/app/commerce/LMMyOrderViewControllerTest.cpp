@@ -275,6 +275,8 @@ TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccess
         EXPECT_EQ(shown->title(), "取消原因");
         EXPECT_EQ(buttons(*shown), (std::vector<std::string>{"直接取消", "不想买了", "价格贵", "其他"}));
         EXPECT_EQ(window->gestureRecognizers().size(), recognisers + 1);
+        if (c.button == 2)
+            screenshot("cancel_survey");
         const std::string id = std::static_pointer_cast<LMOrderItem>(firstCard()->tableViewCellItem())->orderId;
         // The card may show another order by the time the survey is answered.
         firstCard()->setTableViewCellItem(WObject::create<LMOrderItem>(orderJson("999", 10)));
