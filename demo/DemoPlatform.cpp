@@ -192,6 +192,7 @@ void DemoPlatform::start()
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
     serveAccountServices();
     serveLessons();
+    serveMyCourses();
     serveCoins();
     serveOrders();
 }

@@ -55,6 +55,8 @@ private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     void serveLessons();
+    // The learner's courses ("mycourse.json") and the zones' course lists ("list.json").
+    void serveMyCourses();
     // Balance, packages, records and the receipt check of the course API; the store's packages.
     void serveCoins();
     // Orders, parcels, the cancel survey and delivery addresses (DemoOrders.cpp).

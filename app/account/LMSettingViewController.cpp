@@ -46,11 +46,7 @@ void LMSettingViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
     auto table = tableView();
-    const double bar = pzNavigationBarHeight();
-    ui::Rect frame = view()->bounds();
-    frame.origin.y += bar;
-    frame.size.height -= bar;
-    table->setFrame(frame);
+    table->setFrame(boundsUnderPZNavigationBar());
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     setItems(generateTableData());
