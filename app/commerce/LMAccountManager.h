@@ -86,7 +86,6 @@ public:
     static std::string receiptJson(const std::optional<std::string>& receipt);
 
 private:
-    friend struct LMAccountManagerAccess;
     void init();
     void verifyNext();
     // The check of the purchase at the head of the line; retry is the one second try.

@@ -65,11 +65,7 @@ void LMRechargeViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
     auto table = tableView();
-    const double bar = pzNavigationBarHeight();
-    ui::Rect frame = view()->bounds();
-    frame.origin.y += bar;
-    frame.size.height -= bar;
-    table->setFrame(frame);
+    table->setFrame(boundsUnderPZNavigationBar());
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
 
@@ -116,11 +112,18 @@ void LMRechargeViewController::didSelectObject(const std::shared_ptr<WTableViewC
         return;
     }
     showLoading(true);
+    m_purchasing = package->product().productIdentifier;
     LMAccountManager::sharedInstance()->recharge(package->product());
 }
 
 void LMRechargeViewController::purchaseEnded(const LMPurchaseOutcome& outcome)
 {
+    // Another purchase (one from an earlier launch, one a parent approved) only changes the balance.
+    if (!m_loading || outcome.productIdentifier != m_purchasing) {
+        if (outcome.kind == LMPurchaseOutcome::Verified)
+            showRechargeAlert();
+        return;
+    }
     switch (outcome.kind) {
     case LMPurchaseOutcome::Verified:
         hideLoading(true);

@@ -51,6 +51,8 @@ private:
     std::optional<double> m_courseSalePrice;
     std::shared_ptr<ui::Button> m_cancelButton;
     bool m_loading = false;
+    // The package the learner is buying while loading.
+    std::string m_purchasing;
     // The view that stopped taking touches while a purchase runs.
     std::weak_ptr<ui::View> m_lockedView;
 };

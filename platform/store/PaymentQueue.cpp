@@ -235,7 +235,7 @@ bool PaymentQueue::finishTransaction(const std::shared_ptr<PaymentTransaction>& 
     // The queue's own object, should the caller hold a copy from before a reload.
     auto found = std::find_if(state.all.begin(), state.all.end(),
                               [&](const auto& tx) { return tx->m_identifier == transaction->m_identifier; });
-    if (found == state.all.end() || (*found)->m_finished || (*found)->m_state == TransactionState::Purchasing)
+    if (found == state.all.end() || (*found)->m_finished || !settled((*found)->m_state))
         return false;
     auto tx = *found;
     {

@@ -81,7 +81,7 @@ public:
     void addTransactionObserver(const std::shared_ptr<PaymentTransactionObserver>& observer);
     void removeTransactionObserver(const PaymentTransactionObserver& observer);
     void addPayment(const Payment& payment);
-    // Removes a transaction that has an outcome; one still purchasing is kept (false).
+    // Removes a transaction that has an outcome; one still purchasing or deferred is kept (false).
     bool finishTransaction(const std::shared_ptr<PaymentTransaction>& transaction);
     // The unfinished transactions, oldest first.
     Transactions transactions() const;

@@ -11,11 +11,17 @@
 #include <vector>
 
 #include "app/commerce/LMAccountManager.h"
+#include "app/frame/AppDelegate.h"
+#include "app/kit/WNavigator.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Json.h"
+#include "platform/core/PendingWork.h"
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/Storefront.h"
+#include "platform/ui/NavigationController.h"
 #include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+#include "tests/app/catalog/DiscoverTestSupport.h"
 
 namespace commercetest {
 
@@ -86,8 +92,14 @@ protected:
     {
         auto m = LMAccountManager::sharedInstance();
         runUntil([&] { return balance.answered() > 0 && items.answered() > 0; });
-        loop().runUntilIdle();
+        settle();
         return m;
+    }
+    // Until every request sent has been answered and handled, and what that set off has run.
+    void settle()
+    {
+        runUntil([] { return core::PendingWork::count() == 0; });
+        loop().runUntilIdle();
     }
     void updateBalance()
     {
@@ -108,6 +120,40 @@ protected:
     Script items{server, "GET", "pay/items.json"};
     Script verify{server, "POST", "pay/receiptVerify.json"};
     Script records{server, "GET", "user/goldCoinRecord.json"};
+};
+
+// A coin screen test: the real route map, with "lm://root" and the stubbed routes going to
+// catalogtest::RouteTarget, on a key window.
+class CommerceScreenTest : public CommerceTest {
+protected:
+    void SetUp() override
+    {
+        CommerceTest::SetUp();
+        catalogtest::setUpRoutes("RouteTarget");
+        // Before the real map: the earlier pattern wins.
+        for (const auto& route : stubbedRoutes)
+            WNavigator::navigator()->urlMap().add(route, "RouteTarget");
+        AppDelegate app;
+        app.setupUIAppearance();
+        app.setupURLMap();
+        URLAction::open("lm://root");
+        WNavigator::navigator()->window()->makeKeyAndVisible();
+        ui.runUntilIdle();
+        catalogtest::RouteTarget::opened.clear();
+    }
+    static std::shared_ptr<ui::NavigationController> navigation()
+    {
+        return std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController());
+    }
+    template <class Screen>
+    static std::shared_ptr<Screen> top()
+    {
+        return std::dynamic_pointer_cast<Screen>(navigation()->topViewController());
+    }
+
+    lmtest::UIDriver ui;
+    // Set before SetUp.
+    std::vector<std::string> stubbedRoutes;
 };
 
 } // namespace commercetest

@@ -74,16 +74,17 @@ TEST_F(LMAccountManagerTest, AFailedTransportKeepsTheBalanceAndRepliesFromBefore
     slow.delay = 0.3;
     balance({slow, Reply::json(core::Json{{"data", {{"balance", 7}}}})});
     m->updateAccount();
+    runUntil([&] { return balance.answered() == 4; }); // the slow one is on the server
     WUser::sharedInstance()->setUserID(core::Json("20260001"));
     runUntil([&] { return balance.answered() >= 5; });
-    loop().runUntilIdle();
+    settle();
     EXPECT_EQ(m->coin(), 7);
 
     // Another learner: a failure must not show the last one's coins.
     balance({noReply()});
     WUser::sharedInstance()->logout();
     runUntil([&] { return balance.answered() >= 6; });
-    loop().runUntilIdle();
+    settle();
     EXPECT_EQ(m->coin(), 0);
 }
 
@@ -109,7 +110,7 @@ TEST_F(LMAccountManagerTest, ProductsComeFromTheServersListOrTheBuiltInOnesSorte
         m->setProducts({kOne});
         m->updateProducts();
         runUntil([&] { return items.answered() > before; });
-        loop().runUntilIdle();
+        settle();
         EXPECT_EQ(productIds(), c.products) << c.name;
         EXPECT_TRUE(items.requests().back().query.empty()) << "the product list goes without parameters";
     }
@@ -118,7 +119,7 @@ TEST_F(LMAccountManagerTest, ProductsComeFromTheServersListOrTheBuiltInOnesSorte
     items(core::Json{{"data", {kSix.productIdentifier}}});
     m->updateProducts();
     runUntil([&] { return items.answered() == 6; });
-    loop().runUntilIdle();
+    settle();
     EXPECT_TRUE(productIds().empty()) << "a failed store request keeps what was there";
 }
 

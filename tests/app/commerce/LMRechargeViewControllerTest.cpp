@@ -4,13 +4,8 @@
 #include "app/commerce/LMAccountCellItem.h"
 #include "app/commerce/LMAccountTipCellItem.h"
 #include "app/commerce/LMRechargeCellItem.h"
-#include "app/frame/AppDelegate.h"
-#include "app/kit/WNavigator.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
-#include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
 #include "tests/app/commerce/CommerceTestSupport.h"
 
 using namespace commercetest;
@@ -18,23 +13,8 @@ using lmdemo::Reply;
 
 namespace {
 
-class LMRechargeViewControllerTest : public CommerceTest {
+class LMRechargeViewControllerTest : public CommerceScreenTest {
 protected:
-    void SetUp() override
-    {
-        CommerceTest::SetUp();
-        catalogtest::setUpRoutes("RouteTarget");
-        AppDelegate app;
-        app.setupUIAppearance();
-        app.setupURLMap();
-        URLAction::open("lm://root");
-        WNavigator::navigator()->window()->makeKeyAndVisible();
-        ui.runUntilIdle();
-    }
-    static std::shared_ptr<ui::NavigationController> navigation()
-    {
-        return std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController());
-    }
     // The recharge screen on top, once the manager knows the store's packages.
     std::shared_ptr<LMRechargeViewController> open(core::ValueMap query = {}, int coins = 0)
     {
@@ -42,7 +22,7 @@ protected:
         manager()->setCoin(coins);
         URLAction::openWithQuery("lm://recharge", query, false);
         ui.runUntilIdle();
-        return std::dynamic_pointer_cast<LMRechargeViewController>(navigation()->topViewController());
+        return top<LMRechargeViewController>();
     }
     std::string alertText() const
     {
@@ -63,7 +43,7 @@ protected:
     // Taps the package row of product; true when the store got a payment.
     bool buy(const store::Product& product)
     {
-        auto screen = std::dynamic_pointer_cast<LMRechargeViewController>(navigation()->topViewController());
+        auto screen = top<LMRechargeViewController>();
         const auto& packages = screen->items().at(1)->items;
         for (size_t i = 0; i < packages.size(); ++i)
             if (std::static_pointer_cast<LMRechargeCellItem>(packages[i])->product().productIdentifier == product.productIdentifier) {
@@ -75,8 +55,6 @@ protected:
         return false;
     }
     std::string lastTransaction() const { return store::PaymentQueue::defaultQueue().transactions().back()->transactionIdentifier(); }
-
-    lmtest::UIDriver ui;
 };
 
 } // namespace

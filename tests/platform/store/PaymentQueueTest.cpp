@@ -126,6 +126,7 @@ TEST_F(PaymentQueueTest, UnfinishedTransactionsComeBackToANewObserverAndAfterARe
     Storefront::shared().resolve(paid, TransactionState::Purchased);
     Storefront::shared().resolve(waiting, TransactionState::Deferred);
     drain();
+    EXPECT_FALSE(queue().finishTransaction(queue().transactions().back())) << "a deferred purchase has no outcome yet";
 
     auto late = std::make_shared<Recorder>();
     queue().addTransactionObserver(late);
