@@ -1,15 +1,15 @@
 #include "app/commerce/LMAddressEditViewController.h"
 #include "platform/ui/Keyboard.h"
-#include "tests/app/commerce/CommerceScreenTestSupport.h"
+#include "tests/app/commerce/OrderScreenTestSupport.h"
 
 namespace {
 
-using commercetest::Reply;
+using ordertest::Reply;
 
 const char* const kAdd = "/user/address/addUserAddress.json";
 const char* const kUpdate = "/user/address/updateUserAddress.json";
 
-class LMAddressEditViewControllerTest : public commercetest::CommerceScreenTest {
+class LMAddressEditViewControllerTest : public ordertest::OrderScreenTest {
 protected:
     std::shared_ptr<LMAddressEditViewController> openForm(std::shared_ptr<LMAddressCellItem> item = nullptr)
     {

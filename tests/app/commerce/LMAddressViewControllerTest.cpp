@@ -4,11 +4,11 @@
 #include "app/commerce/LMAddressEditViewController.h"
 #include "app/commerce/LMAddressViewController.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/commerce/CommerceScreenTestSupport.h"
+#include "tests/app/commerce/OrderScreenTestSupport.h"
 
 namespace {
 
-using commercetest::Reply;
+using ordertest::Reply;
 
 const char* const kList = "/user/address/getUserAllAddress.json";
 const char* const kUpdate = "/user/address/updateUserAddress.json";
@@ -20,7 +20,7 @@ core::Json record(const std::string& id, bool isDefault)
             {"area", "杭州市"}, {"city", "西湖区"},      {"address", "文三路" + id + "号"}, {"default", isDefault}};
 }
 
-class LMAddressViewControllerTest : public commercetest::CommerceScreenTest {
+class LMAddressViewControllerTest : public ordertest::OrderScreenTest {
 protected:
     std::shared_ptr<LMAddressViewController> openList(const core::Json& list)
     {

@@ -1,14 +1,14 @@
 #include "app/commerce/LMExpressInfoViewController.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/commerce/CommerceScreenTestSupport.h"
+#include "tests/app/commerce/OrderScreenTestSupport.h"
 #include "tests/app/commerce/OrderTestSupport.h"
 
 namespace {
 
-using commercetest::RouteTarget;
+using ordertest::RouteTarget;
 
-class LMExpressInfoViewControllerTest : public commercetest::CommerceScreenTest {
+class LMExpressInfoViewControllerTest : public ordertest::OrderScreenTest {
 protected:
     std::shared_ptr<LMExpressInfoViewController> openFor(const core::Json& orderJson)
     {
@@ -29,8 +29,8 @@ TEST_F(LMExpressInfoViewControllerTest, TheRowGrowsWithCoursesAndParcels)
         double row, summary;
         size_t parcels;
     };
-    for (const auto& c : {Case{commercetest::orderJson("1", 11, 99, 2), 384, 140, 2}, Case{commercetest::packageJson("2", 3, 1), 574, 400, 1},
-                          Case{commercetest::orderJson("3", 11, 99, 0), 244, 140, 0}}) {
+    for (const auto& c : {Case{ordertest::orderJson("1", 11, 99, 2), 384, 140, 2}, Case{ordertest::packageJson("2", 3, 1), 574, 400, 1},
+                          Case{ordertest::orderJson("3", 11, 99, 0), 244, 140, 0}}) {
         SCOPED_TRACE(c.row);
         auto screen = openFor(c.order);
         ASSERT_TRUE(screen);
@@ -54,7 +54,7 @@ TEST_F(LMExpressInfoViewControllerTest, ATapOnANumberOpensItsTrackingPageOverHtt
 {
     const core::DateFormatter format("yyyy.MM.dd HH:mm");
     const double afternoon = *format.dateFromString("2026.11.21 14:05");
-    core::Json order = commercetest::orderJson("1", 11, 99, 2);
+    core::Json order = ordertest::orderJson("1", 11, 99, 2);
     order["expressInfo"][0] = {{"logisticId", "SF1&type=x#y"}, {"company", "顺丰 速运"}, {"sendTime", afternoon * 1000}};
     auto screen = openFor(order);
     ASSERT_TRUE(screen);

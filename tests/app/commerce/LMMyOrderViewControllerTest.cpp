@@ -7,14 +7,14 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
-#include "tests/app/commerce/CommerceScreenTestSupport.h"
+#include "tests/app/commerce/OrderScreenTestSupport.h"
 #include "tests/app/commerce/OrderTestSupport.h"
 
 namespace {
 
-using commercetest::orderJson;
-using commercetest::Reply;
-using commercetest::RouteTarget;
+using ordertest::orderJson;
+using ordertest::Reply;
+using ordertest::RouteTarget;
 
 const char* const kList = "/course/app/myOrder.json";
 const char* const kSubmit = "/course/app/orderSubmit.json";
@@ -22,11 +22,11 @@ const char* const kSurvey = "/api/survey/get.jsonp";
 const char* const kAnswer = "/api/survey/submit.jsonp";
 const char* const kCancel = "/api/order/cancel.json";
 
-class LMMyOrderViewControllerTest : public commercetest::CommerceScreenTest {
+class LMMyOrderViewControllerTest : public ordertest::OrderScreenTest {
 protected:
     void SetUp() override
     {
-        CommerceScreenTest::SetUp();
+        OrderScreenTest::SetUp();
         // The list serves m_count orders by offset and length, or fails while m_fail holds.
         server.route("GET", "course", kList, [state = m_state](const lmdemo::RecordedRequest& request) {
             std::lock_guard lock(state->mutex);

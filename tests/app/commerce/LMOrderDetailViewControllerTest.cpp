@@ -3,17 +3,17 @@
 #include "app/commerce/LMOrderDetailViewController.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/commerce/CommerceScreenTestSupport.h"
+#include "tests/app/commerce/OrderScreenTestSupport.h"
 #include "tests/app/commerce/OrderTestSupport.h"
 
 namespace {
 
-using commercetest::orderJson;
-using commercetest::Reply;
+using ordertest::orderJson;
+using ordertest::Reply;
 
 const char* const kDetail = "/course/app/order/detail.json";
 
-class LMOrderDetailViewControllerTest : public commercetest::CommerceScreenTest {
+class LMOrderDetailViewControllerTest : public ordertest::OrderScreenTest {
 protected:
     std::shared_ptr<LMOrderDetailViewController> openDetail(const core::Json& order, const std::string& id = "2026121320150018")
     {

@@ -6,7 +6,7 @@
 
 #include "platform/core/Json.h"
 
-namespace commercetest {
+namespace ordertest {
 
 // A single-course order of the given state; parcels and an address only when asked for.
 inline core::Json orderJson(const std::string& id, int status, double price = 399, int parcels = 0, bool address = false)
@@ -40,4 +40,4 @@ inline core::Json packageJson(const std::string& id, int courses, int parcels = 
     return order;
 }
 
-} // namespace commercetest
+} // namespace ordertest

@@ -20,12 +20,12 @@
 #include "testing/UIDriver.h"
 #include "tests/app/catalog/DiscoverTestSupport.h"
 
-namespace commercetest {
+namespace ordertest {
 
 using catalogtest::RouteTarget;
 using lmdemo::Reply;
 
-class CommerceScreenTest : public lmtest::Fresh {
+class OrderScreenTest : public lmtest::Fresh {
 protected:
     void SetUp() override
     {
@@ -87,4 +87,4 @@ protected:
     lmtest::UIDriver ui;
 };
 
-} // namespace commercetest
+} // namespace ordertest
