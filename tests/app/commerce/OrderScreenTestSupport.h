@@ -1,8 +1,8 @@
 #pragma once
 
-// Shared by the commerce screens' tests: the loopback platform, the real route map with the
-// screens of other areas standing in (RouteTarget records what they were opened with), a
-// signed-in learner, hints and screenshots.
+// Shared by the order and address screens' tests: the coin screens' fixture (the real route
+// map, stand-ins for other areas' screens, the loopback platform) with a signed-in learner,
+// hints, screenshots and the requests a path received.
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,38 +10,22 @@
 #include <string>
 
 #include "app/account/WUser.h"
-#include "app/frame/AppDelegate.h"
 #include "app/frame/LMHTTPManager.h"
-#include "app/kit/WNavigator.h"
-#include "demo/LoopbackServer.h"
 #include "platform/net/Operation.h"
 #include "platform/ui/ProgressHUD.h"
-#include "testing/Fresh.h"
-#include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "tests/app/commerce/CommerceTestSupport.h"
 
 namespace ordertest {
 
 using catalogtest::RouteTarget;
 using lmdemo::Reply;
 
-class OrderScreenTest : public lmtest::Fresh {
+class OrderScreenTest : public commercetest::CommerceScreenTest {
 protected:
     void SetUp() override
     {
-        Fresh::SetUp();
-        server.start();
-        // Screens of areas built elsewhere, before the real map: the earlier pattern wins.
-        catalogtest::setUpRoutes("RouteTarget");
-        auto nav = WNavigator::navigator();
-        for (const char* route : {"lm://recharge", "lm://login"})
-            nav->urlMap().add(route, "RouteTarget");
-        AppDelegate app;
-        app.setupUIAppearance();
-        app.setupURLMap();
-        URLAction::open("lm://root");
-        nav->window()->makeKeyAndVisible();
-        RouteTarget::opened.clear();
+        stubbedRoutes = {"lm://recharge", "lm://login"};
+        CommerceScreenTest::SetUp();
         WUser::sharedInstance()->setUserID(core::Json("20260001"));
     }
 
@@ -82,9 +66,6 @@ protected:
         auto all = server.requests("course", path);
         return all.empty() ? lmdemo::RecordedRequest{} : all.back();
     }
-
-    lmdemo::LoopbackServer server;
-    lmtest::UIDriver ui;
 };
 
 } // namespace ordertest
