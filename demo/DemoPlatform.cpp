@@ -196,6 +196,7 @@ void DemoPlatform::start()
     serveMyCourses();
     serveMessages();
     serveCoins();
+    serveOrders();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

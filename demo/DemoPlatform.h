@@ -9,6 +9,7 @@
 #include "demo/DemoAccountServer.h"
 #include "demo/DemoCoins.h"
 #include "demo/DemoLive.h"
+#include "demo/DemoOrders.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
 #include "platform/core/Json.h"
@@ -30,6 +31,8 @@ public:
     LoopbackServer& server() { return m_server; }
     // The push broker: answers the push service's acknowledgements for any product domain.
     MqttBroker& broker() { return m_broker; }
+    // The demo learner's orders and delivery addresses; a sign-up adds its order here.
+    DemoOrders& orders() { return m_orders; }
 
     static std::filesystem::path defaultDataDir();
     // The learner of the data folder's "learner.json" (an empty mail when it is missing).
@@ -61,12 +64,15 @@ private:
     void serveMessages();
     // Balance, packages, records and the receipt check of the course API; the store's packages.
     void serveCoins();
+    // Orders, parcels, the cancel survey and delivery addresses (DemoOrders.cpp).
+    void serveOrders();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
     std::filesystem::path m_dataDir;
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
+    DemoOrders m_orders;
     std::unique_ptr<DemoCoins> m_coins;
     LoopbackServer m_server;
     MqttBroker m_broker;

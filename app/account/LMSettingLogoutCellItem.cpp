@@ -1,7 +1,7 @@
 #include "app/account/LMSettingLogoutCellItem.h"
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
-#include "app/account/LMAccountLinks.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/messages/PZPushClient.h"
 #include "app/account/WUser.h"
 #include "app/catalog/LMCellAction.h"
@@ -62,7 +62,7 @@ void LMSettingLogoutCell::logout()
     PZAuthServer::sharedInstance()->logout();
     PZPushClient::sharedInstance()->unbindUser(WUser::sharedInstance()->userID());
     WUser::sharedInstance()->logout();
-    LMAccountLinks::shared()->updateAddressItem();
+    LMAddressManager::sharedInstance()->updateAddressItem();
     if (auto complete = m_complete)
         complete();
 }

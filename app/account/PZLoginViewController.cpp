@@ -1,7 +1,7 @@
 #include "app/account/PZLoginViewController.h"
 
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/LMAccountLinks.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/messages/PZPushClient.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
@@ -277,7 +277,7 @@ void PZLoginViewController::loginSucceeded()
 
 void PZLoginViewController::bindPushUser(const std::string& userID) { PZPushClient::sharedInstance()->bindUser(userID); }
 
-void PZLoginViewController::updateAddressItem() { LMAccountLinks::shared()->updateAddressItem(); }
+void PZLoginViewController::updateAddressItem() { LMAddressManager::sharedInstance()->updateAddressItem(); }
 
 void PZLoginViewController::loadUserStatus()
 {

@@ -6,6 +6,7 @@
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
 #include "app/commerce/LMAccountManager.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/frame/LMZamraShareHandler.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
@@ -49,7 +50,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         WUser::sharedInstance()->logout();
     }
     LMAccountManager::sharedInstance();
-    // FIXME: the address manager starts here once it is built.
+    LMAddressManager::sharedInstance();
 
     app.setStatusBarHidden(false);
     app.setStatusBarStyle(ui::StatusBarStyle::LightContent);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/account/LMAccountLinks.h"
 #include "app/account/WUser.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
@@ -25,19 +24,11 @@
 
 namespace accounttest {
 
-// Records the calls into the addresses. The push channel's unbinds join the same log as they
-// are sent (AccountScreenTest).
-class RecordingLinks : public LMAccountLinks {
-public:
-    void updateAddressItem() override
-    {
-        log.push_back("address");
-        if (onAddress)
-            onAddress();
-    }
-
+// The calls the screens make into other areas, in order. The push channel's unbinds join the log
+// as they are sent (AccountScreenTest).
+struct CallLog {
     std::vector<std::string> log;
-    std::function<void()> onUnbind, onAddress;
+    std::function<void()> onUnbind;
 };
 
 class AccountScreenTest : public lmtest::Fresh {
@@ -57,8 +48,7 @@ protected:
         URLAction::open("lm://root");
         nav->window()->makeKeyAndVisible();
         catalogtest::RouteTarget::opened.clear();
-        links = std::make_shared<RecordingLinks>();
-        LMAccountLinks::setShared(links);
+        links = std::make_shared<CallLog>();
 
         // The push channel with a connection object whose session goes nowhere; its requests
         // go to the loopback push host, which answers none of them.
@@ -115,7 +105,7 @@ protected:
 
     lmdemo::LoopbackServer server;
     lmtest::UIDriver ui;
-    std::shared_ptr<RecordingLinks> links;
+    std::shared_ptr<CallLog> links;
     std::shared_ptr<lmtest::FakeMqttSession::Registry> mqtt;
 };
 
