@@ -191,6 +191,7 @@ void DemoPlatform::start()
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
     serveAccountServices();
     serveLessons();
+    serveOrders();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

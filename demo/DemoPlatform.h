@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/DemoAccountServer.h"
+#include "demo/DemoOrders.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
 #include "platform/core/Json.h"
@@ -28,6 +29,8 @@ public:
     LoopbackServer& server() { return m_server; }
     // The push broker: answers the push service's acknowledgements for any product domain.
     MqttBroker& broker() { return m_broker; }
+    // The demo learner's orders and delivery addresses; a sign-up adds its order here.
+    DemoOrders& orders() { return m_orders; }
 
     static std::filesystem::path defaultDataDir();
     // The learner of the data folder's "learner.json" (an empty mail when it is missing).
@@ -49,12 +52,15 @@ private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     void serveLessons();
+    // Orders, parcels, the cancel survey and delivery addresses (DemoOrders.cpp).
+    void serveOrders();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
     std::filesystem::path m_dataDir;
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
+    DemoOrders m_orders;
     LoopbackServer m_server;
     MqttBroker m_broker;
     core::Json m_lessonRecords = core::Json::array();

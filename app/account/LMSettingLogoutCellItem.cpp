@@ -2,6 +2,7 @@
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/LMAccountLinks.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/account/WUser.h"
 #include "app/catalog/LMCellAction.h"
 #include "app/kit/UIView+Sizes.h"
@@ -61,7 +62,7 @@ void LMSettingLogoutCell::logout()
     PZAuthServer::sharedInstance()->logout();
     LMAccountLinks::shared()->unbindUser(WUser::sharedInstance()->userID());
     WUser::sharedInstance()->logout();
-    LMAccountLinks::shared()->updateAddressItem();
+    LMAddressManager::sharedInstance()->updateAddressItem();
     if (auto complete = m_complete)
         complete();
 }

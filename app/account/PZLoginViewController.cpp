@@ -2,6 +2,7 @@
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/LMAccountLinks.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/PZLogManager.h"
@@ -276,7 +277,7 @@ void PZLoginViewController::loginSucceeded()
 
 void PZLoginViewController::bindPushUser(const std::string& userID) { LMAccountLinks::shared()->bindUser(userID); }
 
-void PZLoginViewController::updateAddressItem() { LMAccountLinks::shared()->updateAddressItem(); }
+void PZLoginViewController::updateAddressItem() { LMAddressManager::sharedInstance()->updateAddressItem(); }
 
 void PZLoginViewController::loadUserStatus()
 {

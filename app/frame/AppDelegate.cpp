@@ -5,6 +5,7 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/frame/LMZamraShareHandler.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
@@ -45,7 +46,8 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         PZAuthServer::sharedInstance()->logout();
         WUser::sharedInstance()->logout();
     }
-    // FIXME: the coin account and address managers start here once commerce is built.
+    // FIXME: the coin account manager starts here once it is built.
+    LMAddressManager::sharedInstance();
 
     app.setStatusBarHidden(false);
     app.setStatusBarStyle(ui::StatusBarStyle::LightContent);

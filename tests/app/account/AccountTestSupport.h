@@ -23,7 +23,7 @@
 
 namespace accounttest {
 
-// Records the calls into the push channel and the addresses, and plays the coin balance.
+// Records the calls into the push channel and plays the coin balance.
 class RecordingLinks : public LMAccountLinks {
 public:
     void bindUser(const std::string& userID) override { log.push_back("bind " + userID); }
@@ -34,16 +34,10 @@ public:
             onUnbind();
     }
     void offPush() override { log.push_back("offPush"); }
-    void updateAddressItem() override
-    {
-        log.push_back("address");
-        if (onAddress)
-            onAddress();
-    }
     core::Signal<int> coin() override { return coins; }
 
     std::vector<std::string> log;
-    std::function<void()> onUnbind, onAddress;
+    std::function<void()> onUnbind;
     core::ReplaySubject<int> coins;
 };
 
