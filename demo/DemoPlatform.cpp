@@ -171,6 +171,7 @@ void DemoPlatform::start()
         if (!reply)
             return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
         fillServedRecords(*reply, m_lessonRecords);
+        m_signUp.markBought(*reply, id);
         return Reply::json(*reply);
     });
     // The hosted analytics receiver takes every batch.
@@ -192,6 +193,7 @@ void DemoPlatform::start()
     serveAccountServices();
     serveLessons();
     serveOrders();
+    serveSignUp();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)
