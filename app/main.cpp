@@ -108,8 +108,11 @@ int main(int argc, char** argv)
     ui::Application::shared().launch(delegate);
     if (signInMail && !signIn(*signInMail, *signInPassword))
         return 1;
-    if (route)
+    if (route) {
+        // Launch's own requests (the coin packages among them) land before the route opens.
+        runUntilQuiet(0.5, 15);
         URLAction::open(*route);
+    }
     runUntilQuiet(0.5, 15);
 
     if (screenshot) {

@@ -75,6 +75,7 @@ void fillServedRecords(core::Json& detail, const core::Json& served)
 
 DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
     : m_dataDir(std::move(dataDir))
+    , m_coins(std::make_unique<DemoCoins>(m_dataDir / "coins.json"))
 {
 }
 
@@ -194,6 +195,7 @@ void DemoPlatform::start()
     serveLessons();
     serveOrders();
     serveSignUp();
+    serveCoins();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/DemoAccountServer.h"
+#include "demo/DemoCoins.h"
 #include "demo/DemoOrders.h"
 #include "demo/DemoSignUp.h"
 #include "demo/LoopbackServer.h"
@@ -50,6 +51,8 @@ public:
     // Install activations are confirmed too.
     void acceptAnalytics(const std::string& uploadKey);
     std::vector<std::string> analyticsLines() const;
+    // The demo learner's study coins (data folder's "coins.json"), from construction on.
+    DemoCoins& coins() { return *m_coins; }
 
 private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
@@ -59,6 +62,8 @@ private:
     void serveOrders();
     // The sign-up summary and the paid and free sign-ups (DemoSignUp.cpp).
     void serveSignUp();
+    // Balance, packages, records and the receipt check of the course API; the store's packages.
+    void serveCoins();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<DemoAccountServer> m_accounts;
     DemoOrders m_orders;
     DemoSignUp m_signUp{m_orders};
+    std::unique_ptr<DemoCoins> m_coins;
     LoopbackServer m_server;
     MqttBroker m_broker;
     core::Json m_lessonRecords = core::Json::array();

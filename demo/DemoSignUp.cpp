@@ -186,6 +186,7 @@ bool DemoSignUp::addOrder(const std::string& courseId, const core::Json& data, c
 void DemoPlatform::serveSignUp()
 {
     m_signUp.load(m_dataDir);
+    m_signUp.setDebit([this](int coins, const std::string& text) { return m_coins->debit(coins, text); });
     m_signUp.serve(m_server);
 }
 

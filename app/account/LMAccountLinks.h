@@ -3,11 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/Signal.h"
-
-// What the account screens ask of the push channel and the study-coin account. Those areas
-// install their own links when they are built; until then the default does nothing and shows a
-// balance of 0.
+// What the account screens ask of the push channel. That area installs its own links when it is
+// built; until then the default does nothing.
 //   LMAccountLinks::shared()->unbindUser(WUser::sharedInstance()->userID());
 // Main thread only. A process reset puts the default back.
 class LMAccountLinks {
@@ -23,6 +20,4 @@ public:
     virtual void unbindUser(const std::string& userID) {}
     // Stops the course reminders.
     virtual void offPush() {}
-    // The study-coin balance: the current value at once, then every change.
-    virtual core::Signal<int> coin() { return core::Signal<int>::just(0); }
 };

@@ -1,6 +1,6 @@
 #include "app/commerce/LMPurchaseCourseViewController.h"
 
-#include "app/account/LMAccountLinks.h"
+#include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/commerce/LMCourseAddressCellItem.h"
 #include "app/commerce/LMCourseRemindCellItem.h"
@@ -14,20 +14,6 @@
 #include "platform/ui/NavigationController.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMPurchaseCourseViewController);
-
-namespace {
-
-// FIXME: the coin account's balance and refresh.
-int coinBalance()
-{
-    int coins = 0;
-    auto once = LMAccountLinks::shared()->coin().subscribe([&](const int& value) { coins = value; });
-    return coins;
-}
-
-void updateAccount() {}
-
-} // namespace
 
 std::string LMPurchaseCourseViewController::signUpText(const std::string& mobile, const LMSubmitCellItem& course, const core::Json& address)
 {
@@ -69,7 +55,7 @@ void LMPurchaseCourseViewController::submit(const LMSubmitCellItem& course, bool
         return;
     }
     // Coins and yuan are one to one; a balance equal to the price is enough.
-    if (float(coinBalance()) < float(course.courseSalePrice)) {
+    if (float(LMAccountManager::sharedInstance()->coin()) < float(course.courseSalePrice)) {
         URLAction::openWithQuery("lm://recharge", {{"courseSalePrice", course.courseSalePrice}}, true);
         return;
     }
@@ -84,7 +70,7 @@ void LMPurchaseCourseViewController::submit(const LMSubmitCellItem& course, bool
                 return;
             }
             // The coins were spent.
-            updateAccount();
+            LMAccountManager::sharedInstance()->updateAccount();
             static_cast<LMPurchaseCourseViewController&>(screen).submissionSucceeded();
         }));
 }

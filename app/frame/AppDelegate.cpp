@@ -5,6 +5,7 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
+#include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/frame/LMZamraShareHandler.h"
 #include "app/frame/PZLogManager.h"
@@ -46,7 +47,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         PZAuthServer::sharedInstance()->logout();
         WUser::sharedInstance()->logout();
     }
-    // FIXME: the coin account manager starts here once it is built.
+    LMAccountManager::sharedInstance();
     LMAddressManager::sharedInstance();
 
     app.setStatusBarHidden(false);

@@ -23,7 +23,7 @@
 
 namespace accounttest {
 
-// Records the calls into the push channel and plays the coin balance.
+// Records the calls into the push channel.
 class RecordingLinks : public LMAccountLinks {
 public:
     void bindUser(const std::string& userID) override { log.push_back("bind " + userID); }
@@ -34,11 +34,9 @@ public:
             onUnbind();
     }
     void offPush() override { log.push_back("offPush"); }
-    core::Signal<int> coin() override { return coins; }
 
     std::vector<std::string> log;
     std::function<void()> onUnbind;
-    core::ReplaySubject<int> coins;
 };
 
 class AccountScreenTest : public lmtest::Fresh {
@@ -59,7 +57,6 @@ protected:
         nav->window()->makeKeyAndVisible();
         catalogtest::RouteTarget::opened.clear();
         links = std::make_shared<RecordingLinks>();
-        links->coins.sendNext(0);
         LMAccountLinks::setShared(links);
     }
 

@@ -22,7 +22,6 @@ protected:
         screen = SignUpTest::open<LMPurchaseCourseViewController>("lm://purchase", summaryReply);
         return screen;
     }
-    void setBalance(int coins) { links->coins.sendNext(coins); }
     size_t submissions() const { return server.requests("course", kSubmitPath).size(); }
     // Taps the green button and lets any request finish.
     void submit()
@@ -205,8 +204,12 @@ TEST_F(LMPurchaseCourseViewControllerTest, ASignUpRunsCompleteOnceRefreshesCoins
     EXPECT_EQ(completed, 0);
 
     replyToSubmission(lmdemo::Reply::json({{"status", 1}}));
+    const size_t balanceReads = balanceRequests();
+    setBalance(70);
     submit();
     EXPECT_EQ(hint(*screen), "报名成功");
+    EXPECT_EQ(balanceRequests(), balanceReads + 1) << "the coins were spent";
+    EXPECT_EQ(LMAccountManager::sharedInstance()->coin(), 70);
     EXPECT_TRUE(nav->view()->isUserInteractionEnabled());
     advance(1);
     ui.runUntilIdle();

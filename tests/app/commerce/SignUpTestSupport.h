@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/commerce/LMSubmitFormViewController.h"
 #include "app/frame/LMHTTPManager.h"
@@ -17,6 +18,7 @@ namespace signuptest {
 
 using Json = core::Json;
 inline const char* const kSummaryPath = "/course/app/pay.json";
+inline const char* const kBalancePath = "/course/app/user/balance.json";
 
 inline Json summary(Json address = nullptr, double price = 30)
 {
@@ -32,6 +34,7 @@ protected:
     {
         Fresh::SetUp();
         server.start();
+        server.reply("GET", "course", kBalancePath, lmdemo::Reply::json({{"data", {{"balance", 0}}}}));
         // Screens the forms open stand in, before the real map: the earlier pattern wins.
         catalogtest::setUpRoutes("RouteTarget");
         auto nav = WNavigator::navigator();
@@ -42,9 +45,6 @@ protected:
         app.setupURLMap();
         URLAction::open("lm://root");
         nav->window()->makeKeyAndVisible();
-        links = std::make_shared<accounttest::RecordingLinks>();
-        links->coins.sendNext(0);
-        LMAccountLinks::setShared(links);
         auto user = WUser::sharedInstance();
         user->setUserID(core::Json("20260001"));
         user->setCellphone("13800138000");
@@ -86,6 +86,13 @@ protected:
                 out.push_back(row->cellClass());
         return out;
     }
+    // The balance the course API answers from now on, and the one the coin account shows.
+    void setBalance(int coins)
+    {
+        server.reply("GET", "course", kBalancePath, lmdemo::Reply::json({{"data", {{"balance", coins}}}}));
+        LMAccountManager::sharedInstance()->setCoin(coins);
+    }
+    size_t balanceRequests() const { return server.requests("course", kBalancePath).size(); }
     static std::shared_ptr<LMAddressCellItem> setDefaultAddress(const Json& json)
     {
         auto address = json.is_null() ? nullptr : WObject::create<LMAddressCellItem>(json);
@@ -95,7 +102,6 @@ protected:
 
     lmdemo::LoopbackServer server;
     lmtest::UIDriver ui;
-    std::shared_ptr<accounttest::RecordingLinks> links;
     int completed = 0;
 };
 
