@@ -2,6 +2,7 @@
 // loopback and points every host role at it. --sign-in signs a learner in through the account
 // server's mail sign-in before the route opens.
 //   lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]
+// A route may carry its query as text values: --open "lm://purchase?courseId=1024".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,12 +13,14 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
+#include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -42,7 +45,8 @@ void runUntilQuiet(double quiet, double limit)
     }
 }
 
-// Signs in as the sign-in screens do: the mail sign-in, then the current user from the user status.
+// Signs in as the sign-in screens do: the mail sign-in, the current user from the user status,
+// then the learner's addresses.
 bool signIn(const std::string& mail, const std::string& password)
 {
     if (auto error = PZAuthServer::sharedInstance()->loginWithUserName(mail, password)) {
@@ -51,6 +55,7 @@ bool signIn(const std::string& mail, const std::string& password)
         return false;
     }
     PZLoginViewController::loadUserStatus();
+    LMAddressManager::sharedInstance()->updateAddressItem();
     return true;
 }
 
@@ -111,7 +116,12 @@ int main(int argc, char** argv)
     if (route) {
         // Launch's own requests (the coin packages among them) land before the route opens.
         runUntilQuiet(0.5, 15);
-        URLAction::open(*route);
+        const auto mark = route->find('?');
+        core::ValueMap query;
+        if (mark != std::string::npos)
+            for (auto& [key, value] : net::parseQuery(std::string_view(*route).substr(mark + 1)))
+                query.emplace(key, value);
+        URLAction::openWithQuery(route->substr(0, mark), query);
     }
     runUntilQuiet(0.5, 15);
 

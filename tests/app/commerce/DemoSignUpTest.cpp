@@ -1,6 +1,17 @@
+#include "app/account/WUser.h"
+#include "app/catalog/LMCourseDetailViewController.h"
+#include "app/commerce/LMFreeSubmitViewController.h"
+#include "app/commerce/LMSubmitBtnCellItem.h"
+#include "app/frame/AppDelegate.h"
 #include "app/frame/LMHTTPManager.h"
+#include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/net/Operation.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "testing/UIDriver.h"
 
 namespace {
 
@@ -115,4 +126,46 @@ TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)
     EXPECT_EQ(demo.orders().orders().front()["itemId"], "1026");
     EXPECT_EQ(isBuy("1026"), 1);
     EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", text)["info"], "您已报名该课程");
+}
+
+TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
+{
+    auto user = WUser::sharedInstance();
+    user->setUserID(core::Json("20260001"));
+    user->setCellphone("13800138000");
+    auto nav = WNavigator::navigator();
+    nav->urlMap().add("lm://root", "RouteTarget");
+    AppDelegate().setupURLMap();
+    URLAction::open("lm://root");
+    nav->window()->makeKeyAndVisible();
+    int updates = 0;
+    core::Lifetime observing;
+    observing += core::NotificationCenter::defaultCenter().addObserver("updateCourse", nullptr, [&](const core::Notification&) { ++updates; });
+
+    lmtest::UIDriver ui;
+    auto idle = [&] {
+        auto base = LMHTTPManager::baseManager()->client()->operationQueue();
+        auto course = LMHTTPManager::courseManager()->client()->operationQueue();
+        return base->operationCount() == 0 && course->operationCount() == 0;
+    };
+    auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() && idle(); }));
+    ui.runUntilIdle();
+    ASSERT_FALSE(detail->bottomBar()->isHidden());
+
+    ASSERT_TRUE(ui.tap(detail->signUpButton()));
+    ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
+    ui.runUntilIdle();
+    auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(detail->navigationController()->topViewController());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
+    ASSERT_TRUE(ui.runUntil([&] { return demo.signUp().signedUp("1026") && idle(); }));
+    ui.runUntilIdle();
+    advance(1);
+    ASSERT_TRUE(ui.runUntil([&] { return detail->navigationController()->topViewController() == detail && idle(); }));
+    ui.runUntilIdle();
+    EXPECT_EQ(updates, 1);
+    EXPECT_TRUE(detail->bottomBar()->isHidden()) << "bought: no sign-up bar";
+    EXPECT_EQ(demo.orders().orders().front()["itemId"], "1026");
 }
