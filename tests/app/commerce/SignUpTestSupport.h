@@ -28,34 +28,15 @@ inline Json summary(Json address = nullptr, double price = 30)
     return {{"data", data}};
 }
 
-class SignUpTest : public lmtest::Fresh {
+class SignUpTest : public accounttest::AccountScreenTest {
 protected:
     void SetUp() override
     {
-        Fresh::SetUp();
-        server.start();
+        AccountScreenTest::SetUp();
         server.reply("GET", "course", kBalancePath, lmdemo::Reply::json({{"data", {{"balance", 0}}}}));
-        // Screens the forms open stand in, before the real map: the earlier pattern wins.
-        catalogtest::setUpRoutes("RouteTarget");
-        auto nav = WNavigator::navigator();
-        for (const char* route : {"lm://recharge", "lm://bindcellphone", "lm://address"})
-            nav->urlMap().add(route, "RouteTarget");
-        AppDelegate app;
-        app.setupUIAppearance();
-        app.setupURLMap();
-        URLAction::open("lm://root");
-        nav->window()->makeKeyAndVisible();
-        auto user = WUser::sharedInstance();
-        user->setUserID(core::Json("20260001"));
-        user->setCellphone("13800138000");
+        signIn();
     }
-
-    // The text of the hint over a screen, "" without one.
-    static std::string hint(ui::ViewController& screen)
-    {
-        auto hud = ui::ProgressHUD::HUDForView(screen.view());
-        return hud ? hud->detailsLabelText() : std::string();
-    }
+    std::vector<std::string> standInRoutes() const override { return {"lm://recharge", "lm://bindcellphone", "lm://address"}; }
 
     template <class Screen>
     std::shared_ptr<Screen> open(const std::string& route, const Json& summaryReply, const std::string& courseId = "1024")
@@ -100,8 +81,6 @@ protected:
         return address;
     }
 
-    lmdemo::LoopbackServer server;
-    lmtest::UIDriver ui;
     int completed = 0;
 };
 
