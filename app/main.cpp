@@ -2,7 +2,6 @@
 // loopback and points every host role at it. --sign-in signs a learner in through the account
 // server's mail sign-in before the route opens.
 //   lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]
-// A route may carry its query as text values: --open "lm://purchase?courseId=1024".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +19,6 @@
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
-#include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -116,12 +114,7 @@ int main(int argc, char** argv)
     if (route) {
         // Launch's own requests (the coin packages among them) land before the route opens.
         runUntilQuiet(0.5, 15);
-        const auto mark = route->find('?');
-        core::ValueMap query;
-        if (mark != std::string::npos)
-            for (auto& [key, value] : net::parseQuery(std::string_view(*route).substr(mark + 1)))
-                query.emplace(key, value);
-        URLAction::openWithQuery(route->substr(0, mark), query);
+        URLAction::open(*route);
     }
     runUntilQuiet(0.5, 15);
 

@@ -104,8 +104,26 @@ TEST_F(LMFreeSubmitViewControllerTest, TheSubmissionSendsThePhoneWithTheCommonFi
     EXPECT_EQ(LMFreeSubmitViewController::signUpText("1\"3"), R"({"mobile":"1\"3"})");
 }
 
-TEST_F(LMFreeSubmitViewControllerTest, TheCourseIdStaysOnePathSegment)
+TEST_F(LMFreeSubmitViewControllerTest, TheCourseIdComesFromTheQueryOrTheAddressAndStaysOnePathSegment)
 {
+    struct Case {
+        const char* url;
+        core::ValueMap query;
+        const char* courseId;
+    };
+    const Case cases[] = {
+        {"lm://freeSubmit", {{"courseId", "1026"}}, "1026"},
+        {"lm://freeSubmit", {{"courseId", 1026}}, "1026"},
+        {"lm://freeSubmit?courseId=1027", {}, "1027"},
+        {"lm://freeSubmit?courseId=1027", {{"courseId", "1026"}}, "1026"},
+        {"lm://freeSubmit", {{"courseId", std::function<void()>([] {})}}, ""},
+    };
+    for (const auto& c : cases) {
+        LMFreeSubmitViewController form;
+        form.initWithNavigatorURL(c.url, c.query);
+        EXPECT_EQ(form.courseId(), c.courseId) << c.url;
+    }
+
     EXPECT_EQ(LMFreeSubmitViewController::submitPath("1026"), "pay/freeSubmit/1026.json");
     EXPECT_EQ(LMFreeSubmitViewController::submitPath("../../api/order/cancel?x=1#"), "pay/freeSubmit/..%2F..%2Fapi%2Forder%2Fcancel%3Fx%3D1%23.json");
 }
