@@ -172,6 +172,7 @@ void DemoPlatform::start()
         if (!reply)
             return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
         fillServedRecords(*reply, m_lessonRecords);
+        m_signUp.markBought(*reply, id);
         return Reply::json(*reply);
     });
     // The hosted analytics receiver takes every batch.
@@ -197,6 +198,7 @@ void DemoPlatform::start()
     serveMessages();
     serveCoins();
     serveOrders();
+    serveSignUp();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

@@ -10,6 +10,7 @@
 #include "demo/DemoCoins.h"
 #include "demo/DemoLive.h"
 #include "demo/DemoOrders.h"
+#include "demo/DemoSignUp.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
 #include "platform/core/Json.h"
@@ -33,6 +34,8 @@ public:
     MqttBroker& broker() { return m_broker; }
     // The demo learner's orders and delivery addresses; a sign-up adds its order here.
     DemoOrders& orders() { return m_orders; }
+    // Paid and free sign-ups; each adds its order to orders().
+    DemoSignUp& signUp() { return m_signUp; }
 
     static std::filesystem::path defaultDataDir();
     // The learner of the data folder's "learner.json" (an empty mail when it is missing).
@@ -66,6 +69,8 @@ private:
     void serveCoins();
     // Orders, parcels, the cancel survey and delivery addresses (DemoOrders.cpp).
     void serveOrders();
+    // The sign-up summary and the paid and free sign-ups (DemoSignUp.cpp).
+    void serveSignUp();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
@@ -73,6 +78,7 @@ private:
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
     DemoOrders m_orders;
+    DemoSignUp m_signUp{m_orders};
     std::unique_ptr<DemoCoins> m_coins;
     LoopbackServer m_server;
     MqttBroker m_broker;

@@ -40,7 +40,7 @@ protected:
         // Screens of areas built elsewhere, before the real map: the earlier pattern wins.
         catalogtest::setUpRoutes("RouteTarget");
         auto nav = WNavigator::navigator();
-        for (const char* route : {"lm://msgCenter", "lm://download_center", "lm://account", "lm://address", "lm://my_order"})
+        for (const auto& route : standInRoutes())
             nav->urlMap().add(route, "RouteTarget");
         AppDelegate app;
         app.setupUIAppearance();
@@ -75,6 +75,11 @@ protected:
         return n;
     }
 
+    // The routes the screens under test open, answered by RouteTarget.
+    virtual std::vector<std::string> standInRoutes() const
+    {
+        return {"lm://msgCenter", "lm://download_center", "lm://account", "lm://address", "lm://my_order"};
+    }
     static void signIn(const std::string& phone = "13800138000")
     {
         auto user = WUser::sharedInstance();
