@@ -119,6 +119,7 @@ void LMCourseSchedulePlayerController::playItem()
 {
     if (!m_playingItem)
         return;
+    setTitle(m_playingItem->title);
     wNavigationItem()->setTitle(m_playingItem->title);
     const auto& lesson = m_playingItem->lesson;
     setRecordInfo(lesson ? lesson->recordInfo : nullptr);

@@ -5,6 +5,7 @@
 #include "app/playback/LMFileManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Json.h"
+#include "platform/net/Url.h"
 #include "platform/ui/NavigationItem.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMLocalPlayerViewController);
@@ -38,9 +39,14 @@ std::optional<std::filesystem::path> LMLocalPlayerViewController::fileInside(con
     return file;
 }
 
-void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
+void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& given)
 {
-    LMLiveViewController::initWithNavigatorURL(url, query);
+    // A route written out as an address carries its texts in the address itself.
+    core::ValueMap query = given;
+    if (const auto mark = url.find('?'); mark != std::string::npos && query.empty())
+        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1)))
+            query.emplace(key, value);
+    LMReplayViewController::initWithNavigatorURL(url, query);
     // A path from elsewhere than the download folder is not played.
     const auto path = idText(core::at(query, "path"));
     const auto file = fileInside(path.value_or(""), LMFileManager::sharedInstance()->mp4FileDirectory());
@@ -51,7 +57,7 @@ void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, c
 
 void LMLocalPlayerViewController::viewDidLoad()
 {
-    LMLiveViewController::viewDidLoad();
+    LMReplayViewController::viewDidLoad();
     setupPullToRefreshAndLoadMore();
     if (prlmWrapper())
         prlmWrapper()->triggerPullToRefresh();
@@ -59,6 +65,7 @@ void LMLocalPlayerViewController::viewDidLoad()
 
 void LMLocalPlayerViewController::fetchInfo()
 {
+    setTitle(inTitle());
     wNavigationItem()->setTitle(inTitle());
     if (localVideoPath().empty()) {
         showHint("视频文件不存在", 1);
@@ -69,7 +76,8 @@ void LMLocalPlayerViewController::fetchInfo()
 
 std::string LMLocalPlayerViewController::urlWithString(const std::string&)
 {
-    return localVideoPath().empty() ? std::string() : "file://" + localVideoPath();
+    // The player takes a file by its plain path.
+    return localVideoPath();
 }
 
 void LMLocalPlayerViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&) { requestPage(0, true); }

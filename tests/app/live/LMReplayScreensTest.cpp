@@ -21,6 +21,7 @@
 #include "demo/LoopbackServer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/Url.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/ui/TableView.h"
 #include "testing/FakeMediaEngine.h"
@@ -118,8 +119,9 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     auto screen = open<LMLocalPlayerViewController>(
         "lm://local_player", {{"path", file}, {"title", "第1课 发音"}, {"courseId", "1234"}, {"lessonId", "1-2-2"}});
     ASSERT_TRUE(engine());
-    EXPECT_EQ(engine()->url, "file://" + std::filesystem::canonical(file).string());
+    EXPECT_EQ(engine()->url, std::filesystem::canonical(file).string());
     EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
+    EXPECT_TRUE(ui.findText("第1课 发音"));
     EXPECT_FALSE(screen->live());
     EXPECT_FALSE(screen->sideView()->isHidden()) << "recorded form: rate and back ten seconds";
 
@@ -177,6 +179,17 @@ TEST_F(ReplayScreensTest, LocalReplayIdsStayTextAndOnlyDownloadsPlay)
         {"the folder itself", {{"path", LMFileManager::sharedInstance()->mp4FileDirectory().string()}}, "0", false},
         {"no path", {}, "0", false},
     };
+    // Written out as an address, the route carries its texts in it.
+    auto linked = std::dynamic_pointer_cast<LMLocalPlayerViewController>(
+        URLAction::open("lm://local_player?path=" + net::percentEncode(file) + "&title=%E7%AC%AC1%E8%AF%BE&courseId=12&lessonId=3-4"));
+    ASSERT_TRUE(linked);
+    settle();
+    EXPECT_EQ(linked->localVideoPath(), std::filesystem::canonical(file).string());
+    EXPECT_EQ(linked->inTitle(), "第1课");
+    EXPECT_EQ(linked->courseId(), "12");
+    EXPECT_EQ(linked->lessonId(), "3-4");
+    linked->_dismiss();
+    ui.runUntilIdle();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
