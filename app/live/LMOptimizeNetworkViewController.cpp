@@ -52,7 +52,7 @@ void LMOptimizeNetworkViewController::viewDidLoad()
     m_commitButton->sizeToFit();
     const auto weak = std::weak_ptr<LMOptimizeNetworkViewController>(selfAs<LMOptimizeNetworkViewController>());
     m_commitButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { commitAction(); }));
-    wNavigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(m_commitButton));
+    navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(m_commitButton));
 }
 
 void LMOptimizeNetworkViewController::viewDidAppear(bool animated)

@@ -131,7 +131,7 @@ TEST_F(OptimizeNetworkTest, CarrierRegionAndCommitReachTheVendorOverHttps)
         if (live)
             EXPECT_TRUE(ui.writePNG(home() / "optimize-network.png"));
 
-        screen->commitAction();
+        ASSERT_TRUE(ui.tapText("确定"));
         settle();
         const auto view = requests("/cdn/viewname/上海/电信");
         ASSERT_EQ(view.size(), 1u);
