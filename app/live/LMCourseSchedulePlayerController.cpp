@@ -1,7 +1,5 @@
 #include "app/live/LMCourseSchedulePlayerController.h"
 
-#include <algorithm>
-
 #include "app/catalog/LMCourseScheduleHeaderItem.h"
 #include "app/catalog/LMCourseScheduleLessonItem.h"
 #include "app/catalog/LMLessonModel.h"
@@ -158,7 +156,8 @@ void LMCourseSchedulePlayerController::didSelectObject(const std::shared_ptr<WTa
                                                        const std::optional<ui::IndexPath>&)
 {
     if (auto chapter = std::dynamic_pointer_cast<LMCourseScheduleHeaderItem>(object)) {
-        toggleChapter(chapter, tableView);
+        if (auto section = oneDItems())
+            chapter->toggleIn(section->items, tableView, 0);
     } else if (auto lesson = std::dynamic_pointer_cast<LMCourseScheduleLessonItem>(object)) {
         if (lesson == m_playingItem)
             return;
@@ -167,33 +166,6 @@ void LMCourseSchedulePlayerController::didSelectObject(const std::shared_ptr<WTa
         m_playingItem = lesson;
         playItem();
     }
-}
-
-void LMCourseSchedulePlayerController::toggleChapter(const std::shared_ptr<LMCourseScheduleHeaderItem>& chapter, ui::TableView& tableView)
-{
-    auto section = oneDItems();
-    if (!section)
-        return;
-    auto& rows = section->items;
-    const auto at = std::find(rows.begin(), rows.end(), std::static_pointer_cast<WTableViewCellItem>(chapter));
-    if (at == rows.end())
-        return;
-    const size_t i = size_t(at - rows.begin());
-    const auto& lessons = chapter->subList;
-    std::vector<ui::IndexPath> affected;
-    for (size_t k = 0; k < lessons.size(); ++k)
-        affected.push_back({0, int(i + 1 + k)});
-    tableView.beginUpdates();
-    if (chapter->selected.get()) {
-        const size_t end = std::min(rows.size(), i + 1 + lessons.size());
-        rows.erase(rows.begin() + std::ptrdiff_t(i + 1), rows.begin() + std::ptrdiff_t(end));
-        tableView.deleteRowsAtIndexPaths(affected, ui::TableViewRowAnimation::Bottom);
-    } else {
-        rows.insert(rows.begin() + std::ptrdiff_t(i + 1), lessons.begin(), lessons.end());
-        tableView.insertRowsAtIndexPaths(affected, ui::TableViewRowAnimation::Top);
-    }
-    tableView.endUpdates();
-    chapter->setSelected(!chapter->selected.get());
 }
 
 void LMCourseSchedulePlayerController::_dismiss()

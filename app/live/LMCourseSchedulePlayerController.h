@@ -74,8 +74,6 @@ public:
     void _dismiss() override;
 
 private:
-    void toggleChapter(const std::shared_ptr<LMCourseScheduleHeaderItem>& chapter, ui::TableView& tableView);
-
     Rows m_courseInfos;
     std::vector<std::shared_ptr<LMTeacher>> m_teachers;
     std::shared_ptr<LMCourseScheduleLessonItem> m_playingItem;

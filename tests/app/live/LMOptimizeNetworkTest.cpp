@@ -128,8 +128,9 @@ TEST_F(OptimizeNetworkTest, CarrierRegionAndCommitReachTheVendorOverHttps)
         ASSERT_TRUE(ui.tapText("上海"));
         ui.runUntilIdle();
         EXPECT_EQ(screen->districtTitleItem()->selectedBtn.get(), "上海");
-        if (live)
+        if (live) {
             EXPECT_TRUE(ui.writePNG(home() / "optimize-network.png"));
+        }
 
         ASSERT_TRUE(ui.tapText("确定"));
         settle();
