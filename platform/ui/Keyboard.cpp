@@ -4,6 +4,8 @@
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 
 namespace ui {
 
@@ -18,6 +20,36 @@ Rect Keyboard::frame() const
 {
     const Size screen = Screen::main().size();
     return {0, screen.height - m_height, screen.width, m_height};
+}
+
+bool Keyboard::insertText(const std::string& text)
+{
+    auto responder = Responder::firstResponder();
+    if (auto f = std::dynamic_pointer_cast<TextField>(responder))
+        return f->insertText(text);
+    if (auto t = std::dynamic_pointer_cast<TextView>(responder))
+        return t->insertText(text);
+    return false;
+}
+
+bool Keyboard::deleteBackward()
+{
+    auto responder = Responder::firstResponder();
+    if (auto f = std::dynamic_pointer_cast<TextField>(responder))
+        return f->deleteBackward();
+    if (auto t = std::dynamic_pointer_cast<TextView>(responder))
+        return t->deleteBackward();
+    return false;
+}
+
+bool Keyboard::pressReturn()
+{
+    auto responder = Responder::firstResponder();
+    if (auto f = std::dynamic_pointer_cast<TextField>(responder))
+        return f->pressReturn();
+    if (auto t = std::dynamic_pointer_cast<TextView>(responder))
+        return t->insertText("\n");
+    return false;
 }
 
 void Keyboard::post(const std::string& name, const Rect& begin, const Rect& end)
