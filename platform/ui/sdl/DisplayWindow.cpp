@@ -55,6 +55,12 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const Options& options, std::
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("no display: ") + SDL_GetError());
+    // Without a desktop SDL falls back to drawing off screen, where no person would see it.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "x11" && driver != "wayland") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("no desktop display (set DISPLAY)");
+    }
 
     std::unique_ptr<DisplayWindow> display(new DisplayWindow());
     display->m_scale = options.scale > 0 ? options.scale : Screen::main().scale();
