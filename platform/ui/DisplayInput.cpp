@@ -210,10 +210,7 @@ bool DisplayInput::goBack()
     const Rect r = view->convertRect(view->bounds(), nullptr);
     const Point from{r.x() + 1, r.y() + r.height() / 2}, to{r.x() + r.width() * 2 / 3, from.y};
     const size_t before = nav->viewControllers().size();
-    window->sendTouch(TouchPhase::Began, from, kEscapeTouch);
-    for (int i = 1; i <= 8; ++i)
-        window->sendTouch(TouchPhase::Moved, {from.x + (to.x - from.x) * i / 8, from.y}, kEscapeTouch);
-    window->sendTouch(TouchPhase::Ended, to, kEscapeTouch);
+    window->drag(from, to, 8, kEscapeTouch);
     return nav->isTransitioning() || nav->viewControllers().size() < before;
 }
 

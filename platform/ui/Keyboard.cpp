@@ -1,5 +1,7 @@
 #include "platform/ui/Keyboard.h"
 
+#include <type_traits>
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Responder.h"
@@ -22,34 +24,38 @@ Rect Keyboard::frame() const
     return {0, screen.height - m_height, screen.width, m_height};
 }
 
-bool Keyboard::insertText(const std::string& text)
+namespace {
+// Calls fn with the first responder when it takes text (a text field or a text view).
+template <class Fn>
+bool withTextInput(Fn&& fn)
 {
     auto responder = Responder::firstResponder();
     if (auto f = std::dynamic_pointer_cast<TextField>(responder))
-        return f->insertText(text);
+        return fn(*f);
     if (auto t = std::dynamic_pointer_cast<TextView>(responder))
-        return t->insertText(text);
+        return fn(*t);
     return false;
+}
+} // namespace
+
+bool Keyboard::insertText(const std::string& text)
+{
+    return withTextInput([&](auto& input) { return input.insertText(text); });
 }
 
 bool Keyboard::deleteBackward()
 {
-    auto responder = Responder::firstResponder();
-    if (auto f = std::dynamic_pointer_cast<TextField>(responder))
-        return f->deleteBackward();
-    if (auto t = std::dynamic_pointer_cast<TextView>(responder))
-        return t->deleteBackward();
-    return false;
+    return withTextInput([](auto& input) { return input.deleteBackward(); });
 }
 
 bool Keyboard::pressReturn()
 {
-    auto responder = Responder::firstResponder();
-    if (auto f = std::dynamic_pointer_cast<TextField>(responder))
-        return f->pressReturn();
-    if (auto t = std::dynamic_pointer_cast<TextView>(responder))
-        return t->insertText("\n");
-    return false;
+    return withTextInput([](auto& input) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(input)>, TextField>)
+            return input.pressReturn();
+        else
+            return input.insertText("\n");
+    });
 }
 
 void Keyboard::post(const std::string& name, const Rect& begin, const Rect& end)
