@@ -95,7 +95,8 @@ DisplayWindow::~DisplayWindow()
         SDL_StopTextInput();
     if (m_window)
         SDL_DestroyWindow(m_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // All of SDL, with the desktop services it opened (D-Bus, the input method): one window a process.
+    SDL_Quit();
 }
 
 bool DisplayWindow::poll(bool turnDidWork)

@@ -34,6 +34,14 @@
 
 extern char** environ;
 
+// Under the leak checker: SDL's desktop services (D-Bus, opened and dropped by libraries SDL
+// loads itself) leave allocations with no usable stack, which no suppression can name. The
+// input translation these tests drive is leak-checked in ui_tests.
+extern "C" const char* __lsan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 namespace {
 
 // Runs a program with arguments, no shell; answers its exit status (-1 when it cannot start).
