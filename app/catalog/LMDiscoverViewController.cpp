@@ -4,6 +4,7 @@
 #include "app/catalog/LMCourseInfoCellItem.h"
 #include "app/catalog/LMIndexCourseHeaderCellItem.h"
 #include "app/catalog/LMIndexFailCellItem.h"
+#include "app/catalog/LMScrollToTopButton.h"
 #include "app/catalog/LMTopicCellItem.h"
 #include "app/catalog/PZLevelHeaderScrollView.h"
 #include "app/frame/PZLogManager.h"
@@ -50,18 +51,8 @@ void LMDiscoverViewController::viewDidLoad()
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
 
-    m_scrollToTopButton = ui::Button::make(ui::ButtonType::Custom);
-    m_scrollToTopButton->setHidden(true);
-    m_scrollToTopButton->setBackgroundImage(ui::Image::named("btn_top"), ui::ControlState::Normal);
-    m_scrollToTopButton->setBackgroundImage(ui::Image::named("btn_top_pressed"), ui::ControlState::Highlighted);
-    m_scrollToTopButton->sizeToFit();
-    const ui::Rect bounds = view()->bounds();
-    Sizes::setRight(*m_scrollToTopButton, bounds.width());
-    Sizes::setBottom(*m_scrollToTopButton, bounds.height() - 70);
-    m_scrollToTopButton->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleTopMargin);
-    view()->addSubview(m_scrollToTopButton);
     const auto weak = std::weak_ptr<LMDiscoverViewController>(selfAs<LMDiscoverViewController>());
-    m_scrollToTopButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
+    m_scrollToTopButton = LMScrollToTopButton::addTo(*view(), 70, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
 
     // The first value makes the first load; each later one (in or out) reloads.
     m_lifetime += WUser::sharedInstance()->observeIsLogined().subscribe(core::guarded(weak, [this](bool) { updateView(); }));
@@ -72,11 +63,7 @@ void LMDiscoverViewController::viewDidLoad()
 void LMDiscoverViewController::viewDidLayoutSubviews()
 {
     WListTableViewController::viewDidLayoutSubviews();
-    const double bar = pzNavigationBarHeight();
-    ui::Rect frame = view()->bounds();
-    frame.origin.y += bar;
-    frame.size.height -= bar;
-    tableView()->setFrame(frame);
+    tableView()->setFrame(boundsUnderPZNavigationBar());
 }
 
 void LMDiscoverViewController::updateView() { reloadThroughPullToRefresh(); }

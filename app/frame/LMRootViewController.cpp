@@ -8,6 +8,7 @@
 #include "app/playback/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMRootViewController);
@@ -15,6 +16,14 @@ LM_REGISTER_CLASS(ui::ViewController, LMRootViewController);
 std::vector<std::string> LMRootViewController::viewControllerClassNames() const
 {
     return {"LMDiscoverViewController", "LMMyCourseViewController", "LMPersonViewController"};
+}
+
+void LMRootViewController::viewDidAppear(bool animated)
+{
+    ui::TabBarController::viewDidAppear(animated);
+    if (std::exchange(m_appeared, true))
+        return;
+    core::NotificationCenter::defaultCenter().post(WLoadingDidFinishNotificationName);
 }
 
 void LMRootViewController::viewDidLoad()
@@ -78,12 +87,16 @@ void LMRootViewController::setupNoticeBar()
         return;
     const ui::Rect bounds = view()->bounds();
     m_noticeBar->setFrame({0, bounds.height() - 92, bounds.width(), 49});
+    // The view may still grow once the navigation bar hides: the bar keeps to its bottom.
+    m_noticeBar->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin);
     m_noticeBar->setHidden(true);
 
     std::weak_ptr<LMRootViewController> weakSelf = selfAs<LMRootViewController>();
     m_noticeBar->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this](ui::Control&) { noticeBarTapped(); }));
     m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weakSelf, [this](bool signedIn) {
         if (signedIn) {
+            const ui::Rect bounds = view()->bounds();
+            m_noticeBar->setFrame({0, bounds.height() - 92, bounds.width(), 49});
             view()->addSubview(m_noticeBar);
             m_noticeBar->updateNotice();
         } else {

@@ -62,6 +62,14 @@ std::string WViewController::logViewName() const
     return core::ClassRegistry::nameOf(*this);
 }
 
+ui::Rect WViewController::boundsUnderPZNavigationBar()
+{
+    ui::Rect frame = view()->bounds();
+    frame.origin.y += pzNavigationBarHeight();
+    frame.size.height -= pzNavigationBarHeight();
+    return frame;
+}
+
 void WViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();

@@ -46,6 +46,8 @@ public:
 
     virtual bool hasPZNavigationBar() const { return false; }
     virtual double pzNavigationBarHeight() const { return 64; }
+    // The view's bounds less the own bar's height at the top: where a screen's content goes.
+    ui::Rect boundsUnderPZNavigationBar();
     // Null: the generated back button shows the bundle image "nav_back".
     virtual std::shared_ptr<ui::Image> backButtonImageForState(unsigned state) const { return nullptr; }
 

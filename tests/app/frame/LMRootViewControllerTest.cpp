@@ -161,9 +161,14 @@ TEST_F(LMRootViewControllerTest, TheReminderBarFollowsTheSignInAndShowsOnTheFirs
 
     WUser::sharedInstance()->logout();
     EXPECT_FALSE(notice->superview());
+    // The bar keeps to the bottom of the view as it is when the bar goes in.
+    root->view()->setFrame({0, 0, 375, 603});
     signIn();
     EXPECT_EQ(notice->superview(), root->view());
     EXPECT_EQ(notice->updates, 2) << "every sign-in refreshes the bar";
+    EXPECT_EQ(notice->frame(), (ui::Rect{0, 603 - 92, 375, 49}));
+    root->view()->setFrame({0, 0, 375, 667});
+    EXPECT_EQ(notice->frame(), (ui::Rect{0, 667 - 92, 375, 49}));
 }
 
 TEST_F(LMRootViewControllerTest, ATapOnTheBarOpensTheOneLiveCourseElseTheMyCoursesTab)

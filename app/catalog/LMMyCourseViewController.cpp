@@ -1,0 +1,170 @@
+#include "app/catalog/LMMyCourseViewController.h"
+
+#include <algorithm>
+
+#include "app/account/WUser.h"
+#include "app/catalog/LMCourseEmptyItem.h"
+#include "app/catalog/LMCourseLoginCellItem.h"
+#include "app/catalog/LMIndexFailCellItem.h"
+#include "app/catalog/LMMyCourseListItem.h"
+#include "app/catalog/LMMyCourseListSectionHeaderItem.h"
+#include "app/frame/LMHTTPManager.h"
+#include "app/frame/LMTablePlaceHolderItem.h"
+#include "app/frame/PZLogManager.h"
+#include "app/kit/WHelpers.h"
+#include "app/kit/WNavigator.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Guard.h"
+#include "platform/core/Json.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/TabBarItem.h"
+
+LM_REGISTER_CLASS(ui::ViewController, LMMyCourseViewController);
+
+void MyCourses::showFailure(WListTableViewController& screen, bool keepShown, const std::optional<std::string>& error)
+{
+    screen.showHint(error.value_or("网络不给力!"), 1);
+    if (!keepShown)
+        screen.setOneDItems(WListTableViewController::Items{std::make_shared<LMIndexFailCellItem>()});
+}
+
+LMMyCourseViewController::LMMyCourseViewController()
+{
+    setTabBarItem(std::make_shared<ui::TabBarItem>(*tabBarItemName(), tabBarImage(), selectedTabBarImage()));
+}
+
+void LMMyCourseViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
+{
+    WListTableViewController::initWithNavigatorURL(url, query);
+    m_autoGenerateBackBtn = query.contains("autoGenerateBackBtn");
+}
+
+void LMMyCourseViewController::viewDidLoad()
+{
+    WListTableViewController::viewDidLoad();
+    auto table = tableView();
+    table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    table->setBackgroundColor(WColorWithGray(240));
+
+    const auto weak = std::weak_ptr<LMMyCourseViewController>(selfAs<LMMyCourseViewController>());
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool signedIn) {
+        if (signedIn)
+            updateView();
+        else
+            showSignedOut();
+    }));
+    m_lifetime += core::NotificationCenter::defaultCenter().addObserver(
+        "updateCourse", nullptr, core::guarded(weak, [this](const core::Notification&) { updateView(); }));
+}
+
+void LMMyCourseViewController::viewDidAppear(bool animated)
+{
+    WListTableViewController::viewDidAppear(animated);
+    if (WUser::sharedInstance()->isLogined())
+        updateView();
+}
+
+void LMMyCourseViewController::viewDidLayoutSubviews()
+{
+    WListTableViewController::viewDidLayoutSubviews();
+    tableView()->setFrame(boundsUnderPZNavigationBar());
+}
+
+void LMMyCourseViewController::updateView() { reloadThroughPullToRefresh(); }
+
+void LMMyCourseViewController::showSignedOut()
+{
+    // A reply still on its way belongs to the learner who left.
+    ++m_generation;
+    m_viewModel = nullptr;
+    setOneDItems(Items{std::make_shared<LMCourseLoginCellItem>()});
+}
+
+void LMMyCourseViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)
+{
+    if (!WUser::sharedInstance()->isLogined()) {
+        showSignedOut();
+        driver.didFinishRefreshing();
+        return;
+    }
+    const uint64_t generation = ++m_generation;
+    const auto weak = std::weak_ptr<LMMyCourseViewController>(selfAs<LMMyCourseViewController>());
+    LMHTTPManager::courseManager()->GET(
+        "mycourse.json", nullptr,
+        LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
+            if (generation == m_generation)
+                didLoad(data, error);
+        })));
+}
+
+void LMMyCourseViewController::didLoad(const core::Json& data, const std::optional<std::string>& error)
+{
+    if (error || !data.is_object()) {
+        MyCourses::showFailure(*this, m_viewModel != nullptr, error);
+        prlmWrapper()->didFinishRefreshing();
+        return;
+    }
+    m_viewModel = WObject::create<LMMyCourseModel>(data);
+    prepareData();
+
+    auto hasCourse = [](const Items& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const auto& row) { return !std::dynamic_pointer_cast<LMTablePlaceHolderItem>(row); });
+    };
+    std::vector<std::shared_ptr<WTableSection>> sections;
+    if (hasCourse(m_allStartItems))
+        sections.push_back(WTableSection::make(m_allStartItems, std::make_shared<LMMyCourseListSectionHeaderItem>("已开课")));
+    if (hasCourse(m_allUnstartItems))
+        sections.push_back(WTableSection::make(m_allUnstartItems, std::make_shared<LMMyCourseListSectionHeaderItem>("未开课")));
+    if (hasCourse(m_invalidItems))
+        sections.push_back(WTableSection::make(m_invalidItems));
+    if (sections.empty())
+        setOneDItems(Items{std::make_shared<LMCourseEmptyItem>()});
+    else
+        setItems(std::move(sections));
+    prlmWrapper()->didFinishRefreshing();
+}
+
+void LMMyCourseViewController::prepareData()
+{
+    auto rows = [](const std::vector<std::shared_ptr<LMMyCourseItem>>& courses) {
+        Items items;
+        for (const auto& course : courses)
+            items.push_back(std::make_shared<LMMyCourseListItem>(course));
+        return items;
+    };
+    const auto model = m_viewModel ? m_viewModel : std::make_shared<LMMyCourseModel>();
+    m_allStartItems = rows(model->startCourses);
+    if (!m_allStartItems.empty())
+        std::static_pointer_cast<LMMyCourseListItem>(m_allStartItems.back())->isLast = true;
+    m_allUnstartItems = rows(model->unstartCourses);
+    m_allStartItems.push_back(std::make_shared<LMTablePlaceHolderItem>(19));
+
+    m_invalidItems.clear();
+    if (model->unvalidNum >= 1) {
+        auto bar = std::make_shared<LMMyCourseListSectionHeaderItem>("已失效课程", true);
+        bar->applyActionBlock([](const auto&, const core::Value&) {
+            PZLogEvent("UserCourseFailedBar");
+            URLAction::open("lm://expired_courses");
+        });
+        m_invalidItems.push_back(std::move(bar));
+    }
+}
+
+void LMMyCourseViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
+                                               const std::optional<ui::IndexPath>& indexPath)
+{
+    WListTableViewController::didSelectObject(object, tableView, indexPath);
+    if (!std::dynamic_pointer_cast<LMMyCourseListItem>(object))
+        return;
+    auto in = [&](const Items& rows) { return std::find(rows.begin(), rows.end(), object) != rows.end(); };
+    if (in(m_allStartItems))
+        PZLogEvent("UserCourseCard_On");
+    else if (in(m_allUnstartItems))
+        PZLogEvent("UserCourseCard_Yet");
+}
+
+void LMMyCourseViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
+{
+    if (object.object<LMIndexFailCellItem>())
+        updateView();
+}

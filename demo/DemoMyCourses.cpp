@@ -1,0 +1,64 @@
+#include "demo/DemoPlatform.h"
+
+#include <algorithm>
+
+#include "platform/core/File.h"
+#include "platform/core/Json.h"
+
+namespace lmdemo {
+
+namespace {
+
+constexpr size_t kPageSize = 10;
+
+// A page number of at most six digits, or 0 for anything else.
+size_t pageNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return size_t(std::stoul(text));
+}
+
+} // namespace
+
+void DemoPlatform::serveMyCourses()
+{
+    // The learner's courses: only a request with a session cookie gets them; with "expire", the
+    // expired ones.
+    m_server.route("GET", "course", "/course/app/mycourse.json", [this](const RecordedRequest& request) {
+        const auto session = request.cookies.find("VELD_SESS");
+        if (session == request.cookies.end() || session->second.empty())
+            return Reply::json(core::Json{{"data", nullptr}, {"error", "请先登录"}});
+        const auto text = core::File::read(m_dataDir / "mycourse.json");
+        const auto all = text ? core::parseJson(*text) : std::nullopt;
+        if (!all || !all->is_object())
+            return Reply::json(core::Json{{"data", nullptr}, {"error", "网络不给力!"}});
+        core::Json data = core::Json::object();
+        if (request.params.count("expire")) {
+            data["expireCourses"] = core::at(*all, "expireCourses");
+        } else {
+            for (const char* key : {"startCourses", "unstartCourses", "unvalidNum"})
+                data[key] = core::at(*all, key);
+        }
+        return Reply::json(core::Json{{"data", data}});
+    });
+
+    // A zone's courses ten to a page: page 1 under "courseList", later pages under
+    // "courseInfoList"; an unknown zone has none.
+    m_server.route("GET", "course", "/course/app/list.json", [this](const RecordedRequest& request) {
+        const size_t page = pageNumber(request.param("page"));
+        if (page == 0)
+            return Reply::json(core::Json{{"data", nullptr}, {"error", "参数错误"}});
+        const auto text = core::File::read(m_dataDir / "categories.json");
+        const auto zones = text ? core::parseJson(*text) : std::nullopt;
+        const core::Json none;
+        const core::Json& courses = core::asArray(core::at(core::at(zones ? *zones : none, request.param("cateId")), "courses"));
+        core::Json slice = core::Json::array();
+        const size_t from = std::min(courses.size(), (page - 1) * kPageSize);
+        for (size_t i = from; i < std::min(courses.size(), from + kPageSize); ++i)
+            slice.push_back(courses[i]);
+        return Reply::json(core::Json{{"data", {{page == 1 ? "courseList" : "courseInfoList", slice}}}});
+    });
+}
+
+} // namespace lmdemo

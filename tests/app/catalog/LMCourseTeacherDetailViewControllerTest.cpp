@@ -1,0 +1,93 @@
+#include <cstdlib>
+
+#include "app/catalog/LMCourseTeacherDetailViewController.h"
+#include "app/kit/WNavigator.h"
+#include "demo/DemoPlatform.h"
+#include "platform/ui/WebImage.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+class LMCourseTeacherDetailViewControllerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        WNavigator::navigator()->urlMap().add("lm://teacher", "LMCourseTeacherDetailViewController");
+    }
+    std::shared_ptr<LMCourseTeacherDetailViewController> open(const core::ValueMap& query)
+    {
+        auto screen = std::dynamic_pointer_cast<LMCourseTeacherDetailViewController>(URLAction::openWithQuery("lm://teacher", query, false));
+        EXPECT_TRUE(screen);
+        if (screen)
+            screen->view();
+        EXPECT_TRUE(ui.runUntilIdle());
+        return screen;
+    }
+    static std::shared_ptr<LMTeacher> teacher(const std::string& name, const std::string& description, const std::string& image = "")
+    {
+        return WObject::create<LMTeacher>({{"name", name}, {"description", description}, {"imgUrl", image}});
+    }
+
+    lmtest::UIDriver ui;
+};
+
+} // namespace
+
+TEST_F(LMCourseTeacherDetailViewControllerTest, LaysOutTheAvatarNameAndDescriptionOnAFixedPanel)
+{
+    auto screen = open({{"teacher", teacher("王思远", std::string(3000, 'x'))}});
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), "教师资料");
+    EXPECT_FALSE(screen->shareBtn());
+    EXPECT_EQ(screen->panel()->frame(), (ui::Rect{0, 64, 375, 400}));
+    EXPECT_EQ(screen->avatarView()->frame(), (ui::Rect{162.5, 29, 50, 50}));
+    EXPECT_EQ(screen->avatarView()->layer().cornerRadius(), 25);
+    const ui::Rect name = screen->nameLabel()->frame();
+    EXPECT_EQ(name.y(), 93);
+    EXPECT_DOUBLE_EQ(name.midX(), 375.0 / 2);
+    // However long the description, the label keeps its frame and the panel its height.
+    const ui::Rect desc = screen->descLabel()->frame();
+    EXPECT_EQ(desc, (ui::Rect{18, name.maxY() + 32, 339, 400 - 125 - 18}));
+    EXPECT_EQ(screen->descLabel()->numberOfLines(), 0);
+    EXPECT_EQ(screen->panel()->frame().height(), 400);
+
+    // A short one sits at the same place, as high as its text.
+    auto brief = open({{"teacher", teacher("李晓雯", "听力阅读名师。")}});
+    const ui::Rect line = brief->descLabel()->frame();
+    EXPECT_EQ(line.origin, desc.origin);
+    EXPECT_GT(line.height(), 10);
+    EXPECT_LT(line.height(), 40);
+}
+
+TEST_F(LMCourseTeacherDetailViewControllerTest, AnythingButATeacherGivesAnEmptyPage)
+{
+    for (const core::Value& value : {core::Value("x"), core::Value(42), core::Value()}) {
+        SCOPED_TRACE(static_cast<int>(value.type()));
+        auto screen = open({{"teacher", value}});
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(screen->teacher());
+        EXPECT_EQ(screen->nameLabel()->text(), "");
+        EXPECT_EQ(screen->descLabel()->text(), "");
+        EXPECT_FALSE(screen->avatarView()->image());
+    }
+    // A link in a page brings the route as an address, with texts only.
+    auto screen = std::dynamic_pointer_cast<LMCourseTeacherDetailViewController>(URLAction::open("lm://teacher?teacher=x"));
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->teacher());
+}
+
+TEST_F(LMCourseTeacherDetailViewControllerTest, DrawsADemoTeacher)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    const std::string avatar = demo.server().url("course", "/demo/images/avatar-wang.png");
+    auto screen = open({{"teacher", teacher("王思远", "雅思考官培训背景，十年教学经验，口语写作专家。主讲雅思口语与写作，擅长用真实话题带学员建立答题框架，历届学员口语平均提分1分以上。", avatar)}});
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(ui.runUntil([&] { return ui::WebImage::cached(avatar) != nullptr; }));
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_TRUE(screen->avatarView()->image());
+    const char* keep = std::getenv("LM_KEEP_PNG_DIR");
+    EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "teacher.png"));
+}
