@@ -10,7 +10,19 @@
 #include "app/catalog/LMDownloadCourseItem.h"
 #include "app/catalog/LMLessonModel.h"
 #include "app/catalog/LMTeacher.h"
+#include "app/catalog/LMMyCourseItem.h"
+#include "app/catalog/LMMyCourseModel.h"
 #include "app/catalog/LMTopicItem.h"
+#include "app/commerce/LMAddress.h"
+#include "app/commerce/LMCourseInfo.h"
+#include "app/commerce/LMExpressInfo.h"
+#include "app/commerce/LMMyOrdersModel.h"
+#include "app/commerce/LMOrderItem.h"
+#include "app/commerce/LMOrderItemInfo.h"
+#include "app/commerce/LMRecordCellItem.h"
+#include "app/commerce/LMSuveyModel.h"
+#include "app/live/LMChatHistoryCellItem.h"
+#include "app/messages/LMMsgCellItem.h"
 #include "app/catalog/PZLevelHeaderItem.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/playback/LMRecordModel.h"
@@ -35,6 +47,18 @@ void readModels(const core::Json& data)
     const auto teacher = WObject::create<LMTeacher>(data);
     LMCourseScheduleModel::create(data, {teacher});
     WObject::arrayWithDicionaryArray<LMTeacher>(data);
+    WObject::create<LMMyCourseModel>(data);
+    WObject::create<LMMyCourseItem>(data);
+    WObject::create<LMMyOrdersModel>(data);
+    WObject::create<LMOrderItem>(data);
+    WObject::create<LMOrderItemInfo>(data);
+    WObject::create<LMCourseInfo>(data);
+    WObject::create<LMExpressInfo>(data);
+    WObject::create<LMAddress>(data);
+    WObject::create<LMSuveyModel>(data);
+    WObject::create<LMRecordCellItem>(data);
+    WObject::create<LMMsgCellItem>(data);
+    WObject::create<LMChatHistoryCellItem>(data);
 }
 
 } // namespace

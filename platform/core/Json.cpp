@@ -29,17 +29,6 @@ bool skipBlanksAndSign(std::string_view& text)
     return negative;
 }
 
-int64_t clampToInt64(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9223372036854775807.0)
-        return std::numeric_limits<int64_t>::max();
-    if (d <= -9223372036854775808.0)
-        return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(d);
-}
-
 // Deeper nesting than any real document is refused before parsing, so hostile input cannot
 // exhaust the stack of the parser or of the value's destructor.
 constexpr int kMaxJsonDepth = 512;
@@ -69,6 +58,17 @@ bool nestingWithinLimit(std::string_view text)
 }
 
 } // namespace
+
+int64_t clampToInt64(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (d <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+}
 
 int64_t leadingInteger(std::string_view text)
 {

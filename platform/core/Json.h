@@ -44,5 +44,7 @@ int64_t leadingInteger(std::string_view text);
 double leadingDecimal(std::string_view text);
 bool textBool(std::string_view text);
 std::string numberText(double number);
+// A real as a 64-bit integer: truncated, saturating at the ends of the range; NaN is 0.
+int64_t clampToInt64(double value);
 
 } // namespace core

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/core/Json.h"
+
 namespace db {
 
 namespace {
@@ -71,8 +73,9 @@ int64_t Row::int64(std::string_view column) const
         return 0;
     if (auto* i = std::get_if<int64_t>(v))
         return *i;
+    // A damaged file can hold a real beyond any integer where a count belongs.
     if (auto* d = std::get_if<double>(v))
-        return static_cast<int64_t>(*d);
+        return core::clampToInt64(*d);
     if (auto* s = std::get_if<std::string>(v))
         return std::strtoll(s->c_str(), nullptr, 10);
     return 0;
