@@ -281,6 +281,7 @@ TEST_F(LiveHostTest, OlderRoomFailuresAndTheRecording)
     std::vector<std::string> errors;
     server.reply("GET", "live", "/validate/", Reply::text("down", "text/plain", 502));
     manager->validateRoom("1", "2", "", [&](bool, const auto&, const auto&, const auto& error) { errors.push_back(error.value_or("")); });
+    settle();
     server.reply("GET", "live", "/entry", Reply::text("down", "text/plain", 502));
     manager->entryRoom("1", "2", "", [&](const auto&, const auto&, const auto& error) { errors.push_back(error.value_or("")); });
     settle();
