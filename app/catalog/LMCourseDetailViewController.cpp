@@ -61,6 +61,57 @@ LMCourseDetailViewController::TabAnimations LMCourseDetailViewController::tabAni
     return to > from ? TabAnimations{A::Left, A::Right} : TabAnimations{A::Right, A::Left};
 }
 
+std::vector<std::shared_ptr<WTableViewCellItem>> LMCourseDetailViewController::headerRows(const std::shared_ptr<LMCourseDetailModel>& model)
+{
+    Items header;
+    auto add = [&](std::shared_ptr<LMCourseDetailItemBase> row) {
+        row->setDetailModel(model);
+        header.push_back(std::move(row));
+    };
+    add(std::make_shared<LMCourseDetailImageHeaderItem>());
+    add(std::make_shared<LMCourseDetailTimeItem>());
+    add(std::make_shared<LMCourseDetailPriceItem>());
+    add(std::make_shared<LMCourseDetailTeachersItem>());
+    return header;
+}
+
+std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::introductionRow(const LMCourseDetailModel& model)
+{
+    if (model.courseIntroduction.empty())
+        return std::make_shared<LMNoMsgCellItem>("暂无数据");
+    auto introduction = std::make_shared<LMCourseDetailIntroduceItem>();
+    if (!model.courseIntroductionUrl.empty())
+        introduction->setContentURL(LMSettings::shared().courseSiteRoot().url() + model.courseIntroductionUrl);
+    else
+        introduction->setContentHTML(model.courseIntroduction);
+    return introduction;
+}
+
+void LMCourseDetailViewController::scrollSectionToTop(ui::TableView& table, int section)
+{
+    table.layoutIfNeeded();
+    const double bottom = std::max(0.0, table.contentSize().height - table.bounds().height());
+    table.setContentOffset({0, std::min(table.rectForSection(section).y(), bottom)});
+}
+
+void LMCourseDetailViewController::replaceTabRows(ui::TableView& table, int section, size_t oldCount, size_t newCount, int from, int to)
+{
+    if (from == to) {
+        table.reloadData();
+        return;
+    }
+    const TabAnimations animations = tabAnimations(from, to);
+    std::vector<ui::IndexPath> old, fresh;
+    for (size_t i = 0; i < oldCount; ++i)
+        old.push_back({section, int(i)});
+    for (size_t i = 0; i < newCount; ++i)
+        fresh.push_back({section, int(i)});
+    table.beginUpdates();
+    table.deleteRowsAtIndexPaths(old, animations.leaving);
+    table.insertRowsAtIndexPaths(fresh, animations.arriving);
+    table.endUpdates();
+}
+
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
     // Texts and numbers are ids; anything else (an object, a callback) is no id at all.
@@ -230,16 +281,7 @@ void LMCourseDetailViewController::setupData()
     const auto model = m_detailModel.get();
     if (!model)
         return;
-    Items header;
-    auto add = [&](std::shared_ptr<LMCourseDetailItemBase> row) {
-        row->setDetailModel(model);
-        header.push_back(std::move(row));
-    };
-    add(std::make_shared<LMCourseDetailImageHeaderItem>());
-    add(std::make_shared<LMCourseDetailTimeItem>());
-    add(std::make_shared<LMCourseDetailPriceItem>());
-    add(std::make_shared<LMCourseDetailTeachersItem>());
-    setItems({WTableSection::make(std::move(header)), m_courseInfos});
+    setItems({WTableSection::make(headerRows(model)), m_courseInfos});
 
     m_priceLabel->setText(LMCoursePriceText("¥", model->courseSalePrice));
     m_marketPriceLabel->setText(LMCoursePriceText("¥", model->courseOriginalPrice));
@@ -263,12 +305,8 @@ void LMCourseDetailViewController::setupData()
         m_sectionIndex = m_sectionHeaderItem->buttonTitles.get().size() > 1 ? 1 : 0;
         m_sectionHeaderItem->setSelectedIndex(m_sectionIndex);
         setSectionIndex(m_sectionIndex);
-        auto table = tableView();
-        table->layoutIfNeeded();
-        const ui::Rect section = table->rectForSection(1);
         // Straight to the strip: the pull-to-refresh inset still held open must not push it down.
-        const double bottom = std::max(0.0, table->contentSize().height - table->bounds().height());
-        table->setContentOffset({0, std::min(section.y(), bottom)});
+        scrollSectionToTop(*tableView(), 1);
         m_scrolledFlag = true;
         navigationItem()->setRightBarButtonItems({m_shareBarButton, m_downloadBarButton});
         return;
@@ -285,13 +323,10 @@ void LMCourseDetailViewController::setSectionIndex(int index)
     hideLoading();
     auto table = tableView();
     const int current = m_sectionIndex;
-    const TabAnimations animations = tabAnimations(current, index);
     m_sectionIndex = index;
 
     auto& rows = m_courseInfos->items;
-    std::vector<ui::IndexPath> old;
-    for (size_t i = 0; i < rows.size(); ++i)
-        old.push_back({1, int(i)});
+    const size_t oldCount = rows.size();
     rows.clear();
 
     if (!showsTabStrip()) {
@@ -314,16 +349,11 @@ void LMCourseDetailViewController::setSectionIndex(int index)
                 chapter->setSelected(false);
             rows.push_back(row);
         }
-    } else if (model->courseIntroduction.empty()) {
-        rows.push_back(std::make_shared<LMNoMsgCellItem>("暂无数据"));
     } else {
-        auto introduction = std::make_shared<LMCourseDetailIntroduceItem>();
-        rows.push_back(introduction);
-        showLoading(std::nullopt, true);
-        if (!model->courseIntroductionUrl.empty())
-            introduction->setContentURL(LMSettings::shared().courseSiteRoot().url() + model->courseIntroductionUrl);
-        else
-            introduction->setContentHTML(model->courseIntroduction);
+        rows.push_back(introductionRow(*model));
+        // The page ends the indicator when it has loaded.
+        if (std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows.back()))
+            showLoading(std::nullopt, true);
     }
 
     double sum = 0;
@@ -333,17 +363,7 @@ void LMCourseDetailViewController::setSectionIndex(int index)
     if (sum < tableHeight)
         rows.push_back(std::make_shared<LMTablePlaceHolderItem>(tableHeight - sum));
 
-    if (index == current) {
-        table->reloadData();
-        return;
-    }
-    std::vector<ui::IndexPath> fresh;
-    for (size_t i = 0; i < rows.size(); ++i)
-        fresh.push_back({1, int(i)});
-    table->beginUpdates();
-    table->deleteRowsAtIndexPaths(old, animations.leaving);
-    table->insertRowsAtIndexPaths(fresh, animations.arriving);
-    table->endUpdates();
+    replaceTabRows(*table, 1, oldCount, rows.size(), current, index);
 }
 
 std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::objectForTableviewSectionHeader(ui::TableView&, int section)

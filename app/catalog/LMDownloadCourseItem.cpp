@@ -85,6 +85,8 @@ void LMDownloadCourseCell::layoutSubviews()
     const bool pickable = row && row->status.get() == 0;
     const double screenWidth = ui::Screen::main().size().width;
     const double left = pickable ? 70 : 30;
+    // A row that cannot be ticked shows no box at all.
+    m_checkBox->setHidden(!pickable);
     if (pickable) {
         m_checkBox->setFrame({20, (b.height() - 24) / 2, 24, 24});
         Sizes::sizeToFitSize(*m_contentLabel, {screenWidth - 84, ui::kUnlimited});

@@ -37,6 +37,7 @@ constexpr const char* kInsert =
 constexpr const char* kUpdateTotal = "update DownloadOperationList set totalBytes = ? where name = ?";
 constexpr const char* kUpdateDownloaded = "update DownloadOperationList set downloadedBytes = ? where name = ?";
 constexpr const char* kMarkCompleted = "update DownloadOperationList set completed = 1 where name = ?";
+constexpr const char* kMarkUnfinished = "update DownloadOperationList set completed = 0 where name = ?";
 constexpr const char* kDelete = "delete from DownloadOperationList where name = ?";
 
 constexpr const char* kHintNoNetwork = "请检查网络";
@@ -479,22 +480,45 @@ void LMDownloadManager::downloadVerified(const Operation& operation, bool good)
         return;
     }
     if (!good) {
-        removeFile(operation->targetPath());
-        operation->downloadedBytes.set(0);
-        execute(kUpdateDownloaded, {int64_t(0), name});
-        operation->failed.set(true);
+        markFailedLocked(operation);
         return;
     }
     logEvent("DownloadCompleteLesson", name);
     execute(kMarkCompleted, {name});
-    // Observers (the download centre's rows) run now and may replace the operation.
+    // Observers (the download centre's rows) run now and may replace the operation or fail it.
     operation->completed.set(true);
+    if (!operation->completed.get())
+        return;
     showHint(kHintFinished, true);
     if (!contains(m_downloading, operation))
         return; // replaced: the new operation owns the name and its partial file
     std::erase(m_downloading, operation);
     m_downloaded.push_back(operation);
     removeFile(operation->tempPath());
+}
+
+void LMDownloadManager::markFailedLocked(const Operation& operation)
+{
+    removeFile(operation->targetPath());
+    operation->downloadedBytes.set(0);
+    execute(kUpdateDownloaded, {int64_t(0), operation->fileName()});
+    operation->failed.set(true);
+}
+
+void LMDownloadManager::failOperation(const Operation& operation)
+{
+    if (!operation)
+        return;
+    std::lock_guard g(m_lock);
+    if (!contains(m_downloading, operation))
+        return;
+    operation->cancel();
+    removeFile(operation->tempPath());
+    if (operation->completed.get()) {
+        operation->completed.set(false);
+        execute(kMarkUnfinished, {operation->fileName()});
+    }
+    markFailedLocked(operation);
 }
 
 void LMDownloadManager::failOversized(const Operation& operation)
@@ -505,10 +529,7 @@ void LMDownloadManager::failOversized(const Operation& operation)
         return;
     // The transfer may have ended and moved the file before this report arrived.
     removeFile(operation->tempPath());
-    removeFile(operation->targetPath());
-    operation->downloadedBytes.set(0);
-    execute(kUpdateDownloaded, {int64_t(0), operation->fileName()});
-    operation->failed.set(true);
+    markFailedLocked(operation);
 }
 
 void LMDownloadManager::downloadFailed(const Operation& operation, const net::Error& error)

@@ -51,6 +51,10 @@ public:
     Operation resumeOperation(const Operation& operation);
     // A new operation downloading the file again from the start, in the old one's place.
     Operation redownloadOperation(const Operation& operation);
+    // Marks a download whose finished file proved wrong as failed: its file goes, its row is
+    // unfinished again and it stays listed as downloading until resumed. May be called by an
+    // observer of `completed` while the manager reports it.
+    void failOperation(const Operation& operation);
     // Stops the download and removes its file (or partial file), its list entry and its row;
     // false when its row could not be deleted (it is still unlisted and stopped).
     bool deleteOperation(const Operation& operation);
@@ -93,6 +97,8 @@ private:
     void downloadSucceeded(const Operation& operation);
     void downloadVerified(const Operation& operation, bool good);
     void downloadFailed(const Operation& operation, const net::Error& error);
+    // Drops the finished file and the stored progress, and marks the operation failed.
+    void markFailedLocked(const Operation& operation);
     // Stops a transfer that outgrew its record's size and drops what it wrote.
     void failOversized(const Operation& operation);
     // Drops every listed operation of that name but keep (cancelled), so one name never has two.

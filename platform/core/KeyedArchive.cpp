@@ -94,7 +94,9 @@ std::optional<Json> KeyedArchive::unarchive(std::string_view bytes, const Limits
 {
     if (bytes.empty() || bytes.size() > limits.maxBytes || bytes.size() >= std::numeric_limits<uint32_t>::max())
         return std::nullopt;
-    if (bytes.find('<') == std::string_view::npos || bytes.starts_with("bplist") || !withinShape(bytes, limits))
+    // A NUL has no place in XML, and libplist aborts on a text that holds one.
+    if (bytes.find('<') == std::string_view::npos || bytes.starts_with("bplist") || bytes.find('\0') != std::string_view::npos ||
+        !withinShape(bytes, limits))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

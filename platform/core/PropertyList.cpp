@@ -18,6 +18,62 @@ constexpr int kMaxDepth = 256;
 
 PropertyList::Node adopt(plist_t p) { return PropertyList::Node(p, plist_free); }
 
+uint64_t bigEndian(std::string_view bytes, size_t at, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// libplist aborts when asked for a text or key that holds a NUL. XML cannot carry one, but a
+// binary list can (its texts have a length); our own writer never makes one, so a list with one is
+// damaged. Reads the object table as the format lays it out; false for anything out of bounds.
+// Objects of a well-formed list do not overlap, so scanning more than the whole list is refused.
+bool binaryTextsFreeOfNul(std::string_view bytes)
+{
+    constexpr size_t kTrailer = 32;
+    if (bytes.size() < 8 + kTrailer)
+        return false;
+    const size_t trailer = bytes.size() - kTrailer;
+    const size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    const uint64_t count = bigEndian(bytes, trailer + 8, 8);
+    const uint64_t table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table < 8 || table > trailer || count > (trailer - table) / offsetSize)
+        return false;
+    size_t budget = bytes.size();
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = bigEndian(bytes, size_t(table + i * offsetSize), offsetSize);
+        if (at < 8 || at >= table)
+            return false;
+        const unsigned marker = static_cast<unsigned char>(bytes[at]);
+        const unsigned kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6) // ASCII and UTF-16 texts
+            continue;
+        uint64_t length = marker & 0xF;
+        size_t start = at + 1;
+        if (length == 0xF) {
+            if (start >= table)
+                return false;
+            const unsigned intMarker = static_cast<unsigned char>(bytes[start]);
+            const size_t width = size_t(1) << (intMarker & 0xF);
+            if (intMarker >> 4 != 0x1 || width > 8 || start + 1 + width > table)
+                return false;
+            length = bigEndian(bytes, start + 1, width);
+            start += 1 + width;
+        }
+        const uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (length > (table - start) / unit || length * unit > budget)
+            return false;
+        budget -= length * unit;
+        const std::string_view text = bytes.substr(start, length * unit);
+        for (size_t c = 0; c < text.size(); c += unit)
+            if (text[c] == 0 && (unit == 1 || text[c + 1] == 0))
+                return false;
+    }
+    return true;
+}
+
 Json toJsonAt(plist_t node, int depth)
 {
     if (!node || depth > kMaxDepth)
@@ -139,7 +195,11 @@ plist_t fromJsonAt(const Json& value, int depth)
 PropertyList::Node PropertyList::parseNode(std::string_view bytes)
 {
     plist_t root = nullptr;
-    if (!bytes.empty() && bytes.size() < std::numeric_limits<uint32_t>::max())
+    if (bytes.empty() || bytes.size() >= std::numeric_limits<uint32_t>::max())
+        return adopt(root);
+    // XML cannot hold a NUL; libplist's XML reader would keep one in a text and abort on it later.
+    const bool usable = bytes.starts_with("bplist") ? binaryTextsFreeOfNul(bytes) : bytes.find('\0') == std::string_view::npos;
+    if (usable)
         plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     return adopt(root);
 }

@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Json.h"
@@ -57,4 +59,27 @@ TEST(PropertyListTest, GarbageIsRefused)
     for (std::string bad : {std::string(), std::string("not a plist"), std::string("bplist00\xff\xff\xff", 11),
                             std::string("<plist><dict><key>a</key>")})
         EXPECT_FALSE(PropertyList::parse(bad)) << bad;
+}
+
+// libplist aborts on reading a text or key that holds a NUL. Our writer never makes one, so a list
+// holding one, binary or XML, is refused like any other damaged list.
+TEST(PropertyListTest, TextsWithANulNeverAbortTheReader)
+{
+    const std::string binary("\x62\x70\x6c\x69\x73\x74\x30\x30\xd2\x01\x02\x03\x04\x54\x6b\x00\x65\x79\x51\x78\x53\x61\x00\x62\xa1\x05\x53\x63\x00\x64\x08\x0d\x12\x14\x18\x1a\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x1e", 68);
+    EXPECT_FALSE(PropertyList::parse(binary));
+    // The same list with "_" in place of each NUL reads.
+    std::string clean = binary;
+    using namespace std::string_view_literals;
+    for (const auto with : {"k\0ey"sv, "a\0b"sv, "c\0d"sv}) {
+        std::string without(with);
+        without[with.find('\0')] = '_';
+        clean.replace(clean.find(with), with.size(), without);
+    }
+    EXPECT_EQ(PropertyList::parse(clean), (Json{{"k_ey", "a_b"}, {"x", {"c_d"}}}));
+
+    const std::string xml = PropertyList::serialize(Json{{"key", "text"}}, PropertyList::Format::Xml);
+    std::string withNul = xml;
+    withNul.insert(withNul.find("text"), 1, '\0');
+    EXPECT_TRUE(PropertyList::parse(xml));
+    EXPECT_FALSE(PropertyList::parse(withNul));
 }

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalog/LMCourseDetailSectionHeaderItem.h"
+#include "app/kit/WListTableViewController.h"
+#include "app/playback/LMDownloadCenterItem.h"
+#include "app/playback/LMDownloadPlaceHolderItem.h"
+#include "app/playback/LMNoneDownloadingItem.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+
+// The learner's lesson downloads in two tabs: "已下载" (finished files and the storage they take)
+// and "正在下载" (downloads under way, with progress). A tap plays a downloaded lesson through
+// "lm://local_player" unless its viewing right has ended, or pauses and resumes a download; a
+// failed download starts again on a tap. Edit mode ticks rows and deletes them off the main
+// thread; a row can also be swiped away. A finished file that is missing or of the wrong size
+// is downloaded once more, then shown as failed.
+//   URLAction::openWithQuery("lm://download_center", {{"status", 3}});   // the downloading tab
+// Query: "status" (0/1 a tab, falling back to the downloaded tab when nothing is downloading; 2 or
+// 3 the downloaded or downloading tab), "complete" (run once when the screen is left), "showHint".
+// Main thread, except the batch delete's calls into the download manager. The lists are
+// snapshots of the manager's taken when the screen loads.
+class LMDownloadCenterViewController : public WListTableViewController {
+public:
+    using Row = std::shared_ptr<LMDownloadCenterItem>;
+
+    // The tab a "status" opens on.
+    static int initialTab(int status, bool nothingDownloading);
+
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
+    bool autoGenerateBackBarButtonItem() const override { return true; }
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    int sectionIndex() const { return m_sectionIndex; }
+    // Shows tab t (0 downloaded, 1 downloading); a tab change clears the ticks.
+    void setSectionIndex(int index);
+    const std::vector<Row>& downloadedItems() const { return m_downloadedItems; }
+    const std::vector<Row>& downloadingItems() const { return m_downloadingItems; }
+    const std::vector<Row>& selectedItems() const { return m_selectedItems; }
+    const std::vector<std::shared_ptr<WTableViewCellItem>>& tableViewItems() const { return m_section->items; }
+    bool isEdit() const { return m_isEdit; }
+    bool showHint() const { return m_showHint; }
+    const std::shared_ptr<LMDownloadPlaceHolderItem>& storageItem() const { return m_storageItem; }
+    const std::shared_ptr<LMNoneDownloadingItem>& noneDownloadingItem() const { return m_noneItem; }
+    const std::shared_ptr<LMCourseDetailSectionHeaderItem>& sectionHeaderItem() const { return m_sectionHeaderItem; }
+    const std::shared_ptr<ui::Button>& editButton() const { return m_editButton; }
+    const std::shared_ptr<ui::Button>& doneButton() const { return m_doneButton; }
+    const std::shared_ptr<ui::Button>& selectAllButton() const { return m_selectAllButton; }
+    const std::shared_ptr<ui::Button>& deleteButton() const { return m_deleteButton; }
+
+    void editAction();
+    void commitAction();
+    void selectAllAction();
+    // Asks before deleting the ticked rows.
+    void deleteAction();
+    // Deletes the ticked rows: their downloads go off the main thread under the loading overlay.
+    void deleteSelected();
+
+    void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
+                         const std::optional<ui::IndexPath>& indexPath) override;
+    std::shared_ptr<WTableViewCellItem> objectForTableviewSectionHeader(ui::TableView& tableView, int section) override;
+    bool canEditRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void commitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditingStyle style, const ui::IndexPath& indexPath) override;
+
+    void dismiss() override;
+    void didMoveToParentViewController(ui::ViewController* parent) override;
+
+private:
+    void bindToTask(const Row& row);
+    // A download reported its file complete: it moves to the downloaded tab when the file is
+    // there with the expected size; otherwise it downloads again once, then shows as failed.
+    void completionCheck(const Row& row);
+    void tapDownloading(const Row& row);
+    void tapDownloaded(const Row& row);
+    void setEditing(bool on);
+    void setRightButtons();
+    void finishDeletion(const std::vector<Row>& rows);
+    // The empty-downloads row in an emptied downloading tab; its index path when added.
+    std::vector<ui::IndexPath> fillEmptyDownloadingTab();
+    // Runs the "complete" callback, once.
+    void finish();
+
+    int m_sectionIndex = 0;
+    bool m_showHint = false;
+    bool m_isEdit = false;
+    std::function<void()> m_complete;
+    std::vector<Row> m_downloadedItems;
+    std::vector<Row> m_downloadingItems;
+    std::vector<Row> m_selectedItems;
+    std::shared_ptr<WTableSection> m_section = WTableSection::make();
+    std::shared_ptr<LMCourseDetailSectionHeaderItem> m_sectionHeaderItem;
+    std::shared_ptr<LMDownloadPlaceHolderItem> m_storageItem;
+    std::shared_ptr<LMNoneDownloadingItem> m_noneItem;
+    std::shared_ptr<ui::Button> m_editButton, m_doneButton, m_selectAllButton;
+    std::shared_ptr<ui::BarButtonItem> m_editBarItem, m_doneBarItem, m_selectAllBarItem;
+    std::shared_ptr<ui::Button> m_deleteButton;
+    bool m_finished = false;
+};

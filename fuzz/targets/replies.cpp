@@ -1,0 +1,64 @@
+// Course API replies: the body checked and parsed as a reply, the envelope unwrapped, and its data
+// read by every model and row the app fills from replies.
+#include "app/account/WUser.h"
+#include "app/catalog/LMCourseDetailLessonHeaderItem.h"
+#include "app/catalog/LMCourseDetailLessonListItem.h"
+#include "app/catalog/LMCourseDetailModel.h"
+#include "app/catalog/LMCourseScheduleHeaderItem.h"
+#include "app/catalog/LMCourseScheduleLessonItem.h"
+#include "app/catalog/LMCourseScheduleModel.h"
+#include "app/catalog/LMDownloadCourseItem.h"
+#include "app/catalog/LMLessonModel.h"
+#include "app/catalog/LMTeacher.h"
+#include "app/catalog/LMTopicItem.h"
+#include "app/catalog/PZLevelHeaderItem.h"
+#include "app/frame/LMHTTPManager.h"
+#include "app/playback/LMRecordModel.h"
+#include "fuzz/support/FuzzProcess.h"
+#include "platform/net/HttpClient.h"
+
+namespace {
+
+void readModels(const core::Json& data)
+{
+    WObject::create<LMCourseDetailModel>(data);
+    WObject::create<LMTopicItem>(data);
+    WObject::create<PZLevelHeaderItem>(data);
+    WObject::create<LMLessonModel>(data);
+    WObject::create<LMRecordModel>(data);
+    WObject::create<WUser>(data);
+    WObject::create<LMCourseDetailLessonHeaderItem>(data);
+    WObject::create<LMCourseDetailLessonListItem>(data);
+    WObject::create<LMCourseScheduleHeaderItem>(data);
+    WObject::create<LMCourseScheduleLessonItem>(data);
+    WObject::create<LMDownloadCourseItem>(data);
+    const auto teacher = WObject::create<LMTeacher>(data);
+    LMCourseScheduleModel::create(data, {teacher});
+    WObject::arrayWithDicionaryArray<LMTeacher>(data);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    lmfuzz::initProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    net::HttpResponse response;
+    response.status = 200;
+    response.headers.set("Content-Type", "application/json");
+    response.body = std::string(lmfuzz::text(data, size));
+    auto [reply, error] = net::HttpOperation::parseReply(response, net::ReplyPolicy{});
+    LMEnvelopeHandler([](const auto&, const core::Json& data, const std::optional<std::string>&) {
+        readModels(data);
+        for (const auto& element : core::asArray(data))
+            readModels(element);
+        if (data.is_object())
+            for (const auto& [key, value] : data.items())
+                readModels(value);
+    })(nullptr, reply, error);
+    return 0;
+}

@@ -1,0 +1,470 @@
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "app/frame/AppDelegate.h"
+#include "app/kit/LMLiveAlertView.h"
+#include "app/kit/WNavigator.h"
+#include "platform/ui/NavigationController.h"
+#include "app/playback/LMDatabase.h"
+#include "app/playback/LMDownloadButton.h"
+#include "app/playback/LMDownloadCenterViewController.h"
+#include "app/playback/LMDownloadManager.h"
+#include "app/playback/LMFileManager.h"
+#include "app/playback/LMRecordModel.h"
+#include "platform/core/File.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/ProgressHUD.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+#include "demo/LoopbackServer.h"
+#include "tests/app/catalog/DiscoverTestSupport.h"
+
+namespace fs = std::filesystem;
+using catalogtest::RouteTarget;
+using Row = std::shared_ptr<LMDownloadCenterItem>;
+
+namespace {
+
+constexpr int64_t MB = 1048576;
+
+// A download the table holds before the manager first loads it.
+struct Stored {
+    std::string name;
+    int64_t totalBytes = 0;
+    bool completed = true;
+    double expireTime = 0;
+    int64_t size = 0;
+};
+
+class LMDownloadCenterViewControllerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        server.start();
+        catalogtest::setUpRoutes("LMDownloadCenterViewController");
+        // The green bars of the application, for the pictures.
+        std::make_shared<AppDelegate>()->setupUIAppearance();
+        WNavigator::navigator()->urlMap().add("lm://local_player", "RouteTarget");
+    }
+
+    // Rows of the download table, as an earlier run left them; a finished one has its file.
+    void store(const std::vector<Stored>& downloads)
+    {
+        auto opened = LMDatabase::open();
+        ASSERT_TRUE(opened);
+        opened.value()->inDatabase([&](db::Database& db) {
+            db.execute("create table DownloadOperationList (name text, downloadUrl text, downloadedBytes bigint, totalBytes bigint, "
+                       "title text, subtitle text, completed integer, courseId integer, lessonId text, expireTime bigint, "
+                       "lastModified bigint, md5 text, size bigint)");
+            for (const auto& d : downloads)
+                EXPECT_FALSE(db.execute("insert into DownloadOperationList values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                        {d.name, server.url("cdn", "/files/" + d.name), d.completed ? d.totalBytes : 0, d.totalBytes,
+                                         "课时 " + d.name, "日语入门", int64_t(d.completed), int64_t(1029), "L-" + d.name,
+                                         int64_t(d.expireTime), int64_t(0), "", d.size}));
+        });
+        for (const auto& d : downloads) {
+            if (d.completed) {
+                EXPECT_TRUE(core::File::writeAtomically(*LMFileManager::sharedInstance()->mp4FilePathForName(d.name), "video"));
+            }
+        }
+    }
+
+    // Serves a lesson file and answers its record.
+    std::shared_ptr<LMRecordModel> lesson(const std::string& name, size_t bytes, lmdemo::FileFaults faults = {})
+    {
+        server.serveFile("cdn", "/files/" + name, std::string(bytes, 'v'), faults);
+        auto record = std::make_shared<LMRecordModel>();
+        record->name = name;
+        record->downloadUrl = server.url("cdn", "/files/" + name);
+        record->size = int64_t(bytes);
+        record->courseId = 1029;
+        record->lessonId = "L-" + name;
+        return record;
+    }
+
+    std::shared_ptr<LMDownloadCenterViewController> open(const core::ValueMap& query = {})
+    {
+        screen = std::dynamic_pointer_cast<LMDownloadCenterViewController>(URLAction::openWithQuery("lm://root", query));
+        EXPECT_TRUE(screen);
+        ui.runUntilIdle();
+        return screen;
+    }
+
+    static std::shared_ptr<LMDownloadManager> manager() { return LMDownloadManager::sharedInstance(); }
+    Row shownRow(size_t i) { return std::dynamic_pointer_cast<LMDownloadCenterItem>(screen->tableViewItems().at(i)); }
+    std::string hint()
+    {
+        auto hud = ui::ProgressHUD::HUDForView(screen->view());
+        return hud ? hud->detailsLabelText() : "";
+    }
+    std::shared_ptr<LMLiveAlertView> alert() { return ui.find<LMLiveAlertView>(); }
+    // Lets every hint on screen run out.
+    void clearHints()
+    {
+        advance(2);
+        ui.runUntilIdle();
+    }
+    void screenshot(const std::string& name)
+    {
+        ui.runUntilIdle();
+        const char* dir = std::getenv("LM_SCREENSHOTS");
+        EXPECT_TRUE(ui.writePNG(fs::path(dir ? dir : home().string()) / (name + ".png")));
+    }
+
+    lmdemo::LoopbackServer server;
+    lmtest::UIDriver ui;
+    std::shared_ptr<LMDownloadCenterViewController> screen;
+};
+
+} // namespace
+
+TEST_F(LMDownloadCenterViewControllerTest, TheStatusOfTheRouteChoosesTheTab)
+{
+    enum Last { Storage, Download, NoneDownloading };
+    struct Case {
+        core::ValueMap query;
+        int tab;
+        Last last;
+    };
+    // Something is downloading for the first cases, nothing for the others.
+    const Case downloading[] = {
+        {{}, 0, Storage},           {{{"status", 1}}, 1, Download}, {{{"status", 2}}, 0, Storage},
+        {{{"status", 3}}, 1, Download}, {{{"status", 7}}, 0, Storage}, {{{"status", -4}}, 0, Storage},
+    };
+    const Case idle[] = {{{{"status", 1}}, 0, Storage}, {{{"status", 3}}, 1, NoneDownloading}};
+    store({{"done.mp4", 2 * MB}, {"half.mp4", 4 * MB, false}});
+    auto check = [&](const Case& c) {
+        open(c.query);
+        EXPECT_EQ(screen->sectionIndex(), c.tab);
+        EXPECT_EQ(screen->sectionHeaderItem()->selectedIndex.get(), c.tab);
+        const auto& last = screen->tableViewItems().back();
+        EXPECT_EQ(last == screen->storageItem(), c.last == Storage);
+        EXPECT_EQ(last == screen->noneDownloadingItem(), c.last == NoneDownloading);
+        EXPECT_EQ(std::dynamic_pointer_cast<LMDownloadCenterItem>(last) != nullptr, c.last == Download);
+    };
+    for (size_t i = 0; i < std::size(downloading); ++i) {
+        SCOPED_TRACE(testing::Message() << "downloading, case " << i);
+        check(downloading[i]);
+    }
+    manager()->deleteOperation(manager()->downloadingItems().at(0));
+    for (size_t i = 0; i < std::size(idle); ++i) {
+        SCOPED_TRACE(testing::Message() << "idle, case " << i);
+        check(idle[i]);
+    }
+}
+
+TEST_F(LMDownloadCenterViewControllerTest, TheDownloadedTabListsFilesAndTheStorageTheyTake)
+{
+    store({{"a.mp4", int64_t(10.5 * MB), true, 0, 11 * MB}, {"b.mp4", 20 * MB, true, 0, 1048575}, {"c.mp4", int64_t(0.9 * MB)}});
+    open({{"showHint", true}});
+    EXPECT_EQ(hint(), "最多同时下载2147483647个任务");
+    clearHints();
+    ASSERT_EQ(screen->tableViewItems().size(), 4u);
+    EXPECT_EQ(screen->storageItem()->size.get(), 30) << "10 + 20 + 0, each row in whole MB";
+    EXPECT_TRUE(ui.findText("共30M"));
+    EXPECT_TRUE(ui.findText("11M")) << "a finished row shows the record's size";
+    EXPECT_TRUE(ui.findText("0M")) << "1048575 bytes are 0 whole MB";
+    EXPECT_TRUE(ui.findText("课时 a.mp4"));
+    EXPECT_EQ(lmtest::eventsNamed("DownloadCenterComplete").size(), 1u);
+
+    // Another tab and back: the events of each tab built.
+    ASSERT_TRUE(ui.tapText("正在下载"));
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->sectionIndex(), 1);
+    EXPECT_TRUE(ui.findText("没有正在下载的课程"));
+    EXPECT_EQ(lmtest::eventsNamed("DownloadCenterDownloading").size(), 1u);
+    screenshot("download-centre-empty-downloading");
+}
+
+TEST_F(LMDownloadCenterViewControllerTest, ADownloadedLessonPlaysUntilItsViewingRightEnds)
+{
+    const double now = core::now() * 1000;
+    struct Case {
+        double expireTime;
+        bool plays;
+    };
+    const Case cases[] = {{0, true}, {now + 60000, true}, {now - 1000, false}};
+    std::vector<Stored> stored;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        stored.push_back({"v" + std::to_string(i) + ".mp4", MB, true, cases[i].expireTime});
+    store(stored);
+    open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        RouteTarget::opened.clear();
+        clearHints();
+        // Back from the player.
+        if (screen->navigationController()->topViewController() != screen)
+            screen->navigationController()->popViewControllerAnimated(false);
+        ui.runUntilIdle();
+        ASSERT_TRUE(ui.tapRow(0, int(i)));
+        ui.runUntilIdle();
+        if (!cases[i].plays) {
+            EXPECT_EQ(hint(), "课程已过期");
+            EXPECT_TRUE(RouteTarget::opened.empty());
+            EXPECT_TRUE(fs::exists(manager()->targetPathWith(stored[i].name))) << "the file stays";
+            continue;
+        }
+        ASSERT_EQ(RouteTarget::opened.size(), 1u);
+        const auto& [route, query] = RouteTarget::opened[0];
+        EXPECT_EQ(route, "lm://local_player");
+        EXPECT_EQ(core::at(query, "path").text(), manager()->targetPathWith(stored[i].name));
+        EXPECT_EQ(core::at(query, "title").text(), "课时 " + stored[i].name);
+        EXPECT_EQ(core::at(query, "courseId").intValue(), 1029);
+        EXPECT_EQ(core::at(query, "lessonId").text(), "L-" + stored[i].name);
+    }
+    // A minute later the second lesson has expired as well.
+    advance(61);
+    clearHints();
+    RouteTarget::opened.clear();
+    ASSERT_TRUE(ui.tapRow(0, 1));
+    ui.runUntilIdle();
+    EXPECT_EQ(hint(), "课程已过期");
+    EXPECT_TRUE(RouteTarget::opened.empty());
+}
+
+TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWithTheirFilesAndRows)
+{
+    store({{"a.mp4", 3 * MB}, {"b.mp4", 5 * MB}, {"c.mp4", 7 * MB}});
+    open();
+
+    // Nothing ticked: only a hint.
+    ASSERT_TRUE(ui.tapText("编辑"));
+    ui.runUntilIdle();
+    EXPECT_TRUE(screen->isEdit());
+    EXPECT_TRUE(ui.findText("完成"));
+    EXPECT_TRUE(ui.findText("全选"));
+    EXPECT_EQ(screen->deleteButton()->frame().y(), screen->view()->bounds().height() - 55);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(shownRow(i)->edit.get());
+    ASSERT_TRUE(ui.tap(screen->deleteButton()));
+    ui.runUntilIdle();
+    EXPECT_EQ(hint(), "请选择要删除的选项");
+    EXPECT_FALSE(alert());
+    clearHints();
+
+    // A tick survives neither "完成" nor a second "编辑".
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    EXPECT_TRUE(shownRow(0)->selected.get());
+    ASSERT_TRUE(ui.tapText("完成"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(shownRow(0)->selected.get());
+    EXPECT_TRUE(screen->selectedItems().empty());
+    EXPECT_EQ(screen->deleteButton()->frame().y(), screen->view()->bounds().height());
+
+    // Tick all, untick all, tick all; then two of three go after the confirmation.
+    ASSERT_TRUE(ui.tapText("编辑"));
+    ui.runUntilIdle();
+    screen->selectAllAction();
+    EXPECT_EQ(screen->selectedItems().size(), 3u);
+    screen->selectAllAction();
+    EXPECT_TRUE(screen->selectedItems().empty());
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    ASSERT_TRUE(ui.tapRow(0, 2));
+    screenshot("download-centre-edit");
+    ASSERT_TRUE(ui.tap(screen->deleteButton()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->content(), "确认删除选中项吗?");
+    ASSERT_TRUE(ui.tap(alert()->button2()));
+    runUntil([&] { return screen->tableViewItems().size() == 2; });
+    ui.runUntilIdle();
+
+    for (const char* name : {"a.mp4", "c.mp4"}) {
+        EXPECT_FALSE(fs::exists(*LMFileManager::sharedInstance()->mp4FilePathForName(name))) << name;
+        EXPECT_FALSE(manager()->hasDownloaded(name));
+    }
+    EXPECT_TRUE(fs::exists(*LMFileManager::sharedInstance()->mp4FilePathForName("b.mp4")));
+    EXPECT_EQ(shownRow(0)->fileName, "b.mp4");
+    EXPECT_EQ(screen->storageItem()->size.get(), 5);
+    EXPECT_EQ(screen->downloadedItems().size(), 1u);
+    EXPECT_TRUE(screen->selectedItems().empty());
+    EXPECT_TRUE(screen->isEdit()) << "deleting keeps edit mode";
+    EXPECT_EQ(ui.runUntilIdle(), true);
+    EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view())) << "the loading overlay went";
+
+    auto opened = LMDatabase::open();
+    ASSERT_TRUE(opened);
+    opened.value()->inDatabase([](db::Database& db) {
+        auto rows = db.query("select name from DownloadOperationList");
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows.value().size(), 1u);
+        EXPECT_EQ(rows.value()[0].text("name"), "b.mp4");
+    });
+}
+
+TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRowAndSwipedRowsStayGone)
+{
+    store({{"a.mp4", 3 * MB, false}, {"b.mp4", 5 * MB, false}, {"c.mp4", 4 * MB}});
+    open({{"status", 3}});
+    ASSERT_EQ(screen->tableViewItems().size(), 2u);
+
+    // A swipe removes one row for good.
+    auto table = screen->tableView();
+    screen->commitEditingStyle(*table, ui::TableViewCellEditingStyle::Delete, {0, 0});
+    ui.runUntilIdle();
+    EXPECT_FALSE(manager()->isDownloading("a.mp4"));
+    ASSERT_TRUE(ui.tapText("已下载"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(screen->canEditRowAtIndexPath(*table, {0, 1})) << "the storage row stays";
+    EXPECT_TRUE(screen->canEditRowAtIndexPath(*table, {0, 0}));
+    ASSERT_TRUE(ui.tapText("正在下载"));
+    ui.runUntilIdle();
+    ASSERT_EQ(screen->tableViewItems().size(), 1u);
+    EXPECT_EQ(shownRow(0)->fileName, "b.mp4");
+
+    // The last one through edit mode: the empty-downloads row takes its place.
+    screen->editAction();
+    screen->selectAllAction();
+    screen->deleteAction();
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tap(alert()->button2()));
+    runUntil([&] { return screen->downloadingItems().empty(); });
+    ui.runUntilIdle();
+    ASSERT_EQ(screen->tableViewItems().size(), 1u);
+    EXPECT_EQ(screen->tableViewItems()[0], screen->noneDownloadingItem());
+    EXPECT_TRUE(manager()->downloadingItems().empty());
+    EXPECT_TRUE(ui.findText("去我的课程看看"));
+
+    // Its button closes the centre and asks the root for my courses.
+    std::vector<bool> toMyCourse;
+    core::Lifetime watch;
+    watch += manager()->isGoingtoMyCourse.subscribe([&](bool on) { toMyCourse.push_back(on); });
+    ASSERT_TRUE(ui.tapText("去我的课程看看"));
+    ui.runUntilIdle();
+    EXPECT_EQ(toMyCourse.back(), true);
+}
+
+TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDownloadedTabWhenDone)
+{
+    const size_t bytes = 3 * MB;
+    auto op = manager()->addOperationWithRecordInfo(lesson("run.mp4", bytes, lmdemo::FileFaults::heldAfter(bytes / 2)), "第1课", "日语");
+    ASSERT_TRUE(op);
+    // A second one runs on, a quarter done, beside it.
+    auto other = manager()->addOperationWithRecordInfo(lesson("other.mp4", 4 * MB, lmdemo::FileFaults::heldAfter(MB)), "第2课", "日语");
+    runUntil([&] { return op->downloadedBytes.get() >= int64_t(bytes / 2) && other->downloadedBytes.get() >= MB; });
+    open({{"status", 3}});
+    auto row = shownRow(0);
+    EXPECT_EQ(row->totalSize.get(), int64_t(bytes));
+    EXPECT_TRUE(ui.findText("1M / 3M"));
+    EXPECT_TRUE(ui.findText("1M / 4M"));
+    screenshot("download-centre-downloading");
+    // The network drops: the manager pauses it, and a tap only asks for the network.
+    net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
+    ui.runUntilIdle();
+    EXPECT_TRUE(row->isPause.get());
+    clearHints();
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    EXPECT_EQ(hint(), "请检查网络");
+    EXPECT_TRUE(row->isPause.get());
+    net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWiFi);
+    ui.runUntilIdle();
+    EXPECT_TRUE(row->isPause.get()) << "the network's return resumes nothing";
+    clearHints();
+    screen->commitEditingStyle(*screen->tableView(), ui::TableViewCellEditingStyle::Delete, {0, 1});
+    EXPECT_FALSE(manager()->isDownloading("other.mp4"));
+
+    server.release();
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    EXPECT_FALSE(row->isPause.get());
+    EXPECT_FALSE(op->isPause.get());
+    EXPECT_EQ(row->downloadTask.get(), op) << "a paused transfer goes on in the same operation";
+    runUntil([&] { return manager()->hasDownloaded("run.mp4"); });
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->sectionIndex(), 0) << "the finished download shows on the downloaded tab";
+    EXPECT_EQ(shownRow(0), row);
+    EXPECT_TRUE(row->completed.get());
+    EXPECT_TRUE(screen->downloadingItems().empty());
+    EXPECT_TRUE(ui.findText("共3M"));
+    EXPECT_EQ(hint(), "") << "no completion hint over the centre";
+}
+
+TEST_F(LMDownloadCenterViewControllerTest, AMissingFileIsDownloadedOnceMoreThenFailsUntilTapped)
+{
+    auto op = manager()->addOperationWithRecordInfo(lesson("gone.mp4", 200000, lmdemo::FileFaults::heldAfter(1000)), "第1课", "日语");
+    ASSERT_TRUE(op);
+    open({{"status", 3}});
+    auto row = shownRow(0);
+    // The finished file goes missing before the centre looks at it.
+    bool removeFiles = true;
+    core::Lifetime watch;
+    watch += row->completed.subscribe([&](bool done) {
+        if (done && removeFiles)
+            fs::remove(row->downloadTask.get()->targetPath());
+    });
+    runUntil([&] {
+        server.release();
+        return row->downloadTask.get() != op;
+    });
+    EXPECT_EQ(hint(), "下载错误，正在重新下载");
+    auto second = row->downloadTask.get();
+    EXPECT_TRUE(manager()->isDownloading("gone.mp4"));
+    runUntil([&] {
+        server.release();
+        return row->failed.get();
+    });
+    ui.runUntilIdle();
+    EXPECT_EQ(row->downloadTask.get(), second) << "no third download by itself";
+    EXPECT_FALSE(row->completed.get());
+    EXPECT_TRUE(manager()->isDownloading("gone.mp4"));
+    EXPECT_FALSE(manager()->hasDownloaded("gone.mp4"));
+    EXPECT_TRUE(ui.findText("下载失败，点击重试"));
+
+    // A tap starts it again; this time the file stays.
+    removeFiles = false;
+    clearHints();
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    EXPECT_NE(row->downloadTask.get(), second);
+    EXPECT_FALSE(row->failed.get());
+    runUntil([&] {
+        server.release();
+        return manager()->hasDownloaded("gone.mp4");
+    });
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->sectionIndex(), 0);
+    EXPECT_TRUE(fs::exists(manager()->targetPathWith("gone.mp4")));
+}
+
+TEST(LMDownloadCenterRowsTest, TheFinishedFilesExpectedLengthFallsBackToTheRecordsSize)
+{
+    LMDownloadCenterItem row;
+    row.size = 500;
+    EXPECT_EQ(row.expectedBytes(), 500) << "the transfer reported no length";
+    row.totalSize.set(700);
+    EXPECT_EQ(row.expectedBytes(), 700);
+}
+
+TEST(LMDownloadCenterRowsTest, TheProgressTextAndArcFollowTheBytes)
+{
+    struct Case {
+        int64_t downloaded, total;
+        bool failed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, false, "正在等待下载"},
+        {5242880, 10485760, false, "5M / 10M"},
+        {1048575, 1048576, false, "0M / 1M"},
+        {100, 1000, true, "下载失败，点击重试"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LMDownloadingCell::progressText(c.downloaded, c.total, c.failed), c.text);
+
+    const double pi = std::numbers::pi;
+    EXPECT_FALSE(LMDownloadButton::arcForProgress(0));
+    EXPECT_FALSE(LMDownloadButton::arcForProgress(std::nan(""))) << "0 of 0 bytes draws no arc";
+    auto half = LMDownloadButton::arcForProgress(0.5);
+    ASSERT_TRUE(half);
+    EXPECT_DOUBLE_EQ(half->start, 1.5 * pi) << "twelve o'clock";
+    EXPECT_DOUBLE_EQ(half->end, 2.5 * pi) << "six o'clock";
+    EXPECT_DOUBLE_EQ(LMDownloadButton::arcForProgress(1)->end, 3.5 * pi);
+    EXPECT_DOUBLE_EQ(LMDownloadButton::arcForProgress(4)->end, 3.5 * pi);
+
+    LMDownloadButton button;
+    button.setProgress(std::nan(""));
+    EXPECT_EQ(button.progress(), 0);
+    button.setProgress(-1);
+    EXPECT_EQ(button.progress(), 0);
+}

@@ -1,0 +1,355 @@
+#include <filesystem>
+
+#include "app/catalog/LMCourseDetailIntroduceItem.h"
+#include "app/catalog/LMCourseDetailViewController.h"
+#include "app/frame/AppDelegate.h"
+#include "app/frame/LMHTTPManager.h"
+#include "app/frame/LMNoMsgCellItem.h"
+#include "app/frame/LMTablePlaceHolderItem.h"
+#include "app/kit/LMLiveAlertView.h"
+#include "app/kit/WNavigator.h"
+#include "app/playback/LMDownloadCenterViewController.h"
+#include "app/playback/LMDownloadCourseViewController.h"
+#include "app/playback/LMDownloadManager.h"
+#include "app/playback/LMRecordModel.h"
+#include "demo/DemoPlatform.h"
+#include "demo/LoopbackServer.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/NavigationController.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+#include "tests/app/catalog/DiscoverTestSupport.h"
+
+namespace fs = std::filesystem;
+using catalogtest::RouteTarget;
+using Json = core::Json;
+using Status = net::ReachabilityStatus;
+
+namespace {
+
+constexpr int64_t MB = 1048576;
+
+// A lesson of a schedule; without a size it offers no recording.
+Json lesson(const std::string& name, std::optional<int64_t> size)
+{
+    Json lesson = {{"lessonId", "L" + name}, {"subLessonId", "1"}, {"status", 2}, {"startTime", 1700000000000.0}};
+    if (size)
+        lesson["recordInfo"] = {{"name", name}, {"size", *size}, {"downloadUrl", "http://cdn.example.test/files/" + name}};
+    return {{"title", "课时 " + name}, {"lesson", lesson}};
+}
+
+Json tab(const std::string& title, std::vector<Json> lessons)
+{
+    return {{"category", 1}, {"title", title}, {"subList", {{{"title", title + "第一章"}, {"subList", lessons}}}}};
+}
+
+Json course(int isBuy, int status, Json schedule = Json::array(), std::string introduction = "<p>介绍</p>", std::string url = "")
+{
+    return {{"courseTitle", "零基础日语入门"}, {"isBuy", isBuy},  {"coursestatus", status}, {"courseIntroduction", introduction},
+            {"courseIntroductionUrl", url},     {"schedule", schedule}, {"teacherList", {{{"name", "佐藤老师"}}}}};
+}
+
+class LMDownloadCourseViewControllerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        catalogtest::setUpRoutes("LMDownloadCourseViewController");
+        WNavigator::navigator()->urlMap().add("lm://download_center", "RouteTarget");
+        std::make_shared<AppDelegate>()->setupUIAppearance();
+    }
+
+    std::shared_ptr<LMDownloadCourseViewController> open(const Json& data)
+    {
+        screen = std::dynamic_pointer_cast<LMDownloadCourseViewController>(URLAction::openWithQuery("lm://root", {{"responseObject", data}}));
+        EXPECT_TRUE(screen);
+        ui.runUntilIdle();
+        return screen;
+    }
+
+    std::vector<std::shared_ptr<WTableViewCellItem>>& rows() { return screen->courseInfos()->items; }
+    std::vector<std::shared_ptr<LMDownloadCourseItem>> lessons()
+    {
+        std::vector<std::shared_ptr<LMDownloadCourseItem>> out;
+        for (const auto& row : rows())
+            if (auto lesson = std::dynamic_pointer_cast<LMDownloadCourseItem>(row))
+                out.push_back(lesson);
+        return out;
+    }
+    void tapLesson(size_t i)
+    {
+        const auto all = lessons();
+        screen->didSelectObject(all.at(i), *screen->tableView(), std::nullopt);
+    }
+    std::shared_ptr<LMLiveAlertView> alert() { return ui.find<LMLiveAlertView>(); }
+    void screenshot(const std::string& name)
+    {
+        ui.runUntilIdle();
+        const char* dir = std::getenv("LM_SCREENSHOTS");
+        EXPECT_TRUE(ui.writePNG(fs::path(dir ? dir : home().string()) / (name + ".png")));
+    }
+
+    lmtest::UIDriver ui;
+    std::shared_ptr<LMDownloadCourseViewController> screen;
+};
+
+} // namespace
+
+TEST_F(LMDownloadCourseViewControllerTest, TheCourseChoosesTheFirstTabAndEveryLessonIsADownloadRow)
+{
+    const Json schedule = {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", std::nullopt)}), tab("答疑", {lesson("c.mp4", MB)})};
+    // Six lessons: a tab just taller than the table less 124 pt, whose pad would be negative.
+    std::vector<Json> six;
+    for (int i = 0; i < 6; ++i)
+        six.push_back(lesson("s" + std::to_string(i) + ".mp4", MB));
+    struct Case {
+        Json data;
+        int tab;
+        bool strip;
+        size_t lessons;
+        const char* firstRow; // the class of the first row under the strip, or "" for none
+    };
+    const Case cases[] = {
+        {course(1, 1, schedule), 1, true, 2, "header"},
+        {course(1, 2, schedule), 1, true, 2, "header"},
+        {course(0, 1, schedule), 0, true, 0, "introduction"},
+        {course(0, 1, schedule, ""), 0, true, 0, "empty"},
+        {course(1, 1), 0, true, 0, "introduction"},
+        {course(1, 4, schedule), 0, false, 0, ""},
+        {course(1, 1, {tab("长", six)}), 1, true, 6, "header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data.dump());
+        open(c.data);
+        EXPECT_TRUE(LMDownloadSelectionMode());
+        EXPECT_EQ(screen->title(), "下载课程");
+        auto table = screen->tableView();
+        ASSERT_EQ(screen->items().size(), 2u);
+        EXPECT_EQ(screen->items()[0]->items.size(), 4u) << "the course's header rows";
+        EXPECT_EQ(screen->sectionIndex(), c.tab);
+        EXPECT_EQ(table->rectForHeaderInSection(1).height(), c.strip ? 45 : 0);
+        EXPECT_EQ(lessons().size(), c.lessons);
+        const std::string first = c.firstRow;
+        if (first.empty()) {
+            EXPECT_TRUE(rows().empty());
+        } else if (first == "header") {
+            EXPECT_EQ(table->contentOffset().y, std::min(table->rectForSection(1).y(), table->contentSize().height - table->bounds().height()));
+            EXPECT_TRUE(screen->scrolledFlag());
+        } else if (first == "introduction") {
+            EXPECT_TRUE(std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows().at(0)));
+        } else {
+            auto empty = std::dynamic_pointer_cast<LMNoMsgCellItem>(rows().at(0));
+            ASSERT_TRUE(empty);
+            EXPECT_EQ(empty->failText(), "暂无数据");
+        }
+        for (const auto& row : rows()) {
+            if (auto spacer = std::dynamic_pointer_cast<LMTablePlaceHolderItem>(row)) {
+                EXPECT_GT(spacer->height(), 0) << "never a negative pad";
+            }
+        }
+        EXPECT_FALSE(screen->downloadButton()->isEnabled());
+    }
+    // The no-recording lesson says so.
+    open(course(1, 1, schedule));
+    EXPECT_EQ(lessons()[1]->status.get(), 1);
+    EXPECT_TRUE(ui.findText("暂不提供下载"));
+}
+
+TEST_F(LMDownloadCourseViewControllerTest, TicksAddUpTheSizeAndATabChangeClearsThem)
+{
+    open(course(1, 1,
+                {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", 25 * MB), lesson("n.mp4", std::nullopt), lesson("c.mp4", 10 * MB)}),
+                 tab("答疑", {lesson("d.mp4", 500000)})}));
+    tapLesson(0);
+    tapLesson(1);
+    EXPECT_EQ(screen->totalSize(), 35);
+    EXPECT_TRUE(screen->downloadButton()->isEnabled());
+    EXPECT_TRUE(lessons()[0]->selected.get());
+    tapLesson(2);
+    EXPECT_EQ(screen->totalSize(), 35) << "no recording: no tick";
+    EXPECT_FALSE(lessons()[2]->selected.get());
+    tapLesson(1);
+    EXPECT_EQ(screen->totalSize(), 10);
+    screenshot("download-picker-ticked");
+
+    // All of the tab, then none.
+    ASSERT_TRUE(ui.tapText("全选"));
+    EXPECT_EQ(screen->totalSize(), 45);
+    EXPECT_EQ(screen->selectedItems().size(), 3u);
+    ASSERT_TRUE(ui.tapText("全选"));
+    EXPECT_EQ(screen->totalSize(), 0);
+    EXPECT_TRUE(screen->selectedItems().empty());
+    EXPECT_FALSE(screen->downloadButton()->isEnabled());
+
+    tapLesson(3);
+    screen->sectionHeaderItem()->setSelectedIndex(2);
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->sectionIndex(), 2);
+    EXPECT_EQ(screen->totalSize(), 0);
+    EXPECT_TRUE(screen->selectedItems().empty());
+    EXPECT_FALSE(screen->downloadButton()->isEnabled());
+    EXPECT_FALSE(catalogtest::eventsNamed("CourseDetailSheetTab").empty());
+
+    // A lesson under 1 MB counts 0 MB, yet its tick can be downloaded.
+    tapLesson(0);
+    EXPECT_EQ(screen->totalSize(), 0);
+    EXPECT_TRUE(screen->downloadButton()->isEnabled());
+}
+
+TEST_F(LMDownloadCourseViewControllerTest, TheConfirmationNamesTheCostOnTheNetworkInUse)
+{
+    EXPECT_EQ(LMDownloadCourseViewController::alertContent(Status::ViaWWAN, 2, 35), "您在使用蜂窝移动数据,\n下载共需要35 M流量");
+    EXPECT_EQ(LMDownloadCourseViewController::alertContent(Status::NotReachable, 2, 35), "网络连接中断,\n请您检查网络连接后重试");
+    EXPECT_EQ(LMDownloadCourseViewController::alertContent(Status::ViaWiFi, 2, 35), "即将下载2个课时,\n共需要35 M存储空间");
+    EXPECT_EQ(LMDownloadCourseViewController::alertContent(Status::Unknown, 1, 0), "即将下载1个课时,\n共需要0 M存储空间");
+
+    open(course(1, 1, {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", 25 * MB)})}));
+    tapLesson(0);
+    tapLesson(1);
+    // No network: "重试" asks again, and now the Wi-Fi confirmation comes.
+    net::Reachability::shared().setFakeStatus(Status::NotReachable);
+    ASSERT_TRUE(ui.tap(screen->downloadButton()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title2(), "重试");
+    net::Reachability::shared().setFakeStatus(Status::ViaWiFi);
+    ASSERT_TRUE(ui.tap(alert()->button2()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->content(), "即将下载2个课时,\n共需要35 M存储空间");
+    EXPECT_EQ(alert()->title1(), "取消");
+    EXPECT_EQ(alert()->title2(), "下载");
+    ASSERT_TRUE(ui.tap(alert()->button1()));
+    ui.runUntilIdle();
+    EXPECT_FALSE(alert());
+    EXPECT_TRUE(LMDownloadManager::sharedInstance()->downloadingItems().empty()) << "cancelled: nothing added";
+    EXPECT_EQ(screen->totalSize(), 35);
+}
+
+TEST_F(LMDownloadCourseViewControllerTest, ListedLessonsLeadToTheDownloadCentreAndTheModeEndsHoweverThePickerIsLeft)
+{
+    lmdemo::LoopbackServer server;
+    server.start();
+    server.serveFile("cdn", "/files/a.mp4", std::string(1000, 'a'), lmdemo::FileFaults::heldAfter(10));
+    auto record = std::make_shared<LMRecordModel>();
+    record->name = "a.mp4";
+    record->downloadUrl = server.url("cdn", "/files/a.mp4");
+    ASSERT_TRUE(LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(record, "课时", "课程"));
+
+    open(course(1, 1, {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", MB)})}));
+    EXPECT_EQ(lessons()[0]->status.get(), 3);
+    tapLesson(0);
+    EXPECT_EQ(screen->totalSize(), 0) << "a downloading lesson cannot be ticked";
+    ASSERT_EQ(RouteTarget::opened.size(), 1u);
+    const auto& [route, query] = RouteTarget::opened[0];
+    EXPECT_EQ(route, "lm://download_center");
+    EXPECT_EQ(core::at(query, "status").intValue(), 3);
+    auto complete = core::at(query, "complete").callback<void()>();
+    ASSERT_TRUE(complete);
+
+    // Back from the centre, the rows show the manager's state again.
+    LMDownloadManager::sharedInstance()->deleteOperation(LMDownloadManager::sharedInstance()->downloadingItems().at(0));
+    complete();
+    EXPECT_EQ(lessons()[0]->status.get(), 0);
+    server.release();
+
+    // The back button ends the mode; so does a drag back, which sends no dismiss.
+    auto nav = screen->navigationController();
+    ASSERT_TRUE(nav);
+    for (bool back : {true, false}) {
+        auto pushed = std::make_shared<LMDownloadCourseViewController>();
+        pushed->initWithNavigatorURL("lm://download_course", {{"responseObject", course(1, 1)}});
+        nav->pushViewController(pushed, false);
+        ui.runUntilIdle();
+        EXPECT_TRUE(LMDownloadSelectionMode());
+        if (back)
+            pushed->dismiss();
+        else
+            nav->popViewControllerAnimated(true);
+        ui.runUntilIdle();
+        EXPECT_FALSE(LMDownloadSelectionMode()) << (back ? "back button" : "drag back");
+        setLMDownloadSelectionMode(true);
+    }
+}
+
+namespace {
+
+// Course detail, picker and centre together, as the application routes them.
+class LMDownloadFlowTest : public LMDownloadCourseViewControllerTest {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+        auto nav = WNavigator::navigator();
+        nav->urlMap().add("lm://root", "LMCourseDetailViewController");
+        nav->urlMap().add("lm://download_course", "LMDownloadCourseViewController");
+        nav->urlMap().add("lm://download_center", "LMDownloadCenterViewController");
+        std::make_shared<AppDelegate>()->setupUIAppearance();
+    }
+};
+
+} // namespace
+
+// Against the demo platform: the served lesson videos download.
+TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    ASSERT_EQ(demo.lessonRecords().size(), 3u);
+    auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://root", {{"courseId", "1029"}}));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() != nullptr; }));
+    ui.runUntilIdle();
+    auto stack = detail->navigationController();
+    ASSERT_TRUE(ui.tap(detail->downloadButton()));
+    ui.runUntilIdle();
+    auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack->topViewController());
+    ASSERT_TRUE(picker);
+    screen = picker;
+    EXPECT_EQ(picker->sectionIndex(), 1);
+
+    // The lessons whose videos the demo serves.
+    size_t ticked = 0;
+    for (const auto& row : lessons())
+        if (row->lesson->recordInfo && row->lesson->recordInfo->name.starts_with("lesson-")) {
+            picker->didSelectObject(row, *picker->tableView(), std::nullopt);
+            ++ticked;
+        }
+    ASSERT_EQ(ticked, 3u);
+    EXPECT_TRUE(picker->downloadButton()->isEnabled());
+    screenshot("download-picker-demo");
+    ASSERT_TRUE(ui.tap(picker->downloadButton()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(alert());
+    EXPECT_TRUE(alert()->content().starts_with("即将下载3个课时"));
+    ASSERT_TRUE(ui.tap(alert()->button2()));
+    ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController()) != nullptr; }));
+    auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController());
+    EXPECT_TRUE(picker->selectedItems().empty());
+    EXPECT_FALSE(picker->downloadButton()->isEnabled());
+
+    auto manager = LMDownloadManager::sharedInstance();
+    ASSERT_TRUE(ui.runUntil([&] { return manager->downloadedItems().size() == 3; }, 30));
+    ui.runUntilIdle();
+    EXPECT_EQ(centre->sectionIndex(), 0);
+    EXPECT_EQ(centre->downloadedItems().size(), 3u);
+    EXPECT_EQ(centre->tableViewItems().size(), 4u) << "three lessons and the storage row";
+    for (const auto& op : manager->downloadedItems()) {
+        EXPECT_TRUE(fs::exists(op->targetPath()));
+        EXPECT_EQ(op->subTitle, "零基础日语入门");
+    }
+    screenshot("download-centre-demo");
+
+    // Back in the picker the lessons read as downloaded; leaving it ends the mode.
+    centre->dismiss();
+    ui.runUntilIdle();
+    ASSERT_EQ(stack->topViewController(), picker);
+    size_t downloaded = 0;
+    for (const auto& row : lessons())
+        downloaded += row->status.get() == 2;
+    EXPECT_EQ(downloaded, 3u);
+    picker->dismiss();
+    ui.runUntilIdle();
+    EXPECT_FALSE(LMDownloadSelectionMode());
+}
