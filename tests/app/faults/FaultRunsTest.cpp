@@ -7,6 +7,7 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
+#include "app/catalog/LMCourseDetailIntroduceItem.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/catalog/LMDiscoverViewController.h"
 #include "app/catalog/LMIndexFailCellItem.h"
@@ -14,9 +15,14 @@
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/LMNoMsgCellItem.h"
 #include "app/frame/LMRootViewController.h"
+#include "app/kit/LMLiveAlertView.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
+#include "app/catalog/LMDownloadCourseItem.h"
+#include "app/catalog/LMLessonModel.h"
 #include "app/playback/LMDatabase.h"
+#include "app/playback/LMDownloadCenterViewController.h"
+#include "app/playback/LMDownloadCourseViewController.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMPlayBackTimeManager.h"
@@ -30,6 +36,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
@@ -167,6 +174,7 @@ std::shared_ptr<LMRecordModel> record(const core::Json& served)
     return r;
 }
 
+// The body bytes a reply of size bytes delivers before the fault cuts it off.
 size_t sentBeforeFault(const Fault& fault, size_t size)
 {
     switch (fault.kind) {
@@ -335,39 +343,120 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             screen.reset();
         }
     }
+
+    // The introduction page the course links to: a failed page ends the loading indicator, and
+    // the pull that reloads the course loads it again.
+    auto course = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "detail-1024.json").value_or("")).value();
+    course["data"]["courseIntroductionUrl"] = "/course/intro/1024";
+    server().reply("GET", "course", "/course/app/detail.json", lmdemo::Reply::json(course));
+    const std::string page = "<html><body><p>" + std::string(50, 'x') + "</p><p>课程介绍到此结束</p></body></html>";
+    server().reply("GET", "course", "/course/intro/1024", lmdemo::Reply::text(page, "text/html"));
+    auto intro = [&]() -> std::shared_ptr<LMCourseDetailIntroduceItem> {
+        const auto& rows = screen->courseInfos()->items;
+        return rows.empty() ? nullptr : std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows[0]);
+    };
+    auto introSettles = [&] {
+        const bool ended = ui.runUntil([&] { return intro() && !intro()->webView()->isLoading(); });
+        ui.runUntilIdle();
+        return ended;
+    };
+    for (const auto& fault : kFaults) {
+        SCOPED_TRACE("introduction: " + fault.name());
+        server().injectFault("course", fault, 1, "/course/intro/1024");
+        const size_t before = detailRequests();
+        screen = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1024"}}));
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(settles(before + 1));
+        ASSERT_TRUE(introSettles());
+        EXPECT_FALSE(ui.find<ui::ProgressHUD>()) << "the indicator ended";
+        EXPECT_EQ(intro()->webView()->pageText().find("课程介绍到此结束"), std::string::npos);
+
+        pullDown();
+        ASSERT_TRUE(settles(before + 2));
+        ASSERT_TRUE(introSettles());
+        EXPECT_NE(intro()->webView()->pageText().find("课程介绍到此结束"), std::string::npos);
+        EXPECT_FALSE(ui.find<ui::ProgressHUD>());
+
+        stack()->popViewControllerAnimated(false);
+        ui.runUntilIdle();
+        screen.reset();
+    }
 }
 
-TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesByRangeToTheRightFileAndOneRow)
+TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeToTheRightFileAndOneRow)
 {
     launch();
+    signIn();
     auto manager = LMDownloadManager::sharedInstance();
     const fs::path temps = LMFileManager::sharedInstance()->mp4FileDirectory() / "temps";
     auto lesson = record(demo->lessonRecords().at(1));
     const std::string path = "/demo/lessons/" + lesson->name;
     const size_t size = size_t(lesson->size);
+
+    // The bought course whose lessons the demo serves.
+    auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1029"}}));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() != nullptr; }));
+    ui.runUntilIdle();
+
     for (const auto& fault : kFaults) {
         SCOPED_TRACE(fault.name());
         server().clearRequests();
-        server().injectFault("cdn", fault, 1, path);
-        auto op = manager->addOperationWithRecordInfo(lesson, "第二课", "雅思");
-        ASSERT_TRUE(op);
-        ASSERT_TRUE(ui.runUntil([&] { return ended(op); }));
-        ASSERT_TRUE(op->failed.get()) << "a cut-off transfer is never a finished download";
-        EXPECT_FALSE(manager->hasDownloaded(lesson->name));
-        EXPECT_FALSE(fs::exists(op->targetPath())) << "no short file where the lesson belongs";
-        // What reached the partial file is what the server sent before the fault; a cut reply
-        // ends as a short file, which the size check throws away.
-        const size_t part = sentBeforeFault(fault, size);
-        EXPECT_EQ(fs::exists(op->tempPath()) ? fs::file_size(op->tempPath()) : 0u, part);
+        // The first try and the first resume both meet the fault.
+        server().injectFault("cdn", fault, 2, path);
 
-        // The download centre's tap: the rest of the file, by range.
-        auto resumed = manager->resumeOperation(op);
-        ASSERT_TRUE(resumed);
-        ASSERT_TRUE(ui.runUntil([&] { return ended(resumed); }));
-        ASSERT_TRUE(resumed->completed.get());
-        const auto sent = server().requests("cdn", path);
-        ASSERT_EQ(sent.size(), 2u);
-        EXPECT_EQ(sent[1].headers.get("Range"), part ? "bytes=" + std::to_string(part) + "-" : "");
+        // The picker: this lesson, downloaded after the confirmation; the centre comes up.
+        ASSERT_TRUE(ui.tap(detail->downloadButton()));
+        ui.runUntilIdle();
+        auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack()->topViewController());
+        ASSERT_TRUE(picker);
+        bool ticked = false;
+        for (const auto& row : picker->courseInfos()->items) {
+            auto item = std::dynamic_pointer_cast<LMDownloadCourseItem>(row);
+            if (item && item->lesson->recordInfo && item->lesson->recordInfo->name == lesson->name) {
+                picker->didSelectObject(item, *picker->tableView(), std::nullopt);
+                ticked = true;
+            }
+        }
+        ASSERT_TRUE(ticked);
+        ASSERT_TRUE(ui.tap(picker->downloadButton()));
+        ui.runUntilIdle();
+        auto confirm = ui.find<LMLiveAlertView>();
+        ASSERT_TRUE(confirm);
+        ASSERT_TRUE(ui.tap(confirm->button2()));
+        ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack()->topViewController()) != nullptr; }));
+        auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack()->topViewController());
+
+        // Each try ends failed: listed as downloading, no file where the lesson belongs, and in
+        // the partial file what the server sent before the fault (a cut reply ends as a short
+        // file, which the size check throws away). A tap on its row in the centre asks for the
+        // rest of the file.
+        if (centre->sectionIndex() != 1)
+            centre->setSectionIndex(1);
+        size_t part = 0;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE("try " + std::to_string(attempt));
+            ASSERT_EQ(manager->downloadingItems().size(), 1u);
+            auto op = manager->downloadingItems().front();
+            ASSERT_TRUE(ui.runUntil([&] { return ended(op); }));
+            ui.runUntilIdle();
+            const auto sent = server().requests("cdn", path);
+            ASSERT_EQ(sent.size(), size_t(attempt));
+            EXPECT_EQ(sent.back().headers.get("Range"), part ? "bytes=" + std::to_string(part) + "-" : "");
+            if (attempt == 3) {
+                EXPECT_TRUE(op->completed.get());
+                break;
+            }
+            ASSERT_TRUE(op->failed.get()) << "a cut-off transfer is never a finished download";
+            EXPECT_FALSE(manager->hasDownloaded(lesson->name));
+            EXPECT_FALSE(fs::exists(op->targetPath()));
+            part += sentBeforeFault(fault, size - part);
+            EXPECT_EQ(fs::exists(op->tempPath()) ? fs::file_size(op->tempPath()) : 0u, part);
+            ASSERT_EQ(centre->downloadingItems().size(), 1u);
+            ASSERT_TRUE(ui.tapRow(0, 0));
+        }
+        ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded(lesson->name); }));
+        ui.runUntilIdle();
         const std::string bytes = core::File::read(manager->targetPathWith(lesson->name)).value_or("");
         EXPECT_EQ(bytes.size(), size);
         EXPECT_EQ(core::Crypto::md5Hex(bytes), lesson->md5);
@@ -377,7 +466,15 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesByRangeToTheRightFileA
         EXPECT_EQ(manager->downloadedItems().size(), 1u);
         EXPECT_TRUE(manager->downloadingItems().empty());
         EXPECT_TRUE(fs::is_empty(temps)) << "no partial file left";
+        EXPECT_EQ(centre->sectionIndex(), 0) << "the lesson shows as downloaded";
+        EXPECT_EQ(centre->downloadedItems().size(), 1u);
 
-        ASSERT_TRUE(manager->deleteOperation(resumed));
+        // Back to the course for the next run, without the lesson.
+        centre->dismiss();
+        ui.runUntilIdle();
+        picker->dismiss();
+        ui.runUntilIdle();
+        ASSERT_EQ(stack()->topViewController(), detail);
+        ASSERT_TRUE(manager->deleteOperation(manager->downloadedItems().front()));
     }
 }
