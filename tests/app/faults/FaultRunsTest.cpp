@@ -2,6 +2,7 @@
 // truncates or cuts its replies. Each path must end in its error state, and the next try must
 // recover with nothing lost.
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
@@ -132,6 +133,13 @@ protected:
         EXPECT_TRUE(ui.runUntil([&] { return shows().has_value(); }));
         ui.runUntilIdle();
         return shows().value_or(Shows::ReloadRow);
+    }
+
+    // The screen as drawn, into LM_KEEP_PNG_DIR when set.
+    void picture(const std::string& name)
+    {
+        const char* keep = std::getenv("LM_KEEP_PNG_DIR");
+        EXPECT_TRUE(ui.writePNG((keep ? fs::path(keep) : home()) / (name + ".png")));
     }
 
     // Back to the top of the frontmost table (a tap on the status bar), then a pull down.
@@ -273,6 +281,8 @@ TEST_F(FaultRunsTest, DiscoverShowsItsReloadRowUnderTheBannerItHadAndTheReloadRo
         ASSERT_TRUE(ui.runUntil([&] { return indexRequests() > before; }));
         ASSERT_EQ(discoverSettles(), Shows::ReloadRow);
         EXPECT_EQ(table->tableHeaderView(), banner) << "the banner stays";
+        if (&fault == &kFaults[0])
+            picture("fault-discover");
 
         ASSERT_TRUE(ui.tapText("重新加载"));
         ASSERT_TRUE(ui.runUntil([&] { return indexRequests() > before + 1; }));
@@ -330,6 +340,8 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             pullDown();
             ASSERT_TRUE(settles(before + 3));
             EXPECT_TRUE(showsError());
+            if (&fault == &kFaults[0])
+                picture(std::string("fault-detail-") + courseId);
             EXPECT_EQ(screen->navigationItem()->title(), title);
             EXPECT_EQ(!screen->bottomBar()->isHidden(), bar);
             pullDown();
@@ -453,6 +465,8 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
             part += sentBeforeFault(fault, size - part);
             EXPECT_EQ(fs::exists(op->tempPath()) ? fs::file_size(op->tempPath()) : 0u, part);
             ASSERT_EQ(centre->downloadingItems().size(), 1u);
+            if (&fault == &kFaults[1] && attempt == 1)
+                picture("fault-download-centre");
             ASSERT_TRUE(ui.tapRow(0, 0));
         }
         ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded(lesson->name); }));
