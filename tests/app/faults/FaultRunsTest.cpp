@@ -52,7 +52,7 @@ namespace {
 const Fault kFaults[] = {Fault::drop(), Fault::drop(40), Fault::stall(), Fault::stall(40), Fault::truncate(), Fault::cut()};
 
 // How long the client waits on a stalled host here: its real limits are far longer.
-constexpr core::Seconds kGiveUp = 0.5;
+constexpr core::Seconds kGiveUp = 1;
 
 class FaultRunsTest : public lmtest::Fresh {
 protected:
@@ -241,6 +241,7 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
             EXPECT_EQ(WUser::sharedInstance()->isLogined(), !sessionLost);
             EXPECT_EQ(core::UserDefaults::standard().objectForKey("VELD-PC").is_null(), sessionLost);
             EXPECT_EQ(shows, r == "course" ? Shows::ReloadRow : Shows::Content);
+            EXPECT_FALSE(ui.find<ui::ProgressHUD>()) << "no message";
             if (shows == Shows::ReloadRow) {
                 EXPECT_TRUE(ui.findText("重新加载"));
                 const size_t before = indexRequests();
