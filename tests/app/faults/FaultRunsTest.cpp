@@ -492,4 +492,25 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         ASSERT_EQ(stack()->topViewController(), detail);
         ASSERT_TRUE(manager->deleteOperation(manager->downloadedItems().front()));
     }
+
+    // Stuck before the client gives up: a tap pauses, the next one goes on from the partial file.
+    net::setTimeLimit(0);
+    server().clearRequests();
+    server().injectFault("cdn", Fault::stall(40), 1, path);
+    auto op = manager->addOperationWithRecordInfo(lesson, "第二课", "雅思");
+    ASSERT_TRUE(op);
+    ASSERT_TRUE(ui.runUntil([&] { return op->downloadedBytes.get() == 40; }));
+    auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(URLAction::openWithQuery("lm://download_center", {{"status", 3}}));
+    ASSERT_TRUE(centre);
+    ui.runUntilIdle();
+    ASSERT_EQ(centre->sectionIndex(), 1);
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    EXPECT_TRUE(op->isPause.get());
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded(lesson->name); }));
+    const auto sent = server().requests("cdn", path);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].headers.get("Range"), "bytes=40-");
+    EXPECT_EQ(core::Crypto::md5Hex(core::File::read(manager->targetPathWith(lesson->name)).value_or("")), lesson->md5);
+    EXPECT_EQ(downloadRows(lesson->name).size(), 1u);
 }
