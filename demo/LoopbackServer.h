@@ -67,12 +67,13 @@ struct FileFaults {
 };
 
 // A fault the server puts on a reply, whatever route, handler or served file made it (the
-// handler has run). Byte counts are of the body as sent; none means half of it.
+// handler has run). Byte counts are of the body as sent; none means half of it, except for a
+// stall, which then holds before the head.
 struct Fault {
     enum class Kind {
         Drop,     // closes the connection after the head and `bytes` body bytes
-        Stall,    // holds before the head (bytes none) or after `bytes` body bytes, until release(),
-                  // stop() or the client gives up
+        Stall,    // holds after `bytes` body bytes until release(), clearFaults() or stop(); the
+                  // client may give up first
         Truncate, // declares the whole body, sends `bytes` of it, closes
         Cut,      // a complete reply of the body cut to `bytes`: a JSON text ends short
     };
