@@ -12,6 +12,7 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
@@ -42,7 +43,8 @@ void runUntilQuiet(double quiet, double limit)
     }
 }
 
-// Signs in as the sign-in screens do: the mail sign-in, then the current user from the user status.
+// Signs in as the sign-in screens do: the mail sign-in, the current user from the user status,
+// then the learner's addresses.
 bool signIn(const std::string& mail, const std::string& password)
 {
     if (auto error = PZAuthServer::sharedInstance()->loginWithUserName(mail, password)) {
@@ -51,6 +53,7 @@ bool signIn(const std::string& mail, const std::string& password)
         return false;
     }
     PZLoginViewController::loadUserStatus();
+    LMAddressManager::sharedInstance()->updateAddressItem();
     return true;
 }
 
@@ -108,8 +111,11 @@ int main(int argc, char** argv)
     ui::Application::shared().launch(delegate);
     if (signInMail && !signIn(*signInMail, *signInPassword))
         return 1;
-    if (route)
+    if (route) {
+        // Launch's own requests (the coin packages among them) land before the route opens.
+        runUntilQuiet(0.5, 15);
         URLAction::open(*route);
+    }
     runUntilQuiet(0.5, 15);
 
     if (screenshot) {

@@ -103,19 +103,24 @@ Reply DemoAccountServer::check(const RecordedRequest& request, const std::string
     return accountReply(reply, setsCookies ? sessionCookies(*session) : std::vector<std::string>{});
 }
 
-Reply DemoAccountServer::userStatus(const RecordedRequest& request)
+std::optional<DemoLearner> DemoAccountServer::learnerOf(const RecordedRequest& request) const
 {
     const auto cookie = request.cookies.find("VELD_SESS");
-    std::optional<Session> session;
-    if (cookie != request.cookies.end() && !cookie->second.empty()) {
-        std::lock_guard g(m_mutex);
-        for (const auto& s : m_sessions)
-            if (s.cookie == cookie->second)
-                session = s;
-    }
+    if (cookie == request.cookies.end() || cookie->second.empty())
+        return std::nullopt;
+    std::lock_guard g(m_mutex);
+    for (const auto& s : m_sessions)
+        if (s.cookie == cookie->second)
+            return *s.learner;
+    return std::nullopt;
+}
+
+Reply DemoAccountServer::userStatus(const RecordedRequest& request)
+{
+    const auto session = learnerOf(request);
     if (!session)
         return Reply::json(net::Json::object());
-    const DemoLearner& learner = *session->learner;
+    const DemoLearner& learner = *session;
     return Reply::json({{"id", learner.id}, {"nickname", learner.nickname}, {"mobile", learner.mobile}, {"avatar", learner.avatar}});
 }
 

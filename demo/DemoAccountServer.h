@@ -36,6 +36,8 @@ public:
     DemoAccountServer(LoopbackServer& server, std::vector<DemoLearner> learners);
     // Adds the routes; the server must be running.
     void start();
+    // The learner whose session cookie the request carries. Any thread.
+    std::optional<DemoLearner> learnerOf(const RecordedRequest& request) const;
 
 private:
     struct Session {

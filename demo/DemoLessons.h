@@ -21,4 +21,7 @@ inline std::span<const DemoLesson> demoLessons()
     return lessons;
 }
 
+// The stream of the demo's live class: a longer video the live host plays as its live lesson.
+inline constexpr DemoLesson kDemoLiveStream{"live-class.mp4", "直播课堂 · 旅行话题口语", 40};
+
 } // namespace lmdemo

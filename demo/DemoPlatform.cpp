@@ -75,6 +75,7 @@ void fillServedRecords(core::Json& detail, const core::Json& served)
 
 DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
     : m_dataDir(std::move(dataDir))
+    , m_coins(std::make_unique<DemoCoins>(m_dataDir / "coins.json"))
 {
 }
 
@@ -171,6 +172,7 @@ void DemoPlatform::start()
         if (!reply)
             return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
         fillServedRecords(*reply, m_lessonRecords);
+        m_signUp.markBought(*reply, id);
         return Reply::json(*reply);
     });
     // The hosted analytics receiver takes every batch.
@@ -191,7 +193,12 @@ void DemoPlatform::start()
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
     serveAccountServices();
     serveLessons();
+    serveLive();
     serveMyCourses();
+    serveMessages();
+    serveCoins();
+    serveOrders();
+    serveSignUp();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "demo/DemoAccountServer.h"
+#include "demo/DemoCoins.h"
+#include "demo/DemoLive.h"
+#include "demo/DemoOrders.h"
+#include "demo/DemoSignUp.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
 #include "platform/core/Json.h"
@@ -28,6 +32,10 @@ public:
     LoopbackServer& server() { return m_server; }
     // The push broker: answers the push service's acknowledgements for any product domain.
     MqttBroker& broker() { return m_broker; }
+    // The demo learner's orders and delivery addresses; a sign-up adds its order here.
+    DemoOrders& orders() { return m_orders; }
+    // Paid and free sign-ups; each adds its order to orders().
+    DemoSignUp& signUp() { return m_signUp; }
 
     static std::filesystem::path defaultDataDir();
     // The learner of the data folder's "learner.json" (an empty mail when it is missing).
@@ -44,21 +52,38 @@ public:
     // Install activations are confirmed too.
     void acceptAnalytics(const std::string& uploadKey);
     std::vector<std::string> analyticsLines() const;
+    // The demo learner's study coins (data folder's "coins.json"), from construction on.
+    DemoCoins& coins() { return *m_coins; }
 
 private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     void serveLessons();
+    // The live host: entry, heartbeats, chat pages and sending, the live stream (DemoLive).
+    void serveLive();
     // The learner's courses ("mycourse.json") and the zones' course lists ("list.json").
     void serveMyCourses();
+    // The message centre's messages and the push server's registration and binding.
+    void serveMessages();
+    // Balance, packages, records and the receipt check of the course API; the store's packages.
+    void serveCoins();
+    // Orders, parcels, the cancel survey and delivery addresses (DemoOrders.cpp).
+    void serveOrders();
+    // The sign-up summary and the paid and free sign-ups (DemoSignUp.cpp).
+    void serveSignUp();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
     std::filesystem::path m_dataDir;
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
+    DemoOrders m_orders;
+    DemoSignUp m_signUp{m_orders};
+    std::unique_ptr<DemoCoins> m_coins;
     LoopbackServer m_server;
     MqttBroker m_broker;
+    // After the broker and the server: its sender stops before either goes.
+    std::unique_ptr<DemoLive> m_live;
     core::Json m_lessonRecords = core::Json::array();
     mutable std::mutex m_analyticsMutex;
     std::vector<std::string> m_analyticsLines;

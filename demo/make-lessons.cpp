@@ -1,6 +1,7 @@
 // Makes the demo platform's lesson videos at build time: make-lessons OUTPUT_FOLDER
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -19,7 +20,9 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    for (const auto& lesson : lmdemo::demoLessons()) {
+    std::vector<lmdemo::DemoLesson> videos(lmdemo::demoLessons().begin(), lmdemo::demoLessons().end());
+    videos.push_back(lmdemo::kDemoLiveStream);
+    for (const auto& lesson : videos) {
         std::string error;
         if (!lmdemo::writeLessonVideo(folder / lesson.name, lesson.title, lesson.seconds, &error)) {
             std::fprintf(stderr, "make-lessons: %s: %s\n", lesson.name, error.c_str());

@@ -34,6 +34,8 @@ void FakeMqttSession::close()
 bool FakeMqttSession::publish(const std::string& topic, const std::string& payload, int qos, bool retain)
 {
     published.push_back({topic, payload, qos, retain});
+    if (onPublish)
+        onPublish(published.back());
     return m_state == State::Open;
 }
 

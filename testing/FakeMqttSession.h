@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     const mqtt::SessionConfig& config() const { return m_config; }
     const std::vector<std::pair<std::string, int>>& connects() const { return m_connects; }
     std::vector<Published> published;
+    // Told of each publish as it is made, so a test can see the state of that moment.
+    std::function<void(const Published&)> onPublish;
     int closes = 0;
     bool connecting() const { return m_state == State::Connecting; }
 

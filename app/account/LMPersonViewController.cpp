@@ -1,9 +1,9 @@
 #include "app/account/LMPersonViewController.h"
 
-#include "app/account/LMAccountLinks.h"
 #include "app/account/LMContact.h"
 #include "app/account/WUser.h"
 #include "app/Classes/Settings/LMSettings.h"
+#include "app/commerce/LMAccountManager.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/playback/LMDownloadManager.h"
@@ -183,7 +183,7 @@ void LMPersonViewController::addRowLabels()
     // Eleven blanks size the label for a balance of several digits.
     m_balanceLabel = rightLabel(row("账户余额"), "           学习币");
     std::weak_ptr<WLabel> balance = m_balanceLabel;
-    m_lifetime += LMAccountLinks::shared()->coin().subscribe(
+    m_lifetime += LMAccountManager::sharedInstance()->observeCoin().subscribe(
         core::guarded(balance, [balance](const int& coins) { balance.lock()->setText(std::to_string(coins) + "学习币"); }));
 
     auto hotlineRow = row("客服热线");

@@ -1,7 +1,8 @@
 #include "app/account/LMSettingLogoutCellItem.h"
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
-#include "app/account/LMAccountLinks.h"
+#include "app/commerce/LMAddressManager.h"
+#include "app/messages/PZPushClient.h"
 #include "app/account/WUser.h"
 #include "app/catalog/LMCellAction.h"
 #include "app/kit/UIView+Sizes.h"
@@ -59,9 +60,9 @@ void LMSettingLogoutCell::logout()
 {
     auto self = selfPtr();
     PZAuthServer::sharedInstance()->logout();
-    LMAccountLinks::shared()->unbindUser(WUser::sharedInstance()->userID());
+    PZPushClient::sharedInstance()->unbindUser(WUser::sharedInstance()->userID());
     WUser::sharedInstance()->logout();
-    LMAccountLinks::shared()->updateAddressItem();
+    LMAddressManager::sharedInstance()->updateAddressItem();
     if (auto complete = m_complete)
         complete();
 }

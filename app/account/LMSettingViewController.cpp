@@ -1,6 +1,5 @@
 #include "app/account/LMSettingViewController.h"
 
-#include "app/account/LMAccountLinks.h"
 #include "app/account/LMSettingHeaderCellItem.h"
 #include "app/account/LMSettingRemindCellItem.h"
 #include "app/account/WUser.h"
@@ -8,6 +7,7 @@
 #include "app/frame/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "app/messages/PZPushClient.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -62,7 +62,7 @@ std::vector<std::shared_ptr<WTableSection>> LMSettingViewController::generateTab
                        ->applyActionBlock(onSwitch(kRemindKey, [](bool on) {
                            PZLogEvent("AccountSetRemindSwitchBtn");
                            if (!on)
-                               LMAccountLinks::shared()->offPush();
+                               PZPushClient::sharedInstance()->offPush();
                        })));
     rows.push_back(std::make_shared<LMTablePlaceHolderItem>(1 / ui::Screen::main().scale()));
     rows.push_back(std::make_shared<LMSettingRemindCellItem>()
@@ -71,9 +71,9 @@ std::vector<std::shared_ptr<WTableSection>> LMSettingViewController::generateTab
                        ->applyActionBlock(onSwitch(kPushKey, [](bool on) {
                            const std::string userID = WUser::sharedInstance()->userID();
                            if (on)
-                               LMAccountLinks::shared()->bindUser(userID);
+                               PZPushClient::sharedInstance()->bindUser(userID);
                            else
-                               LMAccountLinks::shared()->unbindUser(userID);
+                               PZPushClient::sharedInstance()->unbindUser(userID);
                        })));
     rows.push_back(std::make_shared<LMSettingHeaderCellItem>()->applyTitle(
         "在iPhone的“设置-通知”功能中找到应用程序“Morvane”可以更改Morvane的消息推送提醒设置"));

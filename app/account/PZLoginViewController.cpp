@@ -1,7 +1,8 @@
 #include "app/account/PZLoginViewController.h"
 
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/LMAccountLinks.h"
+#include "app/commerce/LMAddressManager.h"
+#include "app/messages/PZPushClient.h"
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/frame/PZLogManager.h"
@@ -274,9 +275,9 @@ void PZLoginViewController::loginSucceeded()
     });
 }
 
-void PZLoginViewController::bindPushUser(const std::string& userID) { LMAccountLinks::shared()->bindUser(userID); }
+void PZLoginViewController::bindPushUser(const std::string& userID) { PZPushClient::sharedInstance()->bindUser(userID); }
 
-void PZLoginViewController::updateAddressItem() { LMAccountLinks::shared()->updateAddressItem(); }
+void PZLoginViewController::updateAddressItem() { LMAddressManager::sharedInstance()->updateAddressItem(); }
 
 void PZLoginViewController::loadUserStatus()
 {

@@ -74,10 +74,7 @@ void PZMYDViewController::viewDidLoad()
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->setShowsVerticalScrollIndicator(false);
     table->setBackgroundColor(WColorWithHex(0xE1E1E1));
-    const double bar = pzNavigationBarHeight();
-    ui::Rect frame = view()->bounds();
-    frame.origin.y += bar;
-    frame.size.height -= bar;
+    const ui::Rect frame = boundsUnderPZNavigationBar();
     table->setFrame(frame);
 
     Items rows;

@@ -5,12 +5,16 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
+#include "app/commerce/LMAccountManager.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/frame/LMZamraShareHandler.h"
 #include "app/frame/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WImageCache.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
+#include "app/messages/PZPushClient.h"
+#include "app/messages/WNavigator+RemoteNotification.h"
 #include "app/playback/LMPlayBackTimeManager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Guard.h"
@@ -45,7 +49,8 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
         PZAuthServer::sharedInstance()->logout();
         WUser::sharedInstance()->logout();
     }
-    // FIXME: the coin account and address managers start here once commerce is built.
+    LMAccountManager::sharedInstance();
+    LMAddressManager::sharedInstance();
 
     app.setStatusBarHidden(false);
     app.setStatusBarStyle(ui::StatusBarStyle::LightContent);
@@ -102,9 +107,9 @@ void AppDelegate::setupImageCache()
 
 void AppDelegate::handlePushInfo(const core::ValueMap& launchOptions)
 {
-    // FIXME: a launch notification goes to the navigator's remote-push handling once the push
-    // channel is built.
-    (void)launchOptions;
+    auto it = launchOptions.find(ui::ApplicationLaunchOptionsRemoteNotificationKey);
+    if (it != launchOptions.end() && !it->second.isNull())
+        RemoteNotification::processRemotePushAtLaunch(it->second.json());
 }
 
 std::string AppDelegate::uuid()
@@ -114,10 +119,19 @@ std::string AppDelegate::uuid()
 
 void AppDelegate::bindUser()
 {
+    auto push = PZPushClient::sharedInstance();
+    if (push->isConnected()) {
+        // A connection exists already: bind the learner, not the device token.
+        push->bindUser(WUser::sharedInstance()->userID());
+        return;
+    }
+    push->sendPushInfoToServer(storedTokenOrUuid());
+}
+
+std::string AppDelegate::storedTokenOrUuid()
+{
     auto token = core::UserDefaults::standard().stringForKey("PUSH_SETTING_TOKEN");
-    if (token.empty())
-        token = uuid();
-    // FIXME: the push client binds the user or registers this token once the push channel is built.
+    return token.empty() ? uuid() : token;
 }
 
 std::string AppDelegate::cleanedDeviceToken(const std::string& tokenBytes)
@@ -144,17 +158,17 @@ void AppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(u
     auto& defaults = core::UserDefaults::standard();
     defaults.setObject(cleanedDeviceToken(deviceToken), "PUSH_SETTING_TOKEN");
     defaults.synchronize();
-    // FIXME: the push client registers the token once the push channel is built.
+    PZPushClient::sharedInstance()->sendPushInfoToServer(defaults.stringForKey("PUSH_SETTING_TOKEN"));
 }
 
 void AppDelegate::application_didFailToRegisterForRemoteNotificationsWithError(ui::Application&, const std::string&)
 {
-    // FIXME: the push client registers the stored token or a fresh uuid once it is built.
+    PZPushClient::sharedInstance()->sendPushInfoToServer(storedTokenOrUuid());
 }
 
-void AppDelegate::application_didReceiveRemoteNotification(ui::Application&, const core::Json&)
+void AppDelegate::application_didReceiveRemoteNotification(ui::Application& app, const core::Json& payload)
 {
-    // FIXME: the navigator's remote-push handling joins with the push channel.
+    RemoteNotification::processRemotePush(payload, app.applicationState() == ui::ApplicationState::Active);
 }
 
 bool AppDelegate::application_openURL(ui::Application&, const std::string& url, const std::string&)

@@ -30,6 +30,8 @@ public:
     void setupImageCache();
     void handlePushInfo(const core::ValueMap& launchOptions);
     static std::string uuid();
+    // The device token stored by the last registration callback, else a fresh uuid.
+    static std::string storedTokenOrUuid();
 
     // AppDelegate(URLMap)
     void setupURLMap();

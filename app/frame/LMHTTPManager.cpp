@@ -129,6 +129,19 @@ std::shared_ptr<net::HttpOperation> LMHTTPManager::POST(const std::string& path,
     return m_client->POST(path, withCommonFields(parameters), std::move(complete));
 }
 
+std::shared_ptr<net::HttpOperation> LMHTTPManager::send(const std::string& method, const std::string& path,
+                                                       const core::Json& parameters, core::Seconds timeout, Completion complete)
+{
+    const core::Json merged = withCommonFields(parameters);
+    auto request = m_client->makeRequest(method, path, merged);
+    if (!request)
+        return m_client->send(method, path, merged, std::move(complete)); // refused by the client's own check
+    request->timeout = timeout;
+    auto op = m_client->HTTPRequestOperationWithRequest(std::move(*request), std::move(complete));
+    m_client->operationQueue()->addOperation(op);
+    return op;
+}
+
 net::Completion LMEnvelopeHandler(LMEnvelopeCallback callback)
 {
     return [callback = std::move(callback)](const std::shared_ptr<net::HttpOperation>& op, const std::optional<core::Json>& reply,

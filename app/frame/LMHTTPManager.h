@@ -24,6 +24,9 @@ public:
     std::shared_ptr<net::HttpOperation> GET(const std::string& path, const core::Json& parameters, Completion complete);
     // A "json" parameter is sent alone, with the common fields merged into its object.
     std::shared_ptr<net::HttpOperation> POST(const std::string& path, const core::Json& parameters, Completion complete);
+    // GET or POST with a time-out of its own; the manager's stays as it is for every other request.
+    std::shared_ptr<net::HttpOperation> send(const std::string& method, const std::string& path, const core::Json& parameters,
+                                             core::Seconds timeout, Completion complete);
 
     core::Json commonParam();
     // The common fields as JSON object members without the braces.

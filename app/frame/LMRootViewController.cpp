@@ -8,6 +8,7 @@
 #include "app/playback/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMRootViewController);
@@ -15,6 +16,14 @@ LM_REGISTER_CLASS(ui::ViewController, LMRootViewController);
 std::vector<std::string> LMRootViewController::viewControllerClassNames() const
 {
     return {"LMDiscoverViewController", "LMMyCourseViewController", "LMPersonViewController"};
+}
+
+void LMRootViewController::viewDidAppear(bool animated)
+{
+    ui::TabBarController::viewDidAppear(animated);
+    if (std::exchange(m_appeared, true))
+        return;
+    core::NotificationCenter::defaultCenter().post(WLoadingDidFinishNotificationName);
 }
 
 void LMRootViewController::viewDidLoad()

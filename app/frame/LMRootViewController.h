@@ -38,6 +38,8 @@ public:
     bool hideNavigationBar() const override { return true; }
 
     void viewDidLoad() override;
+    // The first appearance ends the launch: WLoadingDidFinishNotificationName is posted.
+    void viewDidAppear(bool animated) override;
     // Every selection, from a tap or from code: the bar shows on the first tab only.
     void tabBar_didSelectItemAtIndex(ui::TabBar& bar, int index) override;
 
@@ -49,5 +51,6 @@ private:
     void observeDownloadManager();
 
     std::shared_ptr<LMRootNoticeBar> m_noticeBar;
+    bool m_appeared = false;
     core::Lifetime m_lifetime;
 };

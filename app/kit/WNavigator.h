@@ -11,6 +11,9 @@
 
 class WNavigationController;
 
+// Posted once the launch screens are shown (the root tabs have appeared).
+inline const std::string WLoadingDidFinishNotificationName = "WLoadingDidFinishNotificationName";
+
 // Told by the navigator to make a screen the window's root (the application delegate).
 class WNavigatorRootContainer {
 public:

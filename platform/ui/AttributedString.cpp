@@ -18,6 +18,23 @@ AttributedString::AttributedString(std::string text, Attributes attrs) : m_text(
         m_runs.push_back({0, std::move(attrs)});
 }
 
+AttributedString AttributedString::fromRuns(std::string text, std::vector<std::pair<size_t, Attributes>> runs)
+{
+    AttributedString out;
+    out.m_text = std::move(text);
+    out.m_runs.reserve(runs.size() + 1);
+    for (auto& [start, attrs] : runs) {
+        if (start >= out.m_text.size() || (!out.m_runs.empty() && start <= out.m_runs.back().start))
+            continue;
+        if (out.m_runs.empty() && start > 0)
+            out.m_runs.push_back({0, {}});
+        out.m_runs.push_back({start, std::move(attrs)});
+    }
+    if (out.m_runs.empty() && !out.m_text.empty())
+        out.m_runs.push_back({0, {}});
+    return out;
+}
+
 Range AttributedString::clamp(Range r) const
 {
     const size_t loc = std::min(r.location, length());

@@ -74,6 +74,9 @@ class AttributedString {
 public:
     AttributedString() = default;
     explicit AttributedString(std::string text, Attributes attrs = {});
+    // A text made whole from its runs, each (start, attributes), starts ascending; the first
+    // should start at 0. Linear, for builders that make many runs at once.
+    static AttributedString fromRuns(std::string text, std::vector<std::pair<size_t, Attributes>> runs);
 
     const std::string& string() const { return m_text; }
     size_t length() const { return m_text.size(); }

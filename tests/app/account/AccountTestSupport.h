@@ -9,42 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "app/account/LMAccountLinks.h"
 #include "app/account/WUser.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
+#include "app/messages/PZPushClient.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Signal.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
+#include "testing/FakeMqttSession.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 #include "tests/app/catalog/DiscoverTestSupport.h"
 
 namespace accounttest {
 
-// Records the calls into the push channel and the addresses, and plays the coin balance.
-class RecordingLinks : public LMAccountLinks {
-public:
-    void bindUser(const std::string& userID) override { log.push_back("bind " + userID); }
-    void unbindUser(const std::string& userID) override
-    {
-        log.push_back("unbind " + userID);
-        if (onUnbind)
-            onUnbind();
-    }
-    void offPush() override { log.push_back("offPush"); }
-    void updateAddressItem() override
-    {
-        log.push_back("address");
-        if (onAddress)
-            onAddress();
-    }
-    core::Signal<int> coin() override { return coins; }
-
+// The calls the screens make into other areas, in order. The push channel's unbinds join the log
+// as they are sent (AccountScreenTest).
+struct CallLog {
     std::vector<std::string> log;
-    std::function<void()> onUnbind, onAddress;
-    core::ReplaySubject<int> coins;
+    std::function<void()> onUnbind;
 };
 
 class AccountScreenTest : public lmtest::Fresh {
@@ -56,7 +40,7 @@ protected:
         // Screens of areas built elsewhere, before the real map: the earlier pattern wins.
         catalogtest::setUpRoutes("RouteTarget");
         auto nav = WNavigator::navigator();
-        for (const char* route : {"lm://msgCenter", "lm://download_center", "lm://account", "lm://address", "lm://my_order"})
+        for (const auto& route : standInRoutes())
             nav->urlMap().add(route, "RouteTarget");
         AppDelegate app;
         app.setupUIAppearance();
@@ -64,11 +48,38 @@ protected:
         URLAction::open("lm://root");
         nav->window()->makeKeyAndVisible();
         catalogtest::RouteTarget::opened.clear();
-        links = std::make_shared<RecordingLinks>();
-        links->coins.sendNext(0);
-        LMAccountLinks::setShared(links);
+        links = std::make_shared<CallLog>();
+
+        // The push channel with a connection object whose session goes nowhere; its requests
+        // go to the loopback push host, which answers none of them.
+        mqtt = lmtest::FakeMqttSession::install();
+        PZPushClient::sharedInstance()->sendPushInfoToServer("device-token");
+        mqtt->last()->onPublish = [this](const lmtest::FakeMqttSession::Published& p) {
+            if (!p.topic.ends_with("/cancel_bind"))
+                return;
+            links->log.push_back("unbind " + core::asText(core::at(core::parseJson(p.payload).value_or(nullptr), "user")));
+            if (links->onUnbind)
+                links->onUnbind();
+        };
+        ui.runUntilIdle();
+        server.clearRequests();
     }
 
+    // The push server's requests: signature requests for binds, registrations with push off.
+    size_t pushBinds() const { return server.requests("push", "/genSignature").size(); }
+    size_t pushOffs() const
+    {
+        size_t n = 0;
+        for (const auto& r : server.requests("push", "/register"))
+            n += r.param("push") == "off";
+        return n;
+    }
+
+    // The routes the screens under test open, answered by RouteTarget.
+    virtual std::vector<std::string> standInRoutes() const
+    {
+        return {"lm://msgCenter", "lm://download_center", "lm://account", "lm://address", "lm://my_order"};
+    }
     static void signIn(const std::string& phone = "13800138000")
     {
         auto user = WUser::sharedInstance();
@@ -99,7 +110,8 @@ protected:
 
     lmdemo::LoopbackServer server;
     lmtest::UIDriver ui;
-    std::shared_ptr<RecordingLinks> links;
+    std::shared_ptr<CallLog> links;
+    std::shared_ptr<lmtest::FakeMqttSession::Registry> mqtt;
 };
 
 } // namespace accounttest

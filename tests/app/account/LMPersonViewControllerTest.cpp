@@ -1,4 +1,5 @@
 #include "app/account/LMPersonViewController.h"
+#include "app/commerce/LMAccountManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMRecordModel.h"
@@ -102,7 +103,7 @@ TEST_F(LMPersonViewControllerTest, ThePhoneAndBalanceFollowTheirValues)
     EXPECT_EQ(screen->phoneLabel()->text(), "139****5678");
     WUser::sharedInstance()->setCellphone(std::nullopt);
     EXPECT_EQ(screen->phoneLabel()->text(), "    未绑定手机");
-    links->coins.sendNext(1250);
+    LMAccountManager::sharedInstance()->setCoin(1250);
     EXPECT_EQ(screen->balanceLabel()->text(), "1250学习币");
     WUser::sharedInstance()->setUserName("新名字");
     EXPECT_EQ(screen->nameLabel()->text(), "新名字");

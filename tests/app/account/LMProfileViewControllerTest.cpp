@@ -2,6 +2,7 @@
 #include "app/account/LMProfileCellItem.h"
 #include "app/account/LMProfileViewController.h"
 #include "app/account/LMSettingLogoutCellItem.h"
+#include "app/commerce/LMAddressManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/CookieStorage.h"
@@ -41,11 +42,17 @@ TEST_F(LMProfileViewControllerTest, SignOutRunsInItsFixedOrderThenReturns)
         links->log.push_back(std::string("  session ") + (net::CookieStorage::shared().cookies().empty() ? "gone" : "kept") +
                              ", user " + (user->isLogined() ? "in" : "out"));
     };
-    links->onAddress = [&] { links->log.push_back(std::string("  user ") + (user->isLogined() ? "in" : "out")); };
+    // The address store empties itself as it is told to refresh while signed out.
+    bool first = true;
+    core::Lifetime observing;
+    observing += LMAddressManager::sharedInstance()->addressItems.subscribe([&](const LMAddressManager::AddressItems&) {
+        if (!std::exchange(first, false))
+            links->log.push_back(std::string("address, user ") + (user->isLogined() ? "in" : "out"));
+    });
 
     ASSERT_TRUE(ui.tapText("退出登录"));
     loop().runUntilIdle();
-    EXPECT_EQ(links->log, (std::vector<std::string>{"unbind 20260001", "  session gone, user in", "address", "  user out"}));
+    EXPECT_EQ(links->log, (std::vector<std::string>{"unbind 20260001", "  session gone, user in", "address, user out"}));
     EXPECT_TRUE(core::UserDefaults::standard().objectForKey("VELD-PC").is_null());
     EXPECT_TRUE(user->cellphone().empty());
     EXPECT_EQ(hint(*screen), "退出登录");

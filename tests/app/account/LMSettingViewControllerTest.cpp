@@ -43,7 +43,9 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
     ASSERT_TRUE(ui.tap(remind->switchButton()));
     ASSERT_TRUE(ui.tap(push->switchButton()));
     EXPECT_FALSE(remind->switchButton()->isOn());
-    EXPECT_EQ(links->log, (std::vector<std::string>{"offPush", "unbind 20260001"}));
+    ui.runUntilIdle();
+    EXPECT_EQ(pushOffs(), 1u);
+    EXPECT_EQ(links->log, (std::vector<std::string>{"unbind 20260001"}));
     EXPECT_EQ(eventsNamed("AccountSetRemindSwitchBtn").size(), 1u);
 
     // What is on disk is what a restarted client reads; a new screen shows it.
@@ -60,7 +62,10 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
     links->log.clear();
     ASSERT_TRUE(ui.tap(switchRow(*screen, kRemind)->switchButton()));
     ASSERT_TRUE(ui.tap(switchRow(*screen, kPush)->switchButton()));
-    EXPECT_EQ(links->log, (std::vector<std::string>{"bind 20260001"}));
+    ui.runUntilIdle();
+    EXPECT_TRUE(links->log.empty());
+    EXPECT_EQ(pushOffs(), 1u) << "turning reminders on sends nothing";
+    EXPECT_EQ(pushBinds(), 1u);
     EXPECT_EQ(eventsNamed("AccountSetRemindSwitchBtn").size(), 2u);
     EXPECT_TRUE(LMSettingViewController::isRemindOn() && LMSettingViewController::isPushOn());
 }
@@ -73,6 +78,7 @@ TEST_F(LMSettingViewControllerTest, ATapOnASwitchRowBodyChangesNothing)
         ASSERT_TRUE(ui.tapRow(0, row));
     ui.runUntilIdle();
     EXPECT_TRUE(links->log.empty());
+    EXPECT_EQ(pushOffs() + pushBinds(), 0u);
     EXPECT_TRUE(eventsNamed("AccountSetRemindSwitchBtn").empty());
     EXPECT_TRUE(switchRow(*screen, kRemind)->switchButton()->isOn());
     EXPECT_TRUE(LMSettingViewController::isRemindOn() && LMSettingViewController::isPushOn());

@@ -54,6 +54,9 @@ public:
     }
 };
 
+// Stands in for the message centre a notification opens.
+class LaunchTestMessages : public WViewController {};
+
 class CountingDelegate : public AppDelegate {
 public:
     int binds = 0;
@@ -68,6 +71,7 @@ public:
 
 LM_REGISTER_CLASS(ui::ViewController, LaunchTestGuide);
 LM_REGISTER_CLASS(ui::ViewController, LaunchTestCourse);
+LM_REGISTER_CLASS(ui::ViewController, LaunchTestMessages);
 
 namespace {
 
@@ -75,11 +79,11 @@ class AppDelegateTest : public lmtest::AccountServerFixture {
 protected:
     // The guide route opens guideClass; patterns mapped before launch win over the bundle's
     // equally specific ones.
-    std::shared_ptr<CountingDelegate> launch(const std::string& guideClass = "LaunchTestGuide")
+    std::shared_ptr<CountingDelegate> launch(const std::string& guideClass = "LaunchTestGuide", const core::ValueMap& options = {})
     {
         WNavigator::navigator()->urlMap().add("lm://new_guide", guideClass);
         auto delegate = std::make_shared<CountingDelegate>();
-        ui::Application::shared().launch(delegate);
+        ui::Application::shared().launch(delegate, options);
         return delegate;
     }
     static std::shared_ptr<LaunchTestGuide> shownGuide()
@@ -285,4 +289,38 @@ TEST_F(AppDelegateTest, TheBackgroundPausesThePlayTimeCounterAndTheForegroundRes
         advance(1);
         EXPECT_EQ(counter->playBackTime(), playing ? 2 : 1);
     }
+}
+
+TEST_F(AppDelegateTest, ALaunchNotificationOpensOverTheRootTabsAndATokenRegistersOnce)
+{
+    WNavigator::navigator()->urlMap().add("lm://msgCenter", "LaunchTestMessages");
+    const core::Json payload{{"aps", {{"alert", "新消息"}}}, {"summary", R"({"url":"lm://msgCenter"})"}};
+    auto app = launch("LaunchTestNoSuchGuide", {{ui::ApplicationLaunchOptionsRemoteNotificationKey, core::Value(payload)}});
+    advance(1);
+    auto stack = rootStack();
+    ASSERT_TRUE(stack);
+    ASSERT_EQ(stack->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMRootViewController>(stack->viewControllers()[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<LaunchTestMessages>(stack->viewControllers()[1]));
+
+    // The system's token was registered with the push server once; the same token again, or a
+    // failure with that token stored, registers nothing more.
+    runUntil([&] { return server.requests("push", "/register").size() == 1; });
+    const std::string token = core::UserDefaults::standard().stringForKey("PUSH_SETTING_TOKEN");
+    EXPECT_EQ(server.requests("push", "/register")[0].param("token"), token);
+    app->application_didRegisterForRemoteNotificationsWithDeviceToken(ui::Application::shared(), std::string(32, 'x'));
+    app->application_didRegisterForRemoteNotificationsWithDeviceToken(ui::Application::shared(), std::string(32, 'x'));
+    app->application_didFailToRegisterForRemoteNotificationsWithError(ui::Application::shared(), "no network");
+    runUntil([&] { return server.requests("push", "/register").size() == 2; });
+    advance(1);
+    EXPECT_EQ(server.requests("push", "/register").size(), 2u);
+    EXPECT_EQ(server.requests("push", "/register")[1].param("token"), AppDelegate::cleanedDeviceToken(std::string(32, 'x')));
+
+    // A notification while the learner is in the application asks first.
+    ui::Application::shared().receiveRemoteNotification(payload);
+    EXPECT_EQ(stack->viewControllers().size(), 2u);
+    ui::Application::shared().enterBackground();
+    ui::Application::shared().receiveRemoteNotification(payload);
+    advance(1);
+    EXPECT_EQ(stack->viewControllers().size(), 3u);
 }

@@ -34,4 +34,6 @@ TEST_F(LaunchTest, TheClientLaunchesOnTheFilledDiscoverTabAndDrawsIt)
     EXPECT_TRUE(ui.findText("雅思7分冲刺精品班"));
     EXPECT_TRUE(ui.writePNG(home() / "first-screen.png"));
     EXPECT_FALSE(demo.server().requests("account", "/login/acc/poll").empty()) << "the launch checked the session";
+    EXPECT_FALSE(demo.server().requests("course", "/course/app/pay/items.json").empty()) << "the coin account started";
+    EXPECT_FALSE(demo.server().requests("course", "/course/app/user/balance.json").empty());
 }

@@ -90,8 +90,14 @@ TEST_F(RouteSweepTest, EveryRouteOpensAndDrawsSignedOutAndSignedIn)
 {
     lmdemo::DemoPlatform demo;
     demo.start();
-    const auto cwd = std::filesystem::current_path();
-    const auto cwdBefore = entries(cwd);
+    // A working folder of the test's own, so a file written by a relative path shows up there.
+    const auto work = home() / "work";
+    std::filesystem::create_directories(work);
+    struct Restore {
+        std::filesystem::path cwd = std::filesystem::current_path();
+        ~Restore() { std::filesystem::current_path(cwd); }
+    } restore;
+    std::filesystem::current_path(work);
     const auto homeBefore = entries(home());
 
     auto app = std::make_shared<AppDelegate>();
@@ -121,7 +127,7 @@ TEST_F(RouteSweepTest, EveryRouteOpensAndDrawsSignedOutAndSignedIn)
         }
     }
 
-    EXPECT_EQ(entries(cwd), cwdBefore);
+    EXPECT_TRUE(entries(work).empty());
     // The home holds the app's own folders and the drawing; the app made nothing beside them.
     for (const auto& name : entries(home()))
         EXPECT_TRUE(homeBefore.count(name) || name == "Documents" || name == "Library" || name == "tmp" || name == "sweep.png") << name;

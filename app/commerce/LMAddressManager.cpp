@@ -1,0 +1,130 @@
+#include "app/commerce/LMAddressManager.h"
+
+#include "app/account/WUser.h"
+#include "app/frame/LMHTTPManager.h"
+#include "platform/core/Assert.h"
+#include "platform/core/Guard.h"
+#include "platform/core/ProcessState.h"
+
+namespace {
+
+// The site's "success" as an integer: what set-default and delete accept when not 0.
+int successOf(const std::optional<core::Json>& reply) { return reply ? core::asInt(core::at(*reply, "success")) : 0; }
+
+} // namespace
+
+std::shared_ptr<LMAddressManager> LMAddressManager::sharedInstance()
+{
+    return core::ProcessLocal<core::LazyShared<LMAddressManager>>::get().get([] {
+        auto manager = std::make_shared<LMAddressManager>();
+        manager->updateAddressItem();
+        return manager;
+    });
+}
+
+void LMAddressManager::updateAddressItem()
+{
+    LM_ASSERT_MAIN();
+    if (!WUser::sharedInstance()->isLogined()) {
+        addressItems.set(std::nullopt);
+        defaultAddressItem.set(nullptr);
+        return;
+    }
+    load(nullptr);
+}
+
+void LMAddressManager::getAllAddressWithBlock(std::function<void(const AddressItems&)> block)
+{
+    LM_ASSERT_MAIN();
+    load([this, block = std::move(block)](bool loaded) {
+        if (block)
+            block(loaded ? addressItems.get() : std::nullopt);
+    });
+}
+
+void LMAddressManager::load(std::function<void(bool)> done)
+{
+    std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    LMHTTPManager::baseManager()->GET(
+        "/user/address/getUserAllAddress.json", nullptr,
+        core::guarded(weak, [this, done = std::move(done)](auto&, const std::optional<core::Json>& reply, auto&) {
+            // Exactly 1: the list service answers other values for a session it does not know.
+            const bool loaded = reply && core::asInt(core::at(*reply, "success")) == 1;
+            if (loaded) {
+                AddressItems items;
+                if (auto models = WObject::arrayWithDicionaryArray<LMAddressCellItem>(core::at(*reply, "result")))
+                    items = std::move(*models);
+                addressItems.set(std::move(items));
+                defaultAddressItem.set(getDefaultAddress());
+            }
+            if (done)
+                done(loaded);
+        }));
+}
+
+void LMAddressManager::setDefaultAddress(const std::shared_ptr<LMAddressCellItem>& item, std::function<void(bool, const AddressItems&)> block)
+{
+    LM_ASSERT_MAIN();
+    if (!item) {
+        if (block)
+            block(false, std::nullopt);
+        return;
+    }
+    const std::string info = LMAddressCellItem::addressInfo({{"address", item->address},
+                                                             {"area", item->area},
+                                                             {"city", item->city},
+                                                             {"id", item->addressId},
+                                                             {"mobile", item->mobile},
+                                                             {"name", item->name},
+                                                             {"province", item->province}});
+    std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    std::weak_ptr<LMAddressCellItem> chosen = item;
+    LMHTTPManager::baseManager()->GET(
+        "user/address/updateUserAddress.json", {{"addressInfo", info}, {"setDefault", "true"}},
+        core::guarded(weak, [this, chosen, block = std::move(block)](auto&, const std::optional<core::Json>& reply, auto& error) {
+            if (error || successOf(reply) == 0) {
+                if (block)
+                    block(false, std::nullopt);
+                return;
+            }
+            const auto picked = chosen.lock();
+            if (const auto& items = addressItems.get())
+                for (const auto& listed : *items)
+                    listed->isDefault.set(listed == picked);
+            // The sign-up form sends the default address: it must be the one just chosen, not
+            // the one of the last load whose flag is now off.
+            if (picked && picked->isDefault.get())
+                defaultAddressItem.set(picked);
+            if (block)
+                block(true, addressItems.get());
+        }));
+}
+
+void LMAddressManager::deleteAddress(const std::string& addressId, std::function<void(bool)> block)
+{
+    LM_ASSERT_MAIN();
+    std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    LMHTTPManager::baseManager()->GET("user/address/deleteUserAddress.json", {{"addressId", addressId}},
+                                      core::guarded(weak, [block = std::move(block)](auto&, const std::optional<core::Json>& reply, auto& error) {
+                                          if (block)
+                                              block(!error && successOf(reply) != 0);
+                                      }));
+}
+
+std::shared_ptr<LMAddressCellItem> LMAddressManager::getDefaultAddress() const
+{
+    if (const auto& items = addressItems.get())
+        for (const auto& item : *items)
+            if (item->isDefault.get())
+                return item;
+    return nullptr;
+}
+
+std::shared_ptr<LMAddressCellItem> LMAddressManager::getAddressById(const std::string& addressId) const
+{
+    if (const auto& items = addressItems.get())
+        for (const auto& item : *items)
+            if (item->addressId == addressId)
+                return item;
+    return nullptr;
+}

@@ -1,0 +1,95 @@
+#include "app/commerce/LMAddressViewController.h"
+
+#include "app/commerce/LMAddressCell.h"
+#include "app/kit/WHelpers.h"
+#include "app/kit/WNavigator.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Guard.h"
+#include "platform/ui/TableView.h"
+
+LM_REGISTER_CLASS(ui::ViewController, LMAddressViewController);
+
+void LMAddressViewController::viewDidLoad()
+{
+    WListTableViewController::viewDidLoad();
+    tableView()->setBackgroundColor(WColorWithGray(240));
+    tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    loadAddressItems();
+}
+
+void LMAddressViewController::loadAddressItems()
+{
+    showLoading(std::nullopt, true);
+    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    LMAddressManager::sharedInstance()->getAllAddressWithBlock(core::guarded(weak, [this](const LMAddressManager::AddressItems& list) {
+        showAddressItems(list);
+        hideLoading(true);
+    }));
+}
+
+void LMAddressViewController::showAddressItems(const LMAddressManager::AddressItems& list)
+{
+    auto add = WTableSection::make({LMAddressButtonCellItem::itemWithType(0)});
+    if (!list || list->empty()) {
+        setItems({add});
+        return;
+    }
+    setItems({WTableSection::make(Items(list->begin(), list->end())), add});
+}
+
+void LMAddressViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
+                                              const std::optional<ui::IndexPath>& indexPath)
+{
+    WListTableViewController::didSelectObject(object, tableView, indexPath);
+    if (auto address = std::dynamic_pointer_cast<LMAddressCellItem>(object))
+        setDefaultAddress(address);
+}
+
+void LMAddressViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string& info)
+{
+    auto address = object.object<LMAddressCellItem>();
+    if (info == "gotoEdit")
+        openForm(nullptr);
+    else if (info == "edit" && address)
+        openForm(address);
+    else if (info == "delete" && address)
+        deleteAddress(address->addressId);
+    else if (info == "setDefault" && address)
+        setDefaultAddress(address);
+}
+
+void LMAddressViewController::openForm(const std::shared_ptr<LMAddressCellItem>& item)
+{
+    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    core::ValueMap query{{"complete", std::function<void()>(core::guarded(weak, [this] { loadAddressItems(); }))}};
+    if (item)
+        query.emplace("addressItem", item);
+    URLAction::openWithQuery("lm://address_edit", query, true);
+}
+
+void LMAddressViewController::setDefaultAddress(const std::shared_ptr<LMAddressCellItem>& item)
+{
+    // The reply keeps the screen until it has run.
+    auto self = selfAs<LMAddressViewController>();
+    LMAddressManager::sharedInstance()->setDefaultAddress(item, [self](bool ok, const LMAddressManager::AddressItems& list) {
+        if (!ok) {
+            self->showHint("修改失败", 1);
+            return;
+        }
+        self->showHint("修改成功", 0.8);
+        self->showAddressItems(list);
+    });
+}
+
+void LMAddressViewController::deleteAddress(const std::string& addressId)
+{
+    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    LMAddressManager::sharedInstance()->deleteAddress(addressId, core::guarded(weak, [this](bool ok) {
+        if (!ok) {
+            showHint("删除失败,请稍后再试", 1);
+            return;
+        }
+        showHint("删除成功", 0.8);
+        loadAddressItems();
+    }));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/commerce/LMAddressCellItem.h"
+#include "app/commerce/LMAddressManager.h"
+#include "app/kit/WListTableViewController.h"
+
+// Address management at "lm://address": the learner's addresses, then a row to add one. A tap on
+// an address row or its check box makes it the default; its buttons edit it in the form or delete
+// it at once. The list reloads when shown and after every add, edit and delete.
+//   URLAction::open("lm://address");
+// Main thread only.
+class LMAddressViewController : public WListTableViewController {
+public:
+    std::string title() const override { return "管理收货地址"; }
+    bool enableDragBack() const override { return true; }
+    bool autoGenerateBackBarButtonItem() const override { return true; }
+    std::shared_ptr<ui::View> emptyView() override { return nullptr; }
+
+    void viewDidLoad() override;
+    void loadAddressItems();
+    void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
+                         const std::optional<ui::IndexPath>& indexPath) override;
+    void handleActionForCell(WTableViewCell& cell, const core::Value& object, const std::string& info) override;
+    void setDefaultAddress(const std::shared_ptr<LMAddressCellItem>& item);
+    void deleteAddress(const std::string& addressId);
+
+private:
+    void showAddressItems(const LMAddressManager::AddressItems& list);
+    void openForm(const std::shared_ptr<LMAddressCellItem>& item);
+};

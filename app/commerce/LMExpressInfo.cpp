@@ -1,0 +1,7 @@
+#include "app/commerce/LMExpressInfo.h"
+
+void LMExpressInfo::mapFields(WMapper& m)
+{
+    WObject::mapFields(m);
+    m("logisticId", logisticId)("item", item)("company", company)("sendTime", sendTime);
+}

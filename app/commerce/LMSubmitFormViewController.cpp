@@ -1,0 +1,107 @@
+#include "app/commerce/LMSubmitFormViewController.h"
+
+#include "app/account/WUser.h"
+#include "app/commerce/LMSubmitBtnCellItem.h"
+#include "app/frame/LMHTTPManager.h"
+#include "app/kit/WHelpers.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
+#include "platform/net/Url.h"
+#include "platform/ui/TableView.h"
+
+void LMSubmitFormViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
+{
+    WListTableViewController::initWithNavigatorURL(url, query);
+    // Texts and numbers are ids; anything else (an object, a callback) is no id at all.
+    const core::Value& id = core::at(query, "courseId");
+    m_courseId = id.type() == core::Value::Type::Object || id.type() == core::Value::Type::Callback ? std::string() : id.text();
+    m_complete = core::at(query, "complete").callback<void()>();
+    // A route written out as an address ("lm://purchase?courseId=1024") carries the id itself.
+    if (const auto mark = url.find('?'); mark != std::string::npos && query.empty())
+        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1)))
+            if (key == "courseId" && m_courseId.empty())
+                m_courseId = value;
+}
+
+void LMSubmitFormViewController::viewDidLoad()
+{
+    WListTableViewController::viewDidLoad();
+    tableView()->setBackgroundColor(WColorWithHex(0xF0F0F0));
+    tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    reloadThroughPullToRefresh();
+}
+
+void LMSubmitFormViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
+{
+    const uint64_t generation = ++m_generation;
+    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    LMHTTPManager::baseManager()->POST(
+        "course/app/pay.json", {{"courseId", m_courseId}},
+        LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
+            if (generation != m_generation)
+                return;
+            prlmWrapper()->didFinishRefreshing();
+            if (error) {
+                summaryFailed(*error);
+                return;
+            }
+            setOneDItems(formRows(data, WObject::create<LMSubmitCellItem>(data)));
+        })));
+}
+
+void LMSubmitFormViewController::summaryFailed(const std::string& error) { showHint(error, 1); }
+
+std::optional<std::string> LMSubmitFormViewController::boundPhoneOrHint()
+{
+    std::string phone = WUser::sharedInstance()->cellphone();
+    if (phone.empty()) {
+        showHint("请先绑定手机号", 1);
+        return std::nullopt;
+    }
+    return phone;
+}
+
+std::shared_ptr<WTableViewCellItem> LMSubmitFormViewController::submitRow(std::function<void(LMSubmitFormViewController&)> submit)
+{
+    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    return std::make_shared<LMSubmitBtnCellItem>()->applyActionBlock(
+        core::guarded(weak, [submit = std::move(submit)](LMSubmitFormViewController& screen, auto&, auto&) { submit(screen); }));
+}
+
+void LMSubmitFormViewController::setSubmitting(bool submitting)
+{
+    if (submitting)
+        showLoading(std::nullopt, true);
+    else
+        hideLoading(false);
+}
+
+net::Completion LMSubmitFormViewController::submissionCompletion(
+    std::function<void(LMSubmitFormViewController&, const core::Json& reply)> done)
+{
+    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    return core::guarded(weak, [done = std::move(done)](LMSubmitFormViewController& screen, auto&, const std::optional<core::Json>& reply,
+                                                        const auto& error) {
+        screen.setSubmitting(false);
+        if (error) {
+            screen.submissionUnreachable();
+            return;
+        }
+        done(screen, reply.value_or(core::Json()));
+    });
+}
+
+void LMSubmitFormViewController::submissionSucceeded()
+{
+    showHint("报名成功", 0.8);
+    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    core::DispatchQueue::mainQueue().after(1, core::guarded(weak, [](LMSubmitFormViewController& screen) { screen.dismissSuccess(); }));
+}
+
+void LMSubmitFormViewController::dismissSuccess()
+{
+    // Once: the opener reloads on it, and a second sign-up screen must not run it again.
+    if (auto complete = std::exchange(m_complete, nullptr))
+        complete();
+    Navigation::pzDismissViewControllerAnimated(*this, true);
+}

@@ -1,0 +1,136 @@
+#include "demo/DemoCoins.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "demo/DemoPlatform.h"
+#include "platform/core/Base64.h"
+#include "platform/core/Clock.h"
+#include "platform/core/File.h"
+#include "platform/core/Log.h"
+#include "platform/store/Storefront.h"
+
+namespace lmdemo {
+
+namespace {
+// The demo keeps the latest records only.
+constexpr size_t kMaxRecords = 500;
+} // namespace
+
+DemoCoins::DemoCoins(const std::filesystem::path& dataFile)
+{
+    auto text = core::File::read(dataFile);
+    auto data = text ? core::parseJson(*text) : std::nullopt;
+    if (!data)
+        return;
+    m_balance = std::max(0, core::asInt(core::at(*data, "balance")));
+    for (const auto& p : core::asArray(core::at(*data, "products")))
+        m_packages.push_back({store::Product{core::asText(core::at(p, "id")), core::asText(core::at(p, "title")), "",
+                                             core::asDouble(core::at(p, "price"))},
+                              core::asInt(core::at(p, "coins"))});
+    for (const auto& r : core::asArray(core::at(*data, "records")))
+        m_records.push_back({core::asInt(core::at(r, "type")) == 0 ? 0 : 1, core::asInt(core::at(r, "coinNum")), core::asInt64(core::at(r, "time")),
+                             core::asText(core::at(r, "text"))});
+}
+
+int DemoCoins::balance() const
+{
+    std::lock_guard g(m_mutex);
+    return m_balance;
+}
+
+void DemoCoins::addRecord(Record record)
+{
+    m_records.insert(m_records.begin(), std::move(record));
+    if (m_records.size() > kMaxRecords)
+        m_records.pop_back();
+}
+
+bool DemoCoins::debit(int amount, const std::string& text)
+{
+    std::lock_guard g(m_mutex);
+    if (amount <= 0 || amount > m_balance)
+        return false;
+    m_balance -= amount;
+    addRecord({1, amount, int64_t(core::now() * 1000), text});
+    return true;
+}
+
+bool DemoCoins::creditPurchase(const std::string& transactionIdentifier, const std::string& productIdentifier, int quantity)
+{
+    std::lock_guard g(m_mutex);
+    auto package = std::find_if(m_packages.begin(), m_packages.end(),
+                                [&](const Package& p) { return p.product.productIdentifier == productIdentifier; });
+    if (package == m_packages.end() || quantity < 1 || m_credited.count(transactionIdentifier))
+        return false;
+    const int64_t coins = int64_t(package->coins) * quantity;
+    if (coins > INT_MAX - m_balance)
+        return false;
+    m_credited.insert(transactionIdentifier);
+    m_balance += int(coins);
+    addRecord({0, int(coins), int64_t(core::now() * 1000), "充值"});
+    return true;
+}
+
+core::Json DemoCoins::records(int type) const
+{
+    std::lock_guard g(m_mutex);
+    core::Json list = core::Json::array();
+    for (const auto& r : m_records)
+        if (r.type == type)
+            list.push_back({{"coinNum", r.coinNum}, {"time", r.time}, {"text", r.text}});
+    return list;
+}
+
+std::vector<store::Product> DemoCoins::products() const
+{
+    std::lock_guard g(m_mutex);
+    std::vector<store::Product> out;
+    for (const auto& p : m_packages)
+        out.push_back(p.product);
+    return out;
+}
+
+std::vector<std::string> DemoCoins::productIdentifiers() const
+{
+    std::vector<std::string> out;
+    for (const auto& p : products())
+        out.push_back(p.productIdentifier);
+    return out;
+}
+
+void DemoPlatform::serveCoins()
+{
+    auto& storefront = store::Storefront::shared();
+    storefront.setProducts(m_coins->products());
+    // The learner confirms every purchase after a moment.
+    storefront.setAutomaticOutcome(store::Storefront::Outcome{store::TransactionState::Purchased, {}, 1.5});
+
+    auto signedIn = [this](const RecordedRequest& request) { return m_accounts && m_accounts->learnerOf(request); };
+    m_server.route("GET", "course", "/course/app/user/balance.json", [this, signedIn](const RecordedRequest& request) {
+        if (!signedIn(request))
+            return Reply::json(core::Json{{"data", core::Json::object()}, {"error", "请先登录"}});
+        return Reply::json(core::Json{{"data", {{"balance", m_coins->balance()}}}});
+    });
+    m_server.route("GET", "course", "/course/app/pay/items.json",
+                   [this](const RecordedRequest&) { return Reply::json(core::Json{{"data", m_coins->productIdentifiers()}}); });
+    m_server.route("GET", "course", "/course/app/user/goldCoinRecord.json", [this, signedIn](const RecordedRequest& request) {
+        if (!signedIn(request))
+            return Reply::json(core::Json{{"data", nullptr}, {"error", "请先登录"}});
+        return Reply::json(core::Json{{"data", m_coins->records(request.param("type") == "0" ? 0 : 1)}});
+    });
+    // The receipt goes to the store for its check; each purchase it proves is credited once.
+    m_server.route("POST", "course", "/course/app/pay/receiptVerify.json", [this, signedIn](const RecordedRequest& request) {
+        auto body = core::parseJson(request.formValue("receiptJson"));
+        auto receipt = body ? core::Base64::decode(core::asText(core::at(*body, "receipt"))) : std::nullopt;
+        auto proven = receipt ? store::Storefront::shared().verifyReceipt(*receipt) : std::nullopt;
+        if (!signedIn(request) || !proven)
+            return Reply::json(core::Json{{"status", 0}});
+        for (const auto& item : *proven)
+            if (m_coins->creditPurchase(item.transactionIdentifier, item.productIdentifier, item.quantity))
+                core::log("demo: credited a coin purchase");
+        return Reply::json(core::Json{{"status", 1}});
+    });
+}
+
+} // namespace lmdemo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Json.h"
+#include "platform/store/Product.h"
+
+namespace lmdemo {
+
+// The demo learner's study coins: the balance, the recharge and consumption records, the coin
+// packages the demo store sells and the purchases already credited. Read from the data folder's
+// "coins.json" (an empty account without it); changes live as long as the object.
+//   coins.debit(68, "报名《高考数学压轴题专项突破》");   // false when the balance is short
+// Thread-safe: the loopback server's handlers run on its threads.
+class DemoCoins {
+public:
+    explicit DemoCoins(const std::filesystem::path& dataFile);
+
+    int balance() const;
+    // Spends amount coins with a consumption record; false, and nothing spent, for an amount
+    // that is not positive or above the balance.
+    bool debit(int amount, const std::string& text);
+    // Adds the coins of a purchase once per store transaction; false when it was credited before
+    // or names no package.
+    bool creditPurchase(const std::string& transactionIdentifier, const std::string& productIdentifier, int quantity);
+    // The records of a type (0 recharges, 1 consumptions), newest first, as the course API sends them.
+    core::Json records(int type) const;
+
+    // The packages as the store describes them, and their identifiers.
+    std::vector<store::Product> products() const;
+    std::vector<std::string> productIdentifiers() const;
+
+private:
+    struct Package {
+        store::Product product;
+        int coins = 0;
+    };
+    struct Record {
+        int type = 0;
+        int coinNum = 0;
+        int64_t time = 0;
+        std::string text;
+    };
+    void addRecord(Record record);
+
+    mutable std::mutex m_mutex;
+    int m_balance = 0;
+    std::vector<Package> m_packages;
+    std::vector<Record> m_records;
+    std::set<std::string> m_credited;
+};
+
+} // namespace lmdemo

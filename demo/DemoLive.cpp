@@ -1,0 +1,150 @@
+#include "demo/DemoLive.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "demo/DemoLessons.h"
+#include "demo/DemoPlatform.h"
+#include "demo/LoopbackServer.h"
+#include "demo/MqttBroker.h"
+#include "platform/core/File.h"
+
+namespace lmdemo {
+
+namespace {
+
+// The push service's product domain for the course client: the course site's host.
+const char* const kDomain = "course.example.test";
+
+Reply envelope(const core::Json& value) { return Reply::json(core::Json{{"issucc", 1}, {"value", value}}); }
+
+std::string lessonKey(const RecordedRequest& request) { return request.param("courseId") + "/" + request.param("lessonId"); }
+
+} // namespace
+
+DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, core::Json data, std::string streamUrl, std::string learnerId,
+                   std::string learnerNickname)
+    : m_server(server), m_broker(broker), m_state(std::make_shared<State>())
+{
+    m_state->data = std::move(data);
+    m_state->streamUrl = std::move(streamUrl);
+    m_state->learnerId = std::move(learnerId);
+    m_state->learnerNickname = std::move(learnerNickname);
+}
+
+DemoLive::~DemoLive()
+{
+    m_stop = true;
+    if (m_sender.joinable())
+        m_sender.join();
+}
+
+core::Json DemoLive::chatElement(const core::Json& line, int64_t msgId, double timestampMs)
+{
+    core::Json value{{"type", "chat"},
+                     {"value", core::asText(core::at(line, "value"))},
+                     {"senderId", core::asText(core::at(line, "senderId"))},
+                     {"senderNickName", core::asText(core::at(line, "senderNickName"))},
+                     {"senderAvatar", ""},
+                     {"senderRole", core::asText(core::at(line, "senderRole"))}};
+    return core::Json{{"msgId", "live-" + std::to_string(msgId)},
+                      {"timestamp", timestampMs},
+                      {"message", {{"content", core::Json{{"value", value}}.dump()}}}};
+}
+
+bool DemoLive::publishLine(const core::Json& line)
+{
+    const double now = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return m_broker.publishBatch(kDomain, "/specify", core::Json::array({chatElement(line, m_nextId++, now)}));
+}
+
+void DemoLive::start()
+{
+    auto state = m_state;
+    m_server.route("GET", "live", "/validateAndEntry", [state](const RecordedRequest& request) {
+        const std::string key = lessonKey(request);
+        const core::Json& taught = core::at(state->data, "teaching");
+        const bool teaching = std::any_of(taught.begin(), taught.end(), [&](const core::Json& l) { return core::asText(l) == key; });
+        core::Json value{{"teachingNow", teaching},
+                         {"pullAddressScreenRtmp", state->streamUrl},
+                         {"recordScreenRtmpUrl", state->streamUrl},
+                         {"userId", "demo"}};
+        if (const core::Json& title = core::at(core::at(state->data, "titles"), request.param("courseId")); !title.is_null())
+            value["title"] = title;
+        std::lock_guard lock(state->mutex);
+        state->signs[key] = request.param("sign");
+        state->classEntered = state->classEntered || teaching;
+        return envelope(value);
+    });
+    m_server.route("GET", "live", "/heartbeat", [state](const RecordedRequest& request) {
+        std::lock_guard lock(state->mutex);
+        core::Json value{{"t", 30}};
+        if (auto it = state->signs.find(lessonKey(request)); it != state->signs.end())
+            value["sign"] = it->second;
+        return envelope(value);
+    });
+    m_server.reply("GET", "live", "/leave", envelope(nullptr));
+    m_server.route("GET", "live", "/chatRecords", [state](const RecordedRequest& request) {
+        const core::Json& history = core::at(state->data, "history");
+        const size_t start = size_t(std::max<int64_t>(0, core::leadingInteger(request.param("start"))));
+        const size_t length = size_t(std::clamp<int64_t>(core::leadingInteger(request.param("length")), 0, 200));
+        core::Json page = core::Json::array();
+        for (size_t i = start; i < history.size() && page.size() < length; ++i)
+            page.push_back(history[i]);
+        return envelope(page);
+    });
+    m_server.route("POST", "live", "/pushChatMsgGroup", [state](const RecordedRequest& request) {
+        const std::string text = request.formValue("content").substr(0, 500);
+        std::lock_guard lock(state->mutex);
+        if (!text.empty() && state->outgoing.size() < 100)
+            state->outgoing.push_back(
+                core::Json{{"senderId", state->learnerId}, {"senderNickName", state->learnerNickname}, {"senderRole", "0"}, {"value", text}});
+        return envelope(nullptr);
+    });
+    m_sender = std::thread([this] { sendLoop(); });
+}
+
+void DemoLive::sendLoop()
+{
+    const core::Json& script = core::at(m_state->data, "live");
+    size_t next = 0;
+    auto due = std::chrono::steady_clock::now();
+    while (!m_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        core::Json echo;
+        bool scripted = false;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (!m_state->outgoing.empty()) {
+                echo = std::move(m_state->outgoing.front());
+                m_state->outgoing.pop_front();
+            } else {
+                scripted = m_state->classEntered && !script.empty() && std::chrono::steady_clock::now() >= due;
+            }
+        }
+        if (!echo.is_null()) {
+            publishLine(echo);
+        } else if (scripted) {
+            // A line nobody was connected to hear is said again on the next turn.
+            if (publishLine(script[next % script.size()]))
+                ++next;
+            due = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kLineInterval));
+        }
+    }
+}
+
+void DemoPlatform::serveLive()
+{
+    const auto text = core::File::read(m_dataDir / "live.json");
+    auto data = core::parseJson(text.value_or("")).value_or(core::Json::object());
+    const std::string path = std::string("/demo/live/") + kDemoLiveStream.name;
+    if (auto bytes = core::File::read(lessonsDir() / kDemoLiveStream.name); bytes && !bytes->empty())
+        m_server.serveFile("live", path, std::move(*bytes));
+    const DemoLearner one = learner();
+    m_live = std::make_unique<DemoLive>(m_server, m_broker, std::move(data), m_server.url("live", path), one.id,
+                                        one.nickname.empty() ? "我" : one.nickname);
+    m_live->start();
+}
+
+} // namespace lmdemo

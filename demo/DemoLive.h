@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/core/Json.h"
+
+namespace lmdemo {
+
+class LoopbackServer;
+class MqttBroker;
+
+// The demo's live host. "validateAndEntry" answers the lesson's mode from live.json (lessons
+// taught now play the live stream, the others its recording), "heartbeat" answers every 30 s
+// with the sign of the latest entry to that lesson (so a second device ends the first one's
+// visit), "chatRecords" pages the lesson's history, "leave" is taken, and a line sent with
+// "pushChatMsgGroup" comes back through the broker double as the class's chat does. While a
+// class is entered, the scripted chat lines of live.json go out one every couple of seconds.
+//   DemoLive live(server, broker, data);  live.start();
+// Handlers run on the server's threads; the sender has its own, stopped by the destructor.
+class DemoLive {
+public:
+    // A line sent comes back under the learner's id and nickname.
+    DemoLive(LoopbackServer& server, MqttBroker& broker, core::Json data, std::string streamUrl, std::string learnerId,
+             std::string learnerNickname);
+    ~DemoLive();
+    DemoLive(const DemoLive&) = delete;
+    DemoLive& operator=(const DemoLive&) = delete;
+
+    void start();
+
+    // One push-channel element carrying a chat line (an object with the sender and the text).
+    static core::Json chatElement(const core::Json& line, int64_t msgId, double timestampMs);
+
+    // Seconds between two scripted lines.
+    static constexpr double kLineInterval = 1.5;
+
+private:
+    // What the handlers share: held by each of them, so a request still in flight while the demo
+    // goes never reaches a freed object. Only the sender talks to the broker.
+    struct State {
+        core::Json data;
+        std::string streamUrl;
+        std::string learnerId, learnerNickname;
+        std::mutex mutex;
+        std::map<std::string, std::string> signs; // "course/lesson" -> sign of the latest entry
+        std::deque<core::Json> outgoing;          // lines learners sent, to echo first
+        bool classEntered = false;
+    };
+
+    void sendLoop();
+    bool publishLine(const core::Json& line);
+
+    LoopbackServer& m_server;
+    MqttBroker& m_broker;
+    std::shared_ptr<State> m_state;
+    int64_t m_nextId = 1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_sender;
+};
+
+} // namespace lmdemo

@@ -1,0 +1,193 @@
+#include "demo/DemoSignUp.h"
+
+#include <cmath>
+
+#include "demo/DemoOrders.h"
+#include "demo/DemoPlatform.h"
+#include "platform/core/Clock.h"
+#include "platform/core/File.h"
+
+namespace lmdemo {
+
+namespace {
+
+// A sign-up text longer than this is refused before it is parsed.
+constexpr size_t kMaxSignUpText = 8192;
+
+bool plainId(const std::string& id)
+{
+    return !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
+}
+
+core::Json signUpText(const std::string& text)
+{
+    if (text.empty() || text.size() > kMaxSignUpText)
+        return nullptr;
+    auto json = core::parseJson(text);
+    return json && json->is_object() ? std::move(*json) : core::Json(nullptr);
+}
+
+core::Json refused(const char* error) { return {{"status", 0}, {"error", error}}; }
+core::Json freeRefused(const char* info) { return {{"success", 0}, {"info", info}}; }
+
+} // namespace
+
+void DemoSignUp::load(const std::filesystem::path& dataDir)
+{
+    std::lock_guard lock(m_mutex);
+    m_dataDir = dataDir;
+    auto text = core::File::read(dataDir / "signup.json");
+    auto json = text ? core::parseJson(*text) : std::nullopt;
+    if (json)
+        for (const auto& id : core::asArray(core::at(*json, "materials")))
+            m_materials.insert(core::asText(id));
+}
+
+void DemoSignUp::serve(LoopbackServer& server)
+{
+    server.route("POST", "course", "/course/app/pay.json", [this](const RecordedRequest& request) { return Reply::json(summary(request)); });
+    server.route("GET", "course", "/course/app/appPaySubmit.json",
+                 [this](const RecordedRequest& request) { return Reply::json(paidSubmit(request)); });
+    server.route("POST", "course", "/pay/freeSubmit/*", [this](const RecordedRequest& request) { return Reply::json(freeSubmit(request)); });
+}
+
+void DemoSignUp::setDebit(std::function<bool(int, const std::string&)> debit)
+{
+    std::lock_guard lock(m_mutex);
+    m_debit = std::move(debit);
+}
+
+bool DemoSignUp::signedUp(const std::string& courseId) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_signedUp.count(courseId) > 0;
+}
+
+void DemoSignUp::markBought(core::Json& detailReply, const std::string& courseId) const
+{
+    if (signedUp(courseId) && detailReply.is_object() && detailReply["data"].is_object())
+        detailReply["data"]["isBuy"] = 1;
+}
+
+core::Json DemoSignUp::course(const std::string& courseId) const
+{
+    if (!plainId(courseId))
+        return nullptr;
+    std::filesystem::path dir;
+    {
+        std::lock_guard lock(m_mutex);
+        dir = m_dataDir;
+    }
+    auto text = core::File::read(dir / ("detail-" + courseId + ".json"));
+    auto json = text ? core::parseJson(*text) : std::nullopt;
+    return json ? core::asDict(core::at(*json, "data")) : core::Json(nullptr);
+}
+
+core::Json DemoSignUp::summary(const RecordedRequest& request) const
+{
+    const std::string id = request.formValue("courseId");
+    const core::Json data = course(id);
+    if (!data.is_object() || data.empty())
+        return {{"data", nullptr}, {"error", "课程不存在"}};
+    bool materials = false;
+    {
+        std::lock_guard lock(m_mutex);
+        materials = m_materials.count(id) > 0;
+    }
+    return {{"data",
+             {{"courseImgUrl", core::at(data, "courseAppImage")},
+              {"courseTitle", core::at(data, "courseTitle")},
+              {"courseSalePrice", core::asDouble(core::at(data, "courseSalePrice"))},
+              {"address", materials}}},
+            {"error", nullptr}};
+}
+
+core::Json DemoSignUp::paidSubmit(const RecordedRequest& request)
+{
+    const std::string id = request.param("courseId");
+    const core::Json data = course(id);
+    const core::Json text = signUpText(request.param("json"));
+    if (!data.is_object() || data.empty())
+        return refused("课程不存在");
+    if (!text.is_object() || core::asText(core::at(text, "mobile")).empty())
+        return refused("请先绑定手机号");
+    const double price = core::asDouble(core::at(data, "courseSalePrice"));
+    // The price the learner saw must be the course's price now.
+    if (std::fabs(core::asDouble(core::at(text, "price")) - price) > 0.001)
+        return refused("课程价格已变化，请刷新后重试");
+    bool materials = false;
+    std::function<bool(int, const std::string&)> debit;
+    {
+        std::lock_guard lock(m_mutex);
+        materials = m_materials.count(id) > 0;
+        debit = m_debit;
+        if (m_signedUp.count(id))
+            return refused("您已报名该课程");
+    }
+    if (materials && !core::at(text, "address").is_object())
+        return refused("请先设定收货地址");
+    const std::string title = core::asText(core::at(data, "courseTitle"));
+    if (debit && !debit(static_cast<int>(std::ceil(price)), "报名：" + title))
+        return refused("学习币余额不足");
+    if (!addOrder(id, data, materials ? core::at(text, "address") : core::Json()))
+        return refused("您已报名该课程");
+    return {{"status", 1}, {"error", ""}};
+}
+
+core::Json DemoSignUp::freeSubmit(const RecordedRequest& request)
+{
+    // "/pay/freeSubmit/<id>.json"
+    std::string id = request.path.substr(std::string("/pay/freeSubmit/").size());
+    if (id.size() > 5 && id.ends_with(".json"))
+        id.resize(id.size() - 5);
+    const core::Json data = course(id);
+    if (!data.is_object() || data.empty())
+        return freeRefused("课程不存在");
+    if (core::asDouble(core::at(data, "courseSalePrice")) > 0)
+        return freeRefused("该课程需要付费报名");
+    const core::Json text = signUpText(request.formValue("json"));
+    if (!text.is_object() || core::asText(core::at(text, "mobile")).empty())
+        return freeRefused("请先绑定手机号");
+    if (!addOrder(id, data, nullptr))
+        return freeRefused("您已报名该课程");
+    return {{"success", 1}, {"info", ""}};
+}
+
+bool DemoSignUp::addOrder(const std::string& courseId, const core::Json& data, const core::Json& address)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_signedUp.insert(courseId).second)
+            return false;
+    }
+    const double price = core::asDouble(core::at(data, "courseSalePrice"));
+    core::Json order = {
+        {"itemId", courseId},
+        {"itemType", 1},
+        {"orderType", 1},
+        {"item",
+         {{"courseTitle", core::at(data, "courseTitle")},
+          {"courseImage", core::at(data, "courseAppImage")},
+          {"coursePeriod", core::asInt(core::at(data, "coursePeriod"))}}},
+        {"payMethod", 0},
+        {"payPrice", price},
+        {"salePrice", price},
+        {"status", 11},
+        {"expressage", false},
+    };
+    order["payTime"] = static_cast<long long>(core::now() * 1000);
+    // The address the learner confirmed with the sign-up.
+    if (address.is_object())
+        order["address"] = address;
+    m_orders.addOrder(std::move(order));
+    return true;
+}
+
+void DemoPlatform::serveSignUp()
+{
+    m_signUp.load(m_dataDir);
+    m_signUp.setDebit([this](int coins, const std::string& text) { return m_coins->debit(coins, text); });
+    m_signUp.serve(m_server);
+}
+
+} // namespace lmdemo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "demo/LoopbackServer.h"
+#include "platform/core/Json.h"
+
+namespace lmdemo {
+
+class DemoOrders;
+
+// Sign-ups for the demo courses: the course summary the confirmation screens load, the paid
+// sign-up (paid with study coins) and the free one. Each sign-up adds its order to the orders,
+// and the course detail then shows the course as bought. Which courses send printed materials
+// (and so need a delivery address) comes from "signup.json" of the data folder.
+//   DemoSignUp signUp(orders);  signUp.load(dir);  signUp.serve(server);
+// Thread-safe: the server's threads and the program may call it at once.
+class DemoSignUp {
+public:
+    explicit DemoSignUp(DemoOrders& orders) : m_orders(orders) {}
+
+    // Course details are read from "detail-<id>.json" of the same folder.
+    void load(const std::filesystem::path& dataDir);
+    void serve(LoopbackServer& server);
+    // Takes the coins a paid sign-up costs, with the text of the coin record; false when the
+    // balance is too small. Without one every paid sign-up goes through.
+    void setDebit(std::function<bool(int coins, const std::string& text)> debit);
+
+    bool signedUp(const std::string& courseId) const;
+    // Marks a course detail reply bought when the learner signed up for it here.
+    void markBought(core::Json& detailReply, const std::string& courseId) const;
+
+private:
+    // The detail's "data" of a course, null for an unknown or malformed id.
+    core::Json course(const std::string& courseId) const;
+    core::Json summary(const RecordedRequest& request) const;
+    core::Json paidSubmit(const RecordedRequest& request);
+    core::Json freeSubmit(const RecordedRequest& request);
+    // Adds the course's order, with the address when materials go out; false when the learner
+    // had signed up already.
+    bool addOrder(const std::string& courseId, const core::Json& course, const core::Json& address);
+
+    DemoOrders& m_orders;
+    std::filesystem::path m_dataDir;
+    mutable std::mutex m_mutex;
+    std::set<std::string> m_materials;
+    std::set<std::string> m_signedUp;
+    std::function<bool(int, const std::string&)> m_debit;
+};
+
+} // namespace lmdemo

@@ -1,0 +1,171 @@
+#include "app/account/WUser.h"
+#include "app/catalog/LMCourseDetailViewController.h"
+#include "app/commerce/LMFreeSubmitViewController.h"
+#include "app/commerce/LMSubmitBtnCellItem.h"
+#include "app/frame/AppDelegate.h"
+#include "app/frame/LMHTTPManager.h"
+#include "app/kit/WNavigator.h"
+#include "demo/DemoPlatform.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/net/Operation.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+using Json = core::Json;
+
+class DemoSignUpTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        demo.start();
+    }
+    Json request(const std::string& method, const std::string& path, const Json& parameters)
+    {
+        std::optional<Json> reply;
+        bool done = false;
+        auto complete = [&](auto&, const std::optional<Json>& r, auto&) {
+            reply = r;
+            done = true;
+        };
+        auto base = LMHTTPManager::baseManager();
+        if (method == "GET")
+            base->GET(path, parameters, complete);
+        else
+            base->POST(path, parameters, complete);
+        runUntil([&] { return done; });
+        return reply.value_or(nullptr);
+    }
+    Json paid(const std::string& courseId, const Json& text)
+    {
+        return request("GET", "course/app/appPaySubmit.json", {{"courseId", courseId}, {"json", text.dump()}});
+    }
+    Json isBuy(const std::string& courseId)
+    {
+        std::optional<Json> reply;
+        LMHTTPManager::courseManager()->GET("detail.json", {{"courseId", courseId}}, [&](auto&, const std::optional<Json>& r, auto&) {
+            reply = r.value_or(Json());
+        });
+        runUntil([&] { return reply.has_value(); });
+        return core::at(core::at(*reply, "data"), "isBuy");
+    }
+
+    lmdemo::DemoPlatform demo;
+};
+
+} // namespace
+
+TEST_F(DemoSignUpTest, TheSummaryNamesPriceAndWhetherMaterialsGoOut)
+{
+    Json summary = request("POST", "course/app/pay.json", {{"courseId", "1024"}});
+    EXPECT_EQ(summary["data"]["courseTitle"], "雅思7分冲刺精品班");
+    EXPECT_EQ(summary["data"]["courseSalePrice"], 1299);
+    EXPECT_EQ(summary["data"]["address"], true);
+    EXPECT_EQ(request("POST", "course/app/pay.json", {{"courseId", "1026"}})["data"]["address"], false);
+    EXPECT_EQ(request("POST", "course/app/pay.json", {{"courseId", "../learner"}})["error"], "课程不存在");
+}
+
+TEST_F(DemoSignUpTest, APaidSignUpChecksItsTextDebitsCoinsAndAddsTheOrder)
+{
+    int debited = 0;
+    std::string record;
+    bool enough = false;
+    demo.signUp().setDebit([&](int coins, const std::string& text) {
+        if (!enough)
+            return false;
+        debited += coins;
+        record = text;
+        return true;
+    });
+    const Json address = {{"name", "李雷"}, {"mobile", "13912345678"}, {"province", "北京市"}, {"address", "中关村大街1号"}};
+    const size_t orders = demo.orders().orders().size();
+    struct Case {
+        const char* name;
+        Json text;
+        const char* error;
+    };
+    const Case refusals[] = {
+        {"no phone", {{"price", "1299"}, {"address", address}}, "请先绑定手机号"},
+        {"another price", {{"mobile", "13800138000"}, {"price", "1"}, {"address", address}}, "课程价格已变化，请刷新后重试"},
+        {"no address", {{"mobile", "13800138000"}, {"price", "1299"}}, "请先设定收货地址"},
+        {"too few coins", {{"mobile", "13800138000"}, {"price", "1299"}, {"address", address}}, "学习币余额不足"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        Json reply = paid("1024", c.text);
+        EXPECT_EQ(reply["status"], 0);
+        EXPECT_EQ(reply["error"], c.error);
+    }
+    EXPECT_EQ(demo.orders().orders().size(), orders);
+    EXPECT_EQ(isBuy("1024"), 0);
+
+    enough = true;
+    const Json text = {{"mobile", "13800138000"}, {"price", "1299"}, {"address", address}};
+    EXPECT_EQ(paid("1024", text)["status"], 1);
+    EXPECT_EQ(debited, 1299);
+    EXPECT_EQ(record, "报名：雅思7分冲刺精品班");
+    const Json order = demo.orders().orders().front();
+    EXPECT_EQ(order["itemId"], "1024");
+    EXPECT_EQ(order["status"], 11);
+    EXPECT_EQ(order["address"]["name"], "李雷");
+    EXPECT_EQ(isBuy("1024"), 1);
+    EXPECT_EQ(paid("1024", text)["error"], "您已报名该课程");
+    EXPECT_EQ(debited, 1299) << "no second debit";
+}
+
+TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)
+{
+    const Json text = {{"json", R"({"mobile":"13800138000"})"}};
+    EXPECT_EQ(request("POST", "pay/freeSubmit/1024.json", text)["info"], "该课程需要付费报名");
+    EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", {{"json", "{}"}})["info"], "请先绑定手机号");
+    EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", text)["success"], 1);
+    EXPECT_EQ(demo.orders().orders().front()["itemId"], "1026");
+    EXPECT_EQ(isBuy("1026"), 1);
+    EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", text)["info"], "您已报名该课程");
+}
+
+TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
+{
+    auto user = WUser::sharedInstance();
+    user->setUserID(core::Json("20260001"));
+    user->setCellphone("13800138000");
+    auto nav = WNavigator::navigator();
+    nav->urlMap().add("lm://root", "RouteTarget");
+    AppDelegate().setupURLMap();
+    URLAction::open("lm://root");
+    nav->window()->makeKeyAndVisible();
+    int updates = 0;
+    core::Lifetime observing;
+    observing += core::NotificationCenter::defaultCenter().addObserver("updateCourse", nullptr, [&](const core::Notification&) { ++updates; });
+
+    lmtest::UIDriver ui;
+    auto idle = [&] {
+        auto base = LMHTTPManager::baseManager()->client()->operationQueue();
+        auto course = LMHTTPManager::courseManager()->client()->operationQueue();
+        return base->operationCount() == 0 && course->operationCount() == 0;
+    };
+    auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() && idle(); }));
+    ui.runUntilIdle();
+    ASSERT_FALSE(detail->bottomBar()->isHidden());
+
+    ASSERT_TRUE(ui.tap(detail->signUpButton()));
+    ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
+    ui.runUntilIdle();
+    auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(detail->navigationController()->topViewController());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
+    ASSERT_TRUE(ui.runUntil([&] { return demo.signUp().signedUp("1026") && idle(); }));
+    ui.runUntilIdle();
+    advance(1);
+    ASSERT_TRUE(ui.runUntil([&] { return detail->navigationController()->topViewController() == detail && idle(); }));
+    ui.runUntilIdle();
+    EXPECT_EQ(updates, 1);
+    EXPECT_TRUE(detail->bottomBar()->isHidden()) << "bought: no sign-up bar";
+    EXPECT_EQ(demo.orders().orders().front()["itemId"], "1026");
+}

@@ -1,0 +1,149 @@
+#include <algorithm>
+
+#include "app/commerce/LMAddressCell.h"
+#include "app/commerce/LMAddressEditViewController.h"
+#include "app/commerce/LMAddressViewController.h"
+#include "platform/ui/TableView.h"
+#include "tests/app/commerce/OrderScreenTestSupport.h"
+
+namespace {
+
+using ordertest::Reply;
+
+const char* const kList = "/user/address/getUserAllAddress.json";
+const char* const kUpdate = "/user/address/updateUserAddress.json";
+const char* const kDelete = "/user/address/deleteUserAddress.json";
+
+core::Json record(const std::string& id, bool isDefault)
+{
+    return {{"id", id},          {"name", "收件人" + id}, {"mobile", "1391234567" + id}, {"province", "浙江省"},
+            {"area", "杭州市"}, {"city", "西湖区"},      {"address", "文三路" + id + "号"}, {"default", isDefault}};
+}
+
+class LMAddressViewControllerTest : public ordertest::OrderScreenTest {
+protected:
+    std::shared_ptr<LMAddressViewController> openList(const core::Json& list)
+    {
+        server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", list}}));
+        // The store's own first load goes before the screen's.
+        LMAddressManager::sharedInstance();
+        settle();
+        auto screen = open<LMAddressViewController>("lm://address");
+        loads = requestCount(kList);
+        return screen;
+    }
+    // The address rows on screen, top to bottom.
+    std::vector<std::shared_ptr<LMAddressCell>> rows() const
+    {
+        auto all = ui.findAll<LMAddressCell>();
+        std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a->convertPoint({0, 0}, nullptr).y < b->convertPoint({0, 0}, nullptr).y; });
+        return all;
+    }
+    // Each shown row as its check box and label: "x 默认地址" or "- 设为默认地址".
+    std::vector<std::string> checks() const
+    {
+        std::vector<std::string> out;
+        for (const auto& row : rows())
+            out.push_back(std::string(row->checkBtn()->isSelected() ? "x " : "- ") + row->defaultLabel()->text());
+        return out;
+    }
+
+    size_t loads = 0;
+};
+
+} // namespace
+
+TEST_F(LMAddressViewControllerTest, WithoutAddressesOnlyTheAddRowShows)
+{
+    auto screen = openList(core::Json::array());
+    ASSERT_EQ(screen->items().size(), 1u);
+    ASSERT_EQ(screen->items()[0]->items.size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMAddressButtonCellItem>(screen->items()[0]->items[0]));
+    EXPECT_TRUE(ui.findText("新增地址"));
+    EXPECT_FALSE(ui.findText("暂无数据"));
+
+    // A failed load shows the same, with no message.
+    server.reply("GET", "course", kList, Reply::json({{"success", 0}}));
+    screen->loadAddressItems();
+    settle();
+    EXPECT_EQ(screen->items().size(), 1u);
+    EXPECT_EQ(hint(*screen), "");
+}
+
+TEST_F(LMAddressViewControllerTest, RowsShowTheAddressAndATapAnywhereMakesItTheDefault)
+{
+    auto screen = openList({record("1", true), record("2", false), record("3", false)});
+    ASSERT_EQ(screen->items().size(), 2u);
+    ASSERT_EQ(rows().size(), 3u);
+    auto first = rows()[0];
+    EXPECT_EQ(first->nameLabel()->text(), "收件人1");
+    EXPECT_EQ(first->telLabel()->text(), "13912345671");
+    EXPECT_EQ(first->addressLabel()->text(), "浙江省 杭州市 西湖区 文三路1号") << "province, then the form's area and city";
+    EXPECT_EQ(checks(), (std::vector<std::string>{"x 默认地址", "- 设为默认地址", "- 设为默认地址"}));
+    screenshot("address_list");
+
+    server.reply("GET", "course", kUpdate, Reply::json({{"success", 1}}));
+    ASSERT_TRUE(ui.tapRow(0, 1));
+    settle();
+    EXPECT_EQ(hint(*screen), "修改成功");
+    EXPECT_EQ(checks(), (std::vector<std::string>{"- 设为默认地址", "x 默认地址", "- 设为默认地址"}));
+    EXPECT_EQ(core::parseJson(lastRequest(kUpdate).param("addressInfo")).value()["id"], "2");
+
+    screen->hideLoading(false);
+    ASSERT_TRUE(ui.tap(rows()[2]->checkBtn()));
+    settle();
+    EXPECT_EQ(checks(), (std::vector<std::string>{"- 设为默认地址", "- 设为默认地址", "x 默认地址"}));
+    EXPECT_EQ(requestCount(kList), loads) << "set-default needs no reload";
+
+    server.reply("GET", "course", kUpdate, Reply::json({{"success", 0}}));
+    screen->hideLoading(false);
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    settle();
+    EXPECT_EQ(hint(*screen), "修改失败");
+    EXPECT_EQ(checks(), (std::vector<std::string>{"- 设为默认地址", "- 设为默认地址", "x 默认地址"}));
+}
+
+TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
+{
+    auto screen = openList({record("1", true), record("2", false)});
+    server.reply("GET", "course", kDelete, Reply::json({{"success", 0}}));
+    ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
+    settle();
+    EXPECT_EQ(hint(*screen), "删除失败,请稍后再试");
+    EXPECT_EQ(requestCount(kList), loads);
+
+    server.reply("GET", "course", kDelete, Reply::json({{"success", 1}}));
+    server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", core::Json::array({record("1", true)})}}));
+    screen->hideLoading(false);
+    ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
+    settle();
+    EXPECT_EQ(lastRequest(kDelete).param("addressId"), "2");
+    EXPECT_EQ(requestCount(kList), loads + 1);
+    ui.runUntilIdle();
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList)
+{
+    auto screen = openList(core::Json::array({record("1", true)}));
+    ASSERT_EQ(rows().size(), 1u);
+    ASSERT_TRUE(ui.tap(rows()[0]->editButton()));
+    ui.runUntilIdle();
+    auto form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->addressItem(), screen->items()[0]->items[0]) << "the listed record itself";
+
+    server.reply("GET", "course", kUpdate, Reply::json({{"success", 1}}));
+    ASSERT_TRUE(ui.tap(form->addAddressButton()));
+    settle();
+    EXPECT_EQ(requestCount(kList), loads + 1) << "the form's complete reloads the list";
+    advance(1.1);
+    ui.runUntilIdle();
+    EXPECT_EQ(top(), screen);
+
+    ASSERT_TRUE(ui.tapText("新增地址"));
+    ui.runUntilIdle();
+    form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->addressItem());
+}

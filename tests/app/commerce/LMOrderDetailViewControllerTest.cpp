@@ -1,0 +1,111 @@
+#include "app/commerce/LMExpressInfoViewController.h"
+#include "app/commerce/LMOrderDetailCell.h"
+#include "app/commerce/LMOrderDetailViewController.h"
+#include "platform/core/DateFormatter.h"
+#include "platform/ui/TableView.h"
+#include "tests/app/commerce/OrderScreenTestSupport.h"
+#include "tests/app/commerce/OrderTestSupport.h"
+
+namespace {
+
+using ordertest::orderJson;
+using ordertest::Reply;
+
+const char* const kDetail = "/course/app/order/detail.json";
+
+class LMOrderDetailViewControllerTest : public ordertest::OrderScreenTest {
+protected:
+    std::shared_ptr<LMOrderDetailViewController> openDetail(const core::Json& order, const std::string& id = "2026121320150018")
+    {
+        server.reply("GET", "course", kDetail, Reply::json({{"data", order}, {"error", nullptr}}));
+        return open<LMOrderDetailViewController>("lm://order_detail", {{"orderId", id}});
+    }
+    std::shared_ptr<LMOrderDetailCell> cell() const { return ui.find<LMOrderDetailCell>(); }
+    static std::vector<std::string> lines(const std::string& text)
+    {
+        std::vector<std::string> out;
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            out.push_back(text.substr(start, end - start));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(LMOrderDetailViewControllerTest, APaidOrderWithParcelsShowsThemAboveTheSummary)
+{
+    core::Json order = orderJson("2026121320150018", 11, 1299, 2, true);
+    order["couponDescription"] = "新用户立减100元";
+    auto screen = openDetail(order);
+    EXPECT_EQ(lastRequest(kDetail).param("id"), "2026121320150018") << "the whole number, not cut to 32 bits";
+    ASSERT_TRUE(screen->detailItem());
+    auto row = cell();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->bounds().height(), 730);
+    EXPECT_EQ(row->middleLine()->frame(), (ui::Rect{0, 285, 375, 10}));
+    EXPECT_EQ(row->expressLabel()->attributedText().string(), "包裹1 顺丰速运 SF101\n包裹2 顺丰速运 SF102\n");
+    EXPECT_EQ(row->nameLabel()->text(), "林小墨");
+    EXPECT_EQ(row->addressLabel()->text(), "世纪大道100号");
+    EXPECT_EQ(row->priceLabel()->text(), "¥1299.00");
+
+    const core::DateFormatter format("yyyy/MM/dd HH:mm");
+    const auto summary = lines(row->orderInfoLabel()->attributedText().string());
+    EXPECT_EQ(summary, (std::vector<std::string>{"订单编号：2026121320150018", "订单状态：支付成功", "使用优惠：新用户立减100元", "支付方式：微信",
+                                                 "下单时间：" + format.stringFromDate(1765600000), "支付时间：" + format.stringFromDate(1765600300)}));
+    screenshot("order_detail");
+
+    // The parcel lines open tracking with the order's parcels.
+    ui.tap(row->expressControl());
+    ui.runUntilIdle();
+    auto parcels = std::dynamic_pointer_cast<LMExpressInfoViewController>(top());
+    ASSERT_TRUE(parcels);
+    EXPECT_EQ(parcels->expresses().size(), 2u);
+}
+
+TEST_F(LMOrderDetailViewControllerTest, AnUnpaidOrderWithoutCouponOrPaymentReadsNone)
+{
+    core::Json order = orderJson("7", 10);
+    order["payMethod"] = 9;
+    auto screen = openDetail(order, "7");
+    auto row = cell();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->bounds().height(), 494);
+    EXPECT_TRUE(row->nameLabel()->isHidden());
+    EXPECT_TRUE(row->expressLabel()->isHidden());
+    const auto summary = lines(row->orderInfoLabel()->attributedText().string());
+    ASSERT_EQ(summary.size(), 6u);
+    EXPECT_EQ(summary[1], "订单状态：未支付");
+    EXPECT_EQ(summary[2], "使用优惠：无");
+    EXPECT_EQ(summary[3], "支付方式：");
+    EXPECT_EQ(summary[5], "支付时间：无");
+}
+
+TEST_F(LMOrderDetailViewControllerTest, ARefusedOrFailedLoadKeepsTheOrderShownAndSaysSo)
+{
+    auto screen = openDetail(orderJson("7", 11, 99, 1, true), "7");
+    auto shown = screen->detailItem();
+    const size_t summaryViews = cell()->wapperView()->subviews().size();
+    struct Case {
+        Reply reply;
+        const char* hint;
+    };
+    for (const auto& c : {Case{Reply::json({{"data", nullptr}, {"error", "订单不存在"}}), "订单不存在"}, Case{Reply::json(core::Json::object()), "订单信息获取失败"},
+                          Case{Reply::text("down", "text/plain", 500), "网络请求失败，请检查网络"}}) {
+        server.reply("GET", "course", kDetail, c.reply);
+        screen->hideLoading(false);
+        screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *screen->prlmWrapper());
+        settle();
+        EXPECT_EQ(hint(*screen), c.hint);
+        EXPECT_EQ(screen->detailItem(), shown);
+    }
+
+    // Showing again replaces the summary rather than piling it up.
+    server.reply("GET", "course", kDetail, Reply::json({{"data", orderJson("7", 11, 99, 1, true)}}));
+    screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *screen->prlmWrapper());
+    settle();
+    ui.runUntilIdle();
+    EXPECT_NE(screen->detailItem(), shown);
+    EXPECT_EQ(cell()->wapperView()->subviews().size(), summaryViews);
+    cell()->setTableViewCellItem(screen->detailItem());
+    EXPECT_EQ(cell()->wapperView()->subviews().size(), summaryViews);
+}

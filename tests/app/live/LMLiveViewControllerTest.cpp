@@ -1,0 +1,557 @@
+#include <gtest/gtest.h>
+
+#include "app/account/WUser.h"
+#include "app/frame/LMHTTPManager.h"
+#include "app/kit/LMLiveAlertView.h"
+#include "app/kit/WNavigator.h"
+#include "app/kit/WPRLMWrapper.h"
+#include "app/kit/WTableSection.h"
+#include "app/live/LMChatBottomBar.h"
+#include "app/live/LMChatCellItem.h"
+#include "app/live/LMLiveLoadingView.h"
+#include "app/live/LMLiveViewController.h"
+#include "app/live/LMNoticeChatCellItem.h"
+#include "app/live/LMValidateResponseItem.h"
+#include "app/messages/PZPushClient.h"
+#include "app/playback/HitView.h"
+#include "app/playback/LMMediaPlayer.h"
+#include "app/playback/LMPlayBackTimeManager.h"
+#include "app/playback/LMPlayerHistoryView.h"
+#include "app/playback/LMPlayerProgressSlider.h"
+#include "app/playback/LMPlayerToolBottomBar.h"
+#include "app/playback/LMPlayerToolSideView.h"
+#include "app/push-sdk-ios/DruminClient.h"
+#include "demo/LoopbackServer.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/HostedAnalytics.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TableView.h"
+#include "testing/FakeMediaEngine.h"
+#include "testing/Fresh.h"
+#include "testing/LoggedEvents.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+using Json = core::Json;
+using lmdemo::Reply;
+
+// The screen the live screen is pushed onto.
+class LiveTestRoot : public WViewController {};
+
+Json entryValue(bool teaching, Json extra = Json::object())
+{
+    Json value{{"teachingNow", teaching},
+               {"pullAddressScreenRtmp", "http://live.example.test/pull/s1.flv"},
+               {"recordScreenRtmpUrl", "http://live.example.test/record/s1.mp4"},
+               {"title", "第1课 发音"},
+               {"userId", "u1"}};
+    value.update(extra);
+    return value;
+}
+Reply envelope(const Json& value) { return Reply::json(Json{{"issucc", 1}, {"value", value}}); }
+
+Json history(int count, int from = 0)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{"sendTime", 1.0 + i}, {"senderId", "u" + std::to_string(from + i)}, {"senderNickName", "N"}, {"value", "line"}});
+    return rows;
+}
+
+class LMLiveViewControllerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+        auto& map = WNavigator::navigator()->urlMap();
+        map.add("lm://root", "LiveTestRoot");
+        map.add("lm://live", "LMLiveViewController");
+        map.add("lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "LMLiveViewController");
+        server.start();
+        server.reply("GET", "live", "/chatRecords", envelope(Json::array()));
+        engines = lmtest::installFakeMediaEngines();
+        URLAction::open("lm://root");
+        ui.runUntilIdle();
+    }
+
+    void entry(const Json& value) { server.reply("GET", "live", "/validateAndEntry", envelope(value)); }
+    std::vector<lmdemo::RecordedRequest> requests(const std::string& path) { return server.requests("live", "/" + path); }
+
+    // Lets every live-host request in flight finish and the screen settle.
+    void settle()
+    {
+        auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
+        // A reply may start an animated refresh that sends the next request.
+        for (int pass = 0; pass < 3; ++pass) {
+            runUntil([&] { return queue->operationCount() == 0; });
+            ui.runUntilIdle();
+        }
+    }
+
+    // The same without moving the virtual clock, for timing checks.
+    void settleInPlace()
+    {
+        auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
+        runUntil([&] { return queue->operationCount() == 0; });
+        loop().runUntilIdle();
+    }
+
+    static inline const core::ValueMap kLesson = {{"courseID", "1024"}, {"lesson", "1"}, {"subLesson", "2"}};
+    // inPlace: the virtual clock stays where it is (the loading wheel would keep a UI settle
+    // moving it).
+    std::shared_ptr<LMLiveViewController> open(const core::ValueMap& query = kLesson, bool inPlace = false)
+    {
+        screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::openWithQuery("lm://live", query));
+        EXPECT_TRUE(screen);
+        inPlace ? settleInPlace() : settle();
+        return screen;
+    }
+
+    std::shared_ptr<lmtest::FakeMediaEngine> engine() { return engines->last(); }
+    bool onScreen() { return WNavigator::navigator()->visibleViewController() == screen; }
+    std::string storedSign() { return core::UserDefaults::standard().stringForKey("SIGNKEY"); }
+
+    lmdemo::LoopbackServer server;
+    lmtest::UIDriver ui;
+    std::shared_ptr<lmtest::FakeMediaEngines> engines;
+    std::shared_ptr<LMLiveViewController> screen;
+};
+
+} // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, LiveTestRoot);
+
+TEST_F(LMLiveViewControllerTest, TheEntryReplyChoosesLiveOrRecordedMode)
+{
+    WUser::sharedInstance()->setUserID(Json("20260001"));
+    server.reply("GET", "live", "/chatRecords", envelope(history(3)));
+    for (bool teaching : {true, false}) {
+        SCOPED_TRACE(teaching ? "live" : "recorded");
+        server.clearRequests();
+        entry(entryValue(teaching));
+        open();
+
+        const auto sent = requests("validateAndEntry");
+        ASSERT_EQ(sent.size(), 1u);
+        const auto& r = sent[0];
+        EXPECT_EQ(r.param("courseId"), "1024");
+        EXPECT_EQ(r.param("lessonId"), "1-2");
+        EXPECT_EQ(r.param("client"), "iphone");
+        EXPECT_EQ(r.param("isTest"), "0");
+        EXPECT_EQ(r.param("isLive"), "0") << "live is known only from the reply";
+        EXPECT_TRUE(r.param("version").starts_with("course.") && r.param("version").ends_with(".ios"));
+        EXPECT_FALSE(r.param("r").empty());
+        EXPECT_FALSE(r.param("keyfrom").empty()) << "the request layer's fields";
+        EXPECT_EQ(r.param("sign"), storedSign());
+        EXPECT_EQ(storedSign().size(), 32u);
+        EXPECT_EQ(storedSign().find_first_not_of("0123456789ABCDEF"), std::string::npos);
+
+        EXPECT_EQ(screen->live(), teaching);
+        EXPECT_EQ(screen->isSubscriber(), teaching);
+        EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
+        ASSERT_TRUE(engine());
+        EXPECT_EQ(engine()->url, teaching ? "http://live.example.test/pull/s1.flv" : "http://live.example.test/record/s1.mp4");
+        EXPECT_EQ(screen->playUrl(), engine()->url);
+        EXPECT_EQ(screen->chatBar()->isHidden(), !teaching);
+        EXPECT_EQ(screen->sideView()->isHidden(), teaching);
+        EXPECT_EQ(screen->playerToolBottomBar()->isLive(), teaching);
+        EXPECT_EQ(screen->enablePullToRefresh(), !teaching);
+        // Recorded mode loads the first page of the chat history at once.
+        EXPECT_EQ(requests("chatRecords").size(), teaching ? 0u : 1u);
+        EXPECT_EQ(screen->messages().size(), teaching ? 0u : 3u);
+        EXPECT_EQ(lmtest::eventsNamed(teaching ? "LivePage" : "RecordPage").back().label, "u1");
+    }
+    EXPECT_TRUE(ui.writePNG(home() / "recorded.png"));
+}
+
+TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
+{
+    entry(entryValue(true, {{"type", "forbidAllChat"}}));
+    open();
+    EXPECT_FALSE(screen->chatBar()->textField()->isEnabled());
+    ASSERT_EQ(screen->messages().size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<LMNoticeChatCellItem>(screen->messages()[0])->notice, "提示:课堂禁止发言");
+
+    // An empty title keeps the one shown; a missing one clears it.
+    entry(entryValue(true, {{"title", ""}}));
+    screen->fetchInfo();
+    settle();
+    EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
+    Json untitled = entryValue(true);
+    untitled.erase("title");
+    entry(untitled);
+    screen->fetchInfo();
+    settle();
+    EXPECT_EQ(screen->wNavigationItem()->title(), "");
+
+    // A failed entry offers to reload, which enters again a second later.
+    server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
+    server.clearRequests();
+    screen->fetchInfo();
+    settle();
+    EXPECT_TRUE(screen->dataAlertShowing());
+    EXPECT_EQ(screen->alertView()->title(), "数据加载失败");
+    EXPECT_EQ(lmtest::eventsNamed("LiveNoNetworkBox").size(), 1u);
+    entry(entryValue(false));
+    ASSERT_TRUE(ui.tapText("重新加载"));
+    ui.runUntilIdle();
+    EXPECT_EQ(requests("validateAndEntry").size(), 1u) << "not yet";
+    advance(1);
+    settle();
+    EXPECT_EQ(requests("validateAndEntry").size(), 2u);
+    EXPECT_FALSE(screen->live());
+
+    // Without a network nothing is sent.
+    net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
+    server.clearRequests();
+    screen->fetchInfo();
+    settle();
+    EXPECT_TRUE(requests("validateAndEntry").empty());
+}
+
+TEST_F(LMLiveViewControllerTest, MissingIdsLeaveAtOnce)
+{
+    open({{"courseID", "1024"}, {"lesson", "1"}});
+    ui.runUntilIdle();
+    EXPECT_TRUE(requests("validateAndEntry").empty());
+    EXPECT_EQ(requests("leave").size(), 1u);
+    EXPECT_FALSE(onScreen());
+
+    // The path route carries the three ids.
+    entry(entryValue(false));
+    open({});
+    auto path = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1024/3/4"));
+    ASSERT_TRUE(path);
+    settle();
+    EXPECT_EQ(path->lessonID(), "3-4");
+    EXPECT_FALSE(path->recordInfo());
+    EXPECT_EQ(requests("validateAndEntry").back().param("lessonId"), "3-4");
+}
+
+TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
+{
+    struct Case {
+        const char* name;
+        std::function<Reply(const std::string& sign)> reply;
+        std::optional<double> next; // seconds to the next heartbeat; none: the chain ends
+        bool ejected;
+    };
+    const auto beat = [](Json value) { return envelope(value); };
+    const Case cases[] = {
+        {"same sign", [&](const std::string& s) { return beat({{"t", 30}, {"sign", s}}); }, 30, false},
+        {"foreign sign", [&](const std::string&) { return beat({{"t", 30}, {"sign", "0123456789ABCDEF0123456789ABCDEF"}}); }, std::nullopt, true},
+        {"missing sign", [&](const std::string&) { return beat({{"t", 30}}); }, 30, false},
+        {"no value", [](const std::string&) { return Reply::json(Json{{"issucc", 0}}); }, std::nullopt, false},
+        {"transport error", [](const std::string&) { return Reply::text("down", "text/plain", 502); }, std::nullopt, false},
+        {"t = 0", [&](const std::string& s) { return beat({{"t", 0}, {"sign", s}}); }, 1, false},
+        {"fractional t", [&](const std::string& s) { return beat({{"t", 2.7}, {"sign", s}}); }, 2, false},
+    };
+    entry(entryValue(true));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        open(kLesson, true);
+        server.reply("GET", "live", "/heartbeat", c.reply(storedSign()));
+        advance(59.5);
+        EXPECT_TRUE(requests("heartbeat").empty()) << "the first comes a minute after entry";
+        advance(0.5);
+        settleInPlace();
+        ASSERT_EQ(requests("heartbeat").size(), 1u);
+        EXPECT_EQ(requests("heartbeat")[0].param("isLive"), "1");
+        if (c.next) {
+            advance(*c.next - 0.25);
+            settleInPlace();
+            EXPECT_EQ(requests("heartbeat").size(), 1u);
+            advance(0.25);
+            settleInPlace();
+            EXPECT_EQ(requests("heartbeat").size(), 2u);
+        } else {
+            advance(120);
+            settleInPlace();
+            ui.runUntilIdle();
+            EXPECT_EQ(requests("heartbeat").size(), 1u);
+        }
+        EXPECT_EQ(!onScreen(), c.ejected);
+        EXPECT_EQ(requests("leave").size(), c.ejected ? 1u : 0u);
+        if (onScreen()) {
+            screen->_dismiss();
+            ui.runUntilIdle();
+        }
+    }
+}
+
+TEST_F(LMLiveViewControllerTest, TwoLiveEntriesMakeOneSubscriptionAndOneChain)
+{
+    entry(entryValue(true));
+    open();
+    screen->fetchInfo();
+    settle();
+    server.reply("GET", "live", "/heartbeat", envelope({{"sign", storedSign()}}));
+    advance(60);
+    settle();
+    EXPECT_EQ(requests("heartbeat").size(), 1u);
+
+    // One array, delivered once, makes its chat lines once; control messages are not lines.
+    const auto line = [](const std::string& type, const std::string& text) {
+        return Json{{"timestamp", 1.0},
+                    {"message", {{"content", Json{{"value", {{"type", type}, {"value", text}, {"senderNickName", "Amy"}}}}.dump()}}}};
+    };
+    auto client = DruminClient::initWithDelegate(std::weak_ptr<DruminDelegate>(), std::nullopt, "course.example.test", "k", "t");
+    PZPushClient::sharedInstance()->druminClient_didReceiveSpecifyMessage(
+        *client, Json::array({line("chat", "one"), line("allowChat", ""), line("chat", "two"), line("chat", "three")}));
+    loop().runUntilIdle();
+    ASSERT_EQ(screen->messages().size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<LMChatCellItem>(screen->messages()[2])->value, "three");
+    ASSERT_TRUE(screen->oneDItems());
+    EXPECT_EQ(screen->oneDItems()->items.size(), 3u);
+}
+
+TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
+{
+    server.route("GET", "live", "/chatRecords", [](const lmdemo::RecordedRequest& r) {
+        const std::string start = r.param("start");
+        if (start == "0")
+            return envelope(history(50));
+        if (start == "50")
+            return envelope(history(12, 50));
+        return Reply::text("gone", "text/plain", 500);
+    });
+    entry(entryValue(false));
+    open();
+    auto wrapper = screen->prlmWrapper();
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(requests("chatRecords")[0].param("length"), "50");
+    EXPECT_EQ(screen->currentIndex(), 50u);
+    EXPECT_TRUE(wrapper->hasMore());
+
+    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+    settle();
+    EXPECT_EQ(requests("chatRecords").back().param("start"), "50");
+    EXPECT_EQ(screen->currentIndex(), 62u);
+    EXPECT_FALSE(wrapper->hasMore());
+    EXPECT_EQ(screen->oneDItems()->items.size(), 62u);
+
+    // A later page that fails keeps the rows and leaves more on offer.
+    wrapper->setHasMore(true);
+    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+    settle();
+    EXPECT_EQ(screen->currentIndex(), 62u);
+    EXPECT_TRUE(wrapper->hasMore());
+
+    // A first page that fails keeps the rows; one whose value is no list empties them.
+    server.reply("GET", "live", "/chatRecords", Reply::text("gone", "text/plain", 500));
+    screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
+    settle();
+    EXPECT_EQ(screen->messages().size(), 62u);
+    server.reply("GET", "live", "/chatRecords", envelope({{"rows", 1}}));
+    screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
+    settle();
+    EXPECT_TRUE(screen->messages().empty());
+    EXPECT_FALSE(wrapper->hasMore());
+}
+
+TEST_F(LMLiveViewControllerTest, TheThreeSecondTimeOutIsTheScreensOwn)
+{
+    entry(entryValue(true));
+    auto manager = LMHTTPManager::liveManager();
+    const core::Seconds before = manager->client()->timeout();
+    open();
+    EXPECT_EQ(manager->client()->timeout(), before);
+    EXPECT_EQ(screen->liveRequest("GET", "leave", Json::object(), true, {})->request().timeout, 3);
+    EXPECT_EQ(manager->GET("allNotice", Json::object(), {})->request().timeout, before) << "other callers keep theirs";
+    settle();
+}
+
+TEST_F(LMLiveViewControllerTest, ReturnSendsTheLineAndClearsTheField)
+{
+    server.reply("POST", "live", "/pushChatMsgGroup", envelope(nullptr));
+    entry(entryValue(true));
+    open();
+    auto field = screen->chatBar()->textField();
+    EXPECT_FALSE(screen->textFieldShouldReturn(*field));
+    EXPECT_TRUE(requests("pushChatMsgGroup").empty()) << "an empty field sends nothing";
+
+    field->setText("老师好 & 大家好");
+    EXPECT_FALSE(screen->textFieldShouldReturn(*field));
+    settle();
+    const auto sent = requests("pushChatMsgGroup");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].formValue("content"), "老师好 & 大家好");
+    EXPECT_TRUE(sent[0].formValue("courseId").empty()) << "no live fields on a chat line";
+    EXPECT_FALSE(sent[0].formValue("keyfrom").empty());
+    EXPECT_EQ(field->text(), "");
+}
+
+TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
+{
+    entry(entryValue(false));
+    open();
+    screen->setRotated(true);
+    screen->dismiss();
+    EXPECT_FALSE(screen->rotated());
+    EXPECT_FALSE(ui.findText("确定要退出学习么?")) << "back in full screen only leaves it";
+
+    // A failure alert before: the confirmation must not keep its title.
+    screen->fetchInfoFail();
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("重新加载"));
+    ui.runUntilIdle();
+    advance(1);
+    settle();
+    advance(0.5);
+    loop().runUntilIdle();
+    engine()->reportLoadState(media::LoadState::Playable);
+    advance(7);
+    screen->dismiss();
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->alertView()->content(), "确定要退出学习么?");
+    EXPECT_EQ(screen->alertView()->title(), "") << "no title left from an earlier alert";
+    server.clearRequests();
+    ASSERT_TRUE(ui.tapText("确定"));
+    ui.runUntilIdle();
+    settle();
+    EXPECT_FALSE(onScreen());
+    EXPECT_EQ(requests("leave").size(), 1u);
+    EXPECT_FALSE(screen->mediaPlayer());
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl("http://live.example.test/record/s1.mp4"), 7);
+    EXPECT_EQ(lmtest::eventsNamed("RecordQuitConfirmBtn").size(), 1u);
+}
+
+TEST_F(LMLiveViewControllerTest, TeardownCancelsEveryPendingCall)
+{
+    entry(entryValue(true));
+    open();
+    server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
+    screen->fetchInfo();
+    settle();
+    ASSERT_TRUE(ui.tapText("重新加载")); // a retry a second from now
+    ui.runUntilIdle();
+    server.clearRequests();
+    screen->_dismiss();
+    advance(120);
+    settle();
+    EXPECT_TRUE(requests("validateAndEntry").empty());
+    EXPECT_TRUE(requests("heartbeat").empty());
+    EXPECT_EQ(requests("leave").size(), 1u);
+}
+
+TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
+{
+    LMPlayBackTimeManager::manager()->initPlaybackTimeWithUrl("http://live.example.test/record/s1.mp4");
+    LMPlayBackTimeManager::manager()->recordingPlaybackTime(125, "http://live.example.test/record/s1.mp4");
+    entry(entryValue(false));
+    open();
+    auto counter = LMPlayBackTimeManager::manager();
+    auto e = engine();
+    e->reportLoadState(media::LoadState::Stalled);
+    EXPECT_FALSE(screen->loadingView()->isHidden()) << "loading until playable";
+    e->length = 600;
+    e->reportLoadState(media::LoadState::Playable);
+    EXPECT_TRUE(screen->loadingView()->isHidden());
+    ASSERT_TRUE(screen->historyView());
+    EXPECT_EQ(screen->historyView()->historyTime(), 125);
+    EXPECT_TRUE(screen->historyView()->isHidden()) << "hidden until the counter runs";
+    advance(1);
+    EXPECT_EQ(counter->playBackTime(), 1);
+    EXPECT_FALSE(screen->historyView()->isHidden());
+
+    // Play button: pauses video and counter, then plays both again.
+    e->reportPlaybackState(media::PlaybackState::Playing);
+    screen->playerControl();
+    EXPECT_EQ(e->calls.back(), "pause");
+    EXPECT_FALSE(counter->isTicking());
+    screen->playerControl();
+    EXPECT_EQ(e->calls.back(), "play");
+    EXPECT_TRUE(counter->isTicking());
+
+    // Back ten seconds, and the rate.
+    for (auto [at, to] : {std::pair{7.0, 0.0}, std::pair{42.0, 32.0}}) {
+        counter->setPlayBackTime(at);
+        screen->sideView()->backButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        EXPECT_EQ(counter->playBackTime(), to);
+        EXPECT_EQ(e->position, to);
+    }
+    screen->sideView()->rateButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(e->rate, 1.5f);
+    EXPECT_EQ(counter->rate(), 1.5f);
+
+    // A pan seeks only in full screen: 40 points right add 20 seconds.
+    counter->setPlayBackTime(100);
+    ui.runUntilIdle();
+    ui.pan(screen->playerView(), {40, 0});
+    ui.runUntilIdle();
+    EXPECT_EQ(counter->playBackTime(), 100);
+    screen->setRotated(true);
+    ui.runUntilIdle();
+    ui.pan(screen->playerView(), {40, 0});
+    ui.runUntilIdle();
+    EXPECT_NEAR(counter->playBackTime(), 120, 1);
+    EXPECT_FALSE(screen->panning());
+
+    // An interruption is logged, the end says so.
+    e->reportPlaybackState(media::PlaybackState::Interrupted);
+    EXPECT_EQ(lmtest::eventsNamed("RecordBreak").size(), 1u);
+    e->reportFinished();
+    EXPECT_FALSE(counter->isPlaying());
+
+    // A new address replaces the player: the old one is shut down before the next is made.
+    screen->play("http://live.example.test/record/s2.mp4");
+    EXPECT_FALSE(screen->mediaPlayer());
+    ui.runUntilIdle();
+    advance(0.5);
+    loop().runUntilIdle();
+    ASSERT_EQ(engines->made.size(), 2u);
+    EXPECT_NE(std::find(e->calls.begin(), e->calls.end(), "shutdown"), e->calls.end());
+    EXPECT_EQ(engine()->url, "http://live.example.test/record/s2.mp4");
+    EXPECT_TRUE(screen->mediaPlayer());
+}
+
+TEST_F(LMLiveViewControllerTest, LeavingTheForegroundPausesAndReturningResumesBoth)
+{
+    entry(entryValue(true));
+    open();
+    screen->viewDidAppear(false);
+    auto e = engine();
+    e->reportLoadState(media::LoadState::Playable);
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(ui::ApplicationWillResignActiveNotification, nullptr);
+    EXPECT_TRUE(screen->needGoOn());
+    EXPECT_EQ(e->calls.back(), "pause");
+    EXPECT_FALSE(LMPlayBackTimeManager::manager()->isTicking());
+    center.post(ui::ApplicationDidBecomeActiveNotification, nullptr);
+    EXPECT_FALSE(screen->needGoOn());
+    EXPECT_EQ(e->calls.back(), "play");
+    EXPECT_TRUE(LMPlayBackTimeManager::manager()->isTicking()) << "the counter goes on with the video";
+}
+
+TEST_F(LMLiveViewControllerTest, AddressRewriteForAnOptimisedServer)
+{
+    struct Case {
+        std::string address, ip;
+        bool live;
+        std::string opened;
+    };
+    const std::string pull = "pull.live.example.test";
+    const Case cases[] = {
+        {"http://rec.example.test/a/b.mp4", "", false, "http://rec.example.test/a/b.mp4"},
+        {"http://rec.example.test/a/b.mp4", "10.0.0.2:8080", false, "http://10.0.0.2:8080/rec.example.test/a/b.mp4?wsiphost=local"},
+        {"rtmp://pull.live.example.test/live/s1", "10.0.0.2", true, "rtmp://10.0.0.2/live/s1?wsHost=pull.live.example.test"},
+        {"http://h.test/a.m3u8?x=1", "1.2.3.4", false, "http://1.2.3.4/h.test/a.m3u8?x=1&wsiphost=local"},
+        {"http://h.test/a?u=http://z.test/", "1.2.3.4", false, "http://1.2.3.4/h.test/a?u=http://z.test/&wsiphost=local"},
+        {"http://h.test/a", "1.2.3.4/evil?", false, "http://h.test/a"},
+        {"http://h.test/a", "user@1.2.3.4", false, "http://h.test/a"},
+        {"http://h.test/a", "1.2.3.4:99999", false, "http://h.test/a"},
+        {"/local/file.mp4", "1.2.3.4", false, "/local/file.mp4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LMLiveViewController::rewrittenAddress(c.address, c.ip, c.live, pull), c.opened) << c.address << " " << c.ip;
+
+    const auto options = LMLiveViewController::playerFormatOptions();
+    EXPECT_EQ(options.at("headers"), "Referer:http://live.example.test\r\n");
+    EXPECT_EQ(options.at("user-agent"), "SorvikCourse/iPhone");
+}

@@ -1,0 +1,80 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMSettings.h"
+#include "app/account/WUser.h"
+#include "app/frame/AppDelegate.h"
+#include "app/kit/WNavigator.h"
+#include "app/messages/LMMsgCenterViewController.h"
+#include "app/messages/PZPushClient.h"
+#include "demo/DemoPlatform.h"
+#include "platform/core/File.h"
+#include "platform/ui/ProgressHUD.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+class DemoMessagesTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        demo.start();
+        AppDelegate app;
+        app.setupUIAppearance();
+        app.setupURLMap();
+        WNavigator::navigator()->window()->makeKeyAndVisible();
+    }
+    void signIn()
+    {
+        const auto learner = demo.learner();
+        ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
+        WUser::sharedInstance()->setUserID(core::Json(learner.id));
+    }
+
+    lmdemo::DemoPlatform demo;
+    lmtest::UIDriver ui;
+};
+
+} // namespace
+
+TEST_F(DemoMessagesTest, TheSignedInLearnersCentreIsFilledPageByPage)
+{
+    const auto data = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "messages.json").value_or(""));
+    ASSERT_TRUE(data && data->is_array());
+    ASSERT_GT(data->size(), 10u) << "enough for a second page";
+
+    auto screen = std::dynamic_pointer_cast<LMMsgCenterViewController>(URLAction::open("lm://msgCenter"));
+    ASSERT_TRUE(screen);
+    ui.runUntilIdle();
+    auto hud = ui::ProgressHUD::HUDForView(screen->view());
+    EXPECT_EQ(hud ? hud->detailsLabelText() : "", "请先登录") << "signed out the demo lists nothing";
+
+    signIn();
+    screen->prlmWrapper()->triggerPullToRefresh();
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->msgs().size(), 10u);
+    EXPECT_TRUE(ui.findText((*data)[0]["title"].get<std::string>()));
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "message-centre.png"));
+
+    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *screen->prlmWrapper());
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->msgs().size(), data->size());
+    EXPECT_FALSE(screen->prlmWrapper()->hasMore());
+}
+
+TEST_F(DemoMessagesTest, TheDeviceRegistersAndTheLearnerIsBoundOnTheDemoBroker)
+{
+    signIn();
+    LMSettings::shared().setText("pushMqttPort", std::to_string(demo.broker().port()));
+    PZPushClient::sharedInstance()->sendPushInfoToServer("demo-token");
+    runUntil([&] { return !demo.broker().publishes(LMSettings::shared().courseSiteRoot().authority + "/reg_bind").empty(); });
+    const auto binds = demo.broker().publishes(LMSettings::shared().courseSiteRoot().authority + "/reg_bind");
+    EXPECT_EQ(binds[0].json()["user"], demo.learner().id);
+    EXPECT_EQ(binds[0].json()["signature"], "demo-signature");
+    EXPECT_FALSE(demo.broker().publishes(LMSettings::shared().courseSiteRoot().authority + "/register").empty());
+}
