@@ -19,6 +19,9 @@
 #include "app/kit/LMLiveAlertView.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
+#include "app/live/LMLiveViewController.h"
+#include "app/live/LMValidateResponseItem.h"
+#include "app/playback/LMMediaPlayer.h"
 #include "app/catalog/LMDownloadCourseItem.h"
 #include "app/catalog/LMLessonModel.h"
 #include "app/playback/LMDatabase.h"
@@ -40,6 +43,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "demo/DemoPlatform.h"
+#include "testing/FakeMediaEngine.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 
@@ -513,4 +517,45 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
     EXPECT_EQ(sent[1].headers.get("Range"), "bytes=40-");
     EXPECT_EQ(core::Crypto::md5Hex(core::File::read(manager->targetPathWith(lesson->name)).value_or("")), lesson->md5);
     EXPECT_EQ(downloadRows(lesson->name).size(), 1u);
+}
+
+TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClass)
+{
+    auto engines = lmtest::installFakeMediaEngines();
+    launch();
+    signIn();
+    auto liveRequests = [&] { return server().requests("live", "/validateAndEntry").size(); };
+    // A lesson taught now and a recorded one.
+    for (const auto& [route, teaching] : {std::pair{"lm://live/1024/102401/1", true}, std::pair{"lm://live/1024/102403/1", false}}) {
+        for (const auto& fault : kFaults) {
+            SCOPED_TRACE(std::string(route) + ": " + fault.name());
+            server().injectFault("live", fault, 1, "/validateAndEntry");
+            const size_t before = liveRequests();
+            auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open(route));
+            ASSERT_TRUE(screen);
+            ASSERT_TRUE(ui.runUntil([&] { return screen->dataAlertShowing(); }));
+            ui.runUntilIdle();
+            EXPECT_EQ(liveRequests(), before + 1);
+            EXPECT_TRUE(ui.findText("数据加载失败"));
+            EXPECT_FALSE(screen->validateItem()) << "no mode chosen yet";
+
+            // "重新加载" enters again a second later, and the class opens in its mode.
+            ASSERT_TRUE(ui.tapText("重新加载"));
+            advance(1);
+            ASSERT_TRUE(ui.runUntil([&] { return screen->validateItem() != nullptr; }));
+            ui.runUntilIdle();
+            EXPECT_EQ(liveRequests(), before + 2);
+            EXPECT_FALSE(ui.findText("数据加载失败"));
+            EXPECT_EQ(screen->live(), teaching);
+            EXPECT_EQ(screen->wNavigationItem()->title(), "雅思口语冲刺 · 直播课");
+            ASSERT_TRUE(screen->mediaPlayer());
+            EXPECT_EQ(screen->playUrl(), engines->last()->url);
+            if (!teaching) {
+                EXPECT_TRUE(ui.runUntil([&] { return !screen->messages().empty(); })) << "the chat history pages in";
+            }
+
+            screen->_dismiss();
+            ui.runUntilIdle();
+        }
+    }
 }
