@@ -8,6 +8,8 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
+#include "app/commerce/LMFreeSubmitViewController.h"
+#include "app/commerce/LMSubmitBtnCellItem.h"
 #include "app/catalog/LMCourseDetailIntroduceItem.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/catalog/LMDiscoverViewController.h"
@@ -558,4 +560,70 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             ui.runUntilIdle();
         }
     }
+}
+
+TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
+{
+    launch();
+    signIn();
+    if (WUser::sharedInstance()->cellphone().empty())
+        WUser::sharedInstance()->setCellphone(demo->learner().mobile);
+    auto idle = [] {
+        return LMHTTPManager::baseManager()->client()->operationQueue()->operationCount() == 0
+            && LMHTTPManager::courseManager()->client()->operationQueue()->operationCount() == 0;
+    };
+    auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() && idle(); }));
+    ui.runUntilIdle();
+    ASSERT_FALSE(detail->bottomBar()->isHidden()) << "free, not yet signed up";
+    ASSERT_TRUE(ui.tap(detail->signUpButton()));
+    ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
+    ui.runUntilIdle();
+    auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(stack()->topViewController());
+    ASSERT_TRUE(form);
+    auto hint = [&] {
+        auto hud = ui::ProgressHUD::HUDForView(form->view());
+        return hud ? hud->detailsLabelText() : std::string();
+    };
+    auto hintShows = [&](const std::string& text) { return ui.runUntil([&] { return hint() == text && idle(); }); };
+    auto waitOutHint = [&] {
+        advance(2);
+        ui.runUntilIdle();
+    };
+
+    for (const auto& fault : kFaults) {
+        SCOPED_TRACE(fault.name());
+        // The course summary fails: its hint, the form stays as it was; a pull fills it again.
+        server().injectFault("course", fault, 1, "/course/app/pay.json");
+        pullDown();
+        EXPECT_TRUE(hintShows("网络不给力!"));
+        EXPECT_EQ(stack()->topViewController(), form);
+        waitOutHint();
+        pullDown();
+        ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
+        ui.runUntilIdle();
+
+        // The sign-up reaches the server but its answer is lost: "网络不好", the form stays.
+        server().injectFault("course", fault, 1, "/pay/freeSubmit/*");
+        ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
+        EXPECT_TRUE(hintShows("网络不好"));
+        EXPECT_EQ(stack()->topViewController(), form);
+        EXPECT_TRUE(demo->signUp().signedUp("1026"));
+        waitOutHint();
+    }
+
+    // Trying again learns it is done; back on the course a pull shows it bought, with one order.
+    ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
+    EXPECT_TRUE(hintShows("您已报名该课程"));
+    waitOutHint();
+    form->dismiss();
+    ui.runUntilIdle();
+    ASSERT_EQ(stack()->topViewController(), detail);
+    pullDown();
+    ASSERT_TRUE(ui.runUntil([&] { return detail->bottomBar()->isHidden() && idle(); }));
+    size_t orders = 0;
+    for (const auto& order : demo->orders().orders())
+        orders += core::asText(order["itemId"]) == "1026";
+    EXPECT_EQ(orders, 1u);
 }
