@@ -151,8 +151,10 @@ void DemoLive::sendLoop()
             // A line nobody was connected to hear is said again on the next turn.
             if (publishLine(script[next % script.size()]))
                 ++next;
+            // A learner who joins hears the class's recent lines at once, then the class goes on.
+            const double interval = next < kCatchUpLines ? 0.1 : kLineInterval;
             due = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kLineInterval));
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
         }
     }
 }

@@ -43,6 +43,8 @@ public:
 
     // Seconds between two scripted lines.
     static constexpr double kLineInterval = 1.5;
+    // Lines sent at once to a class just entered.
+    static constexpr size_t kCatchUpLines = 10;
 
 private:
     // What the handlers share: held by each of them, so a request still in flight while the demo

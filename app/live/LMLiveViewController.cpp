@@ -276,6 +276,15 @@ void LMLiveViewController::viewDidLayoutSubviews()
     }
     if (pzNavigationBar())
         pzNavigationBar()->setFrame({0, 0, W, m_rotated ? 44.0 : 64.0});
+    if (m_questionController && m_questionController->view()->superview() == m_contentView)
+        m_questionController->view()->setFrame(questionFrame());
+}
+
+ui::Rect LMLiveViewController::questionFrame() const
+{
+    const ui::Rect player = m_playerView->frame();
+    const ui::Rect content = m_contentView->bounds();
+    return m_rotated ? player : ui::Rect{0, player.maxY(), content.width(), std::max(0.0, content.height() - player.maxY())};
 }
 
 void LMLiveViewController::setRotated(bool rotated)
@@ -818,9 +827,8 @@ void LMLiveViewController::showQuestion(const std::shared_ptr<LMChatCellItem>& i
     panel->initWithQuestion(item->questionContent);
     auto panelView = panel->view();
     m_contentView->addSubview(panelView);
-    const ui::Rect player = m_playerView->frame();
-    const ui::Rect content = m_contentView->bounds();
-    panelView->setFrame(m_rotated ? player : ui::Rect{0, player.maxY(), content.width(), std::max(0.0, content.height() - player.maxY())});
+    // It follows the player area through later layouts, full screen included.
+    panelView->setFrame(questionFrame());
     panel->setQuestionId(item->questionId);
     panel->status = 1;
     m_questionController = panel;

@@ -236,6 +236,7 @@ private:
     void appendNotice(const std::string& text);
     void restartAutoHide();
     void placeContent();
+    ui::Rect questionFrame() const;
     void reactToNetwork();
     void optimized(const std::optional<std::vector<std::string>>& addresses, const std::shared_ptr<ui::ViewController>& screen);
 
