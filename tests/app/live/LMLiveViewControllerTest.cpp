@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/kit/LMLiveAlertView.h"
@@ -895,4 +897,59 @@ TEST_F(LMLiveViewControllerTest, CellularCancelLeaves)
     ASSERT_TRUE(ui.tapText("取消"));
     ui.runUntilIdle();
     EXPECT_FALSE(onScreen());
+}
+
+namespace {
+// Stands in for the network optimisation screen: keeps what the live screen handed it.
+class OptimizeProbe : public WViewController {
+public:
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override
+    {
+        lastQuery = query;
+        last = std::static_pointer_cast<OptimizeProbe>(shared_from_this());
+    }
+    static inline core::ValueMap lastQuery;
+    static inline std::weak_ptr<OptimizeProbe> last;
+};
+} // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, OptimizeProbe);
+
+TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNeedARecord)
+{
+    WNavigator::navigator()->urlMap().add("lm://optimize_network", "OptimizeProbe");
+    entry(entryValue(false));
+    open();
+    engine()->reportLoadState(media::LoadState::Playable);
+    const auto& right = screen->wNavigationItem()->rightBarButtonItems();
+    ASSERT_EQ(right.size(), 2u) << "recorded mode: optimise, then download";
+    EXPECT_EQ(right[0]->customView(), screen->optimizeNetworkBtn());
+
+    for (const auto& [addresses, title, opened] :
+         {std::tuple{std::optional<std::vector<std::string>>{{"10.0.0.9", "10.0.0.8"}}, "网络已优化",
+                     "http://10.0.0.9/live.example.test/record/s1.mp4?wsiphost=local"},
+          std::tuple{std::optional<std::vector<std::string>>{}, "优化网络", "http://10.0.0.9/live.example.test/record/s1.mp4?wsiphost=local"}}) {
+        SCOPED_TRACE(title);
+        screen->optimizeNetworkBtn()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        ui.runUntilIdle();
+        auto probe = OptimizeProbe::last.lock();
+        ASSERT_TRUE(probe);
+        EXPECT_FALSE(core::at(OptimizeProbe::lastQuery, "isLive").boolValue());
+        auto complete = core::at(OptimizeProbe::lastQuery, "complete").callback<void(bool, std::optional<std::vector<std::string>>,
+                                                                                          std::shared_ptr<ui::ViewController>)>();
+        ASSERT_TRUE(complete);
+        complete(true, addresses, probe);
+        EXPECT_EQ(screen->optimizeNetworkBtn()->currentTitle(), title);
+        ui.runUntilIdle();
+        advance(0.5);
+        loop().runUntilIdle();
+        EXPECT_TRUE(onScreen()) << "the optimisation screen is closed";
+        EXPECT_EQ(engine()->url, opened) << "the stream starts again from the start";
+        EXPECT_EQ(screen->playUrl(), "http://live.example.test/record/s1.mp4");
+    }
+
+    // No record: nothing to download.
+    screen->downloadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(lmtest::eventsNamed("LiveDownloadBtn").size(), 1u);
+    EXPECT_TRUE(ui.findText("暂不提供下载"));
 }
