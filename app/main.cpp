@@ -1,8 +1,11 @@
 // lmcourse: starts the client. With no settings file it starts the embedded demo platform on
 // loopback and points every host role at it. --sign-in signs a learner in through the account
-// server's mail sign-in before the route opens.
+// server's mail sign-in before the route opens. --window shows the screen in a desktop window
+// driven by mouse and keyboard until it is closed (--scale 1 halves it for small displays).
 //   lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]
+//            [--window] [--scale PIXELS_PER_POINT]
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -21,12 +24,15 @@
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/sdl/DisplayWindow.h"
 
 namespace {
 
 int usage()
 {
-    std::fputs("usage: lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]\n", stderr);
+    std::fputs("usage: lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]\n"
+               "                [--window] [--scale PIXELS_PER_POINT]\n",
+               stderr);
     return 2;
 }
 
@@ -64,11 +70,12 @@ int main(int argc, char** argv)
     // The main loop belongs to this thread: made here, before the demo's server threads run.
     core::RunLoop::main();
     std::optional<std::string> settings, route, screenshot, signInMail, signInPassword;
-    bool stay = false;
+    bool stay = false, window = false;
+    double scale = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--stay") {
-            stay = true;
+        if (flag == "--stay" || flag == "--window") {
+            (flag == "--stay" ? stay : window) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -88,6 +95,11 @@ int main(int argc, char** argv)
             route = value;
         else if (flag == "--screenshot")
             screenshot = value;
+        else if (flag == "--scale") {
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
+            if (ec != std::errc() || end != value.data() + value.size() || !(scale >= 0.5 && scale <= 4))
+                return usage();
+        }
         else
             return usage();
     }
@@ -116,7 +128,20 @@ int main(int argc, char** argv)
         runUntilQuiet(0.5, 15);
         URLAction::open(*route);
     }
-    runUntilQuiet(0.5, 15);
+    // Destroyed before the demo platform: the screen goes before the services behind it.
+    std::unique_ptr<ui::DisplayWindow> display;
+    if (window) {
+        std::string error;
+        ui::DisplayWindow::Options options;
+        options.scale = scale;
+        display = ui::DisplayWindow::open(options, &error);
+        if (!display) {
+            std::fprintf(stderr, "lmcourse: cannot open the window: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (screenshot || !window)
+        runUntilQuiet(0.5, 15);
 
     if (screenshot) {
         auto window = delegate->window();
@@ -126,7 +151,8 @@ int main(int argc, char** argv)
         }
         std::printf("lmcourse: screen written to %s\n", screenshot->c_str());
     }
-    if (stay)
+    // Closing the window ends the application and stops the loop.
+    if (stay || window)
         core::RunLoop::main().run();
     return 0;
 }

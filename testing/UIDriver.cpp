@@ -8,6 +8,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -190,33 +191,23 @@ bool UIDriver::tapRow(int section, int row)
     return tap(table->cellForRowAtIndexPath(path));
 }
 
+// The same keys a person types on the display window.
 bool UIDriver::typeText(const std::string& text)
 {
-    auto responder = ui::Responder::firstResponder();
-    if (auto f = std::dynamic_pointer_cast<ui::TextField>(responder))
-        return f->insertText(text);
-    if (auto t = std::dynamic_pointer_cast<ui::TextView>(responder))
-        return t->insertText(text);
-    return false;
+    return ui::Keyboard::shared().insertText(text);
 }
 
 bool UIDriver::deleteBackward(int count)
 {
-    auto responder = ui::Responder::firstResponder();
     bool changed = false;
-    for (int i = 0; i < count; ++i) {
-        if (auto f = std::dynamic_pointer_cast<ui::TextField>(responder))
-            changed = f->deleteBackward() || changed;
-        else if (auto t = std::dynamic_pointer_cast<ui::TextView>(responder))
-            changed = t->deleteBackward() || changed;
-    }
+    for (int i = 0; i < count; ++i)
+        changed = ui::Keyboard::shared().deleteBackward() || changed;
     return changed;
 }
 
 bool UIDriver::pressReturn()
 {
-    auto f = std::dynamic_pointer_cast<ui::TextField>(ui::Responder::firstResponder());
-    return f && f->pressReturn();
+    return ui::Keyboard::shared().pressReturn();
 }
 
 bool UIDriver::runUntilIdle(core::Seconds watchdog)

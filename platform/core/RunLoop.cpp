@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace core {
 
@@ -151,18 +152,55 @@ bool RunLoop::fireDueTimers()
     return fired;
 }
 
+RunLoop::SourceId RunLoop::addSource(std::function<bool(bool)> poll, Seconds pace)
+{
+    LM_ASSERT_MAIN();
+    auto source = std::make_shared<Source>(Source{++m_sourceSeq, std::move(poll), std::max(pace, 0.001)});
+    m_sources.push_back(source);
+    return source->id;
+}
+
+void RunLoop::removeSource(SourceId id)
+{
+    LM_ASSERT_MAIN();
+    std::erase_if(m_sources, [id](const auto& s) { return s->id == id; });
+}
+
+bool RunLoop::pollSources(bool turnDidWork)
+{
+    bool did = false;
+    // A poll may add or remove sources (a window closing).
+    for (auto& source : std::vector<std::shared_ptr<Source>>(m_sources)) {
+        if (source->polling || std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
+            continue;
+        source->polling = true;
+        did = source->poll(turnDidWork) || did;
+        source->polling = false;
+    }
+    return did;
+}
+
+Seconds RunLoop::sourcePace() const
+{
+    Seconds pace = std::numeric_limits<Seconds>::infinity();
+    for (const auto& s : m_sources)
+        pace = std::min(pace, s->pace);
+    return pace;
+}
+
 bool RunLoop::runOnce(Seconds maxWait)
 {
     LM_ASSERT_MAIN();
     bool did = runTasks();
     did = fireDueTimers() || did;
+    did = pollSources(did) || did;
     if (did || maxWait <= 0)
         return did;
 
-    Seconds wait = maxWait;
+    Seconds wait = std::min(maxWait, sourcePace());
     if (!clock().isVirtual()) {
         if (auto t = earliestTimer())
-            wait = std::clamp(t->fireDate() - clock().now(), 0.0, maxWait);
+            wait = std::clamp(t->fireDate() - clock().now(), 0.0, wait);
     }
     {
         std::unique_lock lk(m_mutex);
@@ -170,6 +208,7 @@ bool RunLoop::runOnce(Seconds maxWait)
     }
     did = runTasks();
     did = fireDueTimers() || did;
+    did = pollSources(did) || did;
     return did;
 }
 
@@ -246,6 +285,7 @@ void RunLoop::reset()
         m_mode = Mode::Default;
         m_stopped = false;
     }
+    m_sources.clear();
     for (auto& t : timers)
         t->m_valid = false;
     // tasks and timers are destroyed here, outside the lock: their captures may post.

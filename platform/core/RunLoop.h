@@ -67,8 +67,16 @@ public:
     void run();
     void stop();
 
-    // Test support: drops queued tasks and timers, installs the real clock and makes the
-    // calling thread the main thread.
+    // Something outside the loop's queue that it polls (a display's input events): poll runs
+    // at the end of every turn, told whether the turn ran anything, and says whether it did
+    // anything itself. While a source is attached, a waiting turn wakes at least every pace
+    // seconds to poll. A source is not polled again from inside its own poll. Main thread only.
+    using SourceId = uint64_t;
+    SourceId addSource(std::function<bool(bool turnDidWork)> poll, Seconds pace);
+    void removeSource(SourceId id);
+
+    // Test support: drops queued tasks, timers and sources, installs the real clock and makes
+    // the calling thread the main thread.
     void reset();
 
     size_t pendingTimerCount() const;
@@ -82,6 +90,15 @@ private:
     std::shared_ptr<Timer> earliestTimer() const;
     bool runTasks();
     bool fireDueTimers();
+    bool pollSources(bool turnDidWork);
+    Seconds sourcePace() const;
+
+    struct Source {
+        SourceId id;
+        std::function<bool(bool)> poll;
+        Seconds pace;
+        bool polling = false;
+    };
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -92,6 +109,8 @@ private:
     Mode m_mode = Mode::Default;
     bool m_stopped = false;
     uint64_t m_timerSeq = 0;
+    std::vector<std::shared_ptr<Source>> m_sources; // main thread only
+    SourceId m_sourceSeq = 0;
 };
 
 // A timer on the main run loop. The loop holds it until it is invalidated (a one-shot timer

@@ -7,6 +7,7 @@
 #include "platform/core/ProcessState.h"
 #include "platform/core/Random.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -113,6 +114,8 @@ void Application::terminate()
     auto d = m_delegate;
     if (d)
         d->applicationWillTerminate(*this);
+    post(ApplicationWillTerminateNotification);
+    core::UserDefaults::standard().synchronize();
 }
 
 std::shared_ptr<Window> Application::keyWindow() const

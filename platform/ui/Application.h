@@ -20,6 +20,7 @@ inline const std::string ApplicationWillEnterForegroundNotification = "Applicati
 inline const std::string ApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
 inline const std::string ApplicationWillResignActiveNotification = "ApplicationWillResignActiveNotification";
 inline const std::string ApplicationDidReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarningNotification";
+inline const std::string ApplicationWillTerminateNotification = "ApplicationWillTerminateNotification";
 // The launch option holding the payload of the remote notification the app was opened from.
 inline const std::string ApplicationLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
 
@@ -73,6 +74,7 @@ public:
     void enterBackground();     // (active -> inactive ->) background
     void enterForeground();     // background -> inactive -> active
     void receiveMemoryWarning();
+    // The end of the process: the delegate and the notification, then the defaults saved.
     void terminate();
 
     int applicationIconBadgeNumber() const { return m_badge; }

@@ -41,6 +41,14 @@ public:
     // up while focus moves from one input to another.
     void inputBegan() { show(); }
     void inputEnded();
+
+    // Keys, as typed on it (or on a desktop keyboard): they go to the first responder, a text
+    // field or a text view, and each answers whether one took it.
+    bool insertText(const std::string& text);
+    bool deleteBackward();
+    // A text field's return (its delegate decides what it does); a new line in a text view.
+    bool pressReturn();
+
     void reset();
 
 private:

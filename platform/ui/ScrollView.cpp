@@ -281,6 +281,28 @@ void ScrollView::handlePan(PanGestureRecognizer& pan)
     }
 }
 
+bool ScrollView::scrollByWheel(Point delta)
+{
+    if (!m_scrollEnabled || m_dragging)
+        return false;
+    const Point min = minContentOffset(), max = maxContentOffset(), from = contentOffset();
+    Point to = from;
+    if (scrollsHorizontally())
+        to.x = std::clamp(from.x + delta.x, min.x, std::max(min.x, max.x));
+    if (scrollsVertically())
+        to.y = std::clamp(from.y + delta.y, min.y, std::max(min.y, max.y));
+    if (to == from)
+        return false;
+    auto keep = selfPtr();
+    stopScrolling();
+    m_dragging = true;
+    if (auto d = delegate())
+        d->scrollViewWillBeginDragging(*this);
+    setBounds({to, bounds().size});
+    endDrag({});
+    return true;
+}
+
 void ScrollView::endDrag(Point velocity)
 {
     m_dragging = false;

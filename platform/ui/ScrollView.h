@@ -91,6 +91,10 @@ public:
 
     // A finger is dragging the content.
     bool isDragging() const { return m_dragging; }
+    // A turn of a mouse wheel: a short drag by delta (content moving the other way) that stays
+    // within the resting offsets and ends without a flick; a paging view then settles on a page.
+    // False, and nothing told, when the view cannot move that way.
+    bool scrollByWheel(Point delta);
     // Moving by itself after a drag (deceleration, paging, springing back).
     bool isDecelerating() const { return m_decelerating; }
     // An animated setContentOffset is under way.

@@ -156,15 +156,15 @@ void Window::tap(Point location)
     sendTouch(TouchPhase::Ended, location);
 }
 
-void Window::drag(Point from, Point to, int steps)
+void Window::drag(Point from, Point to, int steps, int touchId)
 {
     steps = std::max(1, steps);
-    sendTouch(TouchPhase::Began, from);
+    sendTouch(TouchPhase::Began, from, touchId);
     for (int i = 1; i <= steps; ++i) {
         const double t = double(i) / steps;
-        sendTouch(TouchPhase::Moved, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        sendTouch(TouchPhase::Moved, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, touchId);
     }
-    sendTouch(TouchPhase::Ended, to);
+    sendTouch(TouchPhase::Ended, to, touchId);
 }
 
 void Window::sendTouch(TouchPhase phase, Point location, int touchId)

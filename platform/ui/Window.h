@@ -52,7 +52,7 @@ public:
     // A touch down and up at one point.
     void tap(Point location);
     // A touch down at from, moves in steps (advancing no time), up at to.
-    void drag(Point from, Point to, int steps = 5);
+    void drag(Point from, Point to, int steps = 5, int touchId = 0);
     size_t activeTouchCount() const { return m_touches.size(); }
 
     // While the count is above zero no touch begins (screen transitions).

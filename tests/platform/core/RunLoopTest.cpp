@@ -67,6 +67,33 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads)
     runUntil([&] { return done.load(); });
 }
 
+// A display's event queue: polled after each turn (told whether the turn worked) and again
+// after a waiting turn's wait, never re-entered from its own poll, and gone once removed.
+TEST_F(RunLoopTest, SourcesArePolledEachTurnButNotFromTheirOwnPoll)
+{
+    std::vector<bool> turns;
+    int events = 0;
+    const auto id = loop().addSource([&](bool turnDidWork) {
+        turns.push_back(turnDidWork);
+        loop().runOnce(0); // a handler that spins the loop in place does not poll again
+        return events > 0 && events-- > 0;
+    }, 0.01);
+    loop().post([] {});
+    EXPECT_TRUE(loop().runOnce());
+    EXPECT_FALSE(loop().runOnce());
+    EXPECT_EQ(turns, (std::vector<bool>{true, false}));
+
+    loop().removeSource(id);
+    loop().runOnce();
+    EXPECT_EQ(turns.size(), 2u);
+
+    // An idle turn that waits polls before and after its wait; the second poll finds the event.
+    int polls = 0;
+    loop().addSource([&](bool) { return ++polls == 2; }, 0.01);
+    EXPECT_TRUE(loop().runOnce(1));
+    EXPECT_EQ(polls, 2);
+}
+
 TEST_F(RunLoopTest, SyncToMainFromMainRunsInlineAndFromAWorkerWaits)
 {
     int x = 0;

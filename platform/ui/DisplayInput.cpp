@@ -1,0 +1,217 @@
+#include "platform/ui/DisplayInput.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/Assert.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+Point inWindow(const Window& window, Point screen)
+{
+    const Rect f = window.frame();
+    return {screen.x - f.x(), screen.y - f.y()};
+}
+
+// The frontmost shown window with a view at the point takes the touch, as on the screen.
+std::shared_ptr<Window> windowAt(Point screen)
+{
+    auto all = Window::windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        auto& w = *it;
+        if (!w->isHidden() && w->hitTest(inWindow(*w, screen)))
+            return w;
+    }
+    return Window::keyWindow();
+}
+
+bool acceptsText(const View& view)
+{
+    if (auto f = dynamic_cast<const TextField*>(&view))
+        return f->canBecomeFirstResponder();
+    if (auto t = dynamic_cast<const TextView*>(&view))
+        return t->canBecomeFirstResponder();
+    return false;
+}
+
+// Text inputs a person could reach, in reading order (top to bottom, then left to right).
+std::vector<std::shared_ptr<View>> textInputs(const std::shared_ptr<Window>& window)
+{
+    std::vector<std::pair<Point, std::shared_ptr<View>>> found;
+    auto walk = [&](auto& self, const std::shared_ptr<View>& v) -> void {
+        if (v->isHidden() || v->alpha() < 0.01 || !v->isUserInteractionEnabled())
+            return;
+        if (acceptsText(*v))
+            found.emplace_back(v->convertPoint({0, 0}, nullptr), v);
+        for (auto& sub : v->subviews())
+            self(self, sub);
+    };
+    walk(walk, window);
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+    });
+    std::vector<std::shared_ptr<View>> out;
+    for (auto& [_, v] : found)
+        out.push_back(v);
+    return out;
+}
+
+// The navigation controller a person is looking at: down through presented screens, tabs and
+// stacks, the deepest one on the way.
+std::shared_ptr<NavigationController> visibleNavigation(std::shared_ptr<ViewController> vc)
+{
+    std::shared_ptr<NavigationController> found;
+    for (int depth = 0; vc && depth < 64; ++depth) {
+        if (auto presented = vc->presentedViewController()) {
+            found = nullptr;
+            vc = presented;
+        } else if (auto nav = std::dynamic_pointer_cast<NavigationController>(vc)) {
+            found = nav;
+            vc = nav->topViewController();
+        } else if (auto tabs = std::dynamic_pointer_cast<TabBarController>(vc)) {
+            vc = tabs->selectedViewController();
+        } else {
+            break;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void DisplayInput::pointerPressed(Point pixel)
+{
+    LM_ASSERT_MAIN();
+    if (m_pressed)
+        return;
+    const Point p = toPoints(pixel);
+    auto window = windowAt(p);
+    if (!window)
+        return;
+    m_pressed = true;
+    m_last = p;
+    m_touchWindow = window;
+    window->sendTouch(TouchPhase::Began, inWindow(*window, p), kPointerTouch);
+}
+
+void DisplayInput::pointerMoved(Point pixel)
+{
+    LM_ASSERT_MAIN();
+    if (!m_pressed)
+        return;
+    const Point p = toPoints(pixel);
+    if (!Screen::main().bounds().contains(p))
+        return pointerLeft();
+    if (p == m_last)
+        return;
+    m_last = p;
+    if (auto window = m_touchWindow.lock())
+        window->sendTouch(TouchPhase::Moved, inWindow(*window, p), kPointerTouch);
+}
+
+void DisplayInput::pointerReleased(Point pixel)
+{
+    LM_ASSERT_MAIN();
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    const Point p = toPoints(pixel);
+    if (auto window = m_touchWindow.lock()) {
+        const bool inside = Screen::main().bounds().contains(p);
+        window->sendTouch(inside ? TouchPhase::Ended : TouchPhase::Cancelled, inWindow(*window, inside ? p : m_last), kPointerTouch);
+    }
+}
+
+void DisplayInput::pointerLeft()
+{
+    LM_ASSERT_MAIN();
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    if (auto window = m_touchWindow.lock())
+        window->sendTouch(TouchPhase::Cancelled, inWindow(*window, m_last), kPointerTouch);
+}
+
+bool DisplayInput::wheel(Point pixel, double dx, double dy)
+{
+    LM_ASSERT_MAIN();
+    const Point p = toPoints(pixel);
+    auto window = windowAt(p);
+    if (!window || (dx == 0 && dy == 0))
+        return false;
+    window->updateIfNeeded();
+    const Point delta{dx * kWheelStep, -dy * kWheelStep};
+    // The innermost scroll view that can move that way: a vertical turn over a sideways banner
+    // scrolls the list around it.
+    for (auto v = window->hitTest(inWindow(*window, p)); v; v = v->superview()) {
+        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scroll->scrollByWheel(delta))
+            return true;
+    }
+    return false;
+}
+
+bool DisplayInput::text(const std::string& utf8)
+{
+    LM_ASSERT_MAIN();
+    return !utf8.empty() && Keyboard::shared().insertText(utf8);
+}
+
+bool DisplayInput::key(DisplayKey key)
+{
+    LM_ASSERT_MAIN();
+    switch (key) {
+    case DisplayKey::Backspace:
+        return Keyboard::shared().deleteBackward();
+    case DisplayKey::Return:
+        return Keyboard::shared().pressReturn();
+    case DisplayKey::Tab:
+        return focusNextInput();
+    case DisplayKey::Escape:
+        return goBack();
+    }
+    return false;
+}
+
+bool DisplayInput::focusNextInput()
+{
+    auto window = Window::keyWindow();
+    if (!window)
+        return false;
+    const auto inputs = textInputs(window);
+    if (inputs.empty())
+        return false;
+    const auto current = std::dynamic_pointer_cast<View>(Responder::firstResponder());
+    auto it = std::find(inputs.begin(), inputs.end(), current);
+    const auto& next = (it == inputs.end() || it + 1 == inputs.end()) ? inputs.front() : *(it + 1);
+    return next != current && next->becomeFirstResponder();
+}
+
+bool DisplayInput::goBack()
+{
+    auto window = Window::keyWindow();
+    if (!window || m_pressed)
+        return false;
+    auto nav = visibleNavigation(window->rootViewController());
+    auto view = nav ? nav->viewIfLoaded() : nullptr;
+    if (!view || nav->viewControllers().size() < 2 || nav->isTransitioning() || view->window().get() != window.get())
+        return false;
+    // The same drag a finger makes from the left edge, so screens that refuse it refuse this too.
+    const Rect r = view->convertRect(view->bounds(), nullptr);
+    const Point from{r.x() + 1, r.y() + r.height() / 2}, to{r.x() + r.width() * 2 / 3, from.y};
+    const size_t before = nav->viewControllers().size();
+    window->drag(from, to, 8, kEscapeTouch);
+    return nav->isTransitioning() || nav->viewControllers().size() < before;
+}
+
+} // namespace ui
