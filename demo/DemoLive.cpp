@@ -41,15 +41,24 @@ DemoLive::~DemoLive()
 
 core::Json DemoLive::chatElement(const core::Json& line, int64_t msgId, double timestampMs)
 {
-    core::Json value{{"type", "chat"},
+    const core::Json& type = core::at(line, "type");
+    core::Json value{{"type", type.is_string() ? core::asText(type) : "chat"},
                      {"value", core::asText(core::at(line, "value"))},
                      {"senderId", core::asText(core::at(line, "senderId"))},
                      {"senderNickName", core::asText(core::at(line, "senderNickName"))},
                      {"senderAvatar", ""},
                      {"senderRole", core::asText(core::at(line, "senderRole"))}};
-    return core::Json{{"msgId", "live-" + std::to_string(msgId)},
-                      {"timestamp", timestampMs},
-                      {"message", {{"content", core::Json{{"value", value}}.dump()}}}};
+    // What control messages carry besides the line.
+    for (const char* key : {"questionId", "answer", "answerStatistics", "sign"})
+        if (const core::Json& member = core::at(line, key); !member.is_null())
+            value[key] = member;
+    core::Json element{{"msgId", "live-" + std::to_string(msgId)},
+                       {"timestamp", timestampMs},
+                       {"message", {{"content", core::Json{{"value", value}}.dump()}}}};
+    // A question travels beside the content, as a JSON text of its own.
+    if (const core::Json& question = core::at(line, "questionContent"); !question.is_null())
+        element["questionContent"] = question.dump();
+    return element;
 }
 
 bool DemoLive::publishLine(const core::Json& line)
@@ -101,6 +110,20 @@ void DemoLive::start()
                 core::Json{{"senderId", state->learnerId}, {"senderNickName", state->learnerNickname}, {"senderRole", "0"}, {"value", text}});
         return envelope(nullptr);
     });
+    m_server.route("GET", "live", "/allNotice", [state](const RecordedRequest& request) {
+        const std::string lesson = request.param("lessonId");
+        core::Json notices = core::Json::array();
+        for (const auto& notice : core::at(state->data, "notices"))
+            if (core::asText(core::at(notice, "courseId")) == request.param("courseId") && core::asText(core::at(notice, "lessonId")) == lesson)
+                notices.push_back(notice);
+        return envelope(notices);
+    });
+    m_server.route("POST", "live", "/submitAnswer", [](const RecordedRequest& request) {
+        const int64_t answer = core::leadingInteger(request.formValue("answer"));
+        if (request.formValue("questionId").empty() || answer < 1 || answer > 4)
+            return Reply::json(core::Json{{"issucc", 0}, {"reason", "bad answer"}});
+        return envelope(nullptr);
+    });
     m_sender = std::thread([this] { sendLoop(); });
 }
 
@@ -128,8 +151,10 @@ void DemoLive::sendLoop()
             // A line nobody was connected to hear is said again on the next turn.
             if (publishLine(script[next % script.size()]))
                 ++next;
+            // A learner who joins hears the class's recent lines at once, then the class goes on.
+            const double interval = next < kCatchUpLines ? 0.1 : kLineInterval;
             due = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kLineInterval));
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
         }
     }
 }

@@ -20,8 +20,11 @@ class MqttBroker;
 // taught now play the live stream, the others its recording), "heartbeat" answers every 30 s
 // with the sign of the latest entry to that lesson (so a second device ends the first one's
 // visit), "chatRecords" pages the lesson's history, "leave" is taken, and a line sent with
-// "pushChatMsgGroup" comes back through the broker double as the class's chat does. While a
-// class is entered, the scripted chat lines of live.json go out one every couple of seconds.
+// "pushChatMsgGroup" comes back through the broker double as the class's chat does, "allNotice"
+// lists the lesson's notices and "submitAnswer" takes an option 1 to 4. While a class is
+// entered, the scripted lines of live.json go out one every couple of seconds: chat, and the
+// teacher's notice, question, statistics and stop (sent with the teacher's role, the mark of a
+// message that may steer the classroom).
 //   DemoLive live(server, broker, data);  live.start();
 // Handlers run on the server's threads; the sender has its own, stopped by the destructor.
 class DemoLive {
@@ -40,6 +43,8 @@ public:
 
     // Seconds between two scripted lines.
     static constexpr double kLineInterval = 1.5;
+    // Lines sent at once to a class just entered.
+    static constexpr size_t kCatchUpLines = 10;
 
 private:
     // What the handlers share: held by each of them, so a request still in flight while the demo

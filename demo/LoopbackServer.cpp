@@ -65,6 +65,21 @@ Reply Reply::text(std::string body, std::string contentType, int status)
     return r;
 }
 
+std::string Fault::name() const
+{
+    switch (kind) {
+    case Kind::Drop:
+        return bytes == size_t(0) ? "drop" : "drop mid-body";
+    case Kind::Stall:
+        return bytes ? "stall mid-body" : "stall";
+    case Kind::Truncate:
+        return "truncate";
+    case Kind::Cut:
+        return "cut";
+    }
+    return {};
+}
+
 std::string RecordedRequest::param(const std::string& name) const
 {
     return first(params, name);
@@ -87,6 +102,12 @@ struct LoopbackServer::Impl {
         std::optional<File> file;
     };
 
+    struct PendingFault {
+        std::string role, path;
+        Fault fault;
+        int left; // 0: until cleared
+    };
+
     Hosts hosts;
     bool keepAlive = false;
     std::filesystem::path dir;
@@ -97,6 +118,8 @@ struct LoopbackServer::Impl {
     uint64_t releases = 0;
     std::vector<Route> routes;
     std::vector<RecordedRequest> record;
+    std::vector<PendingFault> faults;
+    size_t faultsApplied = 0;
 
     std::unique_ptr<httplib::Server> http;
     std::unique_ptr<httplib::SSLServer> https;
@@ -149,6 +172,60 @@ struct LoopbackServer::Impl {
         return r;
     }
 
+    // The first fault for this request, used up by it.
+    std::optional<Fault> takeFault(const RecordedRequest& r)
+    {
+        std::lock_guard g(mutex);
+        for (auto it = faults.begin(); it != faults.end(); ++it) {
+            if ((it->role != "*" && it->role != r.role) || !pathMatches(it->path, r.path))
+                continue;
+            const Fault fault = it->fault;
+            if (it->left > 0 && --it->left == 0)
+                faults.erase(it);
+            ++faultsApplied;
+            return fault;
+        }
+        return std::nullopt;
+    }
+
+    // Sends bytes[offset, offset + length) as the body of res, with fault on top of the
+    // dropAfter and holdAfter a reply or file asks for. False when the server is stopping.
+    bool sendFaulted(httplib::Response& res, std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
+                     const std::string& type, std::optional<size_t> dropAfter, std::optional<size_t> holdAfter,
+                     const std::optional<Fault>& fault)
+    {
+        if (fault) {
+            const size_t n = std::min(fault->bytes.value_or(length / 2), length);
+            switch (fault->kind) {
+            case Fault::Kind::Drop:
+            case Fault::Kind::Truncate:
+                dropAfter = n;
+                break;
+            case Fault::Kind::Stall:
+                if (!fault->bytes) {
+                    uint64_t releasesAtStart;
+                    {
+                        std::lock_guard g(mutex);
+                        releasesAtStart = releases;
+                    }
+                    if (!pause(-1, releasesAtStart))
+                        return false;
+                } else {
+                    holdAfter = n;
+                }
+                break;
+            case Fault::Kind::Cut:
+                length = n;
+                break;
+            }
+        }
+        if (dropAfter || holdAfter)
+            sendBody(res, bytes, offset, length, type, dropAfter, holdAfter);
+        else
+            res.set_content(bytes->substr(offset, length), type);
+        return true;
+    }
+
     // Waits up to seconds, or until release() when seconds < 0; false once the server is stopping.
     bool pause(double seconds, uint64_t releasesAtStart)
     {
@@ -188,7 +265,7 @@ struct LoopbackServer::Impl {
         });
     }
 
-    void serveFile(const httplib::Request& req, httplib::Response& res, const File& file)
+    void serveFile(const httplib::Request& req, httplib::Response& res, const File& file, const std::optional<Fault>& fault)
     {
         const size_t size = file.bytes->size();
         size_t start = 0, end = size ? size - 1 : 0;
@@ -214,7 +291,9 @@ struct LoopbackServer::Impl {
         if (ranged)
             res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(end) + "/" + std::to_string(size));
         res.set_header("Accept-Ranges", "bytes");
-        sendBody(res, file.bytes, start, size ? end - start + 1 : 0, file.contentType, file.faults.dropAfter, file.faults.holdAfter);
+        if (!sendFaulted(res, file.bytes, start, size ? end - start + 1 : 0, file.contentType, file.faults.dropAfter,
+                         file.faults.holdAfter, fault))
+            res.status = 503;
     }
 
     void dispatch(const httplib::Request& req, httplib::Response& res, bool secure)
@@ -239,18 +318,16 @@ struct LoopbackServer::Impl {
             return;
         }
         if (route->file)
-            return serveFile(req, res, *route->file);
+            return serveFile(req, res, *route->file, takeFault(r));
         Reply reply = route->handler(r);
+        const auto fault = takeFault(r);
         if (reply.delay > 0 && !pause(reply.delay, 0))
             return;
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.headers.emplace(name, value);
         auto bytes = std::make_shared<const std::string>(std::move(reply.body));
-        if (reply.dropAfter || reply.holdAfter)
-            sendBody(res, bytes, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter);
-        else
-            res.set_content(*bytes, reply.contentType);
+        sendFaulted(res, bytes, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter, fault);
     }
 
     void configure(httplib::Server& server, bool secure)
@@ -399,6 +476,27 @@ void LoopbackServer::release()
         ++m_impl->releases;
     }
     m_impl->wake.notify_all();
+}
+
+void LoopbackServer::injectFault(const std::string& role, Fault fault, int times, const std::string& path)
+{
+    std::lock_guard g(m_impl->mutex);
+    m_impl->faults.push_back({role, path, fault, std::max(times, 0)});
+}
+
+void LoopbackServer::clearFaults()
+{
+    {
+        std::lock_guard g(m_impl->mutex);
+        m_impl->faults.clear();
+    }
+    release();
+}
+
+size_t LoopbackServer::faultsApplied() const
+{
+    std::lock_guard g(m_impl->mutex);
+    return m_impl->faultsApplied;
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const

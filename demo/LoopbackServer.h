@@ -66,6 +66,28 @@ struct FileFaults {
     static FileFaults heldAfter(size_t bytes) { FileFaults f; f.holdAfter = bytes; return f; }
 };
 
+// A fault the server puts on a reply, whatever route, handler or served file made it (the
+// handler has run). Byte counts are of the body as sent; none means half of it, except for a
+// stall, which then holds before the head.
+struct Fault {
+    enum class Kind {
+        Drop,     // closes the connection after the head and `bytes` body bytes
+        Stall,    // holds after `bytes` body bytes until release(), clearFaults() or stop(); the
+                  // client may give up first
+        Truncate, // declares the whole body, sends `bytes` of it, closes
+        Cut,      // a complete reply of the body cut to `bytes`: a JSON text ends short
+    };
+    Kind kind = Kind::Drop;
+    std::optional<size_t> bytes;
+
+    static Fault drop(std::optional<size_t> afterBytes = 0) { return {Kind::Drop, afterBytes}; }
+    static Fault stall(std::optional<size_t> afterBytes = std::nullopt) { return {Kind::Stall, afterBytes}; }
+    static Fault truncate(std::optional<size_t> keep = std::nullopt) { return {Kind::Truncate, keep}; }
+    static Fault cut(std::optional<size_t> keep = std::nullopt) { return {Kind::Cut, keep}; }
+    // "drop", "drop mid-body", "stall", "stall mid-body", "truncate" or "cut", for test traces.
+    std::string name() const;
+};
+
 // The loopback platform: one HTTP and one HTTPS listener on 127.0.0.1 serving every host role the
 // client talks to, told apart by the Host header. start() makes a test CA and a certificate for the
 // host names and points the HTTP client at them (host routes for ports 80 and 443 and the CA file,
@@ -111,6 +133,14 @@ public:
                    std::string contentType = "video/mp4");
     // Lets every held reply continue.
     void release();
+
+    // Puts fault on the next `times` requests (0: every one until clearFaults()) of role ("*" any)
+    // whose path matches (exact, or a prefix ending in "*").
+    void injectFault(const std::string& role, Fault fault, int times = 1, const std::string& path = "*");
+    // Removes every fault not yet used and lets held replies continue.
+    void clearFaults();
+    // How many requests got a fault so far.
+    size_t faultsApplied() const;
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& role, const std::string& path) const;

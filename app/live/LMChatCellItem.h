@@ -39,6 +39,12 @@ public:
     int answer = 0;
     core::Json answerStatistics;
 
+    // The role the live host gives its own messages (a stream switch, a removal, a notice).
+    static constexpr const char* kPlatformRole = "platform";
+    // Whether the line comes from the platform, a teacher or an assistant: only those steer the
+    // classroom, whatever type a line claims.
+    bool isFromClassStaff() const { return senderRole == kPlatformRole || role() == 1 || role() == 2; }
+
     void updateWithDictionary(const core::Json& dictionary) override;
 
 protected:

@@ -72,7 +72,7 @@ bool LMChatHistoryCellItem::linkAllowed(const std::string& link)
     return (scheme == "http" || scheme == "https") && link.size() > rest && link.find_first_of(" \t\r\n\"<>") == std::string::npos;
 }
 
-ui::AttributedString LMChatHistoryCellItem::render(const std::string& value)
+ui::AttributedString LMChatHistoryCellItem::render(const std::string& value, bool emoji)
 {
     ui::AttributedString text = ui::HTMLImport::attributedString("<meta charset=\"UTF-8\">" + value);
     const ui::Font font = WSystemFont(14);
@@ -91,6 +91,8 @@ ui::AttributedString LMChatHistoryCellItem::render(const std::string& value)
             text.addAttribute(ui::attr::ForegroundColor, colour, range);
         }
     }
+    if (!emoji)
+        return text;
     const auto codes = matchEmoji(text.string());
     const auto& names = emojiNames();
     for (auto it = codes.rbegin(); it != codes.rend(); ++it) {

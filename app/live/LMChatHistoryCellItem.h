@@ -52,8 +52,8 @@ public:
     static std::vector<std::shared_ptr<LMRange>> matchEmoji(const std::string& text);
     // The emoji pictures the client ships; a code naming anything else shows no picture.
     static const std::vector<std::string>& emojiNames();
-    // value rendered as the line shows it.
-    static ui::AttributedString render(const std::string& value);
+    // value rendered as the line shows it; notices keep their emoji codes as text.
+    static ui::AttributedString render(const std::string& value, bool emoji = true);
     // Whether a link of a chat line may be followed: an absolute http or https address.
     static bool linkAllowed(const std::string& link);
     // Whether senderId is someone other than the signed-in user.

@@ -16,11 +16,18 @@
 #include "app/kit/WPRLMWrapper.h"
 #include "app/kit/WTableSection.h"
 #include "app/live/LMChatBottomBar.h"
+#include "app/kit/WNavigator.h"
 #include "app/live/LMChatCellItem.h"
+#include "app/live/LMChatStatusItem.h"
 #include "app/live/LMLiveLoadingView.h"
+#include "app/live/LMLiveSectionItem.h"
 #include "app/live/LMNoticeChatCellItem.h"
+#include "app/live/LMNoticeListItem.h"
+#include "app/live/LMNoticeListViewController.h"
+#include "app/live/LMQuestionViewController.h"
 #include "app/live/LMValidateResponseItem.h"
 #include "app/playback/HitView.h"
+#include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMMediaPlayer.h"
 #include "app/playback/LMPanImageView.h"
 #include "app/playback/LMPlayBackTimeManager.h"
@@ -32,6 +39,7 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/ui/Label.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -43,6 +51,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMLiveViewController);
@@ -51,6 +61,7 @@ namespace {
 
 const char* const kSignKey = "SIGNKEY";
 constexpr double kChatBarHeight = 44;
+constexpr double kTabRowHeight = 48;
 // How often a replaced player is checked for being gone before its successor is made.
 constexpr core::Seconds kPlayerGoneCheck = 0.1;
 
@@ -171,11 +182,26 @@ void LMLiveViewController::viewDidLoad()
     m_chatBar->setHidden(true);
     m_contentView->addSubview(m_chatBar);
 
+    m_optimizeNetworkBtn = ui::Button::make(ui::ButtonType::Custom);
+    m_optimizeNetworkBtn->setTitle("优化网络", ui::ControlState::Normal);
+    m_optimizeNetworkBtn->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
+    m_optimizeNetworkBtn->titleLabel()->setFont(WSystemFont(14));
+    m_optimizeNetworkBtn->sizeToFit();
+    m_optimizeNetworkBtn->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { optimizeNetwork(); }));
+    m_downloadButton = ui::Button::make(ui::ButtonType::Custom);
+    m_downloadButton->setImage(ui::Image::named("download"), ui::ControlState::Normal);
+    m_downloadButton->setImage(ui::Image::named("download_pressed"), ui::ControlState::Highlighted);
+    m_downloadButton->sizeToFit();
+    m_downloadButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { downloadAction(); }));
+    restartAutoHide();
+
     fetchInfo();
     networkReachability();
 
     m_playerView->addGestureRecognizer(std::make_shared<ui::PanGestureRecognizer>(
         core::guarded(weak, [this](ui::GestureRecognizer& g) { panProgressSlide(g); })));
+    m_playerView->addAction(ui::ControlEvent::TouchDown, core::guarded(weak, [this](ui::Control&) { restartAutoHide(); }));
+    m_playerView->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { touchDownAction(); }));
     if (pzNavigationBar())
         m_contentView->bringSubviewToFront(pzNavigationBar().get());
 }
@@ -191,10 +217,14 @@ void LMLiveViewController::setupPlayerArea()
     m_playerView->addSubview(m_playerToolBottomBar);
     m_playerToolBottomBar->playButton()->addAction(ui::ControlEvent::TouchUpInside,
                                                    core::guarded(weak, [this](ui::Control&) { playerControl(); }));
-    m_playerToolBottomBar->progressSlider()->setValueChanged(
-        core::guarded(weak, [this](LMPlayerProgressSlider&, float seconds) { seekTo(seconds); }));
-    m_lifetime += m_playerToolBottomBar->fullScreenToggleSignal().subscribe(
-        core::guarded(weak, [this](const core::Unit&) { setRotated(!m_rotated); }));
+    m_playerToolBottomBar->progressSlider()->setValueChanged(core::guarded(weak, [this](LMPlayerProgressSlider&, float seconds) {
+        restartAutoHide();
+        seekTo(seconds);
+    }));
+    m_lifetime += m_playerToolBottomBar->fullScreenToggleSignal().subscribe(core::guarded(weak, [this](const core::Unit&) {
+        PZLogManager::log(std::string(eventName("LiveFullScreenBtn", "RecordFullScreenBtn")));
+        setRotated(!m_rotated);
+    }));
 
     m_sideView = std::make_shared<LMPlayerToolSideView>();
     m_sideView->setSetRate(core::guarded(weak, [this](float rate) { setRate(rate); }));
@@ -214,7 +244,7 @@ void LMLiveViewController::viewDidLayoutSubviews()
     WListTableViewController::viewDidLayoutSubviews();
     if (!m_contentView)
         return;
-    m_contentView->setFrame(view()->bounds());
+    placeContent();
     const double W = m_contentView->bounds().width(), H = m_contentView->bounds().height();
     const ui::Rect player = m_rotated ? m_contentView->bounds() : ui::Rect{0, 20, W, W * 9 / 16};
     m_playerView->setFrame(player);
@@ -230,22 +260,129 @@ void LMLiveViewController::viewDidLayoutSubviews()
     if (m_panImageView)
         m_panImageView->setCenter({w / 2, h / 2});
 
-    const bool chatShown = m_live && !m_rotated && !enablePullToRefresh();
+    const bool liveMode = m_live && !enablePullToRefresh();
+    const bool chatShown = liveMode && !m_rotated;
     m_chatBar->setHidden(!chatShown);
-    m_chatBar->setFrame({0, H - kChatBarHeight, W, kChatBarHeight});
-    const double top = m_rotated ? 20 + W * 9 / 16 : player.origin.y + h;
-    tableView()->setFrame({0, top, W, std::max(0.0, H - top - (chatShown ? kChatBarHeight : 0))});
+    m_chatBar->setFrame({0, H - kChatBarHeight - m_keyboardHeight, W, kChatBarHeight});
+    if (m_sectionItemCell) {
+        m_sectionItemCell->setHidden(!liveMode || m_rotated);
+        m_sectionItemCell->setFrame({0, player.maxY(), W, kTabRowHeight});
+    }
+    // In full screen the table keeps its place under the video.
+    if (!m_rotated) {
+        const double top = player.maxY() + (liveMode ? kTabRowHeight : 0);
+        const double below = (liveMode ? kChatBarHeight : 0) + m_keyboardHeight;
+        tableView()->setFrame({0, top, W, std::max(0.0, H - top - below)});
+    }
     if (pzNavigationBar())
         pzNavigationBar()->setFrame({0, 0, W, m_rotated ? 44.0 : 64.0});
+    if (m_questionController && m_questionController->view()->superview() == m_contentView)
+        m_questionController->view()->setFrame(questionFrame());
+}
+
+ui::Rect LMLiveViewController::questionFrame() const
+{
+    const ui::Rect player = m_playerView->frame();
+    const ui::Rect content = m_contentView->bounds();
+    return m_rotated ? player : ui::Rect{0, player.maxY(), content.width(), std::max(0.0, content.height() - player.maxY())};
 }
 
 void LMLiveViewController::setRotated(bool rotated)
 {
+    if (rotated == m_rotated)
+        return;
     m_rotated = rotated;
     m_playerToolBottomBar->setRotated(rotated);
     if (m_loadingView)
         m_loadingView->bgView()->setImage(ui::Image::named(rotated ? "loading_bg_h" : "loading_bg_v"));
+    // Leaving full screen gives the status bar its portrait back.
+    ui::Screen::main().setStatusBarOrientation(rotated ? ui::InterfaceOrientation::LandscapeLeft : ui::InterfaceOrientation::Portrait);
+    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    ui::View::animate(
+        0.5,
+        [this, rotated] {
+            m_contentView->setTransform(rotated ? ui::AffineTransform::rotation(M_PI / 2) : ui::AffineTransform());
+            placeContent();
+        },
+        core::guarded(weak, [this](bool) { ui::Application::shared().setStatusBarHidden(m_rotated); }));
     view()->setNeedsLayout();
+}
+
+void LMLiveViewController::placeContent()
+{
+    // Turned a quarter in full screen: the content's own width runs along the screen's height.
+    const ui::Rect screen = view()->bounds();
+    m_contentView->setCenter(screen.center());
+    m_contentView->setBounds(m_rotated ? ui::Rect{0, 0, screen.height(), screen.width()} : ui::Rect{0, 0, screen.width(), screen.height()});
+}
+
+void LMLiveViewController::setHideTopBar(bool hide)
+{
+    if (hide == m_hideTopBar)
+        return;
+    m_hideTopBar = hide;
+    std::vector<std::shared_ptr<ui::View>> bars{m_playerToolBottomBar, m_sideView};
+    if (pzNavigationBar())
+        bars.push_back(pzNavigationBar());
+    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    if (hide) {
+        ui::View::animate(
+            0.4,
+            [bars] {
+                for (const auto& bar : bars)
+                    bar->setAlpha(0);
+            },
+            core::guarded(weak, [this, bars](bool) {
+                // A tap may have brought them back meanwhile.
+                if (!m_hideTopBar)
+                    return;
+                for (const auto& bar : bars)
+                    bar->setHidden(true);
+            }));
+        return;
+    }
+    for (const auto& bar : bars) {
+        bar->setHidden(bar == m_sideView && m_live);
+        bar->setAlpha(0);
+    }
+    ui::View::animate(0.4, [bars] {
+        for (const auto& bar : bars)
+            bar->setAlpha(1);
+    });
+}
+
+void LMLiveViewController::restartAutoHide()
+{
+    if (m_autoHideTimer)
+        m_autoHideTimer->invalidate();
+    m_autoHideTimer = performAfter(kAutoHideDelay, [this] { setHideTopBar(true); });
+}
+
+void LMLiveViewController::touchDownAction()
+{
+    setHideTopBar(!m_hideTopBar);
+    m_chatBar->endEditing(true);
+}
+
+void LMLiveViewController::keyboardWillShow(const core::Notification& notification)
+{
+    auto table = tableView();
+    const bool atEnd = table->contentOffset().y + table->bounds().height() > table->contentSize().height - 15;
+    const auto end = core::at(notification.userInfo, ui::KeyboardFrameEndUserInfoKey).object<ui::Rect>();
+    m_keyboardHeight = end ? end->height() : 0;
+    m_alertView->setKeyboardHeight(m_keyboardHeight);
+    view()->setNeedsLayout();
+    view()->layoutIfNeeded();
+    if (atEnd)
+        table->setContentOffset({0, std::max(table->contentSize().height - table->bounds().height(), 0.0)}, false);
+}
+
+void LMLiveViewController::keyboardWillHide(const core::Notification&)
+{
+    m_keyboardHeight = 0;
+    m_alertView->setKeyboardHeight(0);
+    view()->setNeedsLayout();
+    view()->layoutIfNeeded();
 }
 
 void LMLiveViewController::viewDidAppear(bool animated)
@@ -259,6 +396,12 @@ void LMLiveViewController::viewDidAppear(bool animated)
     }
     m_needGoOn = false;
     auto& center = core::NotificationCenter::defaultCenter();
+    if (m_keyboardLifetime.size() == 0) {
+        for (const auto& name : {ui::KeyboardWillShowNotification, ui::KeyboardDidShowNotification})
+            m_keyboardLifetime += center.addObserver(name, nullptr, core::guarded(weak, [this](const core::Notification& n) { keyboardWillShow(n); }));
+        for (const auto& name : {ui::KeyboardWillHideNotification, ui::KeyboardDidHideNotification})
+            m_keyboardLifetime += center.addObserver(name, nullptr, core::guarded(weak, [this](const core::Notification& n) { keyboardWillHide(n); }));
+    }
     m_appearanceLifetime.clear();
     m_appearanceLifetime += center.addObserver(ui::ApplicationDidBecomeActiveNotification, nullptr,
                                                core::guarded(weak, [this](const core::Notification&) {
@@ -296,13 +439,14 @@ void LMLiveViewController::viewDidDisappear(bool animated)
 
 // MARK: delayed calls
 
-void LMLiveViewController::performAfter(core::Seconds delay, std::function<void()> fn)
+std::shared_ptr<core::Timer> LMLiveViewController::performAfter(core::Seconds delay, std::function<void()> fn)
 {
     if (m_tornDown)
-        return;
+        return nullptr;
     std::erase_if(m_performs, [](const auto& t) { return !t->isValid(); });
     const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
     m_performs.push_back(core::Timer::schedule(delay, false, core::guarded(weak, [fn = std::move(fn)](core::Timer&) { fn(); })));
+    return m_performs.back();
 }
 
 void LMLiveViewController::cancelPerforms()
@@ -424,7 +568,10 @@ void LMLiveViewController::prepareView(bool live)
     setupPullToRefreshAndLoadMore();
     m_playerToolBottomBar->setIsLive(live);
     m_sideView->setHidden(live);
+    wNavigationItem()->setRightBarButtonItems({std::make_shared<ui::BarButtonItem>(m_optimizeNetworkBtn)});
     if (live) {
+        if (!sectionItemCell()->superview())
+            m_contentView->addSubview(m_sectionItemCell);
         m_contentView->bringSubviewToFront(m_chatBar.get());
         if (!m_isSubscriber) {
             m_isSubscriber = true;
@@ -500,6 +647,8 @@ void LMLiveViewController::fetchInfoFail()
         m_mediaPlayer->pause();
     showAlert("数据加载失败", "重新加载数据?", "退出", [this] { _dismiss(); }, "重新加载", [this] {
         PZLogManager::log(std::string(eventName("LiveNoNetworkConfirmBtn", "RecordNoNetworkConfirmBtn")));
+        // Reloading ends this alert: a cellular network must be able to ask again before playing.
+        m_dataAlertShowing = false;
         performAfter(1, [this] { fetchInfo(); });
     });
     m_dataAlertShowing = true;
@@ -526,6 +675,7 @@ void LMLiveViewController::_dismiss()
         return;
     dropPlayer(false);
     cancelPerforms();
+    m_networkLifetime.clear();
     m_tornDown = true;
     auto counter = LMPlayBackTimeManager::manager();
     if (!m_playUrl.empty())
@@ -609,11 +759,137 @@ void LMLiveViewController::didReceiveMessage(const core::Json& elements)
     refreshOnNextTurn();
 }
 
+void LMLiveViewController::appendNotice(const std::string& text)
+{
+    m_messages.push_back(std::make_shared<LMNoticeChatCellItem>()->applyNotice(text));
+}
+
 void LMLiveViewController::handleMsgType(const std::shared_ptr<LMChatCellItem>& item)
 {
-    if (isControlType(item->type))
+    // Only the platform and the class's teachers steer the screen; a control type from anyone
+    // else is just a line of chat.
+    if (!isControlType(item->type) || !item->isFromClassStaff()) {
+        m_messages.push_back(item);
         return;
-    m_messages.push_back(item);
+    }
+    const std::string& type = item->type;
+    if (type == "startPushing") {
+        if (m_mediaPlayer)
+            m_mediaPlayer->stop();
+        showHint("切换视频流...", 2);
+        loadingView()->setHidden(false);
+        performAfter(5, [this] { fetchInfo(); });
+    } else if (type == "stopPlay") {
+        if (item->sign == core::UserDefaults::standard().stringForKey(kSignKey))
+            return;
+        showHint("已在其他端登录观看直播", 0.8);
+        performAfter(1, [this] { _dismiss(); });
+    } else if (type == "forbidChat" || type == "forbidAllChat") {
+        const bool all = type == "forbidAllChat";
+        m_chatBar->endEditing(true);
+        showHint(all ? "课堂禁止发言" : "您正在被禁言", 1);
+        m_chatBar->forbidChat();
+        appendNotice(all ? "提示:课堂禁止发言" : "提示:您已被禁止发言");
+    } else if (type == "allowChat" || type == "allowAllChat") {
+        if (m_chatBar->textField()->isEnabled())
+            return;
+        const bool all = type == "allowAllChat";
+        showHint(all ? "课堂开放发言" : "您已被允许发言", 1);
+        m_chatBar->allowChat();
+        appendNotice(all ? "提示:课堂开放发言" : "提示:您已被允许发言");
+    } else if (type == "noticeAll" || type == "noticeSingle") {
+        noticeViewController()->addNewNotice(WObject::create<LMNoticeListItem>(core::Json{{"value", item->value}, {"sendTime", item->sendTime}}));
+        sectionItemCell()->setHasNew(true);
+        appendNotice("提示:有新的公告");
+    } else if (type == "question") {
+        showQuestion(item);
+    } else if (type == "answerStatistics") {
+        if (!m_questionController)
+            return;
+        auto analysis = std::make_shared<AnalysisItem>();
+        analysis->answer = item->answer;
+        analysis->answerStatistics = item->answerStatistics;
+        m_questionController->analysisItem = analysis;
+    } else if (type == "stopSubmitAnswer") {
+        if (m_questionController)
+            m_questionController->status = 5;
+    }
+}
+
+void LMLiveViewController::showQuestion(const std::shared_ptr<LMChatCellItem>& item)
+{
+    if (m_questionController) {
+        m_questionController->view()->removeFromSuperview();
+        m_questionController = nullptr;
+    }
+    view()->endEditing(true);
+    auto panel = std::make_shared<LMQuestionViewController>();
+    panel->initWithQuestion(item->questionContent);
+    auto panelView = panel->view();
+    m_contentView->addSubview(panelView);
+    // It follows the player area through later layouts, full screen included.
+    panelView->setFrame(questionFrame());
+    panel->setQuestionId(item->questionId);
+    panel->status = 1;
+    m_questionController = panel;
+}
+
+void LMLiveViewController::didConnect(bool success)
+{
+    PZLogManager::log(std::string(success ? "LiveDiscussReconnect" : "LiveDiscussFail"));
+    m_messages.push_back(success ? std::make_shared<LMChatStatusItem>(WColorWithHex(0x09BC64), "讨论区连接成功！")
+                                 : std::make_shared<LMChatStatusItem>(ui::Color::red(), "重连失败"));
+    refreshOnNextTurn();
+}
+
+void LMLiveViewController::didDisConnect()
+{
+    PZLogManager::log(std::string("LiveDiscussDisconnect"));
+    m_messages.push_back(std::make_shared<LMChatStatusItem>(
+        WColorWithHex(0x09BC64), m_connectedCount == 0 ? "欢迎来到Morvane，正在连接讨论区..." : "讨论区断开连接，正在尝试重连..."));
+    ++m_connectedCount;
+    refreshOnNextTurn();
+}
+
+const std::shared_ptr<LMLiveSectionCell>& LMLiveViewController::sectionItemCell()
+{
+    if (!m_sectionItemCell) {
+        const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+        m_sectionItem = std::make_shared<LMLiveSectionItem>();
+        m_sectionItem->setDidSelectIndex(core::guarded(weak, [this](int index) { selectedIndex(index); }));
+        m_sectionItemCell = std::make_shared<LMLiveSectionCell>();
+        m_sectionItemCell->setTableViewCellItem(m_sectionItem);
+    }
+    return m_sectionItemCell;
+}
+
+const std::shared_ptr<LMNoticeListViewController>& LMLiveViewController::noticeViewController()
+{
+    if (!m_noticeViewController) {
+        m_noticeViewController = std::make_shared<LMNoticeListViewController>();
+        m_noticeViewController->initWithCourseId(m_courseID, m_lesson, m_subLesson);
+        auto list = std::weak_ptr<ui::View>(m_noticeViewController->view());
+        auto table = std::weak_ptr<ui::TableView>(tableView());
+        m_noticeViewController->view()->setFrame(tableView()->frame());
+        m_noticeFrame = tableView()->observeFrameChanges([list, table] {
+            auto l = list.lock();
+            auto t = table.lock();
+            if (l && t)
+                l->setFrame(t->frame());
+        });
+    }
+    return m_noticeViewController;
+}
+
+void LMLiveViewController::selectedIndex(int index)
+{
+    auto list = noticeViewController()->view();
+    if (index == 1) {
+        list->setFrame(tableView()->frame());
+        m_contentView->insertSubviewAbove(list, tableView().get());
+    } else {
+        list->removeFromSuperview();
+    }
 }
 
 void LMLiveViewController::updateMessage()
@@ -714,6 +990,7 @@ void LMLiveViewController::dropPlayer(bool replacing)
     m_playerLifetime.clear();
     if (!m_mediaPlayer)
         return;
+    m_playbackState = 0;
     m_mediaPlayer->stop();
     m_mediaPlayer->shutdown();
     if (replacing) {
@@ -778,6 +1055,8 @@ void LMLiveViewController::observePlayer()
     }));
     m_playerLifetime += player.observe("playbackState").subscribe(core::guarded(weak, [this](double value) {
         const auto state = media::PlaybackState(int(value));
+        m_playbackState = int(value);
+        reactToNetwork();
         m_playerToolBottomBar->playButton()->setSelected(state == media::PlaybackState::Playing);
         if (state == media::PlaybackState::Playing)
             loadingView()->setHidden(true);
@@ -795,6 +1074,12 @@ void LMLiveViewController::playerBecamePlayable()
     counter->setIsPlaying(true);
     if (!m_live)
         checkResumeBar();
+    if (m_localVideoPath.empty()) {
+        std::vector<std::shared_ptr<ui::BarButtonItem>> buttons{std::make_shared<ui::BarButtonItem>(m_optimizeNetworkBtn)};
+        if (!m_live)
+            buttons.push_back(std::make_shared<ui::BarButtonItem>(m_downloadButton));
+        wNavigationItem()->setRightBarButtonItems(std::move(buttons));
+    }
 }
 
 void LMLiveViewController::checkResumeBar()
@@ -893,4 +1178,101 @@ void LMLiveViewController::panProgressSlide(ui::GestureRecognizer& gesture)
     default:
         break;
     }
+}
+
+// MARK: network
+
+void LMLiveViewController::networkReachability()
+{
+    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    m_networkLifetime += net::Reachability::shared().statusSignal().subscribe(core::guarded(weak, [this](net::ReachabilityStatus status) {
+        m_networkStatus = int(status);
+        reactToNetwork();
+    }));
+}
+
+void LMLiveViewController::reactToNetwork()
+{
+    // Nothing before the network reactions start, nor after the teardown ended them.
+    if (m_networkLifetime.size() == 0 || m_networkStatus == int(net::ReachabilityStatus::Unknown))
+        return;
+    // Only a new pair counts: the pause below reports its state again, and must not loop.
+    const std::pair<int, int> pair{m_networkStatus, m_playbackState};
+    if (pair == m_reactedPair)
+        return;
+    m_reactedPair = pair;
+    const bool playing = m_playbackState == int(media::PlaybackState::Playing);
+    if (m_networkStatus == int(net::ReachabilityStatus::ViaWiFi) && m_dataAlertShowing && playing) {
+        m_alertView->removeFromSuperview();
+        loadingView()->setHidden(true);
+        if (m_mediaPlayer)
+            m_mediaPlayer->play();
+        m_dataAlertShowing = false;
+    } else if (m_networkStatus == int(net::ReachabilityStatus::NotReachable)) {
+        fetchInfoFail();
+    }
+    if (m_ignoreMobileData || m_dataAlertShowing)
+        return;
+    if (m_networkStatus != int(net::ReachabilityStatus::ViaWWAN) || !playing)
+        return;
+    PZLogManager::log(std::string(eventName("LiveNowifiBox", "RecordNowifiBox")));
+    showAlert("提醒", "您在使用蜂窝移动数据,\n确定进入观看吗?", "取消", [this] { _dismiss(); }, "观看", [this] {
+        PZLogManager::log(std::string(eventName("LiveNowifiConfirmBtn", "RecordNowifiConfirmBtn")));
+        m_dataAlertShowing = false;
+        m_ignoreMobileData = true;
+        if (m_mediaPlayer)
+            m_mediaPlayer->play();
+        LMPlayBackTimeManager::manager()->start();
+    });
+    m_dataAlertShowing = true;
+    LMPlayBackTimeManager::manager()->pause();
+    if (m_mediaPlayer)
+        m_mediaPlayer->pause();
+}
+
+void LMLiveViewController::optimizeNetwork()
+{
+    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    OptimizeComplete complete = core::guarded(weak, [this](bool, std::optional<std::vector<std::string>> addresses,
+                                                           std::shared_ptr<ui::ViewController> screen) { optimized(addresses, screen); });
+    URLAction::openWithQuery("lm://optimize_network", {{"isLive", m_live}, {"complete", complete}});
+}
+
+void LMLiveViewController::optimized(const std::optional<std::vector<std::string>>& addresses, const std::shared_ptr<ui::ViewController>& screen)
+{
+    if (auto w = std::dynamic_pointer_cast<WViewController>(screen))
+        w->dismiss();
+    if (addresses && !addresses->empty()) {
+        m_optimizeNetworkBtn->setTitle("网络已优化", ui::ControlState::Normal);
+        m_ipUrl = addresses->front();
+    } else {
+        m_optimizeNetworkBtn->setTitle("优化网络", ui::ControlState::Normal);
+    }
+    m_optimizeNetworkBtn->sizeToFit();
+    // After the optimisation screen has gone.
+    performAfter(0, [this] {
+        auto counter = LMPlayBackTimeManager::manager();
+        counter->setPlayBackTime(0);
+        counter->pause();
+        play(m_playUrl);
+    });
+}
+
+void LMLiveViewController::downloadAction()
+{
+    PZLogManager::log(std::string("LiveDownloadBtn"));
+    if (!m_recordInfo) {
+        showHint("暂不提供下载", 1);
+        return;
+    }
+    LMPlayBackTimeManager::manager()->pause();
+    if (m_mediaPlayer)
+        m_mediaPlayer->pause();
+    auto manager = LMDownloadManager::sharedInstance();
+    int status = 3;
+    if (manager->hasDownloaded(m_recordInfo->name))
+        status = 2;
+    else if (!manager->isDownloading(m_recordInfo->name))
+        manager->addOperationWithRecordInfo(m_recordInfo, m_inTitle, m_subTitle);
+    URLAction::openWithQuery("lm://download_center", {{"status", status}});
 }

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/kit/WListTableViewController.h"
 #include "platform/core/Clock.h"
 #include "platform/core/JsonFwd.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 
 namespace core {
 class Timer;
+struct Notification;
 }
 namespace ui {
 class GestureRecognizer;
@@ -23,7 +27,11 @@ class LMChatCellItem;
 class LMHTTPManager;
 class LMLiveAlertView;
 class LMLiveLoadingView;
+class LMLiveSectionCell;
+class LMLiveSectionItem;
 class LMMediaPlayer;
+class LMNoticeListViewController;
+class LMQuestionViewController;
 class LMPanImageView;
 class LMPlayerHistoryView;
 class LMPlayerToolBottomBar;
@@ -51,6 +59,12 @@ public:
     // The shortest wait between heartbeats, whatever the host asks.
     static constexpr core::Seconds kMinHeartbeatDelay = 1;
     static constexpr core::Seconds kFirstHeartbeatDelay = 60;
+    // The bars over the video hide after this long without a touch of the player.
+    static constexpr core::Seconds kAutoHideDelay = 3;
+    // What the network optimisation screen answers through "complete": its success flag, the
+    // optimised server addresses (none when it found nothing) and itself, for closing.
+    using OptimizeComplete = std::function<void(bool success, std::optional<std::vector<std::string>> addresses,
+                                                std::shared_ptr<ui::ViewController> screen)>;
 
     LMLiveViewController();
     ~LMLiveViewController() override;
@@ -78,7 +92,14 @@ public:
     bool isSubscriber() const { return m_isSubscriber; }
     bool rotated() const { return m_rotated; }
     void setRotated(bool rotated);
+    bool hideTopBar() const { return m_hideTopBar; }
+    void setHideTopBar(bool hide);
+    double keyboardHeight() const { return m_keyboardHeight; }
     bool dataAlertShowing() const { return m_dataAlertShowing; }
+    bool ignoreMobileData() const { return m_ignoreMobileData; }
+    int connectedCount() const { return m_connectedCount; }
+    // The question shown, or null.
+    const std::shared_ptr<LMQuestionViewController>& questionController() const { return m_questionController; }
 
     // Playback state.
     const std::shared_ptr<LMMediaPlayer>& mediaPlayer() const { return m_mediaPlayer; }
@@ -99,6 +120,11 @@ public:
     const std::shared_ptr<LMChatBottomBar>& chatBar() const { return m_chatBar; }
     const std::shared_ptr<LMPanImageView>& panImageView() const { return m_panImageView; }
     const std::shared_ptr<LMLiveAlertView>& alertView() const { return m_alertView; }
+    const std::shared_ptr<ui::Button>& optimizeNetworkBtn() const { return m_optimizeNetworkBtn; }
+    const std::shared_ptr<ui::Button>& downloadButton() const { return m_downloadButton; }
+    // Made on first use: the tab row under the player and the notice list.
+    const std::shared_ptr<LMLiveSectionCell>& sectionItemCell();
+    const std::shared_ptr<LMNoticeListViewController>& noticeViewController();
     // Made on first use.
     const std::shared_ptr<LMLiveLoadingView>& loadingView();
 
@@ -119,7 +145,9 @@ public:
 
     // Entry and attendance.
     virtual void fetchInfo();
-    virtual void networkReachability() {}
+    // Asks before playing over cellular data, resumes when Wi-Fi returns, offers to reload
+    // when the network is lost. A replay screen may do without.
+    virtual void networkReachability();
     void fetchInfoFail();
     std::string entrySign();
     // Upper-case hexadecimal MD5 of the text's bytes up to its first zero byte.
@@ -149,10 +177,21 @@ public:
     // Live messages from the push channel.
     virtual void didReceiveMessage(const core::Json& elements);
     virtual void handleMsgType(const std::shared_ptr<LMChatCellItem>& item);
-    virtual void didConnect(bool success) {}
-    virtual void didDisConnect() {}
+    virtual void didConnect(bool success);
+    virtual void didDisConnect();
     // Shows messages and follows the end of the list when the reader was there.
     void updateMessage();
+    // The tab row: 1 lays the notices over the chat, anything else takes them away.
+    void selectedIndex(int index);
+
+    // Layout: a tap on the player shows or hides the bars; the keyboard lifts the chat bar.
+    void touchDownAction();
+    void keyboardWillShow(const core::Notification& notification);
+    void keyboardWillHide(const core::Notification& notification);
+
+    // The navigation bar's buttons.
+    void optimizeNetwork();
+    void downloadAction();
 
     // Playback.
     void play(const std::string& address);
@@ -170,7 +209,7 @@ public:
 
 protected:
     // Runs fn after delay seconds unless the screen is torn down or destroyed first.
-    void performAfter(core::Seconds delay, std::function<void()> fn);
+    std::shared_ptr<core::Timer> performAfter(core::Seconds delay, std::function<void()> fn);
     void cancelPerforms();
     void showAlert(const std::string& title, const std::string& content, const std::string& left, std::function<void()> leftBlock,
                    const std::string& right, std::function<void()> rightBlock);
@@ -193,6 +232,13 @@ private:
     void backTen();
     void setRate(float rate);
     void pauseForLeaving();
+    void showQuestion(const std::shared_ptr<LMChatCellItem>& item);
+    void appendNotice(const std::string& text);
+    void restartAutoHide();
+    void placeContent();
+    ui::Rect questionFrame() const;
+    void reactToNetwork();
+    void optimized(const std::optional<std::vector<std::string>>& addresses, const std::shared_ptr<ui::ViewController>& screen);
 
     std::string m_courseID, m_lesson, m_subLesson;
     std::shared_ptr<LMRecordModel> m_recordInfo;
@@ -205,7 +251,16 @@ private:
     unsigned m_currentIndex = 0;
     bool m_isSubscriber = false;
     bool m_rotated = false;
+    bool m_hideTopBar = false;
+    double m_keyboardHeight = 0;
     bool m_dataAlertShowing = false;
+    bool m_ignoreMobileData = false;
+    int m_connectedCount = 0;
+    // The latest network status and the current player's playback state, as the network
+    // reactions last saw them.
+    int m_networkStatus = -1;
+    int m_playbackState = 0;
+    std::pair<int, int> m_reactedPair{-2, -2};
     bool m_tornDown = false;
     std::shared_ptr<LMHTTPManager> m_networkManager;
 
@@ -224,9 +279,19 @@ private:
     std::shared_ptr<LMPanImageView> m_panImageView;
     std::shared_ptr<LMLiveLoadingView> m_loadingView;
     std::shared_ptr<LMLiveAlertView> m_alertView;
+    std::shared_ptr<ui::Button> m_optimizeNetworkBtn;
+    std::shared_ptr<ui::Button> m_downloadButton;
+    std::shared_ptr<LMLiveSectionItem> m_sectionItem;
+    std::shared_ptr<LMLiveSectionCell> m_sectionItemCell;
+    std::shared_ptr<LMNoticeListViewController> m_noticeViewController;
+    std::shared_ptr<LMQuestionViewController> m_questionController;
+    std::shared_ptr<core::Timer> m_autoHideTimer;
 
     std::vector<std::shared_ptr<core::Timer>> m_performs;
     core::Lifetime m_playerLifetime;     // observations of the current player
     core::Lifetime m_appearanceLifetime; // the application's active and resign notifications
     core::Lifetime m_pushLifetime;       // the push channel, until the screen goes
+    core::Lifetime m_keyboardLifetime;   // the keyboard, from the first appearance until the screen goes
+    core::Lifetime m_networkLifetime;    // the network reactions, until the teardown
+    core::Subscription m_noticeFrame;    // the notice list follows the table's frame
 };

@@ -1,5 +1,6 @@
 #include "platform/net/Settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 
@@ -14,12 +15,14 @@ struct State {
     std::vector<HostRoute> routes;
     std::string caFile;
     bool onlyRouted = false;
+    core::Seconds timeLimit = 0;
 
     void reset()
     {
         std::lock_guard g(mutex);
         routes.clear();
         caFile.clear();
+        timeLimit = 0;
         // Closed routing stays: a reset between a test's steps must not open the way out.
     }
 };
@@ -88,6 +91,24 @@ std::optional<Error> routeRefusal(const std::string& url)
         if (lower(route.host) == parsed->host && (route.port == 0 || route.port == parsed->port))
             return std::nullopt;
     return Error{ErrorCode::CannotConnect, "host " + parsed->host + " is not served on this platform"};
+}
+
+void setTimeLimit(core::Seconds seconds)
+{
+    std::lock_guard g(state().mutex);
+    state().timeLimit = std::max<core::Seconds>(seconds, 0);
+}
+
+core::Seconds timeLimit()
+{
+    std::lock_guard g(state().mutex);
+    return state().timeLimit;
+}
+
+core::Seconds limitedTimeout(core::Seconds timeout)
+{
+    const core::Seconds limit = timeLimit();
+    return timeout > 0 && limit > 0 ? std::min(timeout, limit) : timeout;
 }
 
 void setCAFile(std::string path)

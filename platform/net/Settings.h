@@ -31,6 +31,13 @@ bool onlyRoutedHosts();
 // The error a request for url gets under closed routing; nullopt when it may go ahead.
 std::optional<Error> routeRefusal(const std::string& url);
 
+// Caps every request's time-out and idle time-out, where it has one, at seconds; 0 lifts the cap.
+// Lets a test see the client give up on a stalled server without waiting for the real limits.
+void setTimeLimit(core::Seconds seconds);
+core::Seconds timeLimit();
+// A request's limit under the cap (0, none, stays none).
+core::Seconds limitedTimeout(core::Seconds timeout);
+
 // The certificate authorities that TLS trusts; "" means the system's. TLS is always verified.
 void setCAFile(std::string path);
 std::string caFile();

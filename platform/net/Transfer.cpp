@@ -215,15 +215,16 @@ private:
             curl_easy_setopt(e, CURLOPT_PROXY, "");
 
         auto millis = [](core::Seconds t) { return long(std::max(1.0, std::ceil(t * 1000))); };
-        if (r.timeout > 0) {
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(r.timeout));
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(r.timeout));
+        const core::Seconds timeout = limitedTimeout(r.timeout), idleTimeout = limitedTimeout(r.idleTimeout);
+        if (timeout > 0) {
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(timeout));
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(timeout));
         }
-        if (r.idleTimeout > 0) {
+        if (idleTimeout > 0) {
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(std::ceil(r.idleTimeout)));
-            if (r.timeout <= 0)
-                curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(r.idleTimeout));
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(std::ceil(idleTimeout)));
+            if (timeout <= 0)
+                curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(idleTimeout));
         }
         if (const long size = t.bufferSize(); size > 0)
             curl_easy_setopt(e, CURLOPT_BUFFERSIZE, size);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/account/WUser.h"
 #include "app/frame/LMHTTPManager.h"
 #include "app/kit/LMLiveAlertView.h"
@@ -8,9 +10,14 @@
 #include "app/kit/WTableSection.h"
 #include "app/live/LMChatBottomBar.h"
 #include "app/live/LMChatCellItem.h"
+#include "app/live/LMChatStatusItem.h"
 #include "app/live/LMLiveLoadingView.h"
+#include "app/live/LMLiveSectionItem.h"
 #include "app/live/LMLiveViewController.h"
 #include "app/live/LMNoticeChatCellItem.h"
+#include "app/live/LMNoticeListItem.h"
+#include "app/live/LMNoticeListViewController.h"
+#include "app/live/LMQuestionViewController.h"
 #include "app/live/LMValidateResponseItem.h"
 #include "app/messages/PZPushClient.h"
 #include "app/playback/HitView.h"
@@ -28,6 +35,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "testing/FakeMediaEngine.h"
 #include "testing/Fresh.h"
@@ -298,8 +306,11 @@ TEST_F(LMLiveViewControllerTest, TwoLiveEntriesMakeOneSubscriptionAndOneChain)
 
     // One array, delivered once, makes its chat lines once; control messages are not lines.
     const auto line = [](const std::string& type, const std::string& text) {
+        // Control messages come from the teacher.
+        const std::string role = type == "chat" ? "0" : "1";
         return Json{{"timestamp", 1.0},
-                    {"message", {{"content", Json{{"value", {{"type", type}, {"value", text}, {"senderNickName", "Amy"}}}}.dump()}}}};
+                    {"message",
+                     {{"content", Json{{"value", {{"type", type}, {"value", text}, {"senderNickName", "Amy"}, {"senderRole", role}}}}.dump()}}}};
     };
     auto client = DruminClient::initWithDelegate(std::weak_ptr<DruminDelegate>(), std::nullopt, "course.example.test", "k", "t");
     PZPushClient::sharedInstance()->druminClient_didReceiveSpecifyMessage(
@@ -488,7 +499,10 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
     EXPECT_EQ(counter->playBackTime(), 100);
     screen->setRotated(true);
     ui.runUntilIdle();
-    ui.pan(screen->playerView(), {40, 0});
+    // Full screen turns the content: 40 points along the video's own width.
+    auto player = screen->playerView();
+    const ui::Point along = player->convertPoint({40, 0}, nullptr) - player->convertPoint({0, 0}, nullptr);
+    ui.pan(player, along);
     ui.runUntilIdle();
     EXPECT_NEAR(counter->playBackTime(), 120, 1);
     EXPECT_FALSE(screen->panning());
@@ -554,4 +568,388 @@ TEST_F(LMLiveViewControllerTest, AddressRewriteForAnOptimisedServer)
     const auto options = LMLiveViewController::playerFormatOptions();
     EXPECT_EQ(options.at("headers"), "Referer:http://live.example.test\r\n");
     EXPECT_EQ(options.at("user-agent"), "SorvikCourse/iPhone");
+}
+
+namespace {
+
+// One push-channel element: a line of the class with its type, sender role and extra members.
+Json pushed(const std::string& type, const std::string& role, Json extra = Json::object(), std::optional<Json> question = std::nullopt)
+{
+    Json value{{"type", type}, {"value", "text of " + type}, {"senderId", "t-1"}, {"senderNickName", "林老师"}, {"senderRole", role}};
+    if (extra.is_object())
+        value.update(extra);
+    Json element{{"timestamp", 1765693800000.0}, {"message", {{"content", Json{{"value", value}}.dump()}}}};
+    if (question)
+        element["questionContent"] = question->dump();
+    return element;
+}
+
+void deliver(const Json& elements)
+{
+    auto client = DruminClient::initWithDelegate(std::weak_ptr<DruminDelegate>(), std::nullopt, "course.example.test", "k", "t");
+    PZPushClient::sharedInstance()->druminClient_didReceiveSpecifyMessage(*client, elements);
+}
+
+std::string lastNotice(const LMLiveViewController& screen)
+{
+    auto row = std::dynamic_pointer_cast<LMNoticeChatCellItem>(screen.messages().back());
+    return row ? row->notice : std::string();
+}
+
+} // namespace
+
+TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
+{
+    server.reply("GET", "live", "/allNotice", envelope(Json::array()));
+    entry(entryValue(true));
+    open();
+    auto field = screen->chatBar()->textField();
+
+    // Forged senders: a participant's line or one without a role is chat, whatever it claims.
+    deliver(Json::array({pushed("forbidAllChat", "0"), pushed("stopPlay", ""), pushed("question", "3", {}, Json{{"num", 2}})}));
+    loop().runUntilIdle();
+    ASSERT_EQ(screen->messages().size(), 3u);
+    for (const auto& row : screen->messages())
+        EXPECT_TRUE(std::dynamic_pointer_cast<LMChatCellItem>(row));
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_FALSE(screen->questionController());
+    EXPECT_TRUE(onScreen());
+
+    struct Case {
+        Json element;
+        std::string row; // the notice row appended; empty: none
+        bool chatEnabled;
+    };
+    const Case cases[] = {
+        {pushed("allowChat", "1"), "", true}, // allowed already: nothing
+        {pushed("forbidChat", "2"), "提示:您已被禁止发言", false},
+        {pushed("forbidChat", "1"), "提示:您已被禁止发言", false}, // repeated forbids repeat
+        {pushed("allowChat", "1"), "提示:您已被允许发言", true},
+        {pushed("forbidAllChat", "platform"), "提示:课堂禁止发言", false},
+        {pushed("allowAllChat", "1"), "提示:课堂开放发言", true},
+        {pushed("noticeAll", "platform", {{"value", "明天 &amp; 后天停课"}}), "提示:有新的公告", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element.dump());
+        const size_t before = screen->messages().size();
+        deliver(Json::array({c.element}));
+        loop().runUntilIdle();
+        EXPECT_EQ(screen->messages().size(), before + (c.row.empty() ? 0 : 1));
+        if (!c.row.empty()) {
+            EXPECT_EQ(lastNotice(*screen), c.row);
+        }
+        EXPECT_EQ(field->isEnabled(), c.chatEnabled);
+    }
+    // The notice went to the notice list, and the tab row shows news.
+    settle();
+    auto notices = screen->noticeViewController()->oneDItems();
+    ASSERT_TRUE(notices);
+    auto first = std::dynamic_pointer_cast<LMNoticeListItem>(notices->items.front());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value, "明天 & 后天停课");
+    EXPECT_EQ(first->sendTime, 1765693800000.0);
+    EXPECT_FALSE(screen->sectionItemCell()->redDot()->isHidden());
+
+    // A question lays its panel under the player; statistics and the stop reach the panel shown.
+    const Json three{{"num", 3}, {"answers", {"a", "b", "c"}}};
+    deliver(Json::array({pushed("question", "1", {{"questionId", "q1"}}, three)}));
+    loop().runUntilIdle();
+    auto panel = screen->questionController();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->questionId(), "q1");
+    EXPECT_EQ(panel->status.get(), 1);
+    EXPECT_EQ(panel->answerViews().size(), 3u);
+    EXPECT_EQ(panel->view()->frame().y(), screen->playerView()->frame().maxY());
+    deliver(Json::array({pushed("answerStatistics", "1", {{"answer", 2}, {"answerStatistics", {{"1", 10}, {"2", "90"}}}})}));
+    loop().runUntilIdle();
+    ASSERT_TRUE(panel->analysisItem.get());
+    EXPECT_EQ(panel->percentLines()[1]->percent(), 90);
+    deliver(Json::array({pushed("question", "1", {{"questionId", "q2"}}, three), pushed("stopSubmitAnswer", "1")}));
+    loop().runUntilIdle();
+    EXPECT_NE(screen->questionController(), panel);
+    EXPECT_FALSE(panel->view()->superview()) << "the old panel is gone";
+    EXPECT_EQ(screen->questionController()->status.get(), 5);
+    // In full screen a question covers the video.
+    screen->setRotated(true);
+    ui.runUntilIdle();
+    deliver(Json::array({pushed("question", "1", {{"questionId", "q3"}}, three)}));
+    loop().runUntilIdle();
+    EXPECT_EQ(screen->questionController()->view()->frame(), screen->playerView()->frame());
+    screen->setRotated(false);
+    ui.runUntilIdle();
+
+    // A stream switch stops the video and enters again five seconds later.
+    server.clearRequests();
+    auto e = engine();
+    deliver(Json::array({pushed("startPushing", "platform")}));
+    loop().runUntilIdle();
+    EXPECT_EQ(e->calls.back(), "stop");
+    EXPECT_FALSE(screen->loadingView()->isHidden());
+    advance(4.9);
+    EXPECT_TRUE(requests("validateAndEntry").empty());
+    advance(0.1);
+    settle();
+    EXPECT_EQ(requests("validateAndEntry").size(), 1u);
+
+    // This device's own sign is ignored; another one ends the visit a second later.
+    deliver(Json::array({pushed("stopPlay", "platform", {{"sign", storedSign()}})}));
+    advance(2);
+    loop().runUntilIdle();
+    EXPECT_TRUE(onScreen());
+    deliver(Json::array({pushed("stopPlay", "platform", {{"sign", "0123456789ABCDEF0123456789ABCDEF"}})}));
+    advance(1);
+    ui.runUntilIdle();
+    EXPECT_FALSE(onScreen());
+}
+
+TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
+{
+    entry(entryValue(true));
+    open();
+    Json lines = Json::array();
+    for (int i = 0; i < 40; ++i)
+        lines.push_back(pushed("chat", "0"));
+    deliver(lines);
+    ui.runUntilIdle();
+    auto table = screen->tableView();
+    const double end = table->contentSize().height - table->bounds().height();
+    ASSERT_GT(end, 0);
+    EXPECT_NEAR(table->contentOffset().y, end, 0.5) << "the reader was at the end";
+
+    for (auto [above, follows] : {std::pair{10.0, true}, std::pair{16.0, false}}) {
+        SCOPED_TRACE(above);
+        const double bottom = table->contentSize().height - table->bounds().height();
+        table->setContentOffset({0, bottom - above}, false);
+        deliver(Json::array({pushed("chat", "0")}));
+        ui.runUntilIdle();
+        const double newBottom = table->contentSize().height - table->bounds().height();
+        EXPECT_NEAR(table->contentOffset().y, follows ? newBottom : bottom - above, 0.5);
+    }
+
+    // Connection lines: the welcome first, then the reconnecting one.
+    screen->didDisConnect();
+    screen->didDisConnect();
+    screen->didConnect(true);
+    screen->didConnect(false);
+    const auto& rows = screen->messages();
+    const char* const expected[] = {"欢迎来到Morvane，正在连接讨论区...", "讨论区断开连接，正在尝试重连...", "讨论区连接成功！", "重连失败"};
+    for (size_t i = 0; i < 4; ++i) {
+        auto status = std::dynamic_pointer_cast<LMChatStatusItem>(rows[rows.size() - 4 + i]);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->text, expected[i]);
+    }
+    EXPECT_EQ(screen->connectedCount(), 2);
+    EXPECT_EQ(lmtest::eventsNamed("LiveDiscussFail").size(), 1u);
+}
+
+TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
+{
+    server.reply("GET", "live", "/allNotice", envelope(Json::array()));
+    entry(entryValue(true));
+    open();
+    const double W = 375, H = screen->contentView()->bounds().height(), playerBottom = 20 + W * 9 / 16;
+    EXPECT_EQ(screen->playerView()->frame(), ui::Rect(0, 20, W, W * 9 / 16));
+    EXPECT_EQ(screen->sectionItemCell()->frame(), ui::Rect(0, playerBottom, W, 48));
+    EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom + 48, W, H - (playerBottom + 48 + 44)));
+    EXPECT_EQ(screen->chatBar()->frame(), ui::Rect(0, H - 44, W, 44));
+    EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);
+
+    // The keyboard lifts the chat bar and shortens the table.
+    screen->viewDidAppear(false);
+    screen->chatBar()->textField()->becomeFirstResponder();
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->keyboardHeight(), 216);
+    EXPECT_EQ(screen->chatBar()->frame().y(), H - 44 - 216);
+    EXPECT_EQ(screen->tableView()->frame().height(), H - (playerBottom + 48 + 44) - 216);
+    screen->chatBar()->textField()->resignFirstResponder();
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->keyboardHeight(), 0);
+
+    // The notices tab lays the list over the chat table, and it follows the table.
+    ASSERT_TRUE(ui.tapText("公告"));
+    ui.runUntilIdle();
+    auto notices = screen->noticeViewController()->view();
+    EXPECT_TRUE(notices->superview());
+    EXPECT_EQ(notices->frame(), screen->tableView()->frame());
+    ASSERT_TRUE(ui.tapText("讨论区"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(notices->superview());
+
+    // Full screen: the video fills the turned content, bars for chat and tabs go, and leaving
+    // gives the status bar its portrait back.
+    auto& screenInfo = ui::Screen::main();
+    screen->setRotated(true);
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->playerView()->frame(), screen->contentView()->bounds());
+    EXPECT_GT(screen->contentView()->bounds().width(), screen->contentView()->bounds().height());
+    EXPECT_TRUE(screen->chatBar()->isHidden());
+    EXPECT_TRUE(screen->sectionItemCell()->isHidden());
+    EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 44);
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_EQ(screenInfo.statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
+    screen->setRotated(false);
+    ui.runUntilIdle();
+    EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_EQ(screenInfo.statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(screen->tableView()->frame().y(), playerBottom + 48);
+    EXPECT_TRUE(ui.writePNG(home() / "live-portrait.png"));
+
+    // Recorded mode: no chat bar, no tabs, the table right under the video.
+    entry(entryValue(false));
+    screen->fetchInfo();
+    settle();
+    EXPECT_TRUE(screen->chatBar()->isHidden());
+    EXPECT_TRUE(screen->sectionItemCell()->isHidden());
+    EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom, W, H - playerBottom));
+}
+
+TEST_F(LMLiveViewControllerTest, BarsHideThreeSecondsAfterTheLastTouch)
+{
+    entry(entryValue(true));
+    open(kLesson, true);
+    advance(2);
+    screen->playerView()->sendActionsForControlEvents(ui::ControlEvent::TouchDown);
+    advance(2.5);
+    EXPECT_FALSE(screen->hideTopBar()) << "the touch put the first hiding off";
+    screen->playerToolBottomBar()->progressSlider()->addOffSet(1); // a slider change counts the same
+    advance(2.9);
+    EXPECT_FALSE(screen->hideTopBar());
+    advance(0.1);
+    EXPECT_TRUE(screen->hideTopBar());
+    advance(0.5);
+    loop().runUntilIdle();
+    EXPECT_TRUE(screen->pzNavigationBar()->isHidden());
+    EXPECT_TRUE(screen->playerToolBottomBar()->isHidden());
+
+    // A tap shows them again, the side bar staying hidden in live mode.
+    screen->touchDownAction();
+    EXPECT_FALSE(screen->hideTopBar());
+    EXPECT_FALSE(screen->pzNavigationBar()->isHidden());
+    EXPECT_TRUE(screen->sideView()->isHidden());
+    advance(0.5);
+    EXPECT_EQ(screen->pzNavigationBar()->alpha(), 1);
+}
+
+TEST_F(LMLiveViewControllerTest, NetworkReactions)
+{
+    using S = net::ReachabilityStatus;
+    auto& reach = net::Reachability::shared();
+    entry(entryValue(false));
+    open();
+    auto e = engine();
+    e->reportLoadState(media::LoadState::Playable);
+    e->reportPlaybackState(media::PlaybackState::Playing);
+
+    // Playing over cellular asks first, paused.
+    reach.setFakeStatus(S::ViaWWAN);
+    ui.runUntilIdle();
+    EXPECT_TRUE(screen->dataAlertShowing());
+    EXPECT_EQ(screen->alertView()->title(), "提醒");
+    EXPECT_EQ(screen->alertView()->content(), "您在使用蜂窝移动数据,\n确定进入观看吗?");
+    EXPECT_EQ(e->calls.back(), "pause");
+    EXPECT_EQ(lmtest::eventsNamed("RecordNowifiBox").size(), 1u);
+    // Wi-Fi back while the video waits paused behind the alert: nothing changes.
+    reach.setFakeStatus(S::ViaWiFi);
+    ui.runUntilIdle();
+    EXPECT_TRUE(screen->dataAlertShowing());
+    // "观看": plays, and never asks again on this screen.
+    reach.setFakeStatus(S::ViaWWAN);
+    ASSERT_TRUE(ui.tapText("观看"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(screen->dataAlertShowing());
+    EXPECT_TRUE(screen->ignoreMobileData());
+    EXPECT_EQ(e->calls.back(), "play");
+    reach.setFakeStatus(S::ViaWiFi);
+    reach.setFakeStatus(S::ViaWWAN);
+    ui.runUntilIdle();
+    EXPECT_FALSE(screen->dataAlertShowing());
+    EXPECT_EQ(lmtest::eventsNamed("RecordNowifiBox").size(), 1u);
+
+    // Losing the network offers to reload; reloading takes the alert's flag down with it, so a
+    // cellular network asks again before the video goes on.
+    reach.setFakeStatus(S::NotReachable);
+    ui.runUntilIdle();
+    EXPECT_TRUE(screen->dataAlertShowing());
+    EXPECT_EQ(screen->alertView()->title(), "数据加载失败");
+    ASSERT_TRUE(ui.tapText("重新加载"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(screen->dataAlertShowing());
+
+    // On Wi-Fi, a data alert with the video playing goes.
+    reach.setFakeStatus(S::ViaWiFi);
+    ui.runUntilIdle();
+    screen->fetchInfoFail();
+    EXPECT_TRUE(screen->dataAlertShowing());
+    e->play();
+    ui.runUntilIdle();
+    EXPECT_FALSE(screen->dataAlertShowing());
+    EXPECT_FALSE(screen->alertView()->superview());
+}
+
+TEST_F(LMLiveViewControllerTest, CellularCancelLeaves)
+{
+    entry(entryValue(true));
+    open();
+    engine()->reportPlaybackState(media::PlaybackState::Playing);
+    net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWWAN);
+    ui.runUntilIdle();
+    EXPECT_EQ(lmtest::eventsNamed("LiveNowifiBox").size(), 1u);
+    ASSERT_TRUE(ui.tapText("取消"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(onScreen());
+}
+
+namespace {
+// Stands in for the network optimisation screen: keeps what the live screen handed it.
+class OptimizeProbe : public WViewController {
+public:
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override
+    {
+        lastQuery = query;
+        last = std::static_pointer_cast<OptimizeProbe>(shared_from_this());
+    }
+    static inline core::ValueMap lastQuery;
+    static inline std::weak_ptr<OptimizeProbe> last;
+};
+} // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, OptimizeProbe);
+
+TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNeedARecord)
+{
+    WNavigator::navigator()->urlMap().add("lm://optimize_network", "OptimizeProbe");
+    entry(entryValue(false));
+    open();
+    engine()->reportLoadState(media::LoadState::Playable);
+    const auto& right = screen->wNavigationItem()->rightBarButtonItems();
+    ASSERT_EQ(right.size(), 2u) << "recorded mode: optimise, then download";
+    EXPECT_EQ(right[0]->customView(), screen->optimizeNetworkBtn());
+
+    for (const auto& [addresses, title, opened] :
+         {std::tuple{std::optional<std::vector<std::string>>{{"10.0.0.9", "10.0.0.8"}}, "网络已优化",
+                     "http://10.0.0.9/live.example.test/record/s1.mp4?wsiphost=local"},
+          std::tuple{std::optional<std::vector<std::string>>{}, "优化网络", "http://10.0.0.9/live.example.test/record/s1.mp4?wsiphost=local"}}) {
+        SCOPED_TRACE(title);
+        screen->optimizeNetworkBtn()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        ui.runUntilIdle();
+        auto probe = OptimizeProbe::last.lock();
+        ASSERT_TRUE(probe);
+        EXPECT_FALSE(core::at(OptimizeProbe::lastQuery, "isLive").boolValue());
+        auto complete = core::at(OptimizeProbe::lastQuery, "complete").callback<void(bool, std::optional<std::vector<std::string>>,
+                                                                                          std::shared_ptr<ui::ViewController>)>();
+        ASSERT_TRUE(complete);
+        complete(true, addresses, probe);
+        EXPECT_EQ(screen->optimizeNetworkBtn()->currentTitle(), title);
+        ui.runUntilIdle();
+        advance(0.5);
+        loop().runUntilIdle();
+        EXPECT_TRUE(onScreen()) << "the optimisation screen is closed";
+        EXPECT_EQ(engine()->url, opened) << "the stream starts again from the start";
+        EXPECT_EQ(screen->playUrl(), "http://live.example.test/record/s1.mp4");
+    }
+
+    // No record: nothing to download.
+    screen->downloadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(lmtest::eventsNamed("LiveDownloadBtn").size(), 1u);
+    EXPECT_TRUE(ui.findText("暂不提供下载"));
 }

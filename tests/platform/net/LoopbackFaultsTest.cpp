@@ -1,0 +1,114 @@
+#include <optional>
+
+#include "platform/core/Json.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Settings.h"
+#include "testing/Fresh.h"
+#include "demo/LoopbackServer.h"
+
+using namespace net;
+using lmdemo::Fault;
+using lmdemo::Reply;
+
+namespace {
+
+struct Outcome {
+    bool done = false;
+    std::optional<Json> reply;
+    std::optional<Error> error;
+};
+
+class LoopbackFaultsTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        server.start();
+        // Stalls end when the client gives up: quickly, whatever the request asked for.
+        setTimeLimit(0.3);
+        server.reply("GET", "course", "/a.json", Reply::json({{"data", std::string(4000, 'a')}}));
+        server.reply("GET", "course", "/b.json", Reply::json({{"data", "b"}}));
+        server.serveFile("cdn", "/f.mp4", std::string(10000, 'f'));
+        client = HttpClient::create(server.url("course"));
+        client->setReplyKind(ReplyKind::Text);
+    }
+
+    Outcome get(const std::string& url)
+    {
+        Outcome out;
+        client->GET(url, nullptr, [&out](auto&, auto& reply, auto& error) { out = Outcome{true, reply, error}; });
+        runUntil([&] { return out.done; });
+        return out;
+    }
+
+    lmdemo::LoopbackServer server;
+    std::shared_ptr<HttpClient> client;
+};
+
+} // namespace
+
+TEST_F(LoopbackFaultsTest, EachFaultEndsTheExchangeItsOwnWayOnRepliesAndServedFiles)
+{
+    struct Case {
+        Fault fault;
+        std::optional<ErrorCode> error; // none: a reply, short by the fault
+    };
+    const Case cases[] = {
+        {Fault::drop(), ErrorCode::ConnectionLost},      {Fault::drop(100), ErrorCode::ConnectionLost},
+        {Fault::stall(), ErrorCode::TimedOut},           {Fault::stall(100), ErrorCode::TimedOut},
+        {Fault::truncate(), ErrorCode::ConnectionLost},  {Fault::cut(), std::nullopt},
+    };
+    EXPECT_EQ(client->timeout(), 60) << "the cap, not the client, makes stalls short";
+    for (const auto& c : cases) {
+        for (const auto& [role, url, size] : {std::tuple{"course", server.url("course", "/a.json"), size_t(4011)},
+                                              std::tuple{"cdn", server.url("cdn", "/f.mp4"), size_t(10000)}}) {
+            SCOPED_TRACE(c.fault.name() + " on " + role);
+            server.injectFault(role, c.fault);
+            const Outcome faulted = get(url);
+            if (c.error) {
+                ASSERT_TRUE(faulted.error);
+                EXPECT_EQ(faulted.error->code, *c.error);
+            } else {
+                ASSERT_FALSE(faulted.error);
+                EXPECT_EQ(faulted.reply->get<std::string>().size(), size / 2);
+            }
+            server.clearFaults();
+            const Outcome next = get(url);
+            ASSERT_FALSE(next.error) << "a fault is used up by one request";
+            EXPECT_EQ(next.reply->get<std::string>().size(), size);
+        }
+    }
+    // A JSON reply cut short does not parse.
+    client->setReplyKind(ReplyKind::Json);
+    server.injectFault("course", Fault::cut());
+    EXPECT_EQ(get("a.json").error->code, ErrorCode::CannotParse);
+}
+
+TEST_F(LoopbackFaultsTest, FaultsCountRequestsOfTheirRoleAndPathAndAStallEndsAtRelease)
+{
+    server.injectFault("course", Fault::drop(), 2, "/a*");
+    EXPECT_FALSE(get("b.json").error) << "another path";
+    EXPECT_FALSE(get(server.url("cdn", "/f.mp4")).error) << "another role";
+    EXPECT_TRUE(get("a.json").error);
+    EXPECT_TRUE(get("a.json").error);
+    EXPECT_FALSE(get("a.json").error) << "two requests, then none";
+    EXPECT_EQ(server.faultsApplied(), 2u);
+
+    server.injectFault("*", Fault::drop(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(get(i % 2 ? "b.json" : server.url("cdn", "/f.mp4")).error) << "until cleared";
+    server.clearFaults();
+    EXPECT_FALSE(get("b.json").error);
+
+    // A held reply goes on when released, before the client gives up.
+    setTimeLimit(0);
+    server.injectFault("course", Fault::stall(10));
+    Outcome held;
+    client->GET("a.json", nullptr, [&held](auto&, auto& reply, auto& error) { held = Outcome{true, reply, error}; });
+    runUntil([&] { return server.faultsApplied() == 6; });
+    EXPECT_FALSE(held.done);
+    server.release();
+    runUntil([&] { return held.done; });
+    ASSERT_FALSE(held.error);
+    EXPECT_EQ(held.reply->get<std::string>().size(), 4011u);
+}
