@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/kit/WListTableViewController.h"
+#include "app/live/LMLiveViewController.h"
 #include "platform/net/HttpClient.h"
 
 class LMNetworkBtnCellItem;
@@ -19,10 +20,8 @@ class LMNetworkTitleCellItem;
 // The vendor account travels only over https and is never logged or shown. Main thread.
 class LMOptimizeNetworkViewController : public WListTableViewController {
 public:
-    // The opener's callback: success, the node addresses, and this screen for closing. The live
-    // screen's own type of it must stay the same signature.
-    using Complete = std::function<void(bool success, std::optional<std::vector<std::string>> addresses,
-                                        std::shared_ptr<ui::ViewController> screen)>;
+    // The opener's callback: success, the node addresses, and this screen for closing.
+    using Complete = LMLiveViewController::OptimizeComplete;
 
     LMOptimizeNetworkViewController();
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
