@@ -199,6 +199,7 @@ void DemoPlatform::start()
     serveCoins();
     serveOrders();
     serveSignUp();
+    serveReplay();
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

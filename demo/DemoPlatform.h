@@ -71,6 +71,9 @@ private:
     void serveOrders();
     // The sign-up summary and the paid and free sign-ups (DemoSignUp.cpp).
     void serveSignUp();
+    // The network optimisation lookups with a CDN vendor double, the emoji list and the older
+    // live room's calls (DemoReplay.cpp).
+    void serveReplay();
     void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 

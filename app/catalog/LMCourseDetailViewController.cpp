@@ -382,25 +382,7 @@ void LMCourseDetailViewController::didSelectObject(const std::shared_ptr<WTableV
 
 void LMCourseDetailViewController::toggleChapter(const std::shared_ptr<LMCourseScheduleHeaderItem>& chapter, ui::TableView& tableView)
 {
-    auto& rows = m_courseInfos->items;
-    const auto at = std::find(rows.begin(), rows.end(), std::static_pointer_cast<WTableViewCellItem>(chapter));
-    if (at == rows.end())
-        return;
-    const size_t d = size_t(at - rows.begin());
-    const auto& lessons = chapter->subList;
-    std::vector<ui::IndexPath> affected;
-    for (size_t i = 0; i < lessons.size(); ++i)
-        affected.push_back({1, int(d + 1 + i)});
-    tableView.beginUpdates();
-    if (chapter->selected.get()) {
-        rows.erase(rows.begin() + std::ptrdiff_t(d + 1), rows.begin() + std::ptrdiff_t(d + 1 + lessons.size()));
-        tableView.deleteRowsAtIndexPaths(affected, ui::TableViewRowAnimation::Bottom);
-    } else {
-        rows.insert(rows.begin() + std::ptrdiff_t(d + 1), lessons.begin(), lessons.end());
-        tableView.insertRowsAtIndexPaths(affected, ui::TableViewRowAnimation::Top);
-    }
-    tableView.endUpdates();
-    chapter->setSelected(!chapter->selected.get());
+    chapter->toggleIn(m_courseInfos->items, tableView, 1);
 }
 
 void LMCourseDetailViewController::openPlayer(const std::shared_ptr<LMCourseScheduleLessonItem>& lesson)

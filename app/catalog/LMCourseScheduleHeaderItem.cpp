@@ -1,11 +1,14 @@
 #include "app/catalog/LMCourseScheduleHeaderItem.h"
 
+#include <algorithm>
+
 #include "app/catalog/LMCourseScheduleLessonItem.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 
 LM_REGISTER_CLASS(WTableViewCell, LMCourseScheduleHeaderCell);
 
@@ -14,6 +17,29 @@ std::shared_ptr<LMCourseBaseLessonItem> LMCourseScheduleHeaderItem::makeLessonRo
     auto row = WObject::create<LMCourseScheduleLessonItem>(entry);
     row->subTitle = title;
     return row;
+}
+
+bool LMCourseScheduleHeaderItem::toggleIn(std::vector<std::shared_ptr<WTableViewCellItem>>& rows, ui::TableView& table, int section)
+{
+    const auto at = std::find(rows.begin(), rows.end(), std::static_pointer_cast<WTableViewCellItem>(shared_from_this()));
+    if (at == rows.end())
+        return false;
+    const size_t d = size_t(at - rows.begin());
+    std::vector<ui::IndexPath> affected;
+    for (size_t i = 0; i < subList.size(); ++i)
+        affected.push_back({section, int(d + 1 + i)});
+    table.beginUpdates();
+    if (selected.get()) {
+        const size_t end = std::min(rows.size(), d + 1 + subList.size());
+        rows.erase(rows.begin() + std::ptrdiff_t(d + 1), rows.begin() + std::ptrdiff_t(end));
+        table.deleteRowsAtIndexPaths(affected, ui::TableViewRowAnimation::Bottom);
+    } else {
+        rows.insert(rows.begin() + std::ptrdiff_t(d + 1), subList.begin(), subList.end());
+        table.insertRowsAtIndexPaths(affected, ui::TableViewRowAnimation::Top);
+    }
+    table.endUpdates();
+    setSelected(!selected.get());
+    return true;
 }
 
 LMCourseScheduleHeaderCell::LMCourseScheduleHeaderCell()

@@ -14,6 +14,10 @@ public:
     core::Observable<bool> selected{false};
 
     void setSelected(bool on) { selected.set(on); }
+    // Folds or unfolds the chapter where it stands in rows, shown as section of table: its
+    // lesson rows leave (bottom animation) or follow it again (top animation), in place, without
+    // a reload. False when rows do not hold the chapter.
+    bool toggleIn(std::vector<std::shared_ptr<WTableViewCellItem>>& rows, ui::TableView& table, int section);
 
     std::string cellClass() const override { return "LMCourseScheduleHeaderCell"; }
     double heightForTableView(ui::TableView&) override { return 56; }

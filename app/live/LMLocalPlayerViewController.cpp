@@ -1,0 +1,110 @@
+#include "app/live/LMLocalPlayerViewController.h"
+
+#include "app/kit/WPRLMWrapper.h"
+#include "app/live/LMChatHistoryCellItem.h"
+#include "app/playback/LMFileManager.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Json.h"
+#include "platform/net/Url.h"
+#include "platform/ui/NavigationItem.h"
+
+LM_REGISTER_CLASS(ui::ViewController, LMLocalPlayerViewController);
+
+namespace {
+
+// Texts and numbers as their text; anything else is absent.
+std::optional<std::string> idText(const core::Value& v)
+{
+    if (v.type() == core::Value::Type::Text || v.type() == core::Value::Type::Integer || v.type() == core::Value::Type::Real)
+        return v.text();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> LMLocalPlayerViewController::fileInside(const std::string& path, const std::filesystem::path& folder)
+{
+    if (path.empty() || folder.empty())
+        return std::nullopt;
+    std::error_code ec;
+    const auto file = std::filesystem::canonical(path, ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec))
+        return std::nullopt;
+    const auto root = std::filesystem::canonical(folder, ec);
+    if (ec)
+        return std::nullopt;
+    const auto inside = file.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == "..")
+        return std::nullopt;
+    return file;
+}
+
+void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& given)
+{
+    // A route written out as an address carries its texts in the address itself.
+    core::ValueMap query = given;
+    if (const auto mark = url.find('?'); mark != std::string::npos && query.empty())
+        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1)))
+            query.emplace(key, value);
+    LMReplayViewController::initWithNavigatorURL(url, query);
+    // A path from elsewhere than the download folder is not played.
+    const auto path = idText(core::at(query, "path"));
+    const auto file = fileInside(path.value_or(""), LMFileManager::sharedInstance()->mp4FileDirectory());
+    setLocalVideoPath(file ? file->string() : std::string());
+    m_courseId = idText(core::at(query, "courseId")).value_or("0");
+    m_lessonId = idText(core::at(query, "lessonId")).value_or("");
+}
+
+void LMLocalPlayerViewController::viewDidLoad()
+{
+    LMReplayViewController::viewDidLoad();
+    setupPullToRefreshAndLoadMore();
+    if (prlmWrapper())
+        prlmWrapper()->triggerPullToRefresh();
+}
+
+void LMLocalPlayerViewController::fetchInfo()
+{
+    setTitle(inTitle());
+    wNavigationItem()->setTitle(inTitle());
+    if (localVideoPath().empty()) {
+        showHint("视频文件不存在", 1);
+        return;
+    }
+    play(localVideoPath());
+}
+
+std::string LMLocalPlayerViewController::urlWithString(const std::string&)
+{
+    // The player takes a file by its plain path.
+    return localVideoPath();
+}
+
+void LMLocalPlayerViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&) { requestPage(0, true); }
+
+void LMLocalPlayerViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMWrapper&) { requestPage(currentIndex(), false); }
+
+void LMLocalPlayerViewController::requestPage(unsigned start, bool refresh)
+{
+    core::Json parameters{{"courseId", m_courseId}, {"lessonId", m_lessonId}, {"start", start}, {"length", kChatPageLength}};
+    liveRequest("GET", "chatRecords", std::move(parameters), false,
+                [this, refresh](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+                    // A failed page leaves everything as it was; the reader may pull again.
+                    if (!error && reply && !reply->is_null() && !(reply->is_structured() && reply->empty())) {
+                        auto rows = WObject::arrayWithDicionaryArray<LMChatHistoryCellItem>(core::at(*reply, "value"))
+                                        .value_or(std::vector<std::shared_ptr<LMChatHistoryCellItem>>());
+                        if (refresh) {
+                            m_chatItems = rows;
+                            setCurrentIndex(unsigned(rows.size()));
+                        } else {
+                            setCurrentIndex(currentIndex() + unsigned(rows.size()));
+                            m_chatItems.insert(m_chatItems.end(), rows.begin(), rows.end());
+                        }
+                        if (prlmWrapper())
+                            prlmWrapper()->setHasMore(rows.size() >= size_t(kChatPageLength));
+                        setOneDItems(Items(m_chatItems.begin(), m_chatItems.end()));
+                    }
+                    if (prlmWrapper())
+                        refresh ? prlmWrapper()->didFinishRefreshing() : prlmWrapper()->didFinishLoadMore();
+                });
+}

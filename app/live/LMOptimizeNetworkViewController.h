@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/kit/WListTableViewController.h"
+#include "app/live/LMLiveViewController.h"
+#include "platform/net/HttpClient.h"
+
+class LMNetworkBtnCellItem;
+class LMNetworkTitleCellItem;
+
+// The learner names the carrier and the region; the live host turns them into a CDN view and
+// the CDN vendor's lookup answers the nodes serving that view for the live or recorded channel.
+// The addresses go to the opener, which plays through the first.
+//   URLAction::openWithQuery("lm://optimize_network", {{"isLive", true}, {"complete", std::function{done}}});
+// The vendor account travels only over https and is never logged or shown. Main thread.
+class LMOptimizeNetworkViewController : public WListTableViewController {
+public:
+    // The opener's callback: success, the node addresses, and this screen for closing.
+    using Complete = LMLiveViewController::OptimizeComplete;
+
+    LMOptimizeNetworkViewController();
+    void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
+
+    bool isLive() const { return m_isLive; }
+    const std::shared_ptr<LMNetworkTitleCellItem>& mobileTitleItem() const { return m_mobileTitleItem; }
+    const std::shared_ptr<LMNetworkBtnCellItem>& mobileBtnItem() const { return m_mobileBtnItem; }
+    const std::shared_ptr<LMNetworkTitleCellItem>& districtTitleItem() const { return m_districtTitleItem; }
+    const std::shared_ptr<LMNetworkBtnCellItem>& districtBtnItem() const { return m_districtBtnItem; }
+    const std::shared_ptr<ui::Button>& commitButton() const { return m_commitButton; }
+
+    bool autoGenerateBackBarButtonItem() const override { return true; }
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
+                         const std::optional<ui::IndexPath>& indexPath) override;
+    void handleActionForCell(WTableViewCell& cell, const core::Value& object, const std::string& info) override;
+    void commitAction();
+
+    // The node addresses of a vendor reply for channel and view name, nullopt when it names none.
+    static std::optional<std::vector<std::string>> addressesFromReply(const core::Json& reply, const std::string& channel,
+                                                                      const std::string& viewName);
+    // The vendor lookup's address for a view name, nullopt unless the vendor root is https.
+    static std::optional<std::string> vendorAddress(const std::string& viewName, bool live);
+    // The live host's paths of the region list and of the view name, every name one escaped segment.
+    static std::string provincesPath(const std::string& carrier);
+    static std::string viewNamePath(const std::string& region, const std::string& carrier);
+    // The CDN host of a mode: the channel asked for and the key its answer comes under.
+    static std::string channelHost(bool live);
+
+private:
+    void loadCarriers();
+    void tapCarrierTitle(ui::TableView& tableView);
+    void tapRegionTitle(ui::TableView& tableView);
+    void lookUpNodes(const std::string& viewName);
+    void fail(const std::string& hint) { showHint(hint, 1); }
+    std::shared_ptr<net::HttpOperation> send(const std::string& path, net::Completion completion);
+
+    bool m_isLive = false;
+    Complete m_complete;
+    std::shared_ptr<LMNetworkTitleCellItem> m_mobileTitleItem, m_districtTitleItem;
+    std::shared_ptr<LMNetworkBtnCellItem> m_mobileBtnItem, m_districtBtnItem;
+    std::shared_ptr<ui::Button> m_commitButton;
+};

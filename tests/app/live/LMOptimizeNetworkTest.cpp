@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include "app/Classes/Settings/LMSettings.h"
+#include "app/account/WUser.h"
+#include "app/frame/LMHTTPManager.h"
+#include "app/kit/WNavigator.h"
+#include "app/kit/WTableSection.h"
+#include "app/live/LMEmojiHandler.h"
+#include "app/live/LMNetworkCells.h"
+#include "app/live/LMOptimizeNetworkViewController.h"
+#include "app/live/PZLiveManager.h"
+#include "app/live/PZLiveViewController.h"
+#include "app/playback/PZMediaPlayerView.h"
+#include "demo/LoopbackServer.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Device.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "testing/FakeMediaEngine.h"
+#include "testing/Fresh.h"
+#include "testing/LoggedEvents.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+using Json = core::Json;
+using lmdemo::Reply;
+
+class OptimizeTestRoot : public WViewController {};
+
+Reply envelope(const Json& value) { return Reply::json(Json{{"issucc", 1}, {"value", value}}); }
+
+class LiveHostTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        auto& map = WNavigator::navigator()->urlMap();
+        map.add("lm://root", "OptimizeTestRoot");
+        map.add("lm://optimize_network", "LMOptimizeNetworkViewController");
+        server.start();
+        engines = lmtest::installFakeMediaEngines();
+        URLAction::open("lm://root");
+        ui.runUntilIdle();
+    }
+
+    // Every request in flight answered and the screen settled.
+    void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            runUntil([&] {
+                return LMHTTPManager::liveManager()->client()->operationQueue()->operationCount() == 0 &&
+                       PZLiveRequest::liveManager()->client()->operationQueue()->operationCount() == 0;
+            });
+            ui.runUntilIdle();
+        }
+    }
+
+    std::vector<lmdemo::RecordedRequest> requests(const std::string& path) { return server.requests("live", path); }
+
+    lmdemo::LoopbackServer server;
+    lmtest::UIDriver ui;
+    std::shared_ptr<lmtest::FakeMediaEngines> engines;
+};
+
+// The live host's CDN lookups and the vendor double, as a deployment would answer them.
+class OptimizeNetworkTest : public LiveHostTest {
+protected:
+    void SetUp() override
+    {
+        LiveHostTest::SetUp();
+        server.reply("GET", "live", "/cdn/operators", envelope({"电信", "联通", "移动", "教育网"}));
+        server.route("GET", "live", "/cdn/provinces/*", [](const lmdemo::RecordedRequest&) { return envelope({"北京", "上海"}); });
+        server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("ct_east"); });
+        server.route("GET", "cdn", "/api/service-ip.action", [](const lmdemo::RecordedRequest& r) {
+            Json channels;
+            channels[r.param("channel")]["ct_east"]["ct"] = "10.0.0.1;10.0.0.2";
+            return Reply::json(Json{{"channels", channels}});
+        });
+    }
+
+    std::shared_ptr<LMOptimizeNetworkViewController> open(bool live)
+    {
+        LMOptimizeNetworkViewController::Complete done = [this](bool ok, std::optional<std::vector<std::string>> addresses,
+                                                                std::shared_ptr<ui::ViewController> screen) {
+            results.push_back({ok, addresses.value_or(std::vector<std::string>())});
+            EXPECT_EQ(screen, this->screen);
+        };
+        screen = std::dynamic_pointer_cast<LMOptimizeNetworkViewController>(
+            URLAction::openWithQuery("lm://optimize_network", {{"isLive", live}, {"complete", done}}));
+        EXPECT_TRUE(screen);
+        settle();
+        return screen;
+    }
+
+    std::vector<std::pair<bool, std::vector<std::string>>> results;
+    std::shared_ptr<LMOptimizeNetworkViewController> screen;
+};
+
+} // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, OptimizeTestRoot);
+
+TEST_F(OptimizeNetworkTest, CarrierRegionAndCommitReachTheVendorOverHttps)
+{
+    for (bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "recorded");
+        server.clearRequests();
+        results.clear();
+        open(live);
+        auto sent = requests("/cdn/operators");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_TRUE(sent[0].params.empty()) << "no parameters at all";
+        auto& rows = screen->oneDItems()->items;
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1], screen->mobileBtnItem());
+        EXPECT_EQ(screen->mobileBtnItem()->heightForTableView(*screen->tableView()), 116) << "four options on two lines";
+
+        // Choosing a carrier loads the regions at once.
+        ASSERT_TRUE(ui.tapText("电信"));
+        settle();
+        ASSERT_EQ(requests("/cdn/provinces/电信").size(), 1u);
+        EXPECT_EQ(screen->mobileTitleItem()->selectedBtn.get(), "电信");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[2], screen->districtBtnItem());
+        EXPECT_TRUE(screen->districtTitleItem()->selected.get());
+        ASSERT_TRUE(ui.tapText("上海"));
+        ui.runUntilIdle();
+        EXPECT_EQ(screen->districtTitleItem()->selectedBtn.get(), "上海");
+        if (live) {
+            EXPECT_TRUE(ui.writePNG(home() / "optimize-network.png"));
+        }
+
+        ASSERT_TRUE(ui.tapText("确定"));
+        settle();
+        const auto view = requests("/cdn/viewname/上海/电信");
+        ASSERT_EQ(view.size(), 1u);
+        const auto vendor = server.requests("cdn", "/api/service-ip.action");
+        ASSERT_EQ(vendor.size(), 1u);
+        EXPECT_TRUE(vendor[0].secure);
+        EXPECT_EQ(vendor[0].param("u"), LMSettings::shared().text("cdnAccount"));
+        EXPECT_EQ(vendor[0].param("p"), LMSettings::shared().text("cdnPassword"));
+        EXPECT_EQ(vendor[0].param("channel"), LMSettings::shared().text(live ? "livePullHost" : "recordStreamHost"));
+        EXPECT_EQ(vendor[0].param("viewname"), "ct_east");
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_TRUE(results[0].first);
+        EXPECT_EQ(results[0].second, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+        URLAction::open("lm://root");
+        ui.runUntilIdle();
+    }
+}
+
+TEST_F(OptimizeNetworkTest, NamesAreEscapedAndTheCarrierComesFirst)
+{
+    server.reply("GET", "live", "/cdn/operators", envelope({"A/B 网", "x?y#z"}));
+    open(false);
+    ASSERT_TRUE(ui.tapText("您所在的地区"));
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.findText("请选择运营商"));
+    EXPECT_EQ(server.requests().size(), 1u) << "nothing sent before a carrier";
+    advance(1.5);
+    ui.runUntilIdle();
+
+    ASSERT_TRUE(ui.tapText("A/B 网"));
+    settle();
+    auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].path, "/cdn/provinces/A/B 网") << "decoded by the server";
+    // Every name stays one segment, whatever it holds; the vendor's values are escaped too.
+    EXPECT_EQ(LMOptimizeNetworkViewController::provincesPath("A/B 网"), "/cdn/provinces/A%2FB%20%E7%BD%91");
+    EXPECT_EQ(LMOptimizeNetworkViewController::viewNamePath("上海", "x?y#z"), "cdn/viewname/%E4%B8%8A%E6%B5%B7/x%3Fy%23z");
+    const auto vendor = LMOptimizeNetworkViewController::vendorAddress("a&b=c", true);
+    ASSERT_TRUE(vendor);
+    EXPECT_TRUE(vendor->starts_with("https://cdn.example.test/api/service-ip.action?u="));
+    EXPECT_TRUE(vendor->ends_with("&viewname=a%26b%3Dc"));
+}
+
+TEST_F(OptimizeNetworkTest, FailuresShowHintsAndAnswerNothing)
+{
+    server.reply("GET", "live", "/cdn/operators", Reply::json(Json{{"issucc", 0}}));
+    open(false);
+    EXPECT_TRUE(ui.findText("获取运营商列表失败"));
+    EXPECT_FALSE(screen->oneDItems());
+
+    // A refused region list leaves the carrier step working.
+    server.reply("GET", "live", "/cdn/operators", envelope({"电信"}));
+    server.route("GET", "live", "/cdn/provinces/*", [](const lmdemo::RecordedRequest&) { return Reply::text("down", "text/plain", 502); });
+    screen->viewDidAppear(false);
+    settle();
+    ASSERT_TRUE(ui.tapText("电信"));
+    settle();
+    EXPECT_TRUE(screen->mobileTitleItem()->selected.get());
+    EXPECT_FALSE(screen->districtTitleItem()->selected.get());
+    EXPECT_EQ(screen->oneDItems()->items.size(), 3u);
+
+    // The host's refusal shows its reason; a vendor without addresses fails.
+    server.reply("GET", "live", "/cdn/viewname/*", Reply::json(Json{{"issucc", 0}, {"reason", "暂不支持该地区"}}));
+    screen->commitAction();
+    settle();
+    EXPECT_TRUE(ui.findText("暂不支持该地区"));
+    server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("ct_east"); });
+    server.reply("GET", "cdn", "/api/service-ip.action", Reply::json(Json{{"channels", Json::object()}}));
+    advance(2);
+    screen->commitAction();
+    settle();
+    EXPECT_TRUE(ui.findText("网络优化失败"));
+    EXPECT_TRUE(results.empty());
+
+    // A vendor root that is not https is never asked.
+    LMSettings::shared().setText("cdnServiceRoot", "http://cdn.example.test");
+    server.clearRequests();
+    screen->commitAction();
+    settle();
+    EXPECT_TRUE(server.requests("cdn", "/api/service-ip.action").empty());
+    EXPECT_TRUE(results.empty());
+}
+
+TEST(OptimizeNetworkReplyTest, AddressesComeFromTheChannelAskedOrTheLastEntry)
+{
+    const Json reply = Json::parse(R"({"channels": {
+        "pull.live.example.test": {"ct_east": {"ct": "1.1.1.1;2.2.2.2"}},
+        "push.live.example.test": {"ct_east": {"ct": "9.9.9.9"}}}})");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(LMOptimizeNetworkViewController::addressesFromReply(reply, "pull.live.example.test", "ct_east"), (V{"1.1.1.1", "2.2.2.2"}));
+    EXPECT_EQ(LMOptimizeNetworkViewController::addressesFromReply(reply, "other", "ct_east"), V{"9.9.9.9"}) << "the last text of the reply";
+    EXPECT_EQ(LMOptimizeNetworkViewController::addressesFromReply(Json::parse(R"({"channels": {"a": "x"}})"), "a", "v"), std::nullopt);
+    EXPECT_EQ(LMOptimizeNetworkViewController::addressesFromReply(Json::array(), "a", "v"), std::nullopt);
+    EXPECT_EQ(LMNetworkBtnCellItem::heightForCount(0), 20);
+    EXPECT_EQ(LMNetworkBtnCellItem::heightForCount(2), 68);
+    EXPECT_EQ(LMNetworkBtnCellItem::heightForCount(3), 116);
+}
+
+// MARK: older live room
+
+TEST_F(LiveHostTest, OlderRoomValidatesEntersAndLeavesWithOneLessonId)
+{
+    WUser::sharedInstance()->setUserID(Json("20260001"));
+    server.reply("GET", "live", "/validate/", envelope({{"teachingNow", true}, {"title", "直播"}, {"recordScreenRtmpUrl", "http://r/x.mp4"}}));
+    server.reply("GET", "live", "/entry", envelope({{"pullAddressScreenRtmp", "http://live.example.test/pull/s.flv"}, {"type", "live"}}));
+    server.reply("GET", "live", "/leave", envelope(nullptr));
+    auto screen = std::make_shared<PZLiveViewController>();
+    screen->initWithNavigatorURL("", {{"courseId", "1024"}, {"lessonId", "3"}, {"subLessonId", "1"}});
+    WNavigator::navigator()->visibleViewController()->navigationController()->pushViewController(screen, false);
+    settle();
+
+    const auto validate = requests("/validate/");
+    ASSERT_EQ(validate.size(), 1u);
+    EXPECT_TRUE(validate[0].secure);
+    EXPECT_EQ(validate[0].param("lesson"), "3");
+    EXPECT_EQ(validate[0].param("subLesson"), "1");
+    EXPECT_EQ(validate[0].param("imei"), core::Device::identifier()) << "an install id, not a hardware address";
+    EXPECT_EQ(validate[0].param("deviceid"), core::Device::identifier());
+    const auto entry = requests("/entry");
+    ASSERT_EQ(entry.size(), 1u);
+    EXPECT_EQ(entry[0].param("lessonId"), "3-1");
+    EXPECT_EQ(entry[0].param("sign"), core::UserDefaults::standard().stringForKey("SIGNKEY"));
+    EXPECT_TRUE(screen->isLive());
+    ASSERT_TRUE(engines->last());
+    EXPECT_EQ(engines->last()->url, "http://live.example.test/pull/s.flv");
+
+    // Back pauses and asks; "取消" resumes; "确定" leaves with the lesson id entry used.
+    screen->dismiss();
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("取消"));
+    ui.runUntilIdle();
+    screen->dismiss();
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.writePNG(home() / "older-room.png"));
+    ASSERT_TRUE(ui.tapText("确定"));
+    settle();
+    const auto leave = requests("/leave");
+    ASSERT_EQ(leave.size(), 1u);
+    EXPECT_EQ(leave[0].param("lessonId"), "3-1");
+    EXPECT_TRUE(leave[0].secure);
+}
+
+TEST_F(LiveHostTest, OlderRoomFailuresAndTheRecording)
+{
+    auto manager = PZLiveManager::sharedInstance();
+    std::vector<std::string> errors;
+    server.reply("GET", "live", "/validate/", Reply::text("down", "text/plain", 502));
+    manager->validateRoom("1", "2", "", [&](bool, const auto&, const auto&, const auto& error) { errors.push_back(error.value_or("")); });
+    settle();
+    server.reply("GET", "live", "/entry", Reply::text("down", "text/plain", 502));
+    manager->entryRoom("1", "2", "", [&](const auto&, const auto&, const auto& error) { errors.push_back(error.value_or("")); });
+    settle();
+    EXPECT_EQ(errors, (std::vector<std::string>{"直播间不存在或无权观看课程", "获取直播流失败"}));
+    EXPECT_EQ(requests("/validate/")[0].param("subLesson"), "");
+
+    // Two signs within a second differ and the later one stays.
+    const std::string a = manager->entrySign("1");
+    advance(0.25);
+    const std::string b = manager->entrySign("1");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(core::UserDefaults::standard().stringForKey("SIGNKEY"), b);
+
+    // A request without parameters carries no common ones.
+    server.reply("GET", "live", "/bare", envelope(nullptr));
+    PZLiveRequest::liveManager()->GET("bare", Json(), {});
+    settle();
+    EXPECT_TRUE(requests("/bare").at(0).params.empty());
+
+    // A room not taught plays its recording and never enters.
+    server.clearRequests();
+    server.reply("GET", "live", "/validate/", envelope({{"teachingNow", false}, {"recordScreenRtmpUrl", "http://live.example.test/r.mp4"}}));
+    auto screen = std::make_shared<PZLiveViewController>();
+    screen->initWithNavigatorURL("", {{"courseId", "1"}, {"lessonId", "2"}});
+    WNavigator::navigator()->visibleViewController()->navigationController()->pushViewController(screen, false);
+    settle();
+    EXPECT_TRUE(requests("/entry").empty());
+    ASSERT_TRUE(engines->last());
+    EXPECT_EQ(engines->last()->url, "http://live.example.test/r.mp4");
+}
+
+// MARK: emoji list
+
+TEST_F(LiveHostTest, EmojiListKeepsTheLastGoodTable)
+{
+    auto handler = LMEmojiHandler::sharedInstance();
+    server.reply("GET", "live", "/emojis", Reply::json(Json{{"issucc", 2}, {"value", Json::array({{{"id", "a"}, {"icon", "x"}}})}}));
+    handler->setupEmoji();
+    settle();
+    EXPECT_FALSE(handler->emojiDic());
+    EXPECT_TRUE(requests("/emojis").at(0).params.empty()) << "no parameters";
+
+    server.reply("GET", "live", "/emojis",
+                 envelope(Json::array({{{"id", "a"}, {"icon", "one"}}, {{"id", 7}, {"icon", "seven"}}, {{"icon", "lost"}}, {{"id", "a"}, {"icon", "two"}}})));
+    handler->setupEmoji();
+    settle();
+    ASSERT_TRUE(handler->emojiDic());
+    EXPECT_EQ(*handler->emojiDic(), (LMEmojiHandler::Table{{"a", "two"}, {"7", "seven"}}));
+
+    server.reply("GET", "live", "/emojis", envelope("not a list"));
+    handler->setupEmoji();
+    settle();
+    EXPECT_EQ(handler->emojiDic()->size(), 2u);
+}

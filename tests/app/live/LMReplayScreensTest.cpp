@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/catalog/LMCourseScheduleHeaderItem.h"
+#include "app/catalog/LMCourseScheduleLessonItem.h"
+#include "app/catalog/LMLessonModel.h"
+#include "app/catalog/LMTeacher.h"
+#include "app/frame/LMHTTPManager.h"
+#include "app/kit/WNavigator.h"
+#include "app/kit/WPRLMWrapper.h"
+#include "app/kit/WTableSection.h"
+#include "app/live/LMChatHistoryCellItem.h"
+#include "app/live/LMCourseSchedulePlayerController.h"
+#include "app/live/LMLocalPlayerViewController.h"
+#include "app/playback/LMFileManager.h"
+#include "app/playback/LMMediaPlayer.h"
+#include "app/playback/LMPlayBackTimeManager.h"
+#include "app/playback/LMPlayerHistoryView.h"
+#include "app/playback/LMPlayerToolSideView.h"
+#include "demo/LoopbackServer.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/Url.h"
+#include "platform/services/HostedAnalytics.h"
+#include "platform/ui/TableView.h"
+#include "testing/FakeMediaEngine.h"
+#include "testing/Fresh.h"
+#include "testing/LoggedEvents.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+using Json = core::Json;
+using lmdemo::Reply;
+
+class ReplayTestRoot : public WViewController {};
+
+Reply envelope(const Json& value) { return Reply::json(Json{{"issucc", 1}, {"value", value}}); }
+
+Json history(int count, int from = 0)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{"sendTime", 1.0 + i}, {"senderId", "u" + std::to_string(from + i)}, {"senderNickName", "N"}, {"value", "line"}});
+    return rows;
+}
+
+class ReplayScreensTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+        auto& map = WNavigator::navigator()->urlMap();
+        map.add("lm://root", "ReplayTestRoot");
+        map.add("lm://local_player", "LMLocalPlayerViewController");
+        map.add("lm://player", "LMCourseSchedulePlayerController");
+        server.start();
+        server.reply("GET", "live", "/chatRecords", envelope(Json::array()));
+        engines = lmtest::installFakeMediaEngines();
+        URLAction::open("lm://root");
+        ui.runUntilIdle();
+    }
+
+    void settle()
+    {
+        auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
+        for (int pass = 0; pass < 3; ++pass) {
+            runUntil([&] { return queue->operationCount() == 0; });
+            ui.runUntilIdle();
+        }
+    }
+
+    std::vector<lmdemo::RecordedRequest> requests(const std::string& path) { return server.requests("live", "/" + path); }
+
+    // A downloaded lesson's file in the download folder.
+    std::string downloaded(const std::string& name)
+    {
+        const auto path = LMFileManager::sharedInstance()->mp4FileDirectory() / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "video";
+        return path.string();
+    }
+
+    template <class T>
+    std::shared_ptr<T> open(const std::string& route, const core::ValueMap& query)
+    {
+        auto screen = std::dynamic_pointer_cast<T>(URLAction::openWithQuery(route, query));
+        EXPECT_TRUE(screen);
+        settle();
+        return screen;
+    }
+
+    bool onScreen(const std::shared_ptr<ui::ViewController>& screen) { return WNavigator::navigator()->visibleViewController() == screen; }
+    std::shared_ptr<lmtest::FakeMediaEngine> engine() { return engines->last(); }
+
+    lmdemo::LoopbackServer server;
+    lmtest::UIDriver ui;
+    std::shared_ptr<lmtest::FakeMediaEngines> engines;
+};
+
+} // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, ReplayTestRoot);
+
+// MARK: downloaded-lesson replay
+
+TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
+{
+    server.route("GET", "live", "/chatRecords", [](const lmdemo::RecordedRequest& r) {
+        if (r.param("start") == "0")
+            return envelope(history(50));
+        if (r.param("start") == "50")
+            return envelope(history(12, 50));
+        return Reply::text("gone", "text/plain", 500);
+    });
+    const std::string file = downloaded("lesson-1.mp4");
+    auto screen = open<LMLocalPlayerViewController>(
+        "lm://local_player", {{"path", file}, {"title", "第1课 发音"}, {"courseId", "1234"}, {"lessonId", "1-2-2"}});
+    ASSERT_TRUE(engine());
+    EXPECT_EQ(engine()->url, std::filesystem::canonical(file).string());
+    EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
+    EXPECT_TRUE(ui.findText("第1课 发音"));
+    EXPECT_FALSE(screen->live());
+    EXPECT_FALSE(screen->sideView()->isHidden()) << "recorded form: rate and back ten seconds";
+
+    auto first = requests("chatRecords");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].param("courseId"), "1234");
+    EXPECT_EQ(first[0].param("lessonId"), "1-2-2") << "sent as the opener composed it";
+    EXPECT_EQ(first[0].param("length"), "50");
+    EXPECT_FALSE(first[0].param("keyfrom").empty()) << "the request layer's fields";
+    for (const char* live : {"isTest", "isLive", "version", "r"})
+        EXPECT_FALSE(first[0].params.count(live)) << live;
+    auto wrapper = screen->prlmWrapper();
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(screen->currentIndex(), 50u);
+    EXPECT_TRUE(wrapper->hasMore());
+
+    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+    settle();
+    EXPECT_EQ(requests("chatRecords").back().param("start"), "50");
+    EXPECT_EQ(screen->currentIndex(), 62u);
+    EXPECT_FALSE(wrapper->hasMore());
+    EXPECT_EQ(screen->oneDItems()->items.size(), 62u);
+
+    // A failed page changes nothing; a value that is no list empties the list on a refresh.
+    wrapper->setHasMore(true);
+    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+    settle();
+    EXPECT_EQ(screen->chatItems().size(), 62u);
+    EXPECT_TRUE(wrapper->hasMore());
+    server.reply("GET", "live", "/chatRecords", envelope({{"rows", 1}}));
+    screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
+    settle();
+    EXPECT_TRUE(screen->chatItems().empty());
+    EXPECT_EQ(screen->currentIndex(), 0u);
+    EXPECT_FALSE(wrapper->hasMore());
+}
+
+TEST_F(ReplayScreensTest, LocalReplayIdsStayTextAndOnlyDownloadsPlay)
+{
+    const std::string file = downloaded("lesson-2.mp4");
+    struct Case {
+        const char* name;
+        core::ValueMap query;
+        std::string courseId;
+        bool plays;
+    };
+    const std::filesystem::path outside = home() / "elsewhere.mp4";
+    std::ofstream(outside) << "x";
+    const Case cases[] = {
+        {"number", {{"path", file}, {"courseId", 1234}}, "1234", true},
+        {"long text id", {{"path", file}, {"courseId", "98765432109"}}, "98765432109", true},
+        {"absent", {{"path", file}}, "0", true},
+        {"file outside the downloads", {{"path", outside.string()}, {"courseId", "1"}}, "1", false},
+        {"climbing out", {{"path", (LMFileManager::sharedInstance()->mp4FileDirectory() / ".." / ".." / "elsewhere.mp4").string()}}, "0", false},
+        {"the folder itself", {{"path", LMFileManager::sharedInstance()->mp4FileDirectory().string()}}, "0", false},
+        {"no path", {}, "0", false},
+    };
+    // Written out as an address, the route carries its texts in it.
+    auto linked = std::dynamic_pointer_cast<LMLocalPlayerViewController>(
+        URLAction::open("lm://local_player?path=" + net::percentEncode(file) + "&title=%E7%AC%AC1%E8%AF%BE&courseId=12&lessonId=3-4"));
+    ASSERT_TRUE(linked);
+    settle();
+    EXPECT_EQ(linked->localVideoPath(), std::filesystem::canonical(file).string());
+    EXPECT_EQ(linked->inTitle(), "第1课");
+    EXPECT_EQ(linked->courseId(), "12");
+    EXPECT_EQ(linked->lessonId(), "3-4");
+    linked->_dismiss();
+    ui.runUntilIdle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        const size_t before = engines->made.size();
+        auto screen = open<LMLocalPlayerViewController>("lm://local_player", c.query);
+        EXPECT_EQ(requests("chatRecords").at(0).param("courseId"), c.courseId);
+        EXPECT_EQ(engines->made.size() > before, c.plays);
+        EXPECT_EQ(screen->wNavigationItem()->title(), "") << "no title without one";
+        screen->_dismiss();
+        ui.runUntilIdle();
+    }
+}
+
+TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
+{
+    const std::string file = std::filesystem::canonical(downloaded("lesson-3.mp4")).string();
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", file}, {"courseId", "7"}});
+    engine()->length = 1200;
+    engine()->reportLoadState(media::LoadState::Playable);
+    advance(300);
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->playBackTime(), 300);
+
+    screen->dismiss();
+    ui.runUntilIdle();
+    server.clearRequests();
+    ASSERT_TRUE(ui.tapText("确定"));
+    ui.runUntilIdle();
+    settle();
+    EXPECT_FALSE(onScreen(screen));
+    EXPECT_FALSE(screen->mediaPlayer());
+    EXPECT_TRUE(requests("leave").empty()) << "a download tells the host nothing";
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->playBackTime(), 0);
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 300);
+    EXPECT_EQ(lmtest::eventsNamed("RecordQuitBtn").size(), 1u);
+
+    auto again = open<LMLocalPlayerViewController>("lm://local_player", {{"path", file}, {"courseId", "7"}});
+    engine()->reportLoadState(media::LoadState::Playable);
+    ASSERT_TRUE(again->historyView());
+    EXPECT_EQ(again->historyView()->historyTime(), 300);
+    EXPECT_TRUE(ui.writePNG(home() / "local-replay.png"));
+}
+
+TEST_F(ReplayScreensTest, LocalReplayShowsNoNetworkAlerts)
+{
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-4.mp4")}});
+    net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
+    advance(5);
+    ui.runUntilIdle();
+    EXPECT_FALSE(ui.findText("数据加载失败"));
+    EXPECT_TRUE(requests("validateAndEntry").empty());
+    engine()->reportPlaybackState(media::PlaybackState::Interrupted);
+    EXPECT_EQ(lmtest::eventsNamed("RecordBreak").size(), 1u);
+}
+
+// MARK: schedule replay
+
+namespace {
+
+struct Schedule {
+    std::shared_ptr<LMCourseScheduleHeaderItem> chapter;
+    std::vector<std::shared_ptr<LMCourseScheduleLessonItem>> lessons;
+};
+
+Schedule makeSchedule(int count)
+{
+    Schedule s;
+    s.chapter = std::make_shared<LMCourseScheduleHeaderItem>();
+    s.chapter->title = "第一章";
+    for (int i = 0; i < count; ++i) {
+        auto row = std::make_shared<LMCourseScheduleLessonItem>();
+        row->title = "第" + std::to_string(i + 1) + "课";
+        row->lesson = std::make_shared<LMLessonModel>();
+        row->lesson->videoUrl = "http://live.example.test/record/l" + std::to_string(i + 1) + ".mp4";
+        s.lessons.push_back(row);
+        s.chapter->subList.push_back(row);
+    }
+    s.chapter->setSelected(true);
+    return s;
+}
+
+} // namespace
+
+TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
+{
+    Schedule s = makeSchedule(3);
+    auto rows = std::make_shared<WListTableViewController::Items>();
+    rows->push_back(s.chapter);
+    rows->insert(rows->end(), s.lessons.begin(), s.lessons.end());
+    auto teachers = std::make_shared<std::vector<std::shared_ptr<LMTeacher>>>();
+    for (const char* name : {"林老师", "王老师", "Amy"}) {
+        auto t = std::make_shared<LMTeacher>();
+        t->name = name;
+        teachers->push_back(t);
+    }
+    int completed = 0;
+    auto screen = open<LMCourseSchedulePlayerController>("lm://player", {{"courseInfos", rows},
+                                                                          {"teachers", teachers},
+                                                                          {"playingItem", s.lessons[0]},
+                                                                          {"title", "口语课"},
+                                                                          {"complete", std::function<void()>([&] { ++completed; })}});
+    ASSERT_TRUE(engine());
+    EXPECT_EQ(engine()->url, "http://live.example.test/record/l1.mp4");
+    EXPECT_EQ(screen->wNavigationItem()->title(), "第1课");
+    EXPECT_EQ(screen->subTitle(), "口语课");
+    EXPECT_EQ(s.lessons[0]->playStatus.get(), 2);
+    auto& list = screen->oneDItems()->items;
+    ASSERT_EQ(list.size(), 5u) << "teachers row, chapter and three lessons";
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMPlayerTeacherItem>(list[0]));
+
+    // The teachers row: three controls 14, 78 and 142 points from the left.
+    auto cell = std::dynamic_pointer_cast<LMPlayerTeacherCell>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    cell->layoutIfNeeded();
+    ASSERT_EQ(cell->teacherButtons().size(), 3u);
+    EXPECT_EQ(cell->teacherButtons()[1]->frame().origin.x, 78);
+    EXPECT_EQ(cell->teacherButtons()[2]->frame().origin.x, 142);
+
+    // Another lesson plays it; the playing one changes nothing.
+    screen->didSelectObject(s.lessons[1], *screen->tableView(), ui::IndexPath{0, 3});
+    settle();
+    advance(1);
+    settle();
+    EXPECT_EQ(s.lessons[0]->playStatus.get(), 0);
+    EXPECT_EQ(s.lessons[1]->playStatus.get(), 2);
+    EXPECT_EQ(screen->wNavigationItem()->title(), "第2课");
+    EXPECT_EQ(engine()->url, "http://live.example.test/record/l2.mp4");
+    const size_t players = engines->made.size();
+    screen->didSelectObject(s.lessons[1], *screen->tableView(), ui::IndexPath{0, 3});
+    advance(1);
+    settle();
+    EXPECT_EQ(engines->made.size(), players);
+
+    // Pause and play show on the row.
+    engine()->reportPlaybackState(media::PlaybackState::Playing);
+    screen->playerControl();
+    EXPECT_EQ(s.lessons[1]->playStatus.get(), 1);
+    engine()->reportPlaybackState(media::PlaybackState::Paused);
+    screen->playerControl();
+    EXPECT_EQ(s.lessons[1]->playStatus.get(), 2);
+
+    // Folding the chapter at position 1 removes rows 2 to 4, unfolding brings them back.
+    screen->didSelectObject(s.chapter, *screen->tableView(), ui::IndexPath{0, 1});
+    EXPECT_FALSE(s.chapter->selected.get());
+    EXPECT_EQ(list.size(), 2u);
+    screen->didSelectObject(s.chapter, *screen->tableView(), ui::IndexPath{0, 1});
+    EXPECT_TRUE(s.chapter->selected.get());
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[2], s.lessons[0]);
+    EXPECT_TRUE(ui.writePNG(home() / "schedule-replay.png"));
+
+    // Quitting: every row idle, the detail told once, no "leave".
+    server.clearRequests();
+    screen->_dismiss();
+    screen->_dismiss();
+    ui.runUntilIdle();
+    EXPECT_EQ(completed, 1);
+    for (const auto& row : s.lessons)
+        EXPECT_EQ(row->playStatus.get(), 0);
+    EXPECT_FALSE(onScreen(screen));
+    EXPECT_TRUE(requests("leave").empty());
+}
+
+TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
+{
+    Schedule s = makeSchedule(1);
+    auto rows = std::make_shared<WListTableViewController::Items>(WListTableViewController::Items{s.chapter, s.lessons[0]});
+    auto screen = open<LMCourseSchedulePlayerController>("lm://player", {{"courseInfos", rows}, {"playingItem", s.lessons[0]}});
+    screen->fetchInfoFail();
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("重新加载"));
+    ui.runUntilIdle();
+    const size_t players = engines->made.size();
+    screen->_dismiss();
+    advance(2);
+    settle();
+    EXPECT_EQ(engines->made.size(), players) << "the retry died with the screen";
+    EXPECT_EQ(s.lessons[0]->playStatus.get(), 0);
+}
