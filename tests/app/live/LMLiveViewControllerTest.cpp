@@ -41,11 +41,14 @@
 #include "testing/Fresh.h"
 #include "testing/LoggedEvents.h"
 #include "testing/UIDriver.h"
+#include "tests/app/live/LiveTestSupport.h"
 
 namespace {
 
 using Json = core::Json;
 using lmdemo::Reply;
+using livetest::envelope;
+using livetest::history;
 
 // The screen the live screen is pushed onto.
 class LiveTestRoot : public WViewController {};
@@ -60,46 +63,16 @@ Json entryValue(bool teaching, Json extra = Json::object())
     value.update(extra);
     return value;
 }
-Reply envelope(const Json& value) { return Reply::json(Json{{"issucc", 1}, {"value", value}}); }
 
-Json history(int count, int from = 0)
-{
-    Json rows = Json::array();
-    for (int i = 0; i < count; ++i)
-        rows.push_back({{"sendTime", 1.0 + i}, {"senderId", "u" + std::to_string(from + i)}, {"senderNickName", "N"}, {"value", "line"}});
-    return rows;
-}
-
-class LMLiveViewControllerTest : public lmtest::Fresh {
+class LMLiveViewControllerTest : public livetest::LiveHostTest {
 protected:
     void SetUp() override
     {
-        Fresh::SetUp();
-        services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
-        auto& map = WNavigator::navigator()->urlMap();
-        map.add("lm://root", "LiveTestRoot");
-        map.add("lm://live", "LMLiveViewController");
-        map.add("lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "LMLiveViewController");
-        server.start();
-        server.reply("GET", "live", "/chatRecords", envelope(Json::array()));
-        engines = lmtest::installFakeMediaEngines();
-        URLAction::open("lm://root");
-        ui.runUntilIdle();
+        setUpLiveHost("LiveTestRoot", {{"lm://live", "LMLiveViewController"},
+                                       {"lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "LMLiveViewController"}});
     }
 
     void entry(const Json& value) { server.reply("GET", "live", "/validateAndEntry", envelope(value)); }
-    std::vector<lmdemo::RecordedRequest> requests(const std::string& path) { return server.requests("live", "/" + path); }
-
-    // Lets every live-host request in flight finish and the screen settle.
-    void settle()
-    {
-        auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
-        // A reply may start an animated refresh that sends the next request.
-        for (int pass = 0; pass < 3; ++pass) {
-            runUntil([&] { return queue->operationCount() == 0; });
-            ui.runUntilIdle();
-        }
-    }
 
     // The same without moving the virtual clock, for timing checks.
     void settleInPlace()
@@ -120,13 +93,9 @@ protected:
         return screen;
     }
 
-    std::shared_ptr<lmtest::FakeMediaEngine> engine() { return engines->last(); }
     bool onScreen() { return WNavigator::navigator()->visibleViewController() == screen; }
     std::string storedSign() { return core::UserDefaults::standard().stringForKey("SIGNKEY"); }
 
-    lmdemo::LoopbackServer server;
-    lmtest::UIDriver ui;
-    std::shared_ptr<lmtest::FakeMediaEngines> engines;
     std::shared_ptr<LMLiveViewController> screen;
 };
 

@@ -28,51 +28,25 @@
 #include "testing/Fresh.h"
 #include "testing/LoggedEvents.h"
 #include "testing/UIDriver.h"
+#include "tests/app/live/LiveTestSupport.h"
 
 namespace {
 
 using Json = core::Json;
 using lmdemo::Reply;
+using livetest::envelope;
+using livetest::history;
 
 class ReplayTestRoot : public WViewController {};
 
-Reply envelope(const Json& value) { return Reply::json(Json{{"issucc", 1}, {"value", value}}); }
 
-Json history(int count, int from = 0)
-{
-    Json rows = Json::array();
-    for (int i = 0; i < count; ++i)
-        rows.push_back({{"sendTime", 1.0 + i}, {"senderId", "u" + std::to_string(from + i)}, {"senderNickName", "N"}, {"value", "line"}});
-    return rows;
-}
-
-class ReplayScreensTest : public lmtest::Fresh {
+class ReplayScreensTest : public livetest::LiveHostTest {
 protected:
     void SetUp() override
     {
-        Fresh::SetUp();
-        services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
-        auto& map = WNavigator::navigator()->urlMap();
-        map.add("lm://root", "ReplayTestRoot");
-        map.add("lm://local_player", "LMLocalPlayerViewController");
-        map.add("lm://player", "LMCourseSchedulePlayerController");
-        server.start();
-        server.reply("GET", "live", "/chatRecords", envelope(Json::array()));
-        engines = lmtest::installFakeMediaEngines();
-        URLAction::open("lm://root");
-        ui.runUntilIdle();
+        setUpLiveHost("ReplayTestRoot", {{"lm://local_player", "LMLocalPlayerViewController"},
+                                         {"lm://player", "LMCourseSchedulePlayerController"}});
     }
-
-    void settle()
-    {
-        auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
-        for (int pass = 0; pass < 3; ++pass) {
-            runUntil([&] { return queue->operationCount() == 0; });
-            ui.runUntilIdle();
-        }
-    }
-
-    std::vector<lmdemo::RecordedRequest> requests(const std::string& path) { return server.requests("live", "/" + path); }
 
     // A downloaded lesson's file in the download folder.
     std::string downloaded(const std::string& name)
@@ -93,11 +67,6 @@ protected:
     }
 
     bool onScreen(const std::shared_ptr<ui::ViewController>& screen) { return WNavigator::navigator()->visibleViewController() == screen; }
-    std::shared_ptr<lmtest::FakeMediaEngine> engine() { return engines->last(); }
-
-    lmdemo::LoopbackServer server;
-    lmtest::UIDriver ui;
-    std::shared_ptr<lmtest::FakeMediaEngines> engines;
 };
 
 } // namespace

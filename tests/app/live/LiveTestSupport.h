@@ -1,0 +1,71 @@
+#pragma once
+
+// Shared by the live and replay screens' tests: the live host on loopback with an empty chat
+// history, fake media engines, and a root screen to push the screen under test onto.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/frame/LMHTTPManager.h"
+#include "app/kit/WNavigator.h"
+#include "demo/LoopbackServer.h"
+#include "platform/services/HostedAnalytics.h"
+#include "testing/FakeMediaEngine.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+namespace livetest {
+
+using Json = core::Json;
+
+inline lmdemo::Reply envelope(const Json& value) { return lmdemo::Reply::json(Json{{"issucc", 1}, {"value", value}}); }
+
+// count chat-history records from senders "u<from>" on.
+inline Json history(int count, int from = 0)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{"sendTime", 1.0 + i}, {"senderId", "u" + std::to_string(from + i)}, {"senderNickName", "N"}, {"value", "line"}});
+    return rows;
+}
+
+class LiveHostTest : public lmtest::Fresh {
+protected:
+    // rootClass: a registered screen class "lm://root" opens; routes: the screens under test.
+    void setUpLiveHost(const char* rootClass, const std::vector<std::pair<const char*, const char*>>& routes)
+    {
+        Fresh::SetUp();
+        services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+        auto& map = WNavigator::navigator()->urlMap();
+        map.add("lm://root", rootClass);
+        for (const auto& [route, cls] : routes)
+            map.add(route, cls);
+        server.start();
+        server.reply("GET", "live", "/chatRecords", envelope(Json::array()));
+        engines = lmtest::installFakeMediaEngines();
+        URLAction::open("lm://root");
+        ui.runUntilIdle();
+    }
+
+    std::vector<lmdemo::RecordedRequest> requests(const std::string& path) { return server.requests("live", "/" + path); }
+
+    // Lets every live-host request in flight finish and the screen settle.
+    void settle()
+    {
+        auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
+        // A reply may start an animated refresh that sends the next request.
+        for (int pass = 0; pass < 3; ++pass) {
+            runUntil([&] { return queue->operationCount() == 0; });
+            ui.runUntilIdle();
+        }
+    }
+
+    std::shared_ptr<lmtest::FakeMediaEngine> engine() { return engines->last(); }
+
+    lmdemo::LoopbackServer server;
+    lmtest::UIDriver ui;
+    std::shared_ptr<lmtest::FakeMediaEngines> engines;
+};
+
+} // namespace livetest
