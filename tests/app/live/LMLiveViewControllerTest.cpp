@@ -293,14 +293,7 @@ TEST_F(LMLiveViewControllerTest, TwoLiveEntriesMakeOneSubscriptionAndOneChain)
 
 TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
 {
-    server.route("GET", "live", "/chatRecords", [](const lmdemo::RecordedRequest& r) {
-        const std::string start = r.param("start");
-        if (start == "0")
-            return envelope(history(50));
-        if (start == "50")
-            return envelope(history(12, 50));
-        return Reply::text("gone", "text/plain", 500);
-    });
+    serveTwoHistoryPages();
     entry(entryValue(false));
     open();
     auto wrapper = screen->prlmWrapper();
@@ -309,12 +302,7 @@ TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
     EXPECT_EQ(screen->currentIndex(), 50u);
     EXPECT_TRUE(wrapper->hasMore());
 
-    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
-    settle();
-    EXPECT_EQ(requests("chatRecords").back().param("start"), "50");
-    EXPECT_EQ(screen->currentIndex(), 62u);
-    EXPECT_FALSE(wrapper->hasMore());
-    EXPECT_EQ(screen->oneDItems()->items.size(), 62u);
+    loadSecondPage(*screen, *wrapper);
 
     // A later page that fails keeps the rows and leaves more on offer.
     wrapper->setHasMore(true);

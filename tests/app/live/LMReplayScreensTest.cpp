@@ -77,13 +77,7 @@ LM_REGISTER_CLASS(ui::ViewController, ReplayTestRoot);
 
 TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
 {
-    server.route("GET", "live", "/chatRecords", [](const lmdemo::RecordedRequest& r) {
-        if (r.param("start") == "0")
-            return envelope(history(50));
-        if (r.param("start") == "50")
-            return envelope(history(12, 50));
-        return Reply::text("gone", "text/plain", 500);
-    });
+    serveTwoHistoryPages();
     const std::string file = downloaded("lesson-1.mp4");
     auto screen = open<LMLocalPlayerViewController>(
         "lm://local_player", {{"path", file}, {"title", "第1课 发音"}, {"courseId", "1234"}, {"lessonId", "1-2-2"}});
@@ -107,12 +101,7 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     EXPECT_EQ(screen->currentIndex(), 50u);
     EXPECT_TRUE(wrapper->hasMore());
 
-    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
-    settle();
-    EXPECT_EQ(requests("chatRecords").back().param("start"), "50");
-    EXPECT_EQ(screen->currentIndex(), 62u);
-    EXPECT_FALSE(wrapper->hasMore());
-    EXPECT_EQ(screen->oneDItems()->items.size(), 62u);
+    loadSecondPage(*screen, *wrapper);
 
     // A failed page changes nothing; a value that is no list empties the list on a refresh.
     wrapper->setHasMore(true);

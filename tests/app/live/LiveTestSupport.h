@@ -9,6 +9,7 @@
 
 #include "app/frame/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
+#include "app/kit/WPRLMWrapper.h"
 #include "demo/LoopbackServer.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/FakeMediaEngine.h"
@@ -62,6 +63,30 @@ protected:
     }
 
     std::shared_ptr<lmtest::FakeMediaEngine> engine() { return engines->last(); }
+
+    // The chat history in two pages, 50 lines and then 12; any later page fails.
+    void serveTwoHistoryPages()
+    {
+        server.route("GET", "live", "/chatRecords", [](const lmdemo::RecordedRequest& r) {
+            if (r.param("start") == "0")
+                return envelope(history(50));
+            if (r.param("start") == "50")
+                return envelope(history(12, 50));
+            return lmdemo::Reply::text("gone", "text/plain", 500);
+        });
+    }
+
+    // Loads the second page through the screen's load-more: it asks from line 50 and is the last.
+    template <class Screen>
+    void loadSecondPage(Screen& screen, WPRLMWrapper& wrapper)
+    {
+        screen.scrollView_didTriggerLoadMore(*screen.tableView(), wrapper);
+        settle();
+        EXPECT_EQ(requests("chatRecords").back().param("start"), "50");
+        EXPECT_EQ(screen.currentIndex(), 62u);
+        EXPECT_FALSE(wrapper.hasMore());
+        EXPECT_EQ(screen.oneDItems()->items.size(), 62u);
+    }
 
     lmdemo::LoopbackServer server;
     lmtest::UIDriver ui;
