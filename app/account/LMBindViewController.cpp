@@ -1,7 +1,7 @@
 #include "app/account/LMBindViewController.h"
 
 #include "app/account/WUser.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

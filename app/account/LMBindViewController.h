@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/frame/LMHTTPManager.h"
-#include "app/frame/LMTextField.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/Classes/Rows/LMTextField.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/RunLoop.h"

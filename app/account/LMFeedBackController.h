@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/frame/LMTextField.h"
+#include "app/Classes/Rows/LMTextField.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WViewController.h"
 #include "platform/ui/AlertView.h"

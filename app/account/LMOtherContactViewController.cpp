@@ -2,7 +2,7 @@
 
 #include "app/account/LMContact.h"
 #include "app/account/LMCourseDetailContactItem.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"

@@ -4,7 +4,7 @@
 #include "app/account/WUser.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/commerce/LMAccountManager.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/kit/UIView+Sizes.h"

@@ -2,7 +2,7 @@
 
 #include "app/catalog/LMCourseInfoCellItem.h"
 #include "app/catalog/LMScrollToTopButton.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"

@@ -1,6 +1,6 @@
 #include "app/catalog/LMCourseDetailTeacherButton.h"
 
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"

@@ -1,7 +1,7 @@
 #include "app/catalog/LMCourseLoginCellItem.h"
 
 #include "app/catalog/LMCellAction.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UITableViewCell+Background.h"

@@ -7,7 +7,7 @@
 #include "app/catalog/LMScrollToTopButton.h"
 #include "app/catalog/LMTopicCellItem.h"
 #include "app/catalog/PZLevelHeaderScrollView.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WListTableViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

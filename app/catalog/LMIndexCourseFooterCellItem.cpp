@@ -1,7 +1,7 @@
 #include "app/catalog/LMIndexCourseFooterCellItem.h"
 
 #include "app/catalog/LMCellAction.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UITableViewCell+Background.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

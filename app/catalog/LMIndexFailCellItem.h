@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/frame/LMNoMsgCellItem.h"
+#include "app/Classes/Rows/LMNoMsgCellItem.h"
 #include "platform/ui/Button.h"
 
 // The discover screen's failed load: the empty-state picture with a reload button, as high as

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "app/catalog/LMCellAction.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

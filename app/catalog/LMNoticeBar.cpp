@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "app/catalog/LMMyCourseModel.h"
-#include "app/frame/LMHTTPManager.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

@@ -1,7 +1,7 @@
 #include "app/catalog/LMTopicCellItem.h"
 
 #include "app/catalog/LMCellAction.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UITableViewCell+Background.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Control.h"

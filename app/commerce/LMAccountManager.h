@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/commerce/LMRecordCellItem.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WObject.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Observable.h"

@@ -1,7 +1,7 @@
 #include "app/commerce/LMAddressEditViewController.h"
 
 #include "app/account/LMBindViewController.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

@@ -1,7 +1,7 @@
 #include "app/commerce/LMAddressManager.h"
 
 #include "app/account/WUser.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"

@@ -1,9 +1,9 @@
 #include "app/commerce/LMFreeSubmitViewController.h"
 
 #include "app/commerce/LMCourseRemindCellItem.h"
-#include "app/frame/LMEmptyCellItem.h"
-#include "app/frame/LMHTTPManager.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Rows/LMEmptyCellItem.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/net/Url.h"
 

@@ -6,7 +6,7 @@
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMExpressInfoViewController.h"
 #include "app/commerce/LMSuveyModel.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"

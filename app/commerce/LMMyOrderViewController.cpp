@@ -1,8 +1,8 @@
 #include "app/commerce/LMMyOrderViewController.h"
 
 #include "app/commerce/LMOrderItem.h"
-#include "app/frame/LMHTTPManager.h"
-#include "app/frame/LMTablePlaceHolderItem.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/Classes/Rows/LMTablePlaceHolderItem.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"

@@ -1,6 +1,6 @@
 #include "app/commerce/LMOrderDetailViewController.h"
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"

@@ -2,7 +2,7 @@
 
 #include "app/account/WUser.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"

@@ -8,7 +8,7 @@
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/frame/LMZamraShareHandler.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WImageCache.h"
 #include "app/kit/WHelpers.h"

@@ -1,7 +1,7 @@
 #include "app/frame/LMRootViewController.h"
 
 #include "app/account/WUser.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController+TabBase.h"

@@ -1,6 +1,6 @@
 #include "app/live/LMEmojiHandler.h"
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/live/LMLiveViewController.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"

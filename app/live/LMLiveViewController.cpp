@@ -6,8 +6,8 @@
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
-#include "app/frame/LMHTTPManager.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/LMLiveAlertView.h"
 #include "app/messages/PZPushClient.h"
 #include "app/kit/UIViewController+Navigation.h"

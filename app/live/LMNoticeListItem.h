@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/frame/LMNoMsgCellItem.h"
+#include "app/Classes/Rows/LMNoMsgCellItem.h"
 #include "app/kit/WTableViewCell.h"
 #include "app/kit/WTableViewCellItem.h"
 #include "platform/ui/AttributedString.h"

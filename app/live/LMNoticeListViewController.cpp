@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WTableSection.h"
 #include "app/live/LMNoticeListItem.h"

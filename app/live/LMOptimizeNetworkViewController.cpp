@@ -1,7 +1,7 @@
 #include "app/live/LMOptimizeNetworkViewController.h"
 
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WTableSection.h"
 #include "app/live/LMLiveViewController.h"

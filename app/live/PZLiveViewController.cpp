@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIViewController+Navigation.h"
 #include "app/kit/WHelpers.h"

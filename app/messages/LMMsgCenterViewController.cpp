@@ -1,7 +1,7 @@
 #include "app/messages/LMMsgCenterViewController.h"
 
 #include "app/kit/WHelpers.h"
-#include "app/frame/LMNoMsgCellItem.h"
+#include "app/Classes/Rows/LMNoMsgCellItem.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WListTableViewController.h"
 #include "app/messages/LMMsgCellItem.h"
 

@@ -3,7 +3,7 @@
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/LMSettingViewController.h"
 #include "app/account/WUser.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Dispatch.h"

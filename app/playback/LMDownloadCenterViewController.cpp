@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/catalog/LMCourseDetailViewController.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/LMLiveAlertView.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WHelpers.h"

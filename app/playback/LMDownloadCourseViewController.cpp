@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/catalog/LMCourseDetailViewController.h"
-#include "app/frame/LMTablePlaceHolderItem.h"
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Rows/LMTablePlaceHolderItem.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/LMLiveAlertView.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WHelpers.h"

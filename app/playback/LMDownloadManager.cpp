@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cctype>
 
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/catalog/LMDownloadCourseItem.h"
 #include "app/catalog/LMLessonModel.h"
 #include "app/kit/WViewController.h"

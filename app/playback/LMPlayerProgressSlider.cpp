@@ -1,7 +1,7 @@
 #include "app/playback/LMPlayerProgressSlider.h"
 
 #include <algorithm>
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"

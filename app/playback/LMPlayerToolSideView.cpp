@@ -1,7 +1,7 @@
 #include "app/playback/LMPlayerToolSideView.h"
 
 #include <cstdio>
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "platform/ui/Image.h"
 

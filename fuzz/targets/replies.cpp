@@ -24,7 +24,7 @@
 #include "app/live/LMChatHistoryCellItem.h"
 #include "app/messages/LMMsgCellItem.h"
 #include "app/catalog/PZLevelHeaderItem.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/playback/LMRecordModel.h"
 #include "fuzz/support/FuzzProcess.h"
 #include "platform/net/HttpClient.h"

@@ -2,7 +2,7 @@
 
 #include "app/catalog/LMCategoryListViewController.h"
 #include "app/catalog/LMCourseInfoCellItem.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WTableLoadMoreView.h"
 #include "demo/DemoPlatform.h"

@@ -8,7 +8,7 @@
 #include "app/catalog/LMIndexFailCellItem.h"
 #include "app/catalog/LMTopicCellItem.h"
 #include "app/catalog/PZLevelHeaderScrollView.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/NotificationCenter.h"

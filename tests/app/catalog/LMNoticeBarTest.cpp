@@ -4,7 +4,7 @@
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
 #include "app/catalog/LMNoticeBar.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/frame/LMRootViewController.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"

@@ -3,7 +3,7 @@
 
 #include "app/account/WUser.h"
 #include "app/commerce/LMAddressManager.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/net/Operation.h"
 #include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"

@@ -3,7 +3,7 @@
 #include "app/commerce/LMFreeSubmitViewController.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
 #include "app/frame/AppDelegate.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/NotificationCenter.h"

@@ -1,7 +1,7 @@
 #include "app/account/WUser.h"
 #include "app/commerce/LMAddress.h"
 #include "app/commerce/LMAddressManager.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Lifetime.h"
 #include "platform/net/Operation.h"
 #include "demo/LoopbackServer.h"

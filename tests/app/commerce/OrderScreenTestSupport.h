@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/account/WUser.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/net/Operation.h"
 #include "platform/ui/ProgressHUD.h"
 #include "tests/app/commerce/CommerceTestSupport.h"

@@ -10,7 +10,7 @@
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/commerce/LMSubmitFormViewController.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/net/Operation.h"
 #include "tests/app/account/AccountTestSupport.h"
 

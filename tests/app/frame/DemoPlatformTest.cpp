@@ -9,7 +9,7 @@ extern "C" {
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMRecordModel.h"
 #include "app/push-sdk-ios/DruminClient.h"

@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "app/account/WUser.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/LMLiveAlertView.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WTableSection.h"
 #include "app/live/LMLiveSectionItem.h"
 #include "app/live/LMNoticeListItem.h"

@@ -2,7 +2,7 @@
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WTableSection.h"
 #include "app/live/LMEmojiHandler.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WLabel.h"
 #include "app/live/LMChatCellItem.h"
 #include "app/live/LMQuestionViewController.h"

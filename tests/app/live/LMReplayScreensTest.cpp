@@ -6,7 +6,7 @@
 #include "app/catalog/LMCourseScheduleLessonItem.h"
 #include "app/catalog/LMLessonModel.h"
 #include "app/catalog/LMTeacher.h"
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"
 #include "app/kit/WTableSection.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"
 #include "demo/LoopbackServer.h"

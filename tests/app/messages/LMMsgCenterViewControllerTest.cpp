@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/AppDelegate.h"
-#include "app/frame/LMNoMsgCellItem.h"
+#include "app/Classes/Rows/LMNoMsgCellItem.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"

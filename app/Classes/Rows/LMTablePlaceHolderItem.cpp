@@ -1,4 +1,4 @@
-#include "app/frame/LMTablePlaceHolderItem.h"
+#include "app/Classes/Rows/LMTablePlaceHolderItem.h"
 
 #include "platform/core/ClassRegistry.h"
 

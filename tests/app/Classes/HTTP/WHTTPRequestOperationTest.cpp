@@ -1,7 +1,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/frame/WHTTPRequestOperation.h"
+#include "app/Classes/HTTP/WHTTPRequestOperation.h"
 #include "platform/core/Json.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"

@@ -1,4 +1,4 @@
-#include "app/frame/LMTextField.h"
+#include "app/Classes/Rows/LMTextField.h"
 
 #include "app/kit/WHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "app/frame/LMEmptyCellItem.h"
+#include "app/Classes/Rows/LMEmptyCellItem.h"
 
 #include "platform/core/ClassRegistry.h"
 

@@ -1,7 +1,7 @@
 #include <optional>
 #include <set>
 
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Device.h"
 #include "platform/core/Json.h"
 #include "testing/Fresh.h"

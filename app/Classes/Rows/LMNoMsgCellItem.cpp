@@ -1,4 +1,4 @@
-#include "app/frame/LMNoMsgCellItem.h"
+#include "app/Classes/Rows/LMNoMsgCellItem.h"
 
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

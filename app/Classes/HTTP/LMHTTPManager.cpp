@@ -1,4 +1,4 @@
-#include "app/frame/LMHTTPManager.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/frame/PZLogManager.h"
+#include "app/Classes/Log/PZLogManager.h"
 
 #include "app/analytics/QSDatabase.h"
 #include "app/analytics/QSTracker.h"

@@ -1,4 +1,4 @@
-#include "app/frame/WHTTPRequestOperation.h"
+#include "app/Classes/HTTP/WHTTPRequestOperation.h"
 
 #include <future>
 
