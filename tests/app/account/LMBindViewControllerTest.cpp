@@ -1,7 +1,7 @@
 #include "app/account/LMBindViewController.h"
 #include "platform/core/PendingWork.h"
 #include "platform/ui/NavigationController.h"
-#include "tests/app/account/AccountTestSupport.h"
+#include "testing/AccountTestSupport.h"
 
 using catalogtest::eventsNamed;
 using lmdemo::Reply;

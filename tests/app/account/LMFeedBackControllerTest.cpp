@@ -3,7 +3,7 @@
 #include "platform/core/PendingWork.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "tests/app/account/AccountTestSupport.h"
+#include "testing/AccountTestSupport.h"
 
 using catalogtest::eventsNamed;
 using lmdemo::Reply;

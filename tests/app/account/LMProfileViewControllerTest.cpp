@@ -9,7 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/account/AccountTestSupport.h"
+#include "testing/AccountTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/account/AccountTestSupport.h"
+#include "testing/AccountTestSupport.h"
 
 using catalogtest::eventsNamed;
 

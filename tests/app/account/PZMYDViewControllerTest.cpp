@@ -2,7 +2,7 @@
 #include "platform/core/PendingWork.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/account/AccountTestSupport.h"
+#include "testing/AccountTestSupport.h"
 
 using catalogtest::Event;
 using catalogtest::eventsNamed;

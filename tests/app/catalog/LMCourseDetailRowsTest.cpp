@@ -13,7 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 using catalogtest::RouteTarget;
 

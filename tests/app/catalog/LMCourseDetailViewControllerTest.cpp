@@ -19,7 +19,7 @@
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 using catalogtest::RouteTarget;
 

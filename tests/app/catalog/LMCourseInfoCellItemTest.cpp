@@ -8,7 +8,7 @@
 #include "platform/ui/TableView.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 using catalogtest::Event;
 using catalogtest::RouteTarget;

@@ -19,7 +19,7 @@
 #include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 using catalogtest::Event;
 using catalogtest::RouteTarget;

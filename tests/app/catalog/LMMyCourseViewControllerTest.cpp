@@ -25,7 +25,7 @@
 #include "platform/ui/WebImage.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 using catalogtest::RouteTarget;
 

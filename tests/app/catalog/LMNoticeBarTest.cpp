@@ -13,7 +13,7 @@
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/account/WUser.h"
 #include "platform/core/Base64.h"
 #include "platform/core/ProcessState.h"
-#include "tests/app/commerce/CommerceTestSupport.h"
+#include "testing/CommerceTestSupport.h"
 
 using namespace commercetest;
 using lmdemo::Reply;

@@ -3,7 +3,7 @@
 #include "app/commerce/LMRecordHeaderCellItem.h"
 #include "app/kit/UIView+Sizes.h"
 #include "platform/ui/ProgressHUD.h"
-#include "tests/app/commerce/CommerceTestSupport.h"
+#include "testing/CommerceTestSupport.h"
 
 using namespace commercetest;
 using lmdemo::Reply;

@@ -1,6 +1,6 @@
 #include "app/commerce/LMAddressEditViewController.h"
 #include "platform/ui/Keyboard.h"
-#include "tests/app/commerce/OrderScreenTestSupport.h"
+#include "testing/OrderScreenTestSupport.h"
 
 namespace {
 

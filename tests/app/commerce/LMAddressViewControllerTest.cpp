@@ -4,7 +4,7 @@
 #include "app/commerce/LMAddressEditViewController.h"
 #include "app/commerce/LMAddressViewController.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/commerce/OrderScreenTestSupport.h"
+#include "testing/OrderScreenTestSupport.h"
 
 namespace {
 

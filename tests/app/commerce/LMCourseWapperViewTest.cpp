@@ -3,7 +3,7 @@
 #include "platform/ui/ImageView.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 using catalogtest::RouteTarget;
 

@@ -1,8 +1,8 @@
 #include "app/commerce/LMExpressInfoViewController.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/commerce/OrderScreenTestSupport.h"
-#include "tests/app/commerce/OrderTestSupport.h"
+#include "testing/OrderScreenTestSupport.h"
+#include "testing/OrderTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "app/commerce/LMFreeSubmitViewController.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
 #include "platform/ui/NavigationController.h"
-#include "tests/app/commerce/SignUpTestSupport.h"
+#include "testing/SignUpTestSupport.h"
 
 using signuptest::Json;
 

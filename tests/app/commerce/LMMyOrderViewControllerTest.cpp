@@ -7,8 +7,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
-#include "tests/app/commerce/OrderScreenTestSupport.h"
-#include "tests/app/commerce/OrderTestSupport.h"
+#include "testing/OrderScreenTestSupport.h"
+#include "testing/OrderTestSupport.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "app/commerce/LMOrderDetailViewController.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/ui/TableView.h"
-#include "tests/app/commerce/OrderScreenTestSupport.h"
-#include "tests/app/commerce/OrderTestSupport.h"
+#include "testing/OrderScreenTestSupport.h"
+#include "testing/OrderTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/commerce/LMPurchaseCourseViewController.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
 #include "platform/ui/NavigationController.h"
-#include "tests/app/commerce/SignUpTestSupport.h"
+#include "testing/SignUpTestSupport.h"
 
 using catalogtest::RouteTarget;
 using signuptest::Json;

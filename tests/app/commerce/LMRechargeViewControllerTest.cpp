@@ -6,7 +6,7 @@
 #include "app/commerce/LMRechargeCellItem.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
-#include "tests/app/commerce/CommerceTestSupport.h"
+#include "testing/CommerceTestSupport.h"
 
 using namespace commercetest;
 using lmdemo::Reply;

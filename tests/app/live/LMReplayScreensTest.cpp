@@ -28,7 +28,7 @@
 #include "testing/Fresh.h"
 #include "testing/LoggedEvents.h"
 #include "testing/UIDriver.h"
-#include "tests/app/live/LiveTestSupport.h"
+#include "testing/LiveTestSupport.h"
 
 namespace {
 

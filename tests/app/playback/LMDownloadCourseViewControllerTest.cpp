@@ -18,7 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 namespace fs = std::filesystem;
 using catalogtest::RouteTarget;

@@ -20,7 +20,7 @@
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 namespace fs = std::filesystem;
 using Status = net::ReachabilityStatus;

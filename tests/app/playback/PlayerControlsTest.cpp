@@ -11,7 +11,7 @@
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 using catalogtest::Event;
 

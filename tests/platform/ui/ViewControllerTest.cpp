@@ -9,7 +9,7 @@
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/platform/ui/ControllerTestSupport.h"
+#include "testing/ControllerTestSupport.h"
 
 using namespace ui;
 using uitest::screen;

@@ -13,7 +13,7 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/net/Operation.h"
 #include "platform/ui/ProgressHUD.h"
-#include "tests/app/commerce/CommerceTestSupport.h"
+#include "testing/CommerceTestSupport.h"
 
 namespace ordertest {
 

@@ -20,7 +20,7 @@
 #include "testing/FakeMqttSession.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 namespace accounttest {
 

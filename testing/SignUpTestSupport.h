@@ -12,7 +12,7 @@
 #include "app/commerce/LMSubmitFormViewController.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/net/Operation.h"
-#include "tests/app/account/AccountTestSupport.h"
+#include "testing/AccountTestSupport.h"
 
 namespace signuptest {
 

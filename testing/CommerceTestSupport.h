@@ -21,7 +21,7 @@
 #include "platform/ui/NavigationController.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
-#include "tests/app/catalog/DiscoverTestSupport.h"
+#include "testing/DiscoverTestSupport.h"
 
 namespace commercetest {
 
