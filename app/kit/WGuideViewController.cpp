@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
@@ -103,7 +102,7 @@ void WGuideViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
     const double sw = scrollView.bounds().width();
     if (scrollView.contentOffset().x + sw > sw * pages + 5) {
         if (!m_closing) {
-            PZLogEvent("GuideNextClick");
+            reportEvent("GuideNextClick");
             close();
         }
     }
@@ -112,7 +111,7 @@ void WGuideViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 void WGuideViewController::setCurrentPage(int page)
 {
     m_pageControl->setCurrentPage(page);
-    PZLogBeginView("StartPage" + std::to_string(page + 1));
+    reportPageView("StartPage" + std::to_string(page + 1));
 }
 
 void WGuideViewController::close()

@@ -10,18 +10,36 @@
 #include "platform/ui/ProgressHUD.h"
 
 namespace {
-struct PageViewHookState {
-    WViewController::PageViewHook hook;
+struct UsageHooks {
+    WViewController::PageViewHook pageView;
+    WViewController::EventHook event;
 };
-PageViewHookState& pageViewHook()
+UsageHooks& usageHooks()
 {
-    return core::ProcessLocal<PageViewHookState>::get();
+    return core::ProcessLocal<UsageHooks>::get();
 }
 } // namespace
 
 void WViewController::setPageViewHook(PageViewHook hook)
 {
-    pageViewHook().hook = std::move(hook);
+    usageHooks().pageView = std::move(hook);
+}
+
+void WViewController::setEventHook(EventHook hook)
+{
+    usageHooks().event = std::move(hook);
+}
+
+void WViewController::reportPageView(const std::string& pageName)
+{
+    if (const auto& hook = usageHooks().pageView)
+        hook(pageName);
+}
+
+void WViewController::reportEvent(const std::string& event)
+{
+    if (const auto& hook = usageHooks().event)
+        hook(event);
 }
 
 void PZNavigationBarLabel_::setFrame(const ui::Rect& frame)
@@ -110,8 +128,7 @@ void WViewController::viewWillAppear(bool animated)
 void WViewController::viewDidAppear(bool animated)
 {
     ui::ViewController::viewDidAppear(animated);
-    if (const auto& hook = pageViewHook().hook)
-        hook(logViewName());
+    reportPageView(logViewName());
 }
 
 void WViewController::viewDidLayoutSubviews()

@@ -62,9 +62,14 @@ public:
     virtual std::shared_ptr<ui::Image> selectedTabBarImage() const { return nullptr; }
     // The page name logged when the screen is shown: the registered class name unless overridden.
     virtual std::string logViewName() const;
-    // Where each shown screen's page name goes; the analytics layer fills it when it starts.
+    // Where each shown screen's page name, and the events the kit's own screens report, go; the
+    // log manager fills both when it starts. Until then reports go nowhere.
     using PageViewHook = std::function<void(const std::string& pageName)>;
+    using EventHook = std::function<void(const std::string& event)>;
     static void setPageViewHook(PageViewHook hook);
+    static void setEventHook(EventHook hook);
+    static void reportPageView(const std::string& pageName);
+    static void reportEvent(const std::string& event);
 
     // What the generated back button sends; screens that must tidy up or report on the way out
     // override it.

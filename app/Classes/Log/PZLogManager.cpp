@@ -31,6 +31,7 @@ void PZLogManager::startTracker()
                                       core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")), std::string("AppStore"));
     tracker()->enableCampaign();
     WViewController::setPageViewHook([](const std::string& page) { beginView(page); });
+    WViewController::setEventHook([](const std::string& event) { log(event); });
 }
 
 void PZLogManager::beginView(const std::optional<std::string>& pageName)

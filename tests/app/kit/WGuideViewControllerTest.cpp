@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -6,9 +7,7 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WNewGuideViewController.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/services/HostedAnalytics.h"
 #include "testing/Fresh.h"
-#include "testing/LoggedEvents.h"
 #include "testing/UIDriver.h"
 
 namespace {
@@ -21,7 +20,8 @@ protected:
     void SetUp() override
     {
         Fresh::SetUp();
-        services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
+        WViewController::setPageViewHook([this](const std::string& page) { pages.push_back(page); });
+        WViewController::setEventHook([this](const std::string& event) { events.push_back(event); });
         nav = WNavigator::navigator();
         nav->urlMap().add("lm://root", "GuideTestRoot");
         nav->urlMap().add("lm://guide", "WGuideViewController");
@@ -40,18 +40,19 @@ protected:
         advance(1);
         return guide;
     }
-    // A page view is recorded when it ends, and only if it began.
-    static bool pageViewBegan(const std::string& page)
+    // Whether the page was reported since the last ask.
+    bool pageViewBegan(const std::string& page)
     {
-        auto& hosted = services::HostedAnalytics::shared();
-        const size_t before = hosted.pendingEventCount();
-        hosted.endLogPageView(page);
-        return hosted.pendingEventCount() > before;
+        const bool began = std::count(pages.begin(), pages.end(), page) > 0;
+        pages.clear();
+        return began;
     }
+    size_t eventCount(const std::string& name) const { return size_t(std::count(events.begin(), events.end(), name)); }
     bool guideOnTop() const { return std::dynamic_pointer_cast<WGuideViewController>(stack->topViewController()) != nullptr; }
 
     std::shared_ptr<WNavigator> nav;
     std::shared_ptr<WNavigationController> stack;
+    std::vector<std::string> pages, events;
 };
 
 } // namespace
@@ -87,7 +88,7 @@ TEST_F(WGuideViewControllerTest, DraggingMoreThanFivePointsPastTheLastPageCloses
             guide->guideView()->setContentOffset({w * 2 + past - back, 0}, false);
         advance(1);
         const bool closes = past > 5;
-        EXPECT_EQ(lmtest::eventsNamed("GuideNextClick").size(), closes ? 1u : 0u) << past;
+        EXPECT_EQ(eventCount("GuideNextClick"), closes ? 1u : 0u) << past;
         EXPECT_EQ(guideOnTop(), !closes) << past;
         EXPECT_EQ(stack->viewControllers().size(), closes ? 1u : 2u) << past;
         if (!closes)
@@ -107,7 +108,7 @@ TEST_F(WGuideViewControllerTest, WithoutImagesOnlyTheEnterButtonShowsAndItCloses
     guide->guideView()->setContentOffset({400, 0}, false);
     advance(1);
     EXPECT_TRUE(guideOnTop());
-    EXPECT_TRUE(lmtest::eventsNamed("GuideNextClick").empty());
+    EXPECT_EQ(eventCount("GuideNextClick"), 0u);
 
     lmtest::UIDriver ui;
     ASSERT_TRUE(ui.tapText("立即加入"));

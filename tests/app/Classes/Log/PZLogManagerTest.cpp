@@ -34,6 +34,9 @@ TEST_F(PZLogManagerTest, EventsWithANameReachTheHostedClientAndEmptyOnesDoNot)
     advance(2);
     PZLogManager::endView(screen->logViewName());
     EXPECT_EQ(hosted.pendingEventCount(), before + 4);
+    // And the events the kit's own screens report.
+    WViewController::reportEvent("GuideNextClick");
+    EXPECT_EQ(hosted.pendingEventCount(), before + 5);
 }
 
 TEST_F(PZLogManagerTest, EventsLevelsAndSharesReachTheAnalyticsTracker)
