@@ -5,11 +5,11 @@
 #include "app/account/WUser.h"
 #include "app/Classes/Rows/LMTablePlaceHolderItem.h"
 #include "app/Classes/Log/PZLogManager.h"
+#include "app/Classes/Settings/LMSettingStore.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/messages/PZPushClient.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -18,29 +18,20 @@ LM_REGISTER_CLASS(ui::ViewController, LMSettingViewController);
 
 namespace {
 
-bool storedChoice(const char* key)
-{
-    const core::Json value = core::UserDefaults::standard().objectForKey(key);
-    return value.is_null() || core::asBool(value);
-}
-
 // A turn of the switch stores the new state and hands it on; a tap on the row body comes
 // without a state and changes nothing.
-WTableViewCellItem::ActionBlock onSwitch(const char* key, std::function<void(bool)> apply)
+WTableViewCellItem::ActionBlock onSwitch(void (*store)(bool), std::function<void(bool)> apply)
 {
-    return [key, apply = std::move(apply)](const std::shared_ptr<ui::TableView>&, const core::Value& info) {
+    return [store, apply = std::move(apply)](const std::shared_ptr<ui::TableView>&, const core::Value& info) {
         if (info.type() != core::Value::Type::Bool)
             return;
         const bool on = info.boolValue();
-        core::UserDefaults::standard().setBool(on, key);
+        store(on);
         apply(on);
     };
 }
 
 } // namespace
-
-bool LMSettingViewController::isRemindOn() { return storedChoice(kRemindKey); }
-bool LMSettingViewController::isPushOn() { return storedChoice(kPushKey); }
 
 void LMSettingViewController::viewDidLoad()
 {
@@ -57,18 +48,18 @@ std::vector<std::shared_ptr<WTableSection>> LMSettingViewController::generateTab
     Items rows;
     rows.push_back(std::make_shared<LMTablePlaceHolderItem>(5));
     rows.push_back(std::make_shared<LMSettingRemindCellItem>()
-                       ->applyOn(isRemindOn(), "包含直播课程提醒，快过期课程提醒，建议开启")
+                       ->applyOn(LMSettingStore::isRemindOn(), "包含直播课程提醒，快过期课程提醒，建议开启")
                        ->applyTitle("课程提醒")
-                       ->applyActionBlock(onSwitch(kRemindKey, [](bool on) {
+                       ->applyActionBlock(onSwitch(&LMSettingStore::setRemindOn, [](bool on) {
                            PZLogEvent("AccountSetRemindSwitchBtn");
                            if (!on)
                                PZPushClient::sharedInstance()->offPush();
                        })));
     rows.push_back(std::make_shared<LMTablePlaceHolderItem>(1 / ui::Screen::main().scale()));
     rows.push_back(std::make_shared<LMSettingRemindCellItem>()
-                       ->applyOn(isPushOn(), "系统会定时推送一些备考信息，建议开启")
+                       ->applyOn(LMSettingStore::isPushOn(), "系统会定时推送一些备考信息，建议开启")
                        ->applyTitle("消息推送设置")
-                       ->applyActionBlock(onSwitch(kPushKey, [](bool on) {
+                       ->applyActionBlock(onSwitch(&LMSettingStore::setPushOn, [](bool on) {
                            const std::string userID = WUser::sharedInstance()->userID();
                            if (on)
                                PZPushClient::sharedInstance()->bindUser(userID);

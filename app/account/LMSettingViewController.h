@@ -7,18 +7,12 @@
 
 // The settings screen behind "lm://setting": the course-reminder and push switches, a note on
 // the system's notification settings, and the about row. Both switches show the state last
-// chosen, kept in user defaults (on until first turned off); only a turn of a switch reaches
+// chosen, kept in the setting store (on until first turned off); only a turn of a switch reaches
 // the push channel, never a tap on the row around it.
 //   URLAction::open("lm://setting");
 // Main thread only.
 class LMSettingViewController : public WListTableViewController {
 public:
-    // User-defaults keys of the two choices.
-    static constexpr const char* kRemindKey = "LMSettingRemindOn";
-    static constexpr const char* kPushKey = "LMSettingPushOn";
-    static bool isRemindOn();
-    static bool isPushOn();
-
     std::string title() const override { return "设置"; }
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }

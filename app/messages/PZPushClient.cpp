@@ -1,7 +1,7 @@
 #include "app/messages/PZPushClient.h"
 
+#include "app/Classes/Settings/LMSettingStore.h"
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/LMSettingViewController.h"
 #include "app/account/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Assert.h"
@@ -107,7 +107,7 @@ std::string PZPushClient::buildPushRegisterURL(const std::string& token) const
     if (!root)
         return {};
     return *root + "/register?token=" + net::percentEncode(token) + "&keyfrom=" + net::percentEncode(keyfrom()) +
-           "&push=" + (LMSettingViewController::isRemindOn() ? "on" : "off");
+           "&push=" + (LMSettingStore::isRemindOn() ? "on" : "off");
 }
 
 void PZPushClient::sendPushInfoToServer(const std::string& token)
@@ -210,7 +210,7 @@ void PZPushClient::druminClient_didReceiveSpecifyMessage(DruminClient&, const co
 void PZPushClient::bindUser(const std::string& userID)
 {
     LM_ASSERT_MAIN();
-    if (userID.empty() || !LMSettingViewController::isPushOn())
+    if (userID.empty() || !LMSettingStore::isPushOn())
         return;
     genSignature(userID);
 }

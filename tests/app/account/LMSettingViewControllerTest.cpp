@@ -1,6 +1,7 @@
 #include "app/account/LMSettingHeaderCellItem.h"
 #include "app/account/LMSettingRemindCellItem.h"
 #include "app/account/LMSettingViewController.h"
+#include "app/Classes/Settings/LMSettingStore.h"
 #include "app/kit/UIView+Sizes.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -50,8 +51,8 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
 
     // What is on disk is what a restarted client reads; a new screen shows it.
     core::UserDefaults onDisk(core::UserDefaults::standard().path());
-    EXPECT_FALSE(onDisk.boolForKey(LMSettingViewController::kRemindKey));
-    EXPECT_FALSE(onDisk.boolForKey(LMSettingViewController::kPushKey));
+    EXPECT_FALSE(onDisk.boolForKey(LMSettingStore::kRemindKey));
+    EXPECT_FALSE(onDisk.boolForKey(LMSettingStore::kPushKey));
     Navigation::dismiss(*screen);
     ui.runUntilIdle();
     screen = open();
@@ -67,7 +68,7 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
     EXPECT_EQ(pushOffs(), 1u) << "turning reminders on sends nothing";
     EXPECT_EQ(pushBinds(), 1u);
     EXPECT_EQ(eventsNamed("AccountSetRemindSwitchBtn").size(), 2u);
-    EXPECT_TRUE(LMSettingViewController::isRemindOn() && LMSettingViewController::isPushOn());
+    EXPECT_TRUE(LMSettingStore::isRemindOn() && LMSettingStore::isPushOn());
 }
 
 TEST_F(LMSettingViewControllerTest, ATapOnASwitchRowBodyChangesNothing)
@@ -81,7 +82,7 @@ TEST_F(LMSettingViewControllerTest, ATapOnASwitchRowBodyChangesNothing)
     EXPECT_EQ(pushOffs() + pushBinds(), 0u);
     EXPECT_TRUE(eventsNamed("AccountSetRemindSwitchBtn").empty());
     EXPECT_TRUE(switchRow(*screen, kRemind)->switchButton()->isOn());
-    EXPECT_TRUE(LMSettingViewController::isRemindOn() && LMSettingViewController::isPushOn());
+    EXPECT_TRUE(LMSettingStore::isRemindOn() && LMSettingStore::isPushOn());
 }
 
 TEST_F(LMSettingViewControllerTest, RowsLayOutAndTheAboutRowOpensTheAboutPage)

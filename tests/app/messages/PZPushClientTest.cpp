@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/LMSettingViewController.h"
+#include "app/Classes/Settings/LMSettingStore.h"
 #include "app/account/WUser.h"
 #include "app/messages/PZPushClient.h"
 #include "demo/LoopbackServer.h"
@@ -135,7 +135,7 @@ TEST_F(PZPushClientTest, OneEscapedRegistrationPerTokenAndANewTokenReplacesTheCo
     EXPECT_EQ(client->druminClient()->port(), 6001);
 
     // With course reminders off, a new registration keeps them off.
-    core::UserDefaults::standard().setBool(false, LMSettingViewController::kRemindKey);
+    core::UserDefaults::standard().setBool(false, LMSettingStore::kRemindKey);
     auto old = client->druminClient();
     client->sendPushInfoToServer("ef01");
     EXPECT_NE(client->druminClient(), old);
@@ -267,7 +267,7 @@ TEST_F(PZPushClientTest, TheSignatureRequestCarriesTheSignInCookiesOverHttpsOnly
 TEST_F(PZPushClientTest, PushSwitchOffHoldsAcrossReconnects)
 {
     signIn();
-    core::UserDefaults::standard().setBool(false, LMSettingViewController::kPushKey);
+    core::UserDefaults::standard().setBool(false, LMSettingStore::kPushKey);
     connected();
     client->bindUser("20260001");
     // The live classroom's reconnect.
