@@ -13,7 +13,6 @@
 #include <exception>
 #include <typeinfo>
 
-#include "app/analytics/QSTracker.h"
 #include "platform/core/File.h"
 #include "platform/core/Paths.h"
 
@@ -21,10 +20,8 @@ namespace {
 
 const int kSignals[] = {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS};
 const size_t kMaxRecord = 64 * 1024;
-const int kMaxRecorded = 10;
 
 std::atomic<int> g_recordFd{-1};
-std::atomic<int> g_recorded{0};
 
 const char* signalName(int signal)
 {
@@ -159,15 +156,6 @@ std::vector<std::string> QSCrashReporter::getBacktrace()
         std::free(symbols);
     }
     return texts;
-}
-
-void QSCrashReporter::saveUnhandledExceptionInfo(const std::string& name, const std::string& callstack, const std::string& threadName)
-{
-    if (g_recorded.fetch_add(1) >= kMaxRecorded)
-        return;
-    QSTracker::sharedTracker()->trackEvent("qs_crash", 0, 0, 0, "", "",
-                                           QSTracker::Attributes{{"name", name}, {"callstack", callstack}, {"threadName", threadName}},
-                                           false);
 }
 
 void InstallUncaughtExceptionHandler()

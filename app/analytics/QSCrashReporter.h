@@ -15,7 +15,8 @@ struct QSCrashRecord {
 // Crash capture for the analytics library. A fatal signal or an uncaught exception writes its name
 // and a backtrace into a file opened beforehand (nothing else is safe inside a signal handler),
 // then the default action is restored and the signal raised again, so the process ends as it
-// would have. The next start turns the file into a "qs_crash" event. Broken pipes are ignored.
+// would have. At the next start the tracker takes the record and sends it as a "qs_crash" event.
+// Broken pipes are ignored.
 //   QSCrashReporter::install(QSCrashReporter::recordPath());
 //   if (auto crash = QSCrashReporter::takeRecord()) ...
 // install() and takeRecord() belong to one thread at a time; the handlers run on the failing thread.
@@ -28,8 +29,6 @@ public:
     static std::optional<QSCrashRecord> takeRecord(const std::filesystem::path& file = recordPath());
     // The calling thread's backtrace, at most 128 symbolised frames.
     static std::vector<std::string> getBacktrace();
-    // Queues the "qs_crash" event through the tracker; only the first 10 calls of a process record.
-    static void saveUnhandledExceptionInfo(const std::string& name, const std::string& callstack, const std::string& threadName);
 };
 
 // Installs the crash handlers with the record file in its usual place.

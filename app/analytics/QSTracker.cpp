@@ -27,6 +27,7 @@ namespace {
 
 const double kSessionGap = 15;
 const uint64_t kStoreLimit = 500000;
+const int kMaxCrashesRecorded = 10;
 
 void qsLog(const char* file, int line, const char* function, const std::string& message)
 {
@@ -428,8 +429,12 @@ void QSTracker::enableCrashReporting()
 
 void QSTracker::recordCrashFromLastRun()
 {
-    if (auto crash = QSCrashReporter::takeRecord())
-        QSCrashReporter::saveUnhandledExceptionInfo(crash->name, crash->callstack, crash->threadName);
+    auto crash = QSCrashReporter::takeRecord();
+    if (!crash || m_crashesRecorded >= kMaxCrashesRecorded)
+        return;
+    ++m_crashesRecorded;
+    trackEvent("qs_crash", 0, 0, 0, "", "",
+               Attributes{{"name", crash->name}, {"callstack", crash->callstack}, {"threadName", crash->threadName}}, false);
 }
 
 // Events.

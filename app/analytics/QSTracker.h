@@ -114,6 +114,7 @@ private:
     bool sendData(const std::string& data, const std::string& url);
     void trackEventTask(const Text& eventId, double costTime, double latitude, double longitude, const Text& category,
                         const Text& label, const std::optional<Attributes>& attributes, bool mustInSession);
+    // Sends the last run's crash record as a "qs_crash" event; at most 10 a process.
     void recordCrashFromLastRun();
 
     bool m_isAutoUpload = false;
@@ -121,6 +122,7 @@ private:
     bool m_isSessionOpen = false;
     bool m_isUploading = false;
     bool m_activationOnTheWay = false;
+    int m_crashesRecorded = 0;
     Text m_appVersion, m_appChannel, m_appKey, m_customUDID;
     std::string m_userId;
     std::string m_lastScreenName;
