@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/catalog/LMMyCourseItem.h"
-#include "app/frame/LMRootViewController.h"
+#include "app/catalog/LMRootNoticeBar.h"
 #include "app/kit/WLabel.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"

@@ -4,22 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog/LMRootNoticeBar.h"
 #include "app/kit/UIViewController+Navigation.h"
 #include "platform/core/Lifetime.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/TabBarController.h"
-
-// The live-now reminder bar as the root uses it: refreshed on every sign-in, and asked for the
-// single live course when tapped. The catalogue's bar derives from this and registers under
-// the root's noticeBarClassName().
-class LMRootNoticeBar : public ui::Button {
-public:
-    // Fetches the learner's courses; shows the bar, or removes it when nothing is live.
-    virtual void updateNotice() = 0;
-    // The single live course; "" when several are live.
-    virtual std::string courseId() const = 0;
-    virtual std::string courseName() const = 0;
-};
 
 // The screen behind "lm://root": the discover, my-courses and account tabs, created by class
 // name; the reminder bar above the tab bar of the first tab while the learner is signed in.
