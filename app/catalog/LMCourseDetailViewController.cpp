@@ -13,7 +13,7 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Rows/LMNoMsgCellItem.h"
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/frame/LMShareProvider.h"
+#include "app/Classes/Share/LMShareProvider.h"
 #include "app/Classes/Rows/LMTablePlaceHolderItem.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame/LMShareProvider.h"
+#include "app/Classes/Share/LMShareProvider.h"
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

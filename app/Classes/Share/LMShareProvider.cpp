@@ -1,4 +1,4 @@
-#include "app/frame/LMShareProvider.h"
+#include "app/Classes/Share/LMShareProvider.h"
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "platform/net/HttpClient.h"

@@ -1,5 +1,5 @@
 #include "app/frame/AppDelegate.h"
-#include "app/frame/LMShareProvider.h"
+#include "app/Classes/Share/LMShareProvider.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/services/ShareSheetView.h"
 #include "testing/Fresh.h"
