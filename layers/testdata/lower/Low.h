@@ -1,0 +1,3 @@
+#pragma once
+#include "lower/Other.h"
+#include "upper/Up.h"
