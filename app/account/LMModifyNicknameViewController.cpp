@@ -2,6 +2,7 @@
 
 #include "app/account/WUser.h"
 #include "app/kit/WHelpers.h"
+#include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/BarButtonItem.h"
@@ -16,7 +17,7 @@ ui::Rect NickNameTextField::textRectForBounds(const ui::Rect& bounds) const
 
 void LMModifyNicknameViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
-    m_nickName = core::at(query, "nickname").text();
+    m_nickName = RouteQuery::text(query, "nickname").value_or("");
 }
 
 void LMModifyNicknameViewController::viewDidLoad()

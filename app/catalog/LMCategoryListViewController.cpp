@@ -7,7 +7,6 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
-#include "platform/net/Url.h"
 #include "platform/ui/Screen.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMCategoryListViewController);
@@ -21,13 +20,6 @@ void LMCategoryListViewController::initWithNavigatorURL(const std::string& url, 
 {
     WListTableViewController::initWithNavigatorURL(url, query);
     m_categoryId = core::at(query, "category");
-    // A route written out as an address ("lm://category?category=3", a link of a page) carries
-    // the zone in the address itself.
-    if (const auto mark = url.find('?'); mark != std::string::npos && m_categoryId.isNull()) {
-        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1)))
-            if (key == "category")
-                m_categoryId = value;
-    }
 }
 
 void LMCategoryListViewController::viewDidLoad()

@@ -25,7 +25,6 @@
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
-#include "platform/net/Url.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -114,21 +113,8 @@ void LMCourseDetailViewController::replaceTabRows(ui::TableView& table, int sect
 
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
-    // Texts and numbers are ids; anything else (an object, a callback) is no id at all.
-    const core::Value& id = core::at(query, "courseId");
-    m_courseID = id.type() == core::Value::Type::Object || id.type() == core::Value::Type::Callback ? std::string() : id.text();
-    const core::Value& name = core::at(query, "courseName");
-    m_courseName = name.type() == core::Value::Type::Text ? name.text() : std::string();
-    // A route written out as an address ("lm://courseDetail?courseId=1024", a link of a page)
-    // carries its texts in the address itself.
-    if (const auto mark = url.find('?'); mark != std::string::npos && query.empty()) {
-        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1))) {
-            if (key == "courseId" && m_courseID.empty())
-                m_courseID = value;
-            else if (key == "courseName" && m_courseName.empty())
-                m_courseName = value;
-        }
-    }
+    m_courseID = RouteQuery::text(query, "courseId").value_or("");
+    m_courseName = RouteQuery::text(query, "courseName").value_or("");
     setTitle(m_courseName.empty() ? "课程详情" : m_courseName);
 }
 

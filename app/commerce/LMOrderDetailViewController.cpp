@@ -2,21 +2,16 @@
 
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
+#include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
-#include "platform/net/Url.h"
 #include "platform/ui/TableView.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMOrderDetailViewController);
 
 void LMOrderDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
-    m_orderId = core::at(query, "orderId").text();
-    // A route written out as an address carries the id in the address itself.
-    if (const auto mark = url.find('?'); mark != std::string::npos && m_orderId.empty())
-        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1)))
-            if (key == "orderId" && m_orderId.empty())
-                m_orderId = value;
+    m_orderId = RouteQuery::text(query, "orderId").value_or("");
 }
 
 void LMOrderDetailViewController::viewDidLoad()

@@ -13,7 +13,6 @@
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
-#include "platform/net/Url.h"
 #include "platform/store/PaymentQueue.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -59,13 +58,7 @@ LMRechargeViewController::~LMRechargeViewController()
 void LMRechargeViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
     WListTableViewController::initWithNavigatorURL(url, query);
-    core::Value price = core::at(query, "courseSalePrice");
-    // A route written out as an address carries the price in the address itself.
-    if (const auto mark = url.find('?'); mark != std::string::npos && query.empty())
-        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1)))
-            if (key == "courseSalePrice")
-                price = value;
-    m_courseSalePrice = priceFrom(price);
+    m_courseSalePrice = priceFrom(core::at(query, "courseSalePrice"));
 }
 
 void LMRechargeViewController::viewDidLoad()

@@ -4,23 +4,16 @@
 #include "app/commerce/LMSubmitBtnCellItem.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
+#include "app/kit/WNavigator.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
-#include "platform/net/Url.h"
 #include "platform/ui/TableView.h"
 
 void LMSubmitFormViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
     WListTableViewController::initWithNavigatorURL(url, query);
-    // Texts and numbers are ids; anything else (an object, a callback) is no id at all.
-    const core::Value& id = core::at(query, "courseId");
-    m_courseId = id.type() == core::Value::Type::Object || id.type() == core::Value::Type::Callback ? std::string() : id.text();
+    m_courseId = RouteQuery::text(query, "courseId").value_or("");
     m_complete = core::at(query, "complete").callback<void()>();
-    // A route written out as an address ("lm://purchase?courseId=1024") carries the id itself.
-    if (const auto mark = url.find('?'); mark != std::string::npos && query.empty())
-        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1)))
-            if (key == "courseId" && m_courseId.empty())
-                m_courseId = value;
 }
 
 void LMSubmitFormViewController::viewDidLoad()

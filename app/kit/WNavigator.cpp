@@ -1,5 +1,7 @@
 #include "app/kit/WNavigator.h"
 
+#include <charconv>
+
 #include "app/kit/UIViewController+Navigation.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WViewController.h"
@@ -7,6 +9,7 @@
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ProcessState.h"
+#include "platform/net/Url.h"
 #include "platform/ui/NavigationController.h"
 
 std::shared_ptr<WNavigator> WNavigator::navigator()
@@ -37,9 +40,23 @@ std::shared_ptr<ui::ViewController> WNavigator::viewControllerForURL(const std::
     auto* routable = dynamic_cast<WRoutable*>(screen.get());
     if (routable) {
         if (match->selectors.empty() || !routable->initWithPatternArguments(match->selectors, match->arguments))
-            routable->initWithNavigatorURL(url, query);
+            routable->initWithNavigatorURL(url, mergedQuery(url, query));
     }
     return screen;
+}
+
+core::ValueMap WNavigator::mergedQuery(const std::string& url, const core::ValueMap& query)
+{
+    const auto mark = url.find('?');
+    if (mark == std::string::npos)
+        return query;
+    std::string_view address = std::string_view(url).substr(mark + 1);
+    address = address.substr(0, address.find('#'));
+    core::ValueMap merged = query;
+    // emplace keeps what is there: the caller's value, or the first of a repeated key.
+    for (auto& [key, value] : net::parseQuery(address))
+        merged.emplace(std::move(key), std::move(value));
+    return merged;
 }
 
 std::shared_ptr<ui::ViewController> WNavigator::topViewController() const
@@ -141,6 +158,39 @@ std::shared_ptr<ui::ViewController> WNavigator::popToViewControllerWithClass(con
     }
     return nullptr;
 }
+
+namespace RouteQuery {
+
+std::optional<std::string> text(const core::ValueMap& query, std::string_view key)
+{
+    const core::Value& v = core::at(query, key);
+    switch (v.type()) {
+    case core::Value::Type::Text:
+    case core::Value::Type::Integer:
+    case core::Value::Type::Real:
+        return v.text();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int64_t> number(const core::ValueMap& query, std::string_view key)
+{
+    const core::Value& v = core::at(query, key);
+    if (v.type() == core::Value::Type::Integer)
+        return v.int64Value();
+    if (v.type() != core::Value::Type::Text)
+        return std::nullopt;
+    const std::string text = v.text();
+    int64_t n = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+    if (ec != std::errc() || ptr != end || text.empty())
+        return std::nullopt;
+    return n;
+}
+
+} // namespace RouteQuery
 
 namespace URLAction {
 

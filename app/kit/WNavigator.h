@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/kit/WURLAction.h"
 #include "platform/core/Value.h"
@@ -23,7 +26,9 @@ public:
 
 // The application's navigator: resolves "lm://" routes against the route map, creates the
 // screen and pushes it on the navigation stack or presents it in a new navigation controller.
-// It owns the window. The first route opened (normally "lm://root") makes the root.
+// It owns the window. The first route opened (normally "lm://root") makes the root. A screen
+// gets one query: the address's own ("lm://courseDetail?courseId=12", decoded) under the one the
+// caller passes, whose values win; screens read it through RouteQuery, never the address.
 //   WNavigator::navigator()->open("lm://courseDetail", {{"courseId", "12"}}, true);
 // Main thread only.
 class WNavigator {
@@ -40,6 +45,9 @@ public:
     void openOnNextTurn(WURLAction action);
     // The screen for an address, created but not shown.
     std::shared_ptr<ui::ViewController> viewControllerForURL(const std::string& url, const core::ValueMap& query = {});
+    // The query a screen gets: the address's query (percent-decoded, the first of a repeated key)
+    // with the caller's values over it.
+    static core::ValueMap mergedQuery(const std::string& url, const core::ValueMap& query);
 
     std::shared_ptr<ui::Window> window();
     std::shared_ptr<ui::ViewController> rootViewController() const { return m_root; }
@@ -57,6 +65,18 @@ private:
     std::shared_ptr<ui::ViewController> m_root;
     std::weak_ptr<WNavigatorRootContainer> m_rootContainer;
 };
+
+// Typed reads of a route query. Ids come as text from an address and often as numbers from code:
+// both read the same ("1025" or 1025).
+//   m_courseID = RouteQuery::text(query, "courseId").value_or("");
+namespace RouteQuery {
+// A text, or a number's digits; nullopt when missing or anything else (a bool, an object, a
+// callback, JSON).
+std::optional<std::string> text(const core::ValueMap& query, std::string_view key);
+// A whole number, given as a number or as a text of digits (a leading "-" allowed); nullopt
+// for anything else, a fraction or an out-of-range text included.
+std::optional<int64_t> number(const core::ValueMap& query, std::string_view key);
+} // namespace RouteQuery
 
 // The route extension of texts: "lm://root".open().
 namespace URLAction {

@@ -122,9 +122,9 @@ void LMLiveViewController::commonInit()
 
 void LMLiveViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
-    m_courseID = queryText(query, "courseID");
-    m_lesson = queryText(query, "lesson");
-    m_subLesson = queryText(query, "subLesson");
+    m_courseID = RouteQuery::text(query, "courseID").value_or("");
+    m_lesson = RouteQuery::text(query, "lesson").value_or("");
+    m_subLesson = RouteQuery::text(query, "subLesson").value_or("");
     m_recordInfo = core::at(query, "recordInfo").object<LMRecordModel>();
     m_inTitle = queryText(query, "title");
     m_subTitle = queryText(query, "subTitle");

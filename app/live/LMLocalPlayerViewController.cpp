@@ -1,26 +1,14 @@
 #include "app/live/LMLocalPlayerViewController.h"
 
+#include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"
 #include "app/live/LMChatHistoryCellItem.h"
 #include "app/playback/LMFileManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Json.h"
-#include "platform/net/Url.h"
 #include "platform/ui/NavigationItem.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMLocalPlayerViewController);
-
-namespace {
-
-// Texts and numbers as their text; anything else is absent.
-std::optional<std::string> idText(const core::Value& v)
-{
-    if (v.type() == core::Value::Type::Text || v.type() == core::Value::Type::Integer || v.type() == core::Value::Type::Real)
-        return v.text();
-    return std::nullopt;
-}
-
-} // namespace
 
 std::optional<std::filesystem::path> LMLocalPlayerViewController::fileInside(const std::string& path, const std::filesystem::path& folder)
 {
@@ -39,20 +27,15 @@ std::optional<std::filesystem::path> LMLocalPlayerViewController::fileInside(con
     return file;
 }
 
-void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& given)
+void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
-    // A route written out as an address carries its texts in the address itself.
-    core::ValueMap query = given;
-    if (const auto mark = url.find('?'); mark != std::string::npos && query.empty())
-        for (const auto& [key, value] : net::parseQuery(std::string_view(url).substr(mark + 1)))
-            query.emplace(key, value);
     LMReplayViewController::initWithNavigatorURL(url, query);
     // A path from elsewhere than the download folder is not played.
-    const auto path = idText(core::at(query, "path"));
+    const auto path = RouteQuery::text(query, "path");
     const auto file = fileInside(path.value_or(""), LMFileManager::sharedInstance()->mp4FileDirectory());
     setLocalVideoPath(file ? file->string() : std::string());
-    m_courseId = idText(core::at(query, "courseId")).value_or("0");
-    m_lessonId = idText(core::at(query, "lessonId")).value_or("");
+    m_courseId = RouteQuery::text(query, "courseId").value_or("0");
+    m_lessonId = RouteQuery::text(query, "lessonId").value_or("");
 }
 
 void LMLocalPlayerViewController::viewDidLoad()

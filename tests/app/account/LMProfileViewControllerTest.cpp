@@ -124,3 +124,13 @@ TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsO
     EXPECT_NE(navigation()->topViewController(), editor);
     EXPECT_TRUE(server.requests().empty()) << "kept on the device only";
 }
+
+TEST_F(LMProfileViewControllerTest, TheNicknameEditorOpenedByAnAddressShowsTheNameItCarries)
+{
+    signIn();
+    auto editor = std::dynamic_pointer_cast<LMModifyNicknameViewController>(
+        URLAction::open("lm://nickname?nickname=%E5%B0%8F%E5%A2%A8+2"));
+    ASSERT_TRUE(editor);
+    ui.runUntilIdle();
+    EXPECT_EQ(editor->textField()->text(), "小墨 2");
+}

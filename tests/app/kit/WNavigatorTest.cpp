@@ -140,3 +140,36 @@ TEST_F(WNavigatorTest, PopToAClassFindsItByItsRegisteredNameAcrossPresentations)
     advance(1);
     EXPECT_EQ(stack->topViewController(), root) << "a class not on the stack pops to the root";
 }
+
+TEST_F(WNavigatorTest, AScreenGetsTheAddressQueryUnderTheCallersWithIdsReadAsTextOrNumber)
+{
+    URLAction::open("lm://root");
+    struct Case {
+        const char* url;
+        core::ValueMap query;
+        std::optional<std::string> courseId;
+        std::optional<int64_t> courseNumber;
+        std::optional<std::string> name;
+    };
+    const std::function<void()> callback = [] {};
+    const Case cases[] = {
+        {"lm://courseDetail?courseId=1025&courseName=%E8%AF%BE+1", {}, "1025", 1025, "课 1"},
+        {"lm://courseDetail", {{"courseId", 1025}, {"courseName", "课"}}, "1025", 1025, "课"},
+        {"lm://courseDetail", {{"courseId", "1025"}}, "1025", 1025, std::nullopt},
+        {"lm://courseDetail?courseId=1&courseName=a", {{"courseId", 2}}, "2", 2, "a"},
+        {"lm://courseDetail?courseId=1&courseId=3", {}, "1", 1, std::nullopt},
+        {"lm://courseDetail?courseId=1#courseName=b", {}, "1", 1, std::nullopt},
+        {"lm://courseDetail?courseId=12a", {}, "12a", std::nullopt, std::nullopt},
+        {"lm://courseDetail?courseId=99999999999999999999", {}, "99999999999999999999", std::nullopt, std::nullopt},
+        {"lm://courseDetail?courseId=1", {{"courseId", callback}}, std::nullopt, std::nullopt, std::nullopt},
+        {"lm://courseDetail?courseId=1", {{"courseId", true}}, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto screen = std::dynamic_pointer_cast<NavTestScreen>(URLAction::openWithQuery(c.url, c.query, false));
+        ASSERT_TRUE(screen) << c.url;
+        EXPECT_EQ(screen->log.url, c.url) << "the screen still sees its address";
+        EXPECT_EQ(RouteQuery::text(screen->log.query, "courseId"), c.courseId) << c.url;
+        EXPECT_EQ(RouteQuery::number(screen->log.query, "courseId"), c.courseNumber) << c.url;
+        EXPECT_EQ(RouteQuery::text(screen->log.query, "courseName"), c.name) << c.url;
+    }
+}
