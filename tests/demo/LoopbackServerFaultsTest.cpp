@@ -18,7 +18,7 @@ struct Outcome {
     std::optional<Error> error;
 };
 
-class LoopbackFaultsTest : public lmtest::Fresh {
+class LoopbackServerFaultsTest : public lmtest::Fresh {
 protected:
     void SetUp() override
     {
@@ -47,7 +47,7 @@ protected:
 
 } // namespace
 
-TEST_F(LoopbackFaultsTest, EachFaultEndsTheExchangeItsOwnWayOnRepliesAndServedFiles)
+TEST_F(LoopbackServerFaultsTest, EachFaultEndsTheExchangeItsOwnWayOnRepliesAndServedFiles)
 {
     struct Case {
         Fault fault;
@@ -84,7 +84,7 @@ TEST_F(LoopbackFaultsTest, EachFaultEndsTheExchangeItsOwnWayOnRepliesAndServedFi
     EXPECT_EQ(get("a.json").error->code, ErrorCode::CannotParse);
 }
 
-TEST_F(LoopbackFaultsTest, FaultsCountRequestsOfTheirRoleAndPathAndAStallEndsAtRelease)
+TEST_F(LoopbackServerFaultsTest, FaultsCountRequestsOfTheirRoleAndPathAndAStallEndsAtRelease)
 {
     server.injectFault("course", Fault::drop(), 2, "/a*");
     EXPECT_FALSE(get("b.json").error) << "another path";
