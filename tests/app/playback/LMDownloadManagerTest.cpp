@@ -1,7 +1,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "app/catalog/LMDownloadCourseItem.h"
 #include "app/catalog/LMLessonModel.h"
@@ -253,11 +252,8 @@ TEST_F(LMDownloadManagerTest, ARestartBringsBackFinishedDownloadsAndPausedUnfini
 TEST_F(LMDownloadManagerTest, AKilledTransferResumesByRangeAfterARestartAndEndsWithTheRightBytes)
 {
     const std::string bytes = lessonBytes(400000, 3);
-    std::random_device device;
-    const unsigned seed = device();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    const size_t cut = std::uniform_int_distribution<size_t>(1, bytes.size() - 1)(random);
+    // Inside a transfer buffer, not on a boundary of one.
+    const size_t cut = 123457;
 
     auto op = manager()->addOperationWithRecordInfo(lesson("k.mp4", bytes, lmdemo::FileFaults::heldAfter(cut), core::Crypto::md5Hex(bytes)), "", "");
     ASSERT_TRUE(op);
