@@ -94,7 +94,7 @@ protected:
 
 } // namespace
 
-TEST_F(WCollectionViewControllerTest, KitDefaults)
+TEST_F(WCollectionViewControllerTest, AGridGetsTheKitLayoutItsScreenAsSourceAndAFreshEmptyPageEachTime)
 {
     auto layout = std::dynamic_pointer_cast<WCollectionViewFlowLayout>(grid->collectionViewLayout());
     ASSERT_TRUE(layout);

@@ -17,7 +17,7 @@
 
 class WHelpersTest : public lmtest::Fresh {};
 
-TEST_F(WHelpersTest, ColoursFromIntegers)
+TEST_F(WHelpersTest, HexAndGrayIntegersBecomeColoursOnTheZeroToOneScale)
 {
     const ui::Color green = WColorWithHex(0x09BC64);
     EXPECT_FLOAT_EQ(green.r, 9 / 255.0f);
