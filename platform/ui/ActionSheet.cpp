@@ -9,7 +9,6 @@ namespace ui {
 namespace {
 constexpr double kMargin = 8;
 constexpr double kRow = 57;
-constexpr double kLine = 0.5;
 } // namespace
 
 ActionSheet::ActionSheet(const std::string& title, std::weak_ptr<ActionSheetDelegate> delegate,
@@ -48,9 +47,8 @@ void ActionSheet::styleButton(Button& button, int index)
 
 void ActionSheet::layoutPanel(const Rect& bounds)
 {
+    stylePanel();
     auto p = panel();
-    p->setBackgroundColor(Color::gray(0.8));
-    p->layer().setCornerRadius(12);
     const double width = bounds.width() - 2 * kMargin;
     double y = 0;
     if (!title().empty()) {
@@ -68,13 +66,7 @@ void ActionSheet::layoutPanel(const Rect& bounds)
         m_titleLabel->setFrame({0, 0, width, h});
         y = h;
     }
-    const auto& bs = buttons();
-    for (int i = 0; i < int(bs.size()); ++i) {
-        if (i == cancelButtonIndex())
-            continue;
-        bs[size_t(i)]->setFrame({0, y == 0 ? 0 : y + kLine, width, kRow});
-        y += (y == 0 ? 0 : kLine) + kRow;
-    }
+    y = stackButtons(otherButtons(), y, width, kRow);
     double bottom = bounds.height() - kMargin;
     if (auto cancel = buttonViewAtIndex(cancelButtonIndex())) {
         // The cancel button sits apart, under the panel, in the dialog's own coordinates.

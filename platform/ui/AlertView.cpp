@@ -1,7 +1,5 @@
 #include "platform/ui/AlertView.h"
 
-#include <algorithm>
-
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -93,9 +91,8 @@ void AlertView::styleButton(Button& button, int index)
 void AlertView::layoutPanel(const Rect& bounds)
 {
     ensureLabels();
+    stylePanel();
     auto p = panel();
-    p->setBackgroundColor(Color::gray(0.8));
-    p->layer().setCornerRadius(12);
     const double inner = kWidth - 2 * kPadding;
     double y = kPadding + 4;
     for (const auto& [label, text] : {std::pair{m_titleLabel, title()}, std::pair{m_messageLabel, m_message}}) {
@@ -124,13 +121,10 @@ void AlertView::layoutPanel(const Rect& bounds)
         y += kLine + kButtonHeight;
     } else {
         // Stacked, the cancel button goes last.
-        std::vector<std::shared_ptr<Button>> order(bs.begin(), bs.end());
-        if (cancelButtonIndex() >= 0 && order.size() > 1)
-            std::rotate(order.begin(), order.begin() + 1, order.end());
-        for (auto& b : order) {
-            b->setFrame({0, y + kLine, kWidth, kButtonHeight});
-            y += kLine + kButtonHeight;
-        }
+        auto column = otherButtons();
+        if (cancelButtonIndex() >= 0)
+            column.push_back(bs[size_t(cancelButtonIndex())]);
+        y = stackButtons(column, y, kWidth, kButtonHeight);
     }
     p->setFrame({(bounds.width() - kWidth) / 2, (bounds.height() - y) / 2, kWidth, y});
     if (!m_textBackground) {

@@ -8,60 +8,35 @@ CollectionViewCell::CollectionViewCell(const Rect& frame) : CollectionReusableVi
     addSubview(m_contentView);
 }
 
-void CollectionViewCell::setBackgroundView(std::shared_ptr<View> view)
-{
-    if (m_backgroundView)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(view);
-    if (m_backgroundView)
-        insertSubview(m_backgroundView, 0);
-    setNeedsLayout();
-}
-
 void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
 {
-    if (m_selectedBackgroundView)
-        m_selectedBackgroundView->removeFromSuperview();
-    m_selectedBackgroundView = std::move(view);
-    if (m_selectedBackgroundView) {
-        m_selectedBackgroundView->setUserInteractionEnabled(false);
-        insertSubviewBelow(m_selectedBackgroundView, m_contentView.get());
-    }
-    updateSelectionLook();
-    setNeedsLayout();
+    m_selection.setSelectedBackgroundView(std::move(view));
+    m_selection.show(m_selection.isLit());
 }
 
 void CollectionViewCell::setSelected(bool selected)
 {
-    m_selected = selected;
-    updateSelectionLook();
+    m_selection.setSelected(selected);
+    m_selection.show(m_selection.isLit());
 }
 
 void CollectionViewCell::setHighlighted(bool highlighted)
 {
-    m_highlighted = highlighted;
-    updateSelectionLook();
-}
-
-void CollectionViewCell::updateSelectionLook()
-{
-    if (m_selectedBackgroundView)
-        m_selectedBackgroundView->setHidden(!(m_selected || m_highlighted));
+    m_selection.setHighlighted(highlighted);
+    m_selection.show(m_selection.isLit());
 }
 
 void CollectionViewCell::prepareForReuse()
 {
     CollectionReusableView::prepareForReuse();
-    m_selected = m_highlighted = false;
-    updateSelectionLook();
+    m_selection.clear();
 }
 
 void CollectionViewCell::layoutSubviews()
 {
     CollectionReusableView::layoutSubviews();
-    for (auto& v : {m_contentView, m_backgroundView, m_selectedBackgroundView})
-        if (v)
-            v->setFrame(bounds());
+    m_contentView->setFrame(bounds());
+    m_selection.layout(bounds());
 }
 
 } // namespace ui

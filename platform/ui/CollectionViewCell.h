@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/ui/CellSelection.h"
 #include "platform/ui/CollectionReusableView.h"
 
 namespace ui {
@@ -15,15 +16,15 @@ public:
     explicit CollectionViewCell(const Rect& frame = {});
 
     const std::shared_ptr<View>& contentView() const { return m_contentView; }
-    const std::shared_ptr<View>& backgroundView() const { return m_backgroundView; }
-    void setBackgroundView(std::shared_ptr<View> view);
+    const std::shared_ptr<View>& backgroundView() const { return m_selection.backgroundView(); }
+    void setBackgroundView(std::shared_ptr<View> view) { m_selection.setBackgroundView(std::move(view)); }
     // Shown while highlighted or selected, when set.
-    const std::shared_ptr<View>& selectedBackgroundView() const { return m_selectedBackgroundView; }
+    const std::shared_ptr<View>& selectedBackgroundView() const { return m_selection.selectedBackgroundView(); }
     void setSelectedBackgroundView(std::shared_ptr<View> view);
 
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const { return m_selection.isSelected(); }
     virtual void setSelected(bool selected);
-    bool isHighlighted() const { return m_highlighted; }
+    bool isHighlighted() const { return m_selection.isHighlighted(); }
     virtual void setHighlighted(bool highlighted);
 
     // Clears the highlighted and selected states.
@@ -31,13 +32,8 @@ public:
     void layoutSubviews() override;
 
 private:
-    void updateSelectionLook();
-
     std::shared_ptr<View> m_contentView;
-    std::shared_ptr<View> m_backgroundView;
-    std::shared_ptr<View> m_selectedBackgroundView;
-    bool m_selected = false;
-    bool m_highlighted = false;
+    CellSelection m_selection{*this};
 };
 
 } // namespace ui

@@ -14,6 +14,7 @@ namespace ui {
 
 namespace {
 constexpr core::Seconds kFade = 0.2;
+constexpr double kHairline = 0.5;
 
 struct ShownDialogs {
     std::vector<std::shared_ptr<DialogView>> list;
@@ -48,6 +49,32 @@ void DialogView::setCancelButtonIndex(int index)
 {
     m_cancelIndex = index >= 0 && index < numberOfButtons() ? index : -1;
     rebuildButtons();
+}
+
+void DialogView::stylePanel()
+{
+    m_panel->setBackgroundColor(Color::gray(0.8));
+    m_panel->layer().setCornerRadius(12);
+}
+
+std::vector<std::shared_ptr<Button>> DialogView::otherButtons() const
+{
+    std::vector<std::shared_ptr<Button>> others;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (int(i) != m_cancelIndex)
+            others.push_back(m_buttons[i]);
+    return others;
+}
+
+double DialogView::stackButtons(const std::vector<std::shared_ptr<Button>>& column, double y, double width, double rowHeight)
+{
+    for (const auto& button : column) {
+        if (y > 0)
+            y += kHairline;
+        button->setFrame({0, y, width, rowHeight});
+        y += rowHeight;
+    }
+    return y;
 }
 
 int DialogView::firstOtherButtonIndex() const

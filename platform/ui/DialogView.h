@@ -62,6 +62,15 @@ protected:
     // Styles a button made from a title.
     virtual void styleButton(Button& button, int index) {}
 
+    // The layout both kinds share. The panel: grey, with rounded corners; its grey shows between
+    // the buttons as hairlines.
+    void stylePanel();
+    // The buttons other than the cancel one, in order.
+    std::vector<std::shared_ptr<Button>> otherButtons() const;
+    // Stacks the buttons in a column of the given width from y down, a hairline over each but a
+    // first one at the very top; answers the y under the last.
+    static double stackButtons(const std::vector<std::shared_ptr<Button>>& column, double y, double width, double rowHeight);
+
 private:
     void rebuildButtons();
 

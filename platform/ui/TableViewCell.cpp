@@ -72,7 +72,7 @@ std::shared_ptr<Label> TableViewCell::textLabel()
             m_textLabel->setTextColor(Color::systemTint());
             m_textLabel->setTextAlignment(TextAlignment::Right);
         }
-        m_textLabel->setHighlighted(m_highlighted || m_selected);
+        m_textLabel->setHighlighted(m_selection.isLit());
         m_contentView->addSubview(m_textLabel);
         setNeedsLayout();
     }
@@ -98,7 +98,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel()
             m_detailTextLabel->setFont(Font::systemFont(12));
             break;
         }
-        m_detailTextLabel->setHighlighted(m_highlighted || m_selected);
+        m_detailTextLabel->setHighlighted(m_selection.isLit());
         m_contentView->addSubview(m_detailTextLabel);
         setNeedsLayout();
     }
@@ -116,37 +116,20 @@ std::shared_ptr<ImageView> TableViewCell::imageView()
     return m_imageView;
 }
 
-void TableViewCell::setBackgroundView(std::shared_ptr<View> view)
-{
-    if (m_backgroundView)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(view);
-    if (m_backgroundView)
-        insertSubview(m_backgroundView, 0);
-    setNeedsLayout();
-}
-
 std::shared_ptr<View> TableViewCell::selectedBackgroundView()
 {
-    if (!m_selectedBackgroundView) {
+    if (!m_selection.selectedBackgroundView()) {
         auto view = std::make_shared<View>();
         view->setBackgroundColor(kSelectedBackground);
         setSelectedBackgroundView(view);
     }
-    return m_selectedBackgroundView;
+    return m_selection.selectedBackgroundView();
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
 {
-    if (m_selectedBackgroundView)
-        m_selectedBackgroundView->removeFromSuperview();
-    m_selectedBackgroundView = std::move(view);
-    if (m_selectedBackgroundView) {
-        m_selectedBackgroundView->setUserInteractionEnabled(false);
-        insertSubview(m_selectedBackgroundView, m_backgroundView ? 1 : 0);
-    }
+    m_selection.setSelectedBackgroundView(std::move(view));
     updateSelectionLook();
-    setNeedsLayout();
 }
 
 void TableViewCell::setSelectionStyle(TableViewCellSelectionStyle style)
@@ -186,18 +169,14 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view)
 
 void TableViewCell::setSelected(bool selected, bool)
 {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    updateSelectionLook();
+    if (m_selection.setSelected(selected))
+        updateSelectionLook();
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool)
 {
-    if (highlighted == m_highlighted)
-        return;
-    m_highlighted = highlighted;
-    updateSelectionLook();
+    if (m_selection.setHighlighted(highlighted))
+        updateSelectionLook();
 }
 
 void TableViewCell::setEditing(bool editing, bool)
@@ -210,11 +189,10 @@ void TableViewCell::setEditing(bool editing, bool)
 
 void TableViewCell::updateSelectionLook()
 {
-    const bool lit = (m_highlighted || m_selected) && m_selectionStyle != TableViewCellSelectionStyle::None;
+    const bool lit = m_selection.isLit() && m_selectionStyle != TableViewCellSelectionStyle::None;
     if (lit)
-        selectedBackgroundView()->setHidden(false);
-    else if (m_selectedBackgroundView)
-        m_selectedBackgroundView->setHidden(true);
+        selectedBackgroundView(); // the grey default, made when first needed
+    m_selection.show(lit);
     for (auto& label : {m_textLabel, m_detailTextLabel})
         if (label)
             label->setHighlighted(lit);
@@ -224,8 +202,7 @@ void TableViewCell::updateSelectionLook()
 
 void TableViewCell::prepareForReuse()
 {
-    m_highlighted = false;
-    m_selected = false;
+    m_selection.clear();
     m_editing = false;
     updateSelectionLook();
     setSwipeOffset(0);
@@ -275,9 +252,7 @@ void TableViewCell::layoutSubviews()
 {
     View::layoutSubviews();
     const Rect b = bounds();
-    for (auto& v : {m_backgroundView, m_selectedBackgroundView})
-        if (v)
-            v->setFrame(b);
+    m_selection.layout(b);
 
     View* accessory = m_accessoryView ? m_accessoryView.get() : m_standardAccessory.get();
     double contentWidth = b.width();

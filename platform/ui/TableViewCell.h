@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/CellSelection.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -34,8 +35,8 @@ public:
     std::shared_ptr<Label> detailTextLabel();
     std::shared_ptr<ImageView> imageView();
 
-    const std::shared_ptr<View>& backgroundView() const { return m_backgroundView; }
-    void setBackgroundView(std::shared_ptr<View> view);
+    const std::shared_ptr<View>& backgroundView() const { return m_selection.backgroundView(); }
+    void setBackgroundView(std::shared_ptr<View> view) { m_selection.setBackgroundView(std::move(view)); }
     // Shown while highlighted or selected; a grey view is made when none was set.
     std::shared_ptr<View> selectedBackgroundView();
     void setSelectedBackgroundView(std::shared_ptr<View> view);
@@ -47,9 +48,9 @@ public:
     const std::shared_ptr<View>& accessoryView() const { return m_accessoryView; }
     void setAccessoryView(std::shared_ptr<View> view);
 
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const { return m_selection.isSelected(); }
     virtual void setSelected(bool selected, bool animated = false);
-    bool isHighlighted() const { return m_highlighted; }
+    bool isHighlighted() const { return m_selection.isHighlighted(); }
     virtual void setHighlighted(bool highlighted, bool animated = false);
     bool isEditing() const { return m_editing; }
     virtual void setEditing(bool editing, bool animated = false);
@@ -77,8 +78,7 @@ private:
     std::shared_ptr<Label> m_textLabel;
     std::shared_ptr<Label> m_detailTextLabel;
     std::shared_ptr<ImageView> m_imageView;
-    std::shared_ptr<View> m_backgroundView;
-    std::shared_ptr<View> m_selectedBackgroundView;
+    CellSelection m_selection{*this};
     std::shared_ptr<View> m_accessoryView;
     std::shared_ptr<View> m_standardAccessory;
     std::shared_ptr<View> m_separator;
@@ -87,8 +87,6 @@ private:
     TableViewCellAccessoryType m_accessoryType = TableViewCellAccessoryType::None;
     double m_separatorInset = 15;
     double m_swipeOffset = 0;
-    bool m_selected = false;
-    bool m_highlighted = false;
     bool m_editing = false;
 };
 

@@ -131,3 +131,32 @@ TEST_F(AlertViewTest, AHintHidesAfterItsDelayUnlessShownAgain)
     EXPECT_EQ(ProgressHUD::hideAllHUDsForView(host, false), 2);
     EXPECT_TRUE(ProgressHUD::allHUDsForView(host).empty());
 }
+
+TEST_F(AlertViewTest, AlertsAndSheetsStackTheirButtonsUnderHairlinesWithTheCancelButtonLastOrApart)
+{
+    const auto frame = [](const DialogView& dialog, int index) {
+        auto view = dialog.buttonViewAtIndex(index);
+        return view ? view->frame() : Rect{};
+    };
+    // Three alert buttons stack; the cancel button goes last wherever it sits in the list.
+    auto alert = std::make_shared<AlertView>("提示", "", delegate, "", Lines{"一", "二", "三"});
+    alert->setCancelButtonIndex(1);
+    alert->show();
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(frame(*alert, 0).size, (Size{270, 44}));
+    EXPECT_EQ(frame(*alert, 2).y(), frame(*alert, 0).maxY() + 0.5);
+    EXPECT_EQ(frame(*alert, 1).y(), frame(*alert, 2).maxY() + 0.5) << "the cancel button last";
+    alert->dismissWithClickedButtonIndex(1, false);
+
+    // A sheet without a title: its first button at the top of the panel, the next under a
+    // hairline, and the cancel button apart at the foot of the window.
+    auto sheet = std::make_shared<ActionSheet>("", delegate, "取消", "", Lines{"拍照", "从相册选择"});
+    sheet->showInView(window);
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(frame(*sheet, 0), (Rect{0, 0, 375 - 16, 57}));
+    EXPECT_EQ(frame(*sheet, 1), (Rect{0, 57.5, 375 - 16, 57}));
+    auto cancel = sheet->buttonViewAtIndex(2);
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->superview().get(), sheet.get());
+    EXPECT_EQ(cancel->frame().maxY(), sheet->bounds().height() - 8);
+}
