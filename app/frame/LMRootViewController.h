@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "app/kit/UIViewController+Navigation.h"
 #include "platform/core/Lifetime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 
 // The live-now reminder bar as the root uses it: refreshed on every sign-in, and asked for the
@@ -19,6 +21,20 @@ public:
     // The single live course; "" when several are live.
     virtual std::string courseId() const = 0;
     virtual std::string courseName() const = 0;
+
+    // The root's tab rule over whatever the bar decides: while another tab shows, the bar stays
+    // hidden even when its reply arrives then.
+    void setHidden(bool hidden) override;
+    void setAllowedOnTab(bool allowed);
+    // In a view and not hidden.
+    bool isShowing() const { return superview() && !isHidden(); }
+    // Called whenever isShowing() may have changed.
+    void setShowingChanged(std::function<void()> changed) { m_showingChanged = std::move(changed); }
+    void didMoveToSuperview() override;
+
+private:
+    bool m_allowedOnTab = true;
+    std::function<void()> m_showingChanged;
 };
 
 // The screen behind "lm://root": the discover, my-courses and account tabs, created by class
@@ -48,9 +64,13 @@ private:
     void addHairline();
     void setupNoticeBar();
     void noticeBarTapped();
+    // A list of the first tab under the shown bar ends above it.
+    void insetListsUnderBar();
     void observeDownloadManager();
 
     std::shared_ptr<LMRootNoticeBar> m_noticeBar;
+    double m_barInset = 0;
+    std::vector<std::weak_ptr<ui::ScrollView>> m_insetLists;
     bool m_appeared = false;
     core::Lifetime m_lifetime;
 };
