@@ -197,6 +197,14 @@ bool UIDriver::typeText(const std::string& text)
     return ui::Keyboard::shared().insertText(text);
 }
 
+bool UIDriver::typeText(const std::shared_ptr<ui::View>& field, const std::string& text)
+{
+    if (!tap(field))
+        return false;
+    runUntilIdle();
+    return field->isFirstResponder() && typeText(text);
+}
+
 bool UIDriver::deleteBackward(int count)
 {
     bool changed = false;

@@ -69,6 +69,9 @@ public:
 
     // Keys for the first responder (a text field or text view); false when there is none.
     bool typeText(const std::string& text);
+    // As a person types into a field: a tap on it, then the keys. False when the tap does not
+    // give it the focus (something takes the touch) or no key is taken.
+    bool typeText(const std::shared_ptr<ui::View>& field, const std::string& text);
     bool deleteBackward(int count = 1);
     bool pressReturn();
 

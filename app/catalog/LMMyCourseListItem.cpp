@@ -176,7 +176,9 @@ void LMMyCourseListCell::layoutSubviews()
     Sizes::setCenterY(*m_liveLabel, Sizes::centerY(*m_liveIcon));
 
     Sizes::w_sizeToFit(*m_categoryLabel);
-    Sizes::setLeft(*m_categoryLabel, left);
+    // A live course with a category shows both on one line: the category after the live mark.
+    const bool liveMark = !m_liveIcon->isHidden() || !m_liveLabel->isHidden();
+    Sizes::setLeft(*m_categoryLabel, liveMark ? Sizes::right(*m_liveLabel) + 8 : left);
     Sizes::setBottom(*m_categoryLabel, ch - 15);
 
     Sizes::w_sizeToFit(*m_nextliveLabel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/Button.h"
@@ -14,4 +15,18 @@ public:
     // The single live course; "" when several are live.
     virtual std::string courseId() const = 0;
     virtual std::string courseName() const = 0;
+
+    // The root's tab rule over whatever the bar decides: while another tab shows, the bar stays
+    // hidden even when its reply arrives then.
+    void setHidden(bool hidden) override;
+    void setAllowedOnTab(bool allowed);
+    // In a view and not hidden.
+    bool isShowing() const { return superview() && !isHidden(); }
+    // Called whenever isShowing() may have changed.
+    void setShowingChanged(std::function<void()> changed) { m_showingChanged = std::move(changed); }
+    void didMoveToSuperview() override;
+
+private:
+    bool m_allowedOnTab = true;
+    std::function<void()> m_showingChanged;
 };

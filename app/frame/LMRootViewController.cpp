@@ -93,6 +93,7 @@ void LMRootViewController::setupNoticeBar()
 
     std::weak_ptr<LMRootViewController> weakSelf = selfAs<LMRootViewController>();
     m_noticeBar->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this](ui::Control&) { noticeBarTapped(); }));
+    m_noticeBar->setShowingChanged(core::guarded(weakSelf, [this] { insetListsUnderBar(); }));
     m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weakSelf, [this](bool signedIn) {
         if (signedIn) {
             const ui::Rect bounds = view()->bounds();
@@ -119,5 +120,34 @@ void LMRootViewController::tabBar_didSelectItemAtIndex(ui::TabBar& bar, int inde
 {
     ui::TabBarController::tabBar_didSelectItemAtIndex(bar, index);
     if (m_noticeBar)
-        m_noticeBar->setHidden(index != Discover);
+        m_noticeBar->setAllowedOnTab(index == Discover);
+}
+
+void LMRootViewController::insetListsUnderBar()
+{
+    const double inset = m_noticeBar && m_noticeBar->isShowing() ? m_noticeBar->frame().height() : 0;
+    const double change = inset - std::exchange(m_barInset, inset);
+    if (change == 0)
+        return;
+    // Lists that got the bar's height keep it until it goes, even if the tab's views changed.
+    if (inset > 0 && !viewControllers().empty() && viewControllers()[Discover]->isViewLoaded()) {
+        m_insetLists.clear();
+        const auto tab = viewControllers()[Discover]->view();
+        const ui::Rect bar = m_noticeBar->frame();
+        std::vector<std::shared_ptr<ui::View>> candidates{tab};
+        for (const auto& sub : tab->subviews())
+            candidates.push_back(sub);
+        for (const auto& v : candidates)
+            if (auto list = std::dynamic_pointer_cast<ui::ScrollView>(v); list && list->convertRect(list->bounds(), view().get()).intersects(bar))
+                m_insetLists.push_back(list);
+    }
+    for (const auto& weak : m_insetLists) {
+        if (auto list = weak.lock()) {
+            ui::EdgeInsets in = list->contentInset();
+            in.bottom = std::max(0.0, in.bottom + change);
+            list->setContentInset(in);
+        }
+    }
+    if (inset == 0)
+        m_insetLists.clear();
 }

@@ -7,6 +7,7 @@
 #include "app/catalog/LMRootNoticeBar.h"
 #include "app/kit/UIViewController+Navigation.h"
 #include "platform/core/Lifetime.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 
 // The screen behind "lm://root": the discover, my-courses and account tabs, created by class
@@ -36,9 +37,13 @@ private:
     void addHairline();
     void setupNoticeBar();
     void noticeBarTapped();
+    // A list of the first tab under the shown bar ends above it.
+    void insetListsUnderBar();
     void observeDownloadManager();
 
     std::shared_ptr<LMRootNoticeBar> m_noticeBar;
+    double m_barInset = 0;
+    std::vector<std::weak_ptr<ui::ScrollView>> m_insetLists;
     bool m_appeared = false;
     core::Lifetime m_lifetime;
 };

@@ -198,8 +198,9 @@ ui::Size WLabel::sizeThatFits(ui::Size size) const
     if (text().empty())
         return {0, 0};
     const ui::LineBreakMode mode = lineBreakMode();
-    const ui::TextLayout layout(attributedText(), {size.width > 0 ? size.width : ui::kUnlimited, size.height > 0 ? size.height : ui::kUnlimited},
-                                numberOfLines(), &mode);
+    // One line is as wide as its text, whatever the box; more lines wrap to the box's width.
+    const double width = size.width > 0 && numberOfLines() != 1 ? size.width : ui::kUnlimited;
+    const ui::TextLayout layout(attributedText(), {width, size.height > 0 ? size.height : ui::kUnlimited}, numberOfLines(), &mode);
     return {std::ceil(layout.size().width), std::ceil(layout.size().height)};
 }
 

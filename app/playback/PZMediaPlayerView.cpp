@@ -132,6 +132,12 @@ void PZMediaPlayerView::pause()
 
 void PZMediaPlayerView::pan(ui::GestureRecognizer& gesture)
 {
+    // The overlay goes whenever the pan ends, even when playback stopped during it.
+    if (gesture.state() == ui::GestureState::Ended || gesture.state() == ui::GestureState::Cancelled) {
+        if (m_panView)
+            m_panView->removeFromSuperview();
+        return;
+    }
     if (m_isLive || !m_player || m_player->playbackState() != media::PlaybackState::Playing)
         return;
     auto& pan = static_cast<ui::PanGestureRecognizer&>(gesture);
@@ -153,11 +159,6 @@ void PZMediaPlayerView::pan(ui::GestureRecognizer& gesture)
         pan.setTranslation({0, 0}, this);
         break;
     }
-    case ui::GestureState::Ended:
-    case ui::GestureState::Cancelled:
-        if (m_panView)
-            m_panView->removeFromSuperview();
-        break;
     default:
         break;
     }

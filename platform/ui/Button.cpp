@@ -25,6 +25,15 @@ std::shared_ptr<Button> Button::make(ButtonType type)
     return std::make_shared<Button>(type);
 }
 
+namespace {
+// A disabled button without images of its own for the state draws the normal ones faded, so it
+// never looks like the enabled one.
+double imageAlpha(const Control& button, const std::map<unsigned, std::shared_ptr<Image>>& images)
+{
+    return !button.isEnabled() && !images.count(button.state()) ? 0.45 : 1;
+}
+} // namespace
+
 template <class T>
 const T* Button::lookup(const std::map<unsigned, T>& values, unsigned state)
 {
@@ -120,6 +129,7 @@ void Button::updateContent()
         m_titleLabel->setTextColor(titleColorForState(s));
     }
     m_imageView->setImage(imageForState(s));
+    m_imageView->setAlpha(imageAlpha(*this, m_images));
     m_titleLabel->setHidden(m_titleLabel->text().empty());
     m_imageView->setHidden(!m_imageView->image());
     setNeedsLayout();
@@ -221,7 +231,7 @@ Size Button::sizeThatFits(Size) const
 void Button::drawRect(GraphicsContext& ctx, const Rect& rect)
 {
     if (auto bg = currentBackgroundImage())
-        bg->draw(ctx, rect);
+        bg->draw(ctx, rect, imageAlpha(*this, m_backgroundImages));
 }
 
 } // namespace ui

@@ -1,13 +1,18 @@
 #include "platform/ui/Keyboard.h"
 
+#include <array>
 #include <type_traits>
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -58,6 +63,81 @@ bool Keyboard::pressReturn()
     });
 }
 
+namespace {
+// The keys a panel shows, row by row; the last row is the space bar between delete and return.
+constexpr std::array<const char*, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+const std::string kDelete = "\u232B", kReturn = "\u23CE", kSpace = " ";
+
+// The keyboard as drawn: key caps on a grey panel. It takes every touch in its area, as the
+// phone's keyboard does, and a tap on a key types it into the first responder.
+class KeyboardPanel : public View {
+public:
+    KeyboardPanel() { setBackgroundColor(Color::hex(0xD1D5DB)); }
+
+    void drawRect(GraphicsContext& ctx, const Rect&) override
+    {
+        for (const auto& [key, box] : keys()) {
+            ctx.setFillColor(Color::black().withAlpha(0.25));
+            ctx.beginPath();
+            ctx.addRoundedRect(box.offsetBy(0, 1), 5);
+            ctx.fillPath();
+            // Characters on white caps, delete and return on grey ones.
+            ctx.setFillColor(key.size() == 1 ? Color::white() : Color::hex(0xABB0BA));
+            ctx.beginPath();
+            ctx.addRoundedRect(box, 5);
+            ctx.fillPath();
+            const AttributedString cap(key, {{attr::Font, Font::systemFont(key.size() == 1 ? 20 : 17)}, {attr::ForegroundColor, Color::black()}});
+            const TextLayout text(cap, {kUnlimited, kUnlimited});
+            const Size s = text.size();
+            text.draw(ctx, {box.midX() - s.width / 2, box.midY() - s.height / 2});
+        }
+    }
+
+    void touchesEnded(const TouchSet& touches, const Event&) override
+    {
+        if (touches.empty())
+            return;
+        const Point p = touches.front()->locationInView(this);
+        for (const auto& [key, box] : keys()) {
+            if (!box.contains(p))
+                continue;
+            if (key == kDelete)
+                Keyboard::shared().deleteBackward();
+            else if (key == kReturn)
+                Keyboard::shared().pressReturn();
+            else
+                Keyboard::shared().insertText(key);
+            return;
+        }
+    }
+
+private:
+    // Each key and its cap, laid out in the panel's bounds: four rows, 6 points apart.
+    std::vector<std::pair<std::string, Rect>> keys() const
+    {
+        std::vector<std::pair<std::string, Rect>> out;
+        const Rect b = bounds();
+        const double gap = 6, rowHeight = (b.height() - 5 * gap) / 4, keyWidth = (b.width() - 11 * gap) / 10;
+        if (rowHeight <= 0 || keyWidth <= 0)
+            return out;
+        for (size_t r = 0; r < kRows.size(); ++r) {
+            const std::string row = kRows[r];
+            const double y = gap + double(r) * (rowHeight + gap);
+            double x = (b.width() - double(row.size()) * keyWidth - double(row.size() - 1) * gap) / 2;
+            for (char c : row) {
+                out.emplace_back(std::string(1, c), Rect{x, y, keyWidth, rowHeight});
+                x += keyWidth + gap;
+            }
+        }
+        const double y = gap + 3 * (rowHeight + gap), side = 2 * keyWidth + gap;
+        out.emplace_back(kDelete, Rect{gap, y, side, rowHeight});
+        out.emplace_back(kSpace, Rect{2 * gap + side, y, b.width() - 2 * side - 4 * gap, rowHeight});
+        out.emplace_back(kReturn, Rect{b.width() - gap - side, y, side, rowHeight});
+        return out;
+    }
+};
+} // namespace
+
 void Keyboard::post(const std::string& name, const Rect& begin, const Rect& end)
 {
     core::NotificationCenter::defaultCenter().post(name, this,
@@ -81,6 +161,7 @@ void Keyboard::setVisible(bool visible)
     if (visible == m_visible)
         return;
     m_visible = visible;
+    showPanel(visible);
     const Rect shown = frame();
     const Rect below = shown.offsetBy(0, m_height);
     post(visible ? KeyboardWillShowNotification : KeyboardWillHideNotification, visible ? below : shown, visible ? shown : below);
@@ -93,8 +174,25 @@ void Keyboard::inputEnded()
         hide();
 }
 
+void Keyboard::showPanel(bool visible)
+{
+    if (m_panel)
+        m_panel->removeFromSuperview();
+    auto window = Window::keyWindow();
+    if (!visible || m_height <= 0 || !window)
+        return;
+    if (!m_panel)
+        m_panel = std::make_shared<KeyboardPanel>();
+    const Rect b = window->bounds();
+    m_panel->setFrame({0, b.height() - m_height, b.width(), m_height});
+    m_panel->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
+    window->addSubview(m_panel);
+}
+
 void Keyboard::reset()
 {
+    showPanel(false);
+    m_panel.reset();
     m_visible = false;
     m_height = 216;
 }

@@ -45,6 +45,17 @@ void Label::setAttributedText(const AttributedString& text)
 {
     m_attributed = true;
     m_text = text;
+    // Runs without a paragraph style of their own take the label's alignment.
+    ParagraphStyle own;
+    own.alignment = m_alignment;
+    own.lineBreakMode = m_lineBreakMode;
+    std::vector<Range> bare;
+    m_text.enumerateAttributes({0, m_text.length()}, [&](const Attributes& attrs, Range range) {
+        if (!attrs.count(attr::ParagraphStyle))
+            bare.push_back(range);
+    });
+    for (const Range& range : bare)
+        m_text.addAttribute(attr::ParagraphStyle, own, range);
     changed();
 }
 
@@ -158,7 +169,8 @@ Size Label::sizeThatFits(Size size) const
 {
     if (m_text.empty())
         return {0, 0};
-    const double w = size.width > 0 ? size.width : kUnlimited;
+    // One line is as wide as its text, whatever the box; more lines wrap to the box's width.
+    const double w = size.width > 0 && m_numberOfLines != 1 ? size.width : kUnlimited;
     return layoutFor({w, kUnlimited})->size();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
@@ -13,6 +14,14 @@ namespace ui {
 namespace {
 // How far the screen underneath lags behind, as a share of the width.
 constexpr double kParallax = 0.3;
+
+// While an animated push (+1) or pop (-1) asks its screens to appear, a bar that comes or goes
+// moves with them sideways rather than sliding from above the screen.
+int& stackChangeDirection()
+{
+    static int direction = 0;
+    return direction;
+}
 constexpr core::Seconds kBarDuration = 0.2;
 constexpr core::Seconds kDragFinishDuration = 0.25;
 constexpr double kFlickVelocity = 500;
@@ -247,15 +256,20 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
 
     animated = animated && from && to;
     const bool push = to && !contains(old, to);
-    const Rect cf = contentFrame();
-    const double w = cf.width();
     auto fv = from ? from->view() : nullptr;
     auto tv = to ? to->view() : nullptr;
-    if (from)
-        from->beginAppearanceTransition(false, animated);
-    if (to)
-        to->beginAppearanceTransition(true, animated);
-    tellWillShow(to, animated);
+    {
+        const int outer = std::exchange(stackChangeDirection(), animated ? (push ? 1 : -1) : 0);
+        if (from)
+            from->beginAppearanceTransition(false, animated);
+        if (to)
+            to->beginAppearanceTransition(true, animated);
+        tellWillShow(to, animated);
+        stackChangeDirection() = outer;
+    }
+    // The content frame as the arriving screen wants the bar.
+    const Rect cf = contentFrame();
+    const double w = cf.width();
     if (tv) {
         if (fv && push)
             viewIfLoaded()->insertSubviewAbove(tv, fv.get());
@@ -318,6 +332,23 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
     const Rect barTarget = barFrame(hidden);
     const Rect content = contentFrame();
     std::weak_ptr<NavigationController> weak = selfAs<NavigationController>();
+    if (const int direction = stackChangeDirection(); animated && direction != 0) {
+        // In place from the first frame, coming in with the arriving screen or leaving with the
+        // other one.
+        const double w = barTarget.width();
+        const Rect shown = barFrame(false);
+        if (!hidden)
+            View::performWithoutAnimation([&] { bar->setFrame(shown.offsetBy(direction > 0 ? w : -w * kParallax, 0)); });
+        m_barTransition = Transition::start(
+            true, Transition::kDuration, [=] { bar->setFrame(hidden ? shown.offsetBy(direction > 0 ? -w * kParallax : w, 0) : shown); },
+            core::guarded(weak, [this, hidden] {
+                if (m_barHidden != hidden)
+                    return;
+                m_bar->setHidden(hidden);
+                View::performWithoutAnimation([&] { m_bar->setFrame(barFrame(hidden)); });
+            }));
+        return;
+    }
     m_barTransition = Transition::start(
         animated, kBarDuration,
         [=] {

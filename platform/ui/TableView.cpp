@@ -119,6 +119,17 @@ void TableView::ensureData()
         reloadData();
 }
 
+namespace {
+void keepOffsetWithinContent(TableView& table)
+{
+    // Content that shrank under a resting list takes the list back to its end: the end it will
+    // rest at, not one an inset animation is passing through.
+    const Point o = table.contentOffset(), max = table.maxContentOffsetAtRest();
+    if (!table.isDragging() && !table.isDecelerating() && !table.isScrollAnimating() && o.y > max.y)
+        table.setContentOffset({o.x, max.y});
+}
+} // namespace
+
 void TableView::reloadData()
 {
     auto keep = selfPtr();
@@ -128,11 +139,7 @@ void TableView::reloadData()
     m_cells.selected.clear();
     computeGeometry();
     setNeedsLayout();
-    // Content that shrank under a resting list takes the list back to its end: the end it will
-    // rest at, not one an inset animation is passing through.
-    const Point o = contentOffset(), max = maxContentOffsetAtRest();
-    if (!isDragging() && !isDecelerating() && !isScrollAnimating() && o.y > max.y)
-        setContentOffset({o.x, max.y});
+    keepOffsetWithinContent(*this);
 }
 
 double TableView::automaticHeight(int section, bool header)
@@ -306,6 +313,7 @@ void TableView::applyUpdates(const TableBatch& u)
         views->clear();
     }
     computeGeometry();
+    keepOffsetWithinContent(*this);
 }
 
 // Reuse

@@ -1,6 +1,7 @@
 #include "platform/ui/TextView.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextLayout.h"
@@ -155,6 +156,11 @@ void TextView::didResignFirstResponder()
     Keyboard::shared().inputEnded();
     if (auto d = delegate())
         d->textViewDidEndEditing(*this);
+}
+
+bool TextView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
+{
+    return !(m_editable && dynamic_cast<TapGestureRecognizer*>(&recognizer) && recognizer.view().get() != this);
 }
 
 void TextView::touchesEnded(const TouchSet& touches, const Event& event)

@@ -65,6 +65,9 @@ public:
     bool resignFirstResponder() override;
     void touchesBegan(const TouchSet& touches, const Event& event) override {}
     void touchesEnded(const TouchSet& touches, const Event& event) override;
+    // A tap of another view's recognizer does not take a touch that lands on an editable text
+    // view: the text view's own tap (focus) wins, as a control's does.
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
 
 protected:
     void didBecomeFirstResponder() override;

@@ -37,9 +37,12 @@ TEST_F(LMFeedBackControllerTest, TheFormGoesAsOnePlainFormPostKeepingEveryCharac
     server.reply("POST", "course", "/feedback", Reply::text("<html>ok</html>", "text/html"));
     auto screen = open();
     const std::string comment = "视频卡顿 😀 a&b=c+d%20;\n第二行";
-    screen->queField()->setText(comment);
-    screen->mailText()->setText("QQ 10001&x=1");
-    screen->telText()->setText("小王");
+    // Typed as a person does: a tap on each box, then the keys. The form's own tap (which ends
+    // editing) must not take the tap on the large text box.
+    ASSERT_TRUE(ui.typeText(screen->queField(), comment));
+    ASSERT_TRUE(ui.typeText(screen->mailText(), "QQ 10001&x=1"));
+    ASSERT_TRUE(ui.typeText(screen->telText(), "小王"));
+    EXPECT_EQ(screen->queField()->text(), comment);
     screenshot("feedback");
     send(*screen);
 

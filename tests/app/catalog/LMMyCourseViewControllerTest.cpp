@@ -340,6 +340,20 @@ TEST_F(LMMyCourseViewControllerTest, ACourseRowShowsOneOfCategoryNextLiveOrTheLi
     EXPECT_EQ(live->liveButton()->frame().size.width, 375.0 * 90 / 414);
     EXPECT_EQ(live->liveButton()->frame().maxX(), 375 - 7);
     EXPECT_EQ(shown(*cellAt(1)), "----x-");
+    {
+        // A live course with a category: the mark and the category side by side, not over each other.
+        auto withCategory = std::static_pointer_cast<LMMyCourseListItem>(screen->allStartItems()[1])->viewModel;
+        withCategory->live.set(true);
+        auto cell = cellAt(1);
+        EXPECT_EQ(shown(*cell), "xxxxx-");
+        const ui::Rect category = cell->categoryLabel()->frame();
+        EXPECT_FALSE(category.intersects(cell->liveIcon()->frame()));
+        EXPECT_FALSE(category.intersects(cell->liveLabel()->frame()));
+        EXPECT_LT(category.maxX(), cell->liveButton()->frame().minX());
+        withCategory->live.set(false);
+        cell = cellAt(1);
+        EXPECT_EQ(cell->categoryLabel()->frame().minX(), cell->titleLabel()->frame().minX());
+    }
     auto over = cellAt(2);
     EXPECT_EQ(shown(*over), "-----x");
     EXPECT_EQ(over->nextliveLabel()->text(), "所有直播都已结束，谢谢观看");

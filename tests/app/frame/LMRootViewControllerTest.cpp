@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/Fresh.h"
 #include "testing/LoggedEvents.h"
@@ -31,6 +32,15 @@ private:
 class RootTestDiscover : public RootTestTab {
 public:
     RootTestDiscover() : RootTestTab("发现课程", "discover") {}
+    void viewDidLoad() override
+    {
+        RootTestTab::viewDidLoad();
+        list = std::make_shared<ui::ScrollView>(view()->bounds());
+        list->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+        list->setContentSize({375, 2000});
+        view()->addSubview(list);
+    }
+    std::shared_ptr<ui::ScrollView> list;
 };
 class RootTestCourses : public RootTestTab {
 public:
@@ -42,7 +52,14 @@ public:
 };
 class RootTestNoticeBar : public LMRootNoticeBar {
 public:
-    void updateNotice() override { ++updates; }
+    // As the catalogue's bar does when its reply finds a live course.
+    void updateNotice() override
+    {
+        ++updates;
+        if (live)
+            setHidden(false);
+    }
+    bool live = false;
     std::string courseId() const override { return id; }
     std::string courseName() const override { return name; }
     int updates = 0;
@@ -218,4 +235,43 @@ TEST_F(LMRootViewControllerTest, TheDownloadManagerFlagsSelectATabAndFallBackToN
         EXPECT_FALSE(((*manager).*c.flag).get());
         EXPECT_TRUE(bar(*root)->isHidden()) << "the selection took the same path as a tap";
     }
+}
+
+// The bar shows only over the discover tab, even when its reply comes while another tab shows
+// (a sign-in made there); while it shows, the list under it can scroll its end clear of it.
+TEST_F(LMRootViewControllerTest, TheShownBarKeepsToTheFirstTabAndTheListScrollsClearOfIt)
+{
+    auto root = openRoot();
+    auto notice = bar(*root);
+    ASSERT_TRUE(notice);
+    notice->live = true;
+    auto discover = std::dynamic_pointer_cast<RootTestDiscover>(root->viewControllers().at(0));
+    ASSERT_TRUE(discover && discover->list);
+
+    for (int tab : {1, 2}) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(tab)));
+        signIn();
+        ui.runUntilIdle();
+        EXPECT_TRUE(notice->isHidden()) << "the reply came while another tab showed";
+        WUser::sharedInstance()->logout();
+    }
+
+    ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(0)));
+    signIn();
+    ui.runUntilIdle();
+    ASSERT_FALSE(notice->isHidden());
+    EXPECT_EQ(discover->list->contentInset().bottom, 49);
+    // Scrolled to its end, the list's last point is above the bar.
+    const auto& list = *discover->list;
+    discover->list->setContentOffset({0, 2000 + list.contentInset().bottom - list.bounds().height()});
+    const ui::Point end = list.convertPoint({0, 2000}, root->view().get());
+    EXPECT_LE(end.y, notice->frame().minY());
+
+    ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(1)));
+    EXPECT_EQ(discover->list->contentInset().bottom, 0) << "no bar, no inset";
+    ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(0)));
+    EXPECT_EQ(discover->list->contentInset().bottom, 49);
+    WUser::sharedInstance()->logout();
+    EXPECT_EQ(discover->list->contentInset().bottom, 0);
 }

@@ -122,6 +122,16 @@ TEST_F(PZMediaPlayerViewTest, PansSeekWithinTheMediaOnlyWhilePlaying)
     ASSERT_TRUE(ui.drag(slider->convertPoint(slider->cursorImageView()->center(), window.get()), {370, 190}));
     EXPECT_EQ(engine->calls.back(), "seek 600.000000");
 
+    // Playback stops during a pan: the overlay still leaves when the finger lifts.
+    const ui::Point mid = view->convertPoint(view->bounds().center(), window.get());
+    window->sendTouch(ui::TouchPhase::Began, mid);
+    window->sendTouch(ui::TouchPhase::Moved, mid + ui::Point{40, 0});
+    EXPECT_TRUE(view->panView()->superview());
+    view->pause();
+    window->sendTouch(ui::TouchPhase::Ended, mid + ui::Point{40, 0});
+    EXPECT_FALSE(view->panView()->superview());
+    view->resume();
+
     size_t calls = engine->calls.size();
     view->pause();
     ASSERT_TRUE(ui.pan(view, {75, 0}));

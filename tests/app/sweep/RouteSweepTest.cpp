@@ -1,5 +1,8 @@
+#include <cstdlib>
+#include <cxxabi.h>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,9 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/PendingWork.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
@@ -66,6 +72,101 @@ std::set<std::string> entries(const std::filesystem::path& folder)
     return names;
 }
 
+bool inside(const ui::Rect& outer, const ui::Rect& inner)
+{
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+std::string describe(const ui::View& v)
+{
+    std::ostringstream out;
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(v).name(), nullptr, nullptr, &status);
+    out << (status == 0 && name ? name : typeid(v).name()) << ' ';
+    std::free(name);
+    out << ui::toString(v.convertRect(v.bounds(), nullptr));
+    if (const std::string text = lmtest::UIDriver::textOf(v); !text.empty())
+        out << " \"" << text << '"';
+    return out.str();
+}
+
+// The part of a view that is drawn: its bounds cut by every ancestor that clips, in the
+// window's coordinates.
+ui::Rect drawnRect(const ui::View& v)
+{
+    ui::Rect r = v.convertRect(v.bounds(), nullptr);
+    for (auto up = v.superview(); up && up->superview(); up = up->superview())
+        if (up->clipsToBounds())
+            r = r.intersection(up->convertRect(up->bounds(), nullptr));
+    return r;
+}
+
+// What a person would see wrong on the drawn screen: a one-line label cut short although its
+// text fits inside its superview, and views drawn past the window's edges.
+std::vector<std::string> drawnFaults(const lmtest::UIDriver& ui)
+{
+    std::vector<std::string> faults;
+    const ui::Rect screen = ui.window()->bounds().insetBy(-1, -1);
+    std::vector<const ui::View*> outside;
+    for (const auto& v : ui.findAll<ui::View>()) {
+        if (v.get() == ui.window().get())
+            continue;
+        const ui::Rect drawn = drawnRect(*v);
+        if (drawn.isEmpty())
+            continue;
+        const bool inOutside = std::any_of(outside.begin(), outside.end(), [&](const ui::View* o) { return v->isDescendantOf(o); });
+        if (!inOutside && !inside(screen, drawn)) {
+            outside.push_back(v.get());
+            faults.push_back("drawn outside the window: " + describe(*v));
+        }
+        auto label = std::dynamic_pointer_cast<ui::Label>(v);
+        if (!label || label->numberOfLines() != 1 || label->text().empty() || label->text().find('\n') != std::string::npos ||
+            !screen.intersects(drawn))
+            continue;
+        const double whole = label->sizeThatFits({ui::kUnlimited, ui::kUnlimited}).width;
+        const auto layout = label->layout();
+        const bool cut = layout->lines().empty() || layout->lines()[0].range.end() < label->text().size();
+        if (cut && label->superview() && whole <= label->superview()->bounds().width())
+            faults.push_back("cut although it fits its superview (" + std::to_string(int(whole)) + " of " +
+                             std::to_string(int(label->superview()->bounds().width())) + " pt): " + describe(*label));
+    }
+    return faults;
+}
+
+// Every text box a person can reach takes the focus when tapped through the window.
+std::vector<std::string> inputFaults(lmtest::UIDriver& ui)
+{
+    std::vector<std::string> faults;
+    std::vector<std::shared_ptr<ui::View>> inputs;
+    for (const auto& f : ui.findAll<ui::TextField>())
+        if (f->isEnabled() && f->isUserInteractionEnabled())
+            inputs.push_back(f);
+    for (const auto& t : ui.findAll<ui::TextView>())
+        if (t->isEditable() && t->isUserInteractionEnabled())
+            inputs.push_back(t);
+    for (const auto& input : inputs) {
+        if (!input->window() || !ui.window()->bounds().contains(drawnRect(*input).center()))
+            continue;
+        // Covered (a panel, an overlay): not reachable, which the picture shows.
+        if (!ui.tap(input))
+            continue;
+        ui.runUntilIdle();
+        if (!input->isFirstResponder())
+            faults.push_back("takes no focus when tapped: " + describe(*input));
+        ui.window()->endEditing(true);
+        ui.runUntilIdle();
+    }
+    return faults;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const auto& l : lines)
+        out += "\n  " + l;
+    return out;
+}
+
 } // namespace
 
 class RouteSweepTest : public lmtest::Fresh {
@@ -89,7 +190,8 @@ protected:
 };
 
 // Every route of the route maps on the demo platform, signed out and then signed in: each screen
-// opens, settles and draws, and nothing is written outside the app's folders.
+// opens, settles and draws with nothing cut or outside the window, its text boxes take typing,
+// and nothing is written outside the app's folders.
 TEST_F(RouteSweepTest, EveryRouteOpensAndDrawsSignedOutAndSignedIn)
 {
     lmdemo::DemoPlatform demo;
@@ -126,6 +228,10 @@ TEST_F(RouteSweepTest, EveryRouteOpensAndDrawsSignedOutAndSignedIn)
             EXPECT_EQ(bool(screen), core::ClassRegistry::isRegistered(className)) << className;
             settle(ui);
             EXPECT_TRUE(ui.writePNG(home() / "sweep.png"));
+            const auto drawn = drawnFaults(ui);
+            EXPECT_TRUE(drawn.empty()) << joined(drawn);
+            const auto inputs = inputFaults(ui);
+            EXPECT_TRUE(inputs.empty()) << joined(inputs);
             closeAll(*app);
             settle(ui);
         }

@@ -6,11 +6,13 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 
@@ -124,21 +126,80 @@ TEST_F(ControlTest, TouchUpInsideOnlyWhenTheTouchEndsInside)
     EXPECT_TRUE(weak.expired());
 }
 
-TEST_F(ControlTest, ATapRecognizerOnTheParentDoesNotTakeAButtonsTap)
+// A form ends editing on a tap of its background; a tap on a button, a text field or a text
+// view inside it still goes to that view.
+TEST_F(ControlTest, ATapRecognizerOnTheParentDoesNotTakeTheTapOfAControlOrTextInput)
 {
     auto panel = std::make_shared<View>(Rect{0, 0, 375, 300});
     window->addSubview(panel);
     int taps = 0, ups = 0;
-    panel->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+    panel->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) {
+        ++taps;
+        panel->endEditing(true);
+    }));
     auto b = Button::make();
     b->setFrame({10, 10, 50, 50});
     panel->addSubview(b);
     b->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++ups; });
+    auto field = std::make_shared<TextField>(Rect{10, 80, 200, 30});
+    auto box = std::make_shared<TextView>(Rect{10, 130, 300, 100});
+    panel->addSubview(field);
+    panel->addSubview(box);
+
     window->tap({30, 30});
     EXPECT_EQ(ups, 1);
     EXPECT_EQ(taps, 0);
-    window->tap({200, 200});
+    for (const auto& input : std::vector<std::shared_ptr<View>>{field, box, field}) {
+        window->tap(input->convertPoint(input->bounds().center(), nullptr));
+        EXPECT_TRUE(input->isFirstResponder());
+        EXPECT_TRUE(Keyboard::shared().isVisible());
+    }
+    EXPECT_EQ(taps, 0);
+    window->tap({350, 250});
     EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+// While an input has the focus the keyboard's area is a drawn panel of keys over the screens,
+// never an empty hole, and its keys type; with no height (a physical keyboard) nothing is drawn.
+TEST_F(ControlTest, TheKeyboardIsDrawnAsAPanelWhoseKeysType)
+{
+    auto screen = std::make_shared<View>(window->bounds());
+    screen->setBackgroundColor(Color::white());
+    window->addSubview(screen);
+    auto field = std::make_shared<TextField>(Rect{20, 100, 200, 30});
+    screen->addSubview(field);
+    // As the live screen does: the screen moves up by the keyboard's height, clearing the bottom.
+    auto observation = core::NotificationCenter::defaultCenter().addObserver(KeyboardWillShowNotification, nullptr, [&](const core::Notification&) {
+        screen->setFrame(window->bounds().offsetBy(0, -Keyboard::shared().height()));
+    });
+    field->addAction(ControlEvent::EditingDidEndOnExit, [&](Control&) { field->resignFirstResponder(); });
+    window->tap({100, 115});
+    ASSERT_TRUE(field->isFirstResponder());
+    window->updateIfNeeded();
+    auto img = window->snapshot(1);
+    ASSERT_TRUE(img);
+    const Rect keys = Keyboard::shared().frame();
+    int undrawn = 0, dark = 0;
+    for (int y = int(keys.minY()); y < int(keys.maxY()); y += 3)
+        for (int x = 0; x < int(keys.width()); x += 3) {
+            undrawn += img->pixel(x, y).a < 0.99;
+            dark += img->pixel(x, y).rgbHex() == 0;
+        }
+    EXPECT_EQ(undrawn, 0);
+    EXPECT_LT(dark, 200) << "key caps on a light panel, not a black block";
+
+    // The first key of the top row, then return, which ends the field's editing.
+    window->tap({keys.minX() + 6 + 10, keys.minY() + 20});
+    EXPECT_EQ(field->text(), "q");
+    window->tap({keys.maxX() - 20, keys.maxY() - 20});
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_EQ(window->subviews().size(), 1u) << "the panel leaves with the keyboard";
+
+    Keyboard::shared().setHeight(0);
+    field->becomeFirstResponder();
+    EXPECT_EQ(window->subviews().size(), 1u);
 }
 
 TEST_F(ControlTest, SwitchSliderAndPageControlReportValueChanges)

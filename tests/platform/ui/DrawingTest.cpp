@@ -5,11 +5,13 @@
 #include <zlib.h>
 
 #include "platform/core/Bundle.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 
@@ -241,4 +243,38 @@ TEST_F(DrawingTest, ImageViewContentModesAndTextDrawInAWindowSnapshot)
             dark += at(*img, x, y) == 0x000000;
     EXPECT_GT(dark, 20); // glyph strokes are there
     EXPECT_TRUE(window->writePNG(home() / "window.png"));
+}
+
+// Controls a person tells apart by their look alone: a switch off on a white row, a disabled
+// button beside an enabled one of the same colour.
+TEST_F(DrawingTest, ControlStatesShowOnAWhiteRow)
+{
+    auto row = box({0, 0, 200, 44}, Color::white());
+    auto off = std::make_shared<Switch>(Rect{10, 6, 0, 0});
+    auto on = std::make_shared<Switch>(Rect{80, 6, 0, 0});
+    on->setOn(true);
+    row->addSubview(off);
+    row->addSubview(on);
+    auto enabled = Button::make(ButtonType::Custom);
+    auto disabled = Button::make(ButtonType::Custom);
+    for (const auto& b : {enabled, disabled}) {
+        b->setBackgroundImage(Image::filled(Color::hex(0x09BC64)), ControlState::Normal);
+        b->setTitle("报名", ControlState::Normal);
+        row->addSubview(b);
+    }
+    enabled->setFrame({140, 2, 25, 40});
+    disabled->setFrame({170, 2, 25, 40});
+    disabled->setEnabled(false);
+    auto img = row->snapshot();
+    ASSERT_TRUE(img);
+
+    // The off switch: its track is not the row's white, and the knob's edge shows on it.
+    const double knobLeft = 10 + 2, knobMid = 6 + 15.5;
+    EXPECT_FALSE(close(at(*img, 10 + 45, knobMid), 0xFFFFFF)) << "the track beside the knob";
+    EXPECT_FALSE(close(at(*img, knobLeft + 0.25, knobMid), 0xFFFFFF)) << "the knob's rim";
+    EXPECT_TRUE(close(at(*img, 80 + 10, knobMid), 0x4CD964));
+    EXPECT_FALSE(close(at(*img, 80 + 10, knobMid), at(*img, 10 + 45, knobMid))) << "on and off differ";
+
+    EXPECT_TRUE(close(at(*img, 142, 6), 0x09BC64));
+    EXPECT_FALSE(close(at(*img, 172, 6), 0x09BC64)) << "a disabled button in its enabled colours";
 }

@@ -166,3 +166,51 @@ TEST_F(NavigationControllerTest, HidingTheBarGivesTheScreenTheWholeView)
     EXPECT_FALSE(nav->navigationBar()->isHidden());
     EXPECT_EQ(root->view()->frame(), (Rect{0, 64, 375, 603}));
 }
+
+// A screen that shows the bar pushed over one that hides it (and popped back): the bar is never
+// drawn above its place; it comes in and leaves sideways with the screen that has it, and the
+// arriving screen lies under it from the first frame.
+TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens)
+{
+    struct BarScreen : uitest::LoggedScreen {
+        BarScreen(std::string name, uitest::Log log, bool hidesBar) : LoggedScreen(std::move(name), std::move(log)), hides(hidesBar) {}
+        void viewWillAppear(bool animated) override
+        {
+            LoggedScreen::viewWillAppear(animated);
+            navigationController()->setNavigationBarHidden(hides, animated);
+        }
+        bool hides;
+    };
+    auto under = std::make_shared<BarScreen>("H", log, true);
+    auto top = std::make_shared<BarScreen>("B", log, false);
+    top->setEdgesForExtendedLayout(RectEdge::None);
+    nav->pushViewController(under, false);
+    ASSERT_TRUE(driver.runUntilIdle());
+    window->updateIfNeeded();
+    const auto& bar = nav->navigationBar();
+    ASSERT_TRUE(bar->isHidden());
+
+    nav->pushViewController(top, true);
+    for (int frame = 0; nav->isTransitioning(); ++frame) {
+        SCOPED_TRACE(frame);
+        window->updateIfNeeded();
+        EXPECT_FALSE(bar->isHidden());
+        EXPECT_EQ(bar->frame().minY(), 0) << "drawn above its place";
+        EXPECT_EQ(bar->frame().minX(), top->view()->frame().minX()) << "it moves with the arriving screen";
+        EXPECT_EQ(top->view()->frame().minY(), 64);
+        advance(1.0 / 60);
+        loop().runUntilIdle();
+    }
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 64}));
+    EXPECT_EQ(top->view()->frame(), (Rect{0, 64, 375, 603}));
+
+    nav->popViewControllerAnimated(true);
+    advance(1.0 / 60);
+    loop().runUntilIdle();
+    EXPECT_EQ(bar->frame().minY(), 0);
+    EXPECT_GT(bar->frame().minX(), 0) << "it leaves with the screen that has it";
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(under->view()->frame(), (Rect{0, 0, 375, 667}));
+}

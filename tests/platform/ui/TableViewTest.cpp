@@ -370,3 +370,26 @@ TEST_F(TableViewTest, AReloadWhileTheTopInsetClosesLeavesAShortListAtItsRestingT
     EXPECT_EQ(table->contentInset().top, 0);
     EXPECT_EQ(table->contentOffset().y, 0) << "the list must not stay pushed down by the closing inset";
 }
+
+// A list scrolled far down whose rows are replaced by fewer (a tab switch): it rests at its new
+// end, showing rows, not empty space past them.
+TEST_F(TableViewTest, ABatchThatShrinksTheContentKeepsTheOffsetWithinIt)
+{
+    model->sections = {Model::rows("intro", 60)};
+    table->reloadData();
+    table->layoutIfNeeded();
+    table->setContentOffset({0, 60 * 44 - 667});
+    model->sections = {Model::rows("replay", 5)};
+    std::vector<IndexPath> leaving, arriving;
+    for (int r = 0; r < 60; ++r)
+        leaving.push_back({0, r});
+    for (int r = 0; r < 5; ++r)
+        arriving.push_back({0, r});
+    table->beginUpdates();
+    table->deleteRowsAtIndexPaths(leaving, TableViewRowAnimation::Left);
+    table->insertRowsAtIndexPaths(arriving, TableViewRowAnimation::Right);
+    table->endUpdates();
+    EXPECT_EQ(table->contentOffset().y, 0);
+    table->layoutIfNeeded();
+    expectCellsMatchModel();
+}

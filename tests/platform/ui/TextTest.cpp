@@ -212,3 +212,61 @@ TEST_F(TextTest, LimitedLabelsLayOutOnlyWhatTheyShow)
         }
     }
 }
+
+// A label fitted again after its text grows: one line takes the whole text's width whatever its
+// frame was; more lines wrap to the frame's width.
+TEST_F(TextTest, SizeToFitGrowsOneLineLabelsAndWrapsOthersToTheirWidth)
+{
+    struct Case {
+        const char* name;
+        int lines;
+        bool wraps;
+    } cases[] = {{"one line", 1, false}, {"any lines", 0, true}, {"two lines", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = std::make_shared<Label>();
+        label->setFont(Font::systemFont(14));
+        label->setNumberOfLines(c.lines);
+        label->setText("正确");
+        label->sizeToFit();
+        const double first = label->frame().width();
+        label->setText("正确率 87% · 共 1234 人作答");
+        label->sizeToFit();
+        const Size whole = TextLayout::measure(styled("正确率 87% · 共 1234 人作答"), {kUnlimited, kUnlimited});
+        if (c.wraps) {
+            EXPECT_LE(label->frame().width(), first + 0.01);
+            EXPECT_GT(label->frame().height(), whole.height * 1.5);
+        } else {
+            EXPECT_NEAR(label->frame().width(), whole.width, 0.01);
+            EXPECT_NEAR(label->frame().height(), whole.height, 0.01);
+            EXPECT_EQ(label->layout()->lines().size(), 1u);
+            EXPECT_EQ(label->layout()->lines()[0].range.length, label->text().size()) << "nothing cut";
+        }
+    }
+}
+
+// Runs that carry no paragraph style of their own take the label's alignment, set before or
+// after the text; runs with their own keep it.
+TEST_F(TextTest, AttributedTextWithoutAParagraphStyleTakesTheLabelsAlignment)
+{
+    auto centred = [](const Label& label) {
+        const auto layout = label.layout();
+        const auto& line = layout->lines().at(0);
+        return std::abs(line.origin.x + line.width / 2 - label.bounds().width() / 2) < 1;
+    };
+    auto label = std::make_shared<Label>(Rect{0, 0, 200, 20});
+    label->setTextAlignment(TextAlignment::Center);
+    AttributedString time = styled("0:01");
+    time.append(AttributedString("/0:40", {{attr::Font, Font::systemFont(14)}, {attr::ForegroundColor, Color::gray(0.6)}}));
+    label->setAttributedText(time);
+    EXPECT_TRUE(centred(*label));
+
+    AttributedString left = styled("0:01/0:40");
+    ParagraphStyle own;
+    own.alignment = TextAlignment::Left;
+    left.addAttribute(attr::ParagraphStyle, own, {0, left.length()});
+    label->setAttributedText(left);
+    EXPECT_FALSE(centred(*label));
+    label->setTextAlignment(TextAlignment::Center);
+    EXPECT_TRUE(centred(*label));
+}

@@ -101,8 +101,7 @@ TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
     EXPECT_TRUE(ui.findText("课程详情")) << "the bar's title";
     EXPECT_EQ(ui.find<TextField>(), course->name);
 
-    ASSERT_TRUE(ui.tap(ui.find<TextField>()));
-    EXPECT_TRUE(ui.typeText("张三"));
+    EXPECT_TRUE(ui.typeText(ui.find<TextField>(), "张三"));
     ASSERT_TRUE(ui.tapText("报名"));
     EXPECT_EQ(course->status->text(), "已报名：张三");
     EXPECT_FALSE(ui.tapRow(0, 0)) << "no table on screen";
@@ -117,7 +116,8 @@ TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
     EXPECT_EQ(image->pixelWidth(), 750);
     EXPECT_EQ(image->pixel(10, 10).rgbHex(), 0x09BC64u) << "the bar";
     EXPECT_EQ(image->pixel(60, 2 * (64 + 220 + 5)).rgbHex(), 0x09BC64u) << "the button";
-    EXPECT_EQ(image->pixel(10, 1000).rgbHex(), 0xFFFFFFu) << "the page";
+    EXPECT_EQ(image->pixel(10, 850).rgbHex(), 0xFFFFFFu) << "the page";
+    EXPECT_NE(image->pixel(10, 1000).rgbHex(), 0xFFFFFFu) << "the keyboard, still up for the field";
     // For a look by eye: LM_KEEP_PNG=/tmp/course.png.
     if (const char* keep = std::getenv("LM_KEEP_PNG")) {
         std::error_code ec;
