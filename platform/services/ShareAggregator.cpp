@@ -163,12 +163,16 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
     std::weak_ptr<ShareSheetView> sheet;
     MessagingAppHandler messagingApp;
     uint64_t trips = 0;
+    bool watching = false;
     core::Subscription wentAway, cameBack;
 
     // As on a phone: a trip to an app that sends nothing back ends as cancelled when the learner
     // returns to the client. An answer arrives with the return, so the check waits a turn.
+    // Watched from the first trip on, so a process reset of the notifications cannot drop it.
     void watchReturns()
     {
+        if (std::exchange(watching, true))
+            return;
         auto weak = weak_from_this();
         auto& center = core::NotificationCenter::defaultCenter();
         wentAway = center.addObserver(ui::ApplicationDidEnterBackgroundNotification, nullptr,
@@ -256,6 +260,7 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
         const std::string state = p.state;
         note("opening " + serviceName(p.service) + " to " + (p.action == "oauth" ? "sign in" : "share"));
         p.trip = ++trips;
+        watchReturns();
         pending = std::move(p);
         // The opener may have the app answer at once, through handleOpenURL.
         if (!open(url) && pending && pending->state == state)
@@ -298,6 +303,7 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
         const ShareMessage sent = p.message;
         note("opening Zamra to share");
         p.trip = ++trips;
+        watchReturns();
         pending = std::move(p);
         auto send = messagingApp.send; // a copy: sending may replace the handler
         if (!send(sent, scene) && pending && pending->service == Service::Zamra)
@@ -345,7 +351,7 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
 
 ShareAggregator& ShareAggregator::shared()
 {
-    return core::ProcessLocal<ShareAggregator, core::DependsOn<core::NotificationCenter>>::get();
+    return core::ProcessLocal<ShareAggregator>::get();
 }
 
 void ShareAggregator::reset()
@@ -353,13 +359,9 @@ void ShareAggregator::reset()
     if (auto sheet = m_state->sheet.lock())
         sheet->dismiss();
     m_state = std::make_shared<State>();
-    m_state->watchReturns();
 }
 
-ShareAggregator::ShareAggregator() : m_state(std::make_shared<State>())
-{
-    m_state->watchReturns();
-}
+ShareAggregator::ShareAggregator() : m_state(std::make_shared<State>()) {}
 
 void ShareAggregator::registerApp(const std::string& appKey)
 {
