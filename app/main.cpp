@@ -106,8 +106,8 @@ int main(int argc, char** argv)
 
     std::unique_ptr<lmdemo::DemoPlatform> demo;
     if (settings) {
-        if (!LMSettings::shared().loadOverrides(*settings)) {
-            std::fprintf(stderr, "lmcourse: cannot read settings file %s\n", settings->c_str());
+        if (std::string why; !LMSettings::shared().loadOverrides(*settings, &why)) {
+            std::fprintf(stderr, "lmcourse: bad settings file %s: %s\n", settings->c_str(), why.c_str());
             return 1;
         }
         if (auto ca = LMSettings::shared().text("caFile"); !ca.empty())

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/ui/Application.h"
 #include "testing/Fresh.h"
 
 namespace lmtest {
@@ -21,6 +22,13 @@ protected:
     {
         Fresh::SetUp();
         core::Log::setSink([this](core::LogLevel, std::string_view line) { m_lines.emplace_back(line); });
+    }
+
+    // A stand-in of the messaging app on the device, answering to its four schemes.
+    static void installMessagingApp()
+    {
+        for (const char* scheme : {"zamra", "dozozudizave", "reverarido", "vadezezi"})
+            ui::Application::shared().setSchemeAvailable(scheme, true);
     }
 
     const std::vector<std::string>& lines() const { return m_lines; }

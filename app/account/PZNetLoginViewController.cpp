@@ -298,7 +298,10 @@ void PZNetLoginViewController::showToast(const std::string& text)
 
 void PZNetLoginViewController::handleLoginSucessFull()
 {
-    // FIXME: a cross-dissolve once presentations offer transition styles.
+    // The form is presented inside its navigation controller, which is what leaves.
+    setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    if (auto navigation = navigationController())
+        navigation->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
     auto delegate = loginDelegate();
     dismissViewControllerAnimated(true, [delegate] {
         if (delegate)

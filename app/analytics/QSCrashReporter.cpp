@@ -23,18 +23,6 @@ const size_t kMaxRecord = 64 * 1024;
 
 std::atomic<int> g_recordFd{-1};
 
-const char* signalName(int signal)
-{
-    switch (signal) {
-    case SIGABRT: return "SIGABRT";
-    case SIGILL: return "SIGILL";
-    case SIGSEGV: return "SIGSEGV";
-    case SIGFPE: return "SIGFPE";
-    case SIGBUS: return "SIGBUS";
-    default: return "SIGNAL";
-    }
-}
-
 void put(int fd, const char* text)
 {
     size_t left = std::strlen(text);
@@ -70,8 +58,16 @@ void writeRecord(const char* name, const char* detail)
 
 void onSignal(int signal)
 {
+    // "Signal 11": the number, written by hand since nothing that formats is safe here.
     char name[32] = "Signal ";
-    std::strncat(name, signalName(signal), sizeof name - std::strlen(name) - 1);
+    char digits[12];
+    int count = 0;
+    for (unsigned value = unsigned(signal); count == 0 || value > 0; value /= 10)
+        digits[count++] = char('0' + value % 10);
+    size_t at = std::strlen(name);
+    while (count > 0 && at + 1 < sizeof name)
+        name[at++] = digits[--count];
+    name[at] = '\0';
     writeRecord(name, nullptr);
     ::signal(signal, SIG_DFL);
     ::raise(signal);

@@ -7,7 +7,7 @@
 
 // What a crash left behind for the next start.
 struct QSCrashRecord {
-    std::string name; // "Signal SIGSEGV", or the uncaught exception's type and reason
+    std::string name; // "Signal 11", or the uncaught exception's type and reason
     std::string threadName;
     std::string callstack;
 };

@@ -1,5 +1,8 @@
 #include "app/analytics/QSTracker.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <typeinfo>
@@ -28,6 +31,8 @@ namespace {
 const double kSessionGap = 15;
 const uint64_t kStoreLimit = 500000;
 const int kMaxCrashesRecorded = 10;
+// What a phone allows an application between the terminate notice and its end.
+const double kTerminateWait = 5;
 
 void qsLog(const char* file, int line, const char* function, const std::string& message)
 {
@@ -62,6 +67,15 @@ struct AtExit {
 };
 template <class F>
 AtExit(F) -> AtExit<F>;
+
+// The dynamic type of the exception as written in code ("std::runtime_error").
+std::string exceptionName(const std::exception& exception)
+{
+    const char* mangled = typeid(exception).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return status == 0 && readable ? std::string(readable.get()) : std::string(mangled);
+}
 
 bool isHttps(const std::string& url)
 {
@@ -112,6 +126,14 @@ std::shared_ptr<QSTracker> QSTracker::sharedTracker()
                                                                       t.uploadTask();
                                                               }, true);
                                                           }));
+        // The process ends when the terminate observers return, so the close and its store write
+        // finish here, behind at most a bounded wait for a request already on the way.
+        holder.tracker->m_terminate = center.addObserver(ui::ApplicationWillTerminateNotification, nullptr,
+                                                         core::guarded(weak, [](QSTracker& tracker, const core::Notification&) {
+                                                             tracker.close();
+                                                             if (!tracker.m_dispatchGroup->wait(kTerminateWait))
+                                                                 QS_LOG("Work still on the way at termination, session not closed");
+                                                         }));
         holder.tracker->m_foreground = center.addObserver(ui::ApplicationWillEnterForegroundNotification, nullptr,
                                                           core::guarded(weak, [](QSTracker& tracker, const core::Notification&) {
                                                               tracker.resume();
@@ -135,7 +157,7 @@ void QSTracker::enqueue(const char* name, std::function<void(QSTracker&)> work, 
         try {
             work(*self);
         } catch (const std::exception& e) {
-            qsLog(__FILE_NAME__, __LINE__, name, std::string("Exception occurs, name: ") + typeid(e).name() + ", reason: " + e.what());
+            qsLog(__FILE_NAME__, __LINE__, name, "Exception occurs, name: " + exceptionName(e) + ", reason: " + e.what());
         }
     };
     if (inGroup)
@@ -361,8 +383,8 @@ bool QSTracker::sendData(const std::string& data, const std::string& url)
     request.handleCookies = false;
     request.headers.set("x-upload-time", std::to_string(QSJsonFormatter::roundedTime(core::now())));
     request.headers.set("Content-Type", "application/x-gzip");
-    // No "Content-Encoding: gzip": the body is ciphertext, not a gzip stream, and an HTTP server
-    // that honours the header refuses it before the receiver ever sees it.
+    // The receiver reads its headers as listed, this one too, although the gzip stream is enciphered.
+    request.headers.set("Content-Encoding", "gzip");
     request.headers.set("Content-Length", std::to_string(sealed->size()));
     request.headers.set("SDK-Ver", QSDeviceInfo::sdkVersion());
     request.headers.set("Hashed-APPKEY", core::Crypto::sha1Hex(m_appKey.value_or("")));
@@ -544,6 +566,19 @@ void QSTracker::trackOnMissionAccomplished(const Text& missionId)
 void QSTracker::trackOnMissionFailed(const Text& missionId, const Text& reason)
 {
     trackWith("qs_f_mission", {{"missionId", missionId}, {"reason", reason}});
+}
+
+void QSTracker::trackException(const std::exception& exception)
+{
+    trackWith("qs_except", {{"name", exceptionName(exception)}, {"reason", std::string(exception.what())}});
+}
+
+void QSTracker::trackExceptionWithCallstack(const std::exception& exception)
+{
+    std::string callstack;
+    for (const auto& frame : QSCrashReporter::getBacktrace())
+        callstack += (callstack.empty() ? "" : "\n") + frame;
+    trackExceptionWithName(exceptionName(exception), std::string(exception.what()), callstack);
 }
 
 void QSTracker::trackExceptionWithName(const Text& name, const Text& reason, const Text& callstack)

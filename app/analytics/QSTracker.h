@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,6 +94,10 @@ public:
     void trackOnMissionBegan(const Text& missionId);
     void trackOnMissionAccomplished(const Text& missionId);
     void trackOnMissionFailed(const Text& missionId, const Text& reason);
+    // "name" is the exception's own type, "reason" its what(); the callstack is the calling thread's
+    // backtrace, since a C++ exception carries none of its own.
+    void trackException(const std::exception& exception);
+    void trackExceptionWithCallstack(const std::exception& exception);
     void trackExceptionWithName(const Text& name, const Text& reason, const Text& callstack);
     void loginUser(const Text& userId);
     void logoutUser();
@@ -134,5 +139,5 @@ private:
     std::shared_ptr<QSDatabase> m_store;
     std::shared_ptr<core::DispatchQueue> m_dispatchQueue;
     std::shared_ptr<core::DispatchGroup> m_dispatchGroup = std::make_shared<core::DispatchGroup>();
-    core::Subscription m_background, m_foreground;
+    core::Subscription m_background, m_foreground, m_terminate;
 };

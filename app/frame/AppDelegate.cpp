@@ -87,6 +87,7 @@ void AppDelegate::setupUIAppearance()
     bar.shadowImage = ui::Image::filled(ui::Color::clear(), {1, 1});
     bar.titleTextAttributes.foregroundColor = ui::Color::white();
     bar.tintColor = WColorWithHex(0x09BC64);
+    ui::View::setAppearanceTintColor(WColorWithHex(0x09BC64));
 }
 
 void AppDelegate::registPush()

@@ -123,7 +123,7 @@ void PZPushClient::sendPushInfoToServer(const std::string& token)
     m_druminClient = DruminClient::initWithDelegate(weak_from_this(), std::nullopt, productDomain(), settings.text("pushProductKey"), token);
     if (m_druminClient) {
         m_druminClient->useLongConnection();
-        m_druminClient->setHost(settings.text("pushMqttHost"), uint16_t(core::leadingInteger(settings.text("pushMqttPort"))));
+        m_druminClient->setHost(settings.hostName("pushMqttHost"), uint16_t(core::leadingInteger(settings.text("pushMqttPort"))));
     }
 
     const std::string url = buildPushRegisterURL(token);

@@ -29,7 +29,7 @@ constexpr int64_t kMaxReconnectCount = 40;
 
 std::string builtInHost()
 {
-    return LMSettings::shared().text("pushMqttHost");
+    return LMSettings::shared().hostName("pushMqttHost");
 }
 
 // The analytics library's device id when it is linked in: it registers "QSTracker" with a
@@ -117,6 +117,10 @@ std::shared_ptr<DruminClient> DruminClient::initWithDelegate(std::weak_ptr<Drumi
                                            .cleanSession = true,
                                            .will = mqtt::Will{"verify", core::toJsonText(will), 1, true},
                                            .tls = c.m_tls});
+    if (!c.m_mosClient) {
+        core::log(core::LogLevel::Error, "DruminClient: the MQTT session could not be made; push stays off");
+        return nullptr;
+    }
     c.m_mosClient->setDelegate(client);
 
     auto& defaults = core::UserDefaults::standard();

@@ -20,11 +20,13 @@ namespace {
 struct Model {
     std::mutex mutex;
     std::string name = "iPhone";
+    std::optional<std::map<std::string, std::string>> interfaces; // a test's stand-in
 
     void reset()
     {
         std::lock_guard g(mutex);
         name = "iPhone";
+        interfaces.reset();
     }
 };
 Model& modelState() { return ProcessLocal<Model>::get(); }
@@ -32,6 +34,12 @@ Model& modelState() { return ProcessLocal<Model>::get(); }
 // Interface name -> address, for interfaces with a non-zero six-byte address.
 std::map<std::string, std::string> interfaceAddresses()
 {
+    {
+        auto& m = modelState();
+        std::lock_guard g(m.mutex);
+        if (m.interfaces)
+            return *m.interfaces;
+    }
     std::map<std::string, std::string> found;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
@@ -69,6 +77,13 @@ void Device::setModel(std::string model)
     auto& m = modelState();
     std::lock_guard g(m.mutex);
     m.name = std::move(model);
+}
+
+void Device::setInterfaceAddresses(std::optional<std::map<std::string, std::string>> addresses)
+{
+    auto& m = modelState();
+    std::lock_guard g(m.mutex);
+    m.interfaces = std::move(addresses);
 }
 
 std::string Device::systemVersion()

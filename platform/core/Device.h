@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,9 @@ public:
     // the named interface does not exist, the first other interface with a real address serves
     // (Linux has no "en0"); nullopt when there is none.
     static std::optional<std::string> linkLayerAddress(const std::string& interface);
+    // Test support: the interfaces and their addresses the system reports, in place of the real
+    // ones, until a process reset (nullopt: the real ones again).
+    static void setInterfaceAddresses(std::optional<std::map<std::string, std::string>> addresses);
 };
 
 } // namespace core

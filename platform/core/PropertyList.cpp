@@ -157,6 +157,8 @@ plist_t fromJsonAt(const Json& value, int depth)
     switch (value.type()) {
     case Json::value_t::object: {
         plist_t dict = plist_new_dict();
+        if (!dict)
+            return nullptr;
         for (const auto& [key, member] : value.items()) {
             if (plist_t child = fromJsonAt(member, depth + 1))
                 plist_dict_set_item(dict, key.c_str(), child);
@@ -165,6 +167,8 @@ plist_t fromJsonAt(const Json& value, int depth)
     }
     case Json::value_t::array: {
         plist_t array = plist_new_array();
+        if (!array)
+            return nullptr;
         for (const auto& element : value) {
             if (plist_t child = fromJsonAt(element, depth + 1))
                 plist_array_append_item(array, child);

@@ -154,9 +154,15 @@ private:
             return "out of memory";
         m_format->interrupt_callback = {&Decoder::interrupted, m_shared.get()};
         AVDictionary* dict = nullptr;
+        bool optionsSet = true;
         for (auto& [k, v] : m_options.format)
-            av_dict_set(&dict, k.c_str(), v.c_str(), 0);
-        av_dict_set(&dict, "protocol_whitelist", whitelist().c_str(), 0);
+            optionsSet = optionsSet && av_dict_set(&dict, k.c_str(), v.c_str(), 0) >= 0;
+        // Without its whitelist the demuxer would follow any protocol a playlist names.
+        optionsSet = optionsSet && av_dict_set(&dict, "protocol_whitelist", whitelist().c_str(), 0) >= 0;
+        if (!optionsSet) {
+            av_dict_free(&dict);
+            return "cannot set the media's options";
+        }
         int rc = avformat_open_input(&m_format, m_url.c_str(), nullptr, &dict);
         av_dict_free(&dict);
         if (rc < 0)

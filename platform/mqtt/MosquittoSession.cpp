@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <mutex>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Log.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/mqtt/Session.h"
@@ -62,14 +64,27 @@ StreamEvent eventFor(int rc)
 // service turn to the main loop, which does every read, write and keep-alive.
 class MosquittoSession final : public Session {
 public:
-    explicit MosquittoSession(SessionConfig config)
-        : m_config(std::move(config))
+    // nullptr, after a logged reason, when the library refuses the handle or its settings.
+    static std::shared_ptr<MosquittoSession> make(SessionConfig config)
     {
         initLibrary();
-        m_mosq = mosquitto_new(m_config.clientId.c_str(), m_config.cleanSession, this);
-        configure();
-        m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        m_watcher = std::thread([this] { watch(); });
+        mosquitto* mosq = mosquitto_new(config.clientId.c_str(), config.cleanSession, nullptr);
+        if (!mosq) {
+            const int rc = errno == ENOMEM ? MOSQ_ERR_NOMEM : MOSQ_ERR_INVAL;
+            failed("no session for a client id of " + std::to_string(config.clientId.size()) + " bytes", rc);
+            return nullptr;
+        }
+        const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wake < 0) {
+            mosquitto_destroy(mosq);
+            failed("no wake-up descriptor", MOSQ_ERR_ERRNO);
+            return nullptr;
+        }
+        auto session = std::shared_ptr<MosquittoSession>(new MosquittoSession(std::move(config), mosq, wake));
+        if (!session->configure())
+            return nullptr;
+        session->m_watcher = std::thread([s = session.get()] { s->watch(); });
+        return session;
     }
 
     ~MosquittoSession() override
@@ -79,7 +94,8 @@ public:
             m_stop = true;
         }
         wake();
-        m_watcher.join();
+        if (m_watcher.joinable())
+            m_watcher.join();
         ::close(m_wake);
         if (m_mosq)
             mosquitto_destroy(m_mosq);
@@ -97,7 +113,7 @@ public:
         std::weak_ptr<Session> weak = weak_from_this();
         std::string address = host;
         int toPort = port;
-        if (net::routeRefusal("http://" + host + ":" + std::to_string(port) + "/")) {
+        if (m_broken || net::routeRefusal("http://" + host + ":" + std::to_string(port) + "/")) {
             core::RunLoop::main().post([weak, gen] {
                 if (auto self = std::static_pointer_cast<MosquittoSession>(weak.lock()))
                     self->connectStarted(gen, MOSQ_ERR_NO_CONN, false);
@@ -163,30 +179,55 @@ private:
         std::string payload, topic;
     };
 
-    void configure()
+    MosquittoSession(SessionConfig config, mosquitto* mosq, int wake) : m_config(std::move(config)), m_mosq(mosq), m_wake(wake)
     {
-        mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V31);
-        mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
-        if (m_config.will)
-            mosquitto_will_set(m_mosq, m_config.will->topic.c_str(), int(m_config.will->payload.size()),
-                               m_config.will->payload.data(), m_config.will->qos, m_config.will->retain);
-        if (m_config.tls) {
+        mosquitto_user_data_set(m_mosq, this);
+    }
+
+    static void failed(const std::string& what, int rc)
+    {
+        core::log(core::LogLevel::Error, "mqtt: " + what + " (" + mosquitto_strerror(rc) + "); the push connection is off");
+    }
+
+    // false, logged, when a setting is refused: a session without its will or its verified TLS
+    // would be another session than the one asked for.
+    bool configure()
+    {
+        int rc = mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V31);
+        if (rc == MOSQ_ERR_SUCCESS && m_config.will)
+            rc = mosquitto_will_set(m_mosq, m_config.will->topic.c_str(), int(m_config.will->payload.size()),
+                                    m_config.will->payload.data(), m_config.will->qos, m_config.will->retain);
+        if (rc == MOSQ_ERR_SUCCESS && m_config.tls) {
             const std::string ca = net::caFile();
-            mosquitto_tls_set(m_mosq, ca.empty() ? nullptr : ca.c_str(), ca.empty() ? "/etc/ssl/certs" : nullptr, nullptr,
-                              nullptr, nullptr);
-            mosquitto_tls_opts_set(m_mosq, 1 /* verify the peer */, nullptr, nullptr);
-            mosquitto_tls_insecure_set(m_mosq, false);
+            rc = mosquitto_tls_set(m_mosq, ca.empty() ? nullptr : ca.c_str(), ca.empty() ? "/etc/ssl/certs" : nullptr, nullptr,
+                                   nullptr, nullptr);
+            if (rc == MOSQ_ERR_SUCCESS)
+                rc = mosquitto_tls_opts_set(m_mosq, 1 /* verify the peer */, nullptr, nullptr);
+            if (rc == MOSQ_ERR_SUCCESS)
+                rc = mosquitto_tls_insecure_set(m_mosq, false);
         }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            failed("session settings refused", rc);
+            m_broken = true;
+            return false;
+        }
+        mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
         mosquitto_connect_callback_set(m_mosq, [](mosquitto*, void* obj, int rc) { static_cast<MosquittoSession*>(obj)->onConnack(rc); });
         mosquitto_message_callback_set(m_mosq, [](mosquitto*, void* obj, const mosquitto_message* m) {
             static_cast<MosquittoSession*>(obj)->onMessage(m);
         });
+        return true;
     }
 
-    // Drops the socket and every queued packet at once; the settings stay.
+    // Drops the socket and every queued packet at once; the settings stay. A refusal leaves the
+    // session broken: every later connect fails with Error.
     void reinitialise()
     {
-        mosquitto_reinitialise(m_mosq, m_config.clientId.c_str(), m_config.cleanSession, this);
+        if (const int rc = mosquitto_reinitialise(m_mosq, m_config.clientId.c_str(), m_config.cleanSession, this); rc != MOSQ_ERR_SUCCESS) {
+            failed("session reset refused", rc);
+            m_broken = true;
+            return;
+        }
         configure();
     }
 
@@ -336,6 +377,7 @@ private:
     mosquitto* m_mosq = nullptr;
     // Main thread.
     State m_state = State::Idle;
+    std::atomic<bool> m_broken{false}; // also set by a connect worker's reset
     std::atomic<uint64_t> m_gen{0};
     int m_workers = 0; // connects in flight; the socket is theirs meanwhile
     std::vector<Incoming> m_incoming;
@@ -353,7 +395,7 @@ private:
 
 std::shared_ptr<Session> makeMosquittoSession(const SessionConfig& config)
 {
-    return std::make_shared<MosquittoSession>(config);
+    return MosquittoSession::make(config);
 }
 
 } // namespace mqtt

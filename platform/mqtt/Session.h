@@ -57,7 +57,8 @@ class Session : public std::enable_shared_from_this<Session> {
 public:
     using Factory = std::function<std::shared_ptr<Session>(const SessionConfig&)>;
 
-    // The libmosquitto session, or what a test factory makes.
+    // The libmosquitto session, or what a test factory makes; nullptr, with the reason logged,
+    // when the library refuses it (a client id it cannot take, a will or TLS setting it refuses).
     static std::shared_ptr<Session> create(const SessionConfig& config);
     // Test support: every create() goes to factory until a process-state reset.
     static void setFactory(Factory factory);

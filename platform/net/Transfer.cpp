@@ -1,6 +1,7 @@
 #include "platform/net/Transfer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "platform/core/Json.h"
+#include "platform/core/Log.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/Settings.h"
@@ -101,6 +103,8 @@ private:
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_multi = curl_multi_init();
+        if (!m_multi)
+            core::log(core::LogLevel::Error, "net: the transfer engine could not be made; every request fails");
         // As a phone's URL loading does: a few connections per host, reused, the rest wait their turn.
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         std::thread([this] { loop(); }).detach();
@@ -130,6 +134,10 @@ private:
                     finish(t.get(), Error{ErrorCode::Cancelled, "cancelled"});
                 }
             }
+            if (!m_multi) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
             int running = 0;
             curl_multi_perform(m_multi, &running);
             int left = 0;
@@ -146,15 +154,18 @@ private:
     void begin(std::shared_ptr<Transfer> t)
     {
         auto& s = *t->m_state;
-        configure(*t);
+        const auto unusable = m_multi ? configure(*t) : Error{ErrorCode::Other, "no transfer engine"};
         m_active[t.get()] = t;
+        if (unusable)
+            return finish(t.get(), unusable);
         if (auto refusal = routeRefusal(s.url))
             return finish(t.get(), std::move(refusal));
         if (curl_multi_add_handle(m_multi, s.easy) != CURLM_OK)
             finish(t.get(), Error{ErrorCode::Other, "cannot start transfer"});
     }
 
-    void configure(Transfer& t)
+    // The error when libcurl refuses the handle, the address or the header lists.
+    std::optional<Error> configure(Transfer& t)
     {
         auto& s = *t.m_state;
         const HttpRequest& r = t.m_request;
@@ -162,6 +173,8 @@ private:
             s.easy = curl_easy_init();
         else
             curl_easy_reset(s.easy);
+        if (!s.easy)
+            return Error{ErrorCode::Other, "cannot make a transfer"};
         s.freeLists();
         s.head = HttpResponse{};
         s.redirecting = false;
@@ -170,7 +183,8 @@ private:
         s.errorText[0] = 0;
         CURL* e = s.easy;
 
-        curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
+        if (curl_easy_setopt(e, CURLOPT_URL, s.url.c_str()) != CURLE_OK)
+            return Error{ErrorCode::BadURL, "address refused"};
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -190,9 +204,10 @@ private:
 
         // The caller's credentials go to the origin it named; the jar's cookies go by the jar's rules.
         std::string cookie = s.leftOrigin ? std::string() : r.headers.get("Cookie");
+        bool headersOK = true;
         for (const auto& [name, value] : r.headers.fields()) {
             if (::strcasecmp(name.c_str(), "Cookie") != 0 && !(s.leftOrigin && r.isCredentialHeader(name)))
-                s.headers = curl_slist_append(s.headers, (name + ": " + value).c_str());
+                headersOK = headersOK && appendTo(s.headers, name + ": " + value);
         }
         if (r.handleCookies) {
             const auto jar = CookieStorage::shared().cookieHeaderForURL(s.url);
@@ -200,14 +215,16 @@ private:
                 cookie += (cookie.empty() ? "" : "; ") + jar;
         }
         if (!cookie.empty())
-            s.headers = curl_slist_append(s.headers, ("Cookie: " + cookie).c_str());
-        s.headers = curl_slist_append(s.headers, "Expect:");
+            headersOK = headersOK && appendTo(s.headers, "Cookie: " + cookie);
+        if (!appendTo(s.headers, "Expect:") || !headersOK)
+            return Error{ErrorCode::Other, "cannot build the request's headers"};
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
 
         for (const auto& route : hostRoutes()) {
             const std::string entry = route.host + ":" + (route.port ? std::to_string(route.port) : "") + ":" + route.address
                 + ":" + (route.toPort ? std::to_string(route.toPort) : "");
-            s.connectTo = curl_slist_append(s.connectTo, entry.c_str());
+            if (!appendTo(s.connectTo, entry))
+                return Error{ErrorCode::Other, "cannot build the request's routes"};
         }
         if (s.connectTo)
             curl_easy_setopt(e, CURLOPT_CONNECT_TO, s.connectTo);
@@ -234,6 +251,17 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        return std::nullopt;
+    }
+
+    // A refused append leaves the list as it was (libcurl answers null and keeps it).
+    static bool appendTo(curl_slist*& list, const std::string& line)
+    {
+        curl_slist* longer = curl_slist_append(list, line.c_str());
+        if (!longer)
+            return false;
+        list = longer;
+        return true;
     }
 
     static std::optional<Error> mapError(CURLcode rc, const char* detail)
@@ -302,7 +330,8 @@ private:
         if (!from || !to || from->scheme != to->scheme || from->host != to->host || from->port != to->port)
             s.leftOrigin = true;
         s.url = *next;
-        configure(*t);
+        if (auto unusable = configure(*t))
+            return finish(t, std::move(unusable));
         if (auto refusal = routeRefusal(s.url))
             return finish(t, std::move(refusal));
         if (curl_multi_add_handle(m_multi, s.easy) != CURLM_OK)

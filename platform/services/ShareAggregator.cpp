@@ -7,10 +7,13 @@
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Uuid.h"
 #include "platform/net/Url.h"
 #include "platform/services/ShareSheetView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace services {
@@ -145,6 +148,8 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
         AuthCallback auth;
         ShareCallback share;
         ShareMessage message;
+        uint64_t trip = 0;
+        bool leftApp = false; // the client went to the background while it was on the way
     };
 
     std::string appKey;
@@ -157,6 +162,36 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
     std::optional<Pending> pending;
     std::weak_ptr<ShareSheetView> sheet;
     MessagingAppHandler messagingApp;
+    uint64_t trips = 0;
+    bool watching = false;
+    core::Subscription wentAway, cameBack;
+
+    // As on a phone: a trip to an app that sends nothing back ends as cancelled when the learner
+    // returns to the client. An answer arrives with the return, so the check waits a turn.
+    // Watched from the first trip on, so a process reset of the notifications cannot drop it.
+    void watchReturns()
+    {
+        if (std::exchange(watching, true))
+            return;
+        auto weak = weak_from_this();
+        auto& center = core::NotificationCenter::defaultCenter();
+        wentAway = center.addObserver(ui::ApplicationDidEnterBackgroundNotification, nullptr,
+                                      core::guarded(weak, [](State& st, const core::Notification&) {
+                                          if (st.pending)
+                                              st.pending->leftApp = true;
+                                      }));
+        cameBack = center.addObserver(ui::ApplicationDidBecomeActiveNotification, nullptr,
+                                      core::guarded(weak, [](State& st, const core::Notification&) {
+                                          if (!st.pending || !st.pending->leftApp)
+                                              return;
+                                          core::RunLoop::main().post(core::guarded(st.weak_from_this(), [trip = st.pending->trip](State& st) {
+                                              if (st.pending && st.pending->trip == trip) {
+                                                  st.note(serviceName(st.pending->service) + " sent nothing back");
+                                                  st.fail(*std::exchange(st.pending, std::nullopt), "cancelled");
+                                              }
+                                          }));
+                                      }));
+    }
 
     void note(const std::string& line) const
     {
@@ -224,6 +259,8 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
         const std::string url = buildURL(appScheme(p.service), p.action, params);
         const std::string state = p.state;
         note("opening " + serviceName(p.service) + " to " + (p.action == "oauth" ? "sign in" : "share"));
+        p.trip = ++trips;
+        watchReturns();
         pending = std::move(p);
         // The opener may have the app answer at once, through handleOpenURL.
         if (!open(url) && pending && pending->state == state)
@@ -265,6 +302,8 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
             fail(*std::exchange(pending, std::nullopt), "cancelled");
         const ShareMessage sent = p.message;
         note("opening Zamra to share");
+        p.trip = ++trips;
+        watchReturns();
         pending = std::move(p);
         auto send = messagingApp.send; // a copy: sending may replace the handler
         if (!send(sent, scene) && pending && pending->service == Service::Zamra)

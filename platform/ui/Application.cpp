@@ -14,14 +14,20 @@ namespace ui {
 
 namespace {
 constexpr size_t kDeviceTokenBytes = 32;
+
+// What the system itself opens: the browser, the phone, mail and messages.
+std::set<std::string> systemSchemes()
+{
+    return {"http", "https", "tel", "mailto", "sms"};
 }
+} // namespace
 
 Application& Application::shared()
 {
     return core::ProcessLocal<Application>::get();
 }
 
-Application::Application() = default;
+Application::Application() : m_availableSchemes(systemSchemes()) {}
 
 void Application::reset()
 {
@@ -31,7 +37,7 @@ void Application::reset()
     m_idleTimerDisabled = false;
     m_networkActivity = false;
     m_openedURLs.clear();
-    m_unavailableSchemes.clear();
+    m_availableSchemes = systemSchemes();
     m_notificationTypes = RemoteNotificationType::None;
     m_registered = false;
     m_registrationFails = false;
@@ -140,15 +146,15 @@ std::string lowered(std::string text)
 bool Application::canOpenURL(const std::string& url) const
 {
     const size_t colon = url.find(':');
-    return colon != std::string::npos && colon > 0 && !m_unavailableSchemes.count(lowered(url.substr(0, colon)));
+    return colon != std::string::npos && colon > 0 && m_availableSchemes.count(lowered(url.substr(0, colon)));
 }
 
 void Application::setSchemeAvailable(const std::string& scheme, bool available)
 {
     if (available)
-        m_unavailableSchemes.erase(lowered(scheme));
+        m_availableSchemes.insert(lowered(scheme));
     else
-        m_unavailableSchemes.insert(lowered(scheme));
+        m_availableSchemes.erase(lowered(scheme));
 }
 
 bool Application::openURL(const std::string& url)

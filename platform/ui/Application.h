@@ -94,11 +94,15 @@ public:
     std::shared_ptr<Window> keyWindow() const;
     std::vector<std::shared_ptr<Window>> windows() const;
 
-    // Opening a URL outside the app (a browser, a phone call): recorded, never followed. Every
-    // scheme opens unless marked as having no app to open it (schemes compare case-insensitively).
+    // Opening a URL outside the app (a browser, a phone call, another app): recorded, never
+    // followed. The system's own schemes (http, https, tel, mailto, sms) always open; another
+    // app's scheme only once an app that answers to it is installed, and none is by default.
+    // Schemes compare case-insensitively.
     bool canOpenURL(const std::string& url) const;
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    // Installs (or removes) a stand-in app that answers to the scheme; a system scheme can be
+    // made unavailable the same way.
     void setSchemeAvailable(const std::string& scheme, bool available);
     // A URL handed to the app from outside (another app, a link): goes to the delegate.
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = "");
@@ -125,7 +129,7 @@ private:
     bool m_idleTimerDisabled = false;
     bool m_networkActivity = false;
     std::vector<std::string> m_openedURLs;
-    std::set<std::string> m_unavailableSchemes; // lower case
+    std::set<std::string> m_availableSchemes; // lower case
     unsigned m_notificationTypes = RemoteNotificationType::None;
     bool m_registered = false;
     bool m_registrationFails = false;

@@ -80,7 +80,13 @@ Color Button::titleColorForState(unsigned state) const
         return Color::white();
     if (state & ControlState::Disabled)
         return Color::gray(0.56);
-    return Color::systemTint().withAlpha(state & ControlState::Highlighted ? 0.2 : 1);
+    return tintColor().withAlpha(state & ControlState::Highlighted ? 0.2 : 1);
+}
+
+void Button::tintColorDidChange()
+{
+    Control::tintColorDidChange();
+    updateContent();
 }
 
 void Button::setImage(std::shared_ptr<Image> image, unsigned state)

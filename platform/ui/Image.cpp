@@ -78,6 +78,11 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
 {
     if (!surface)
         return nullptr;
+    // cairo answers a failed creation with a surface in an error state, whose pixels are null.
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
     return std::make_shared<Image>(adopt(surface), scale > 0 ? scale : 1);
 }
 
@@ -147,7 +152,11 @@ std::shared_ptr<Image> Image::filled(const Color& color, Size size, double scale
 {
     if (scale <= 0)
         scale = Screen::main().scale();
-    const int w = std::max(1, int(std::lround(size.width * scale))), h = std::max(1, int(std::lround(size.height * scale)));
+    const double pw = size.width * scale, ph = size.height * scale;
+    if (!std::isfinite(pw) || !std::isfinite(ph) || !sizeAllowed(std::max<int64_t>(1, std::llround(std::min(pw, double(kMaxSide) + 1))),
+                                                                  std::max<int64_t>(1, std::llround(std::min(ph, double(kMaxSide) + 1)))))
+        return nullptr;
+    const int w = std::max(1, int(std::lround(pw))), h = std::max(1, int(std::lround(ph)));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);

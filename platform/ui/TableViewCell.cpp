@@ -36,7 +36,7 @@ public:
             ctx.lineTo({r.maxX() - 1.5, r.midY()});
             ctx.lineTo({r.minX() + 1, r.maxY() - 1});
         } else {
-            ctx.setStrokeColor(Color::systemTint());
+            ctx.setStrokeColor(tintColor());
             ctx.moveTo({r.minX() + 1, r.midY()});
             ctx.lineTo({r.minX() + r.width() * 0.4, r.maxY() - 1});
             ctx.lineTo({r.maxX() - 1, r.minY() + 1});

@@ -7,6 +7,7 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Guard.h"
+#include "platform/core/ProcessState.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
@@ -240,6 +241,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
         m_subviews.insert(m_subviews.begin() + long(std::min(index, m_subviews.size())), view);
         return;
     }
+    const Color oldTint = view->tintColor();
     view->willMoveToSuperview(this);
     if (View* old = view->m_superview) {
         old->willRemoveSubview(view.get());
@@ -250,6 +252,8 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
     view->m_superview = this;
     view->moveToWindow(m_window);
     view->didMoveToSuperview();
+    if (view->tintColor() != oldTint)
+        view->tintChanged();
     didAddSubview(view.get());
     if (!view->m_constraints.empty())
         setNeedsLayout();
@@ -266,6 +270,46 @@ void View::moveToWindow(Window* window)
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
         sub->moveToWindow(window);
     didMoveToWindow();
+}
+
+namespace {
+struct AppearanceTint {
+    std::optional<Color> color;
+};
+std::optional<Color>& appearanceTint()
+{
+    return core::ProcessLocal<AppearanceTint>::get().color;
+}
+} // namespace
+
+Color View::tintColor() const
+{
+    for (const View* v = this; v; v = v->m_superview)
+        if (v->m_tintColor)
+            return *v->m_tintColor;
+    return appearanceTint().value_or(Color::systemTint());
+}
+
+void View::setTintColor(std::optional<Color> color)
+{
+    LM_ASSERT_MAIN();
+    const Color old = tintColor();
+    m_tintColor = color;
+    if (tintColor() != old)
+        tintChanged();
+}
+
+void View::setAppearanceTintColor(std::optional<Color> color)
+{
+    appearanceTint() = color;
+}
+
+void View::tintChanged()
+{
+    tintColorDidChange();
+    for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
+        if (!sub->m_tintColor)
+            sub->tintChanged();
 }
 
 void View::addSubview(const std::shared_ptr<View>& view)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Subscription.h"
@@ -92,6 +93,11 @@ public:
     void setUserData(std::any data) { m_userData = std::move(data); }
     bool isUserInteractionEnabled() const { return m_userInteraction; }
     virtual void setUserInteractionEnabled(bool enabled) { m_userInteraction = enabled; }
+    // The colour controls draw their accents with: the view's own, else its superview's, up to
+    // the appearance tint every view starts from, else the system's blue.
+    Color tintColor() const;
+    void setTintColor(std::optional<Color> color);
+    static void setAppearanceTintColor(std::optional<Color> color);
 
     // Hierarchy, back to front.
     std::shared_ptr<View> superview() const;
@@ -203,6 +209,8 @@ protected:
     virtual void didMoveToWindow() {}
     virtual void didAddSubview(View* subview) {}
     virtual void willRemoveSubview(View* subview) {}
+    // The tint this view draws with may have changed: its own, an ancestor's, or a move.
+    virtual void tintColorDidChange() { setNeedsDisplay(); }
 
     // Animatable model values change through these so an open animation block sees them.
     enum class AnimatedProperty { Alpha, Center, Bounds, Transform, BackgroundColor };
@@ -240,6 +248,7 @@ private:
     void displaySubtree();
     void scheduleUpdate();
     void frameDidChange();
+    void tintChanged();
 
     struct FrameObservers {
         uint64_t nextId = 0;
@@ -269,6 +278,7 @@ private:
     std::vector<PropertyAnimation> m_animations;
     std::shared_ptr<FrameObservers> m_frameObservers; // made by the first observer
     bool m_settingFrame = false;
+    std::optional<Color> m_tintColor;
 };
 
 } // namespace ui

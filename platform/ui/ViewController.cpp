@@ -265,7 +265,12 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     const Rect full = window ? window->bounds() : Screen::main().bounds();
     auto shown = controller->view();
     shown->setAutoresizingMask(kFlexibleSize);
-    View::performWithoutAnimation([&] { shown->setFrame(animated ? full.offsetBy(0, full.height()) : full); });
+    const bool dissolve = controller->m_modalTransitionStyle == ModalTransitionStyle::CrossDissolve;
+    View::performWithoutAnimation([&] {
+        shown->setFrame(animated && !dissolve ? full.offsetBy(0, full.height()) : full);
+        if (animated && dissolve)
+            shown->setAlpha(0);
+    });
 
     presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
@@ -278,7 +283,13 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     }
     std::weak_ptr<ViewController> weakPresenter = presenter, weakShown = controller;
     presenter->m_presentation = Transition::start(
-        animated, Transition::kDuration, [shown, full] { shown->setFrame(full); },
+        animated, Transition::kDuration,
+        [shown, full, dissolve] {
+            if (dissolve)
+                shown->setAlpha(1);
+            else
+                shown->setFrame(full);
+        },
         [weakPresenter, weakShown, below, completion = std::move(completion)] {
             auto p = weakPresenter.lock();
             auto q = weakShown.lock();
@@ -342,11 +353,21 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
             c->m_view->removeFromSuperview();
 
     std::weak_ptr<ViewController> weakPresenter = presenter;
+    const bool dissolve = chain.back()->m_modalTransitionStyle == ModalTransitionStyle::CrossDissolve;
     presenter->m_presentation = Transition::start(
-        animated, Transition::kDuration, [top, full] { top->setFrame(full.offsetBy(0, full.height())); },
+        animated, Transition::kDuration,
+        [top, full, dissolve] {
+            if (dissolve)
+                top->setAlpha(0);
+            else
+                top->setFrame(full.offsetBy(0, full.height()));
+        },
         [weakPresenter, chain, top, full, completion = std::move(completion)] {
             top->removeFromSuperview();
-            View::performWithoutAnimation([&] { top->setFrame(full); });
+            View::performWithoutAnimation([&] {
+                top->setFrame(full);
+                top->setAlpha(1);
+            });
             for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
                 (*it)->m_beingDismissed = false;
                 (*it)->endAppearanceTransition();

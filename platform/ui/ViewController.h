@@ -18,6 +18,8 @@ class TabBarController;
 class TabBarItem;
 class Transition;
 
+enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
+
 namespace InterfaceOrientationMask {
 enum : unsigned {
     Portrait = 1 << 1,
@@ -129,6 +131,10 @@ public:
     virtual void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
     std::shared_ptr<ViewController> presentingViewController() const;
     std::shared_ptr<ViewController> presentedViewController() const;
+    // How this controller's view comes and goes when it is presented: up from the bottom, or a
+    // fade in place. A dismissal goes as the topmost presented controller says.
+    ModalTransitionStyle modalTransitionStyle() const { return m_modalTransitionStyle; }
+    void setModalTransitionStyle(ModalTransitionStyle style) { m_modalTransitionStyle = style; }
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
 
@@ -176,6 +182,7 @@ private:
     std::weak_ptr<ViewController> m_presenting;
     std::shared_ptr<ViewController> m_presented;
     bool m_beingPresented = false;
+    ModalTransitionStyle m_modalTransitionStyle = ModalTransitionStyle::CoverVertical;
     bool m_beingDismissed = false;
     std::shared_ptr<Transition> m_presentation;
 };

@@ -68,13 +68,13 @@ std::shared_ptr<LMHTTPManager> LMHTTPManager::orderManager() { return managerFor
 
 std::optional<std::string> LMHTTPManager::macaddress()
 {
+    // Only a found address is kept: a failed lookup is tried again on the next request.
     if (!m_macaddress) {
-        auto address = core::Device::linkLayerAddress("en0");
-        if (!address)
+        m_macaddress = core::Device::linkLayerAddress("en0");
+        if (!m_macaddress)
             std::fputs("Error: if_nametoindex error/n", stderr);
-        m_macaddress = address;
     }
-    return *m_macaddress;
+    return m_macaddress;
 }
 
 core::Json LMHTTPManager::commonParam()
@@ -142,6 +142,29 @@ std::shared_ptr<net::HttpOperation> LMHTTPManager::send(const std::string& metho
     return op;
 }
 
+namespace {
+
+// The text of an envelope's "error": a text or number as it is; of an object, its message member;
+// of an array, the first item that has a text. One level deep: a reply cannot make this recurse.
+std::string errorText(const core::Json& error, bool nested = false)
+{
+    if (error.is_object()) {
+        for (const char* key : {"msg", "message", "reason", "info", "text", "description", "error"})
+            if (const auto& member = core::at(error, key); member.is_string() && !member.get_ref<const std::string&>().empty())
+                return member.get<std::string>();
+        return {};
+    }
+    if (error.is_array()) {
+        for (const auto& item : error)
+            if (auto text = nested ? core::asText(item) : errorText(item, true); !text.empty())
+                return text;
+        return {};
+    }
+    return core::asText(error);
+}
+
+} // namespace
+
 net::Completion LMEnvelopeHandler(LMEnvelopeCallback callback)
 {
     return [callback = std::move(callback)](const std::shared_ptr<net::HttpOperation>& op, const std::optional<core::Json>& reply,
@@ -154,6 +177,12 @@ net::Completion LMEnvelopeHandler(LMEnvelopeCallback callback)
         }
         const core::Json& r = reply ? *reply : core::asDict(core::Json());
         const core::Json& err = core::at(r, "error");
-        callback(op, core::at(r, "data"), err.is_null() ? std::nullopt : std::optional<std::string>(core::asText(err)));
+        if (err.is_null())
+            return callback(op, core::at(r, "data"), std::nullopt);
+        std::string text = errorText(err);
+        // A present error always says something, even when the server's has no text to show.
+        if (text.empty() && (err.is_object() || err.is_array()))
+            text = "请求失败";
+        callback(op, core::at(r, "data"), std::move(text));
     };
 }

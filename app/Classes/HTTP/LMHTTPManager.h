@@ -42,7 +42,7 @@ private:
     core::Json withCommonFields(const core::Json& parameters);
 
     std::shared_ptr<net::HttpClient> m_client;
-    std::optional<std::optional<std::string>> m_macaddress;
+    std::optional<std::string> m_macaddress;
 };
 
 // Unwraps the course API's envelope: callback(operation, reply["data"], reply["error"]), or the

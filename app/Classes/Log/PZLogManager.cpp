@@ -2,6 +2,7 @@
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/analytics/QSTracker.h"
+#include "app/analytics/QS_NSCEncryption.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Json.h"
@@ -27,6 +28,7 @@ void PZLogManager::startTracker()
     hosted().setAppVersion(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")));
     const std::string receiver = settings.hostRoot("analyticsRoot").url() + "/receiver";
     tracker()->setReceivers({receiver, receiver, settings.text("analyticsUploadKey"), settings.text("analyticsCampaignKey")});
+    QS_NSCEncryption::setServerCertificate(settings.text("analyticsServerCertificate"));
     tracker()->startTrackerWithAppKey(settings.text("trackerAppKey"),
                                       core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")), std::string("AppStore"));
     tracker()->enableCampaign();

@@ -303,6 +303,8 @@ int64_t DisplayWindow::upload(bool everything)
         return 0;
 
     const bool locked = SDL_MUSTLOCK(target) && SDL_LockSurface(target) == 0;
+    if ((SDL_MUSTLOCK(target) && !locked) || !target->pixels)
+        return 0; // the frame shows on a later turn
     int64_t changed = 0;
     for (const auto& r : rects) {
         for (int y = r.y; y < r.y + r.h; ++y) {

@@ -257,7 +257,13 @@ TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
     advance(0.4);
     EXPECT_EQ(login->presentedViewController(), presented);
     advance(0.2);
+    // A cross-dissolve: the form fades out where it stands.
+    const auto leaving = presented->view();
+    EXPECT_EQ(leaving->presentationFrame().y(), 0);
+    EXPECT_GT(leaving->presentationAlpha(), 0);
+    EXPECT_LT(leaving->presentationAlpha(), 1);
     ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
+    EXPECT_EQ(leaving->alpha(), 1) << "a view presented again starts whole";
     EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
     EXPECT_EQ(accountRequests("login").at(0).param("username"), "ann@kelvora.com");
     ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->userName() == "小明"; }));

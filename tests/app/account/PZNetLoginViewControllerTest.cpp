@@ -5,6 +5,7 @@
 #include "app/account/PZNetLoginWebViewController.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "testing/AccountServerFixture.h"
 #include "testing/UIDriver.h"
@@ -16,6 +17,11 @@ protected:
     void SetUp() override
     {
         AccountServerFixture::SetUp();
+        openForm();
+    }
+    // The form in its navigation controller, in a window of the screen's size.
+    void openForm()
+    {
         form = std::make_shared<PZNetLoginViewController>();
         navigation = std::make_shared<WNavigationController>();
         navigation->init();
@@ -145,6 +151,40 @@ TEST_F(PZNetLoginViewControllerTest, EachFailureShowsItsHintAndTheFormStays)
     EXPECT_EQ(signInHint("", "pw"), "用户名不能为空");
     EXPECT_EQ(signInHint("ann", ""), "密码不能为空");
     EXPECT_TRUE(accountRequests("login").empty());
+}
+
+// On a 480-point screen the keyboard would cover the fields: the form lifts so the focused field
+// stays clear of it, and a touch beside the fields puts the form back.
+TEST_F(PZNetLoginViewControllerTest, TheFormLiftsAboveTheKeyboardOnAShortScreen)
+{
+    ui::Screen::main().setSize({320, 480});
+    openForm();
+
+    const double resting = form->loginCon()->frame().y();
+    const double height = form->loginCon()->frame().height();
+    ASSERT_EQ(resting + height, 480);
+    struct Case {
+        const char* field;
+        std::shared_ptr<ui::View> view;
+        double fieldTop;
+    } cases[] = {{"account", form->accountField(), 85}, {"password", form->passwordField(), 149}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        // The field's top plus a bar and the completion list must stay above a 246-point keyboard.
+        const double lift = c.fieldTop + 44 + 120 - (height - 246);
+        ASSERT_GT(lift, 0);
+        ASSERT_TRUE(ui.tap(c.view));
+        advance(0.15);
+        EXPECT_GT(form->loginCon()->presentationFrame().y(), resting - lift) << "it moves over 0.3 s";
+        advance(0.2);
+        EXPECT_EQ(form->loginCon()->frame().y(), resting - lift);
+        EXPECT_EQ(form->loginCon()->presentationFrame().y(), resting - lift);
+
+        ASSERT_TRUE(ui.tapAt({10, 470}));
+        advance(0.35);
+        EXPECT_EQ(form->loginCon()->frame().y(), resting);
+        EXPECT_FALSE(c.view->isFirstResponder());
+    }
 }
 
 TEST_F(PZNetLoginViewControllerTest, PassportPagesOpenInTheirOwnScreenWithHistoryButtons)

@@ -21,8 +21,8 @@ TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeaving
         std::function<bool(int)> ending;
         std::string name;
     } cases[] = {
-        {[] { ::raise(SIGSEGV); }, testing::KilledBySignal(SIGSEGV), "Signal SIGSEGV"},
-        {[] { ::raise(SIGFPE); }, testing::KilledBySignal(SIGFPE), "Signal SIGFPE"},
+        {[] { ::raise(SIGSEGV); }, testing::KilledBySignal(SIGSEGV), "Signal " + std::to_string(SIGSEGV)},
+        {[] { ::raise(SIGFPE); }, testing::KilledBySignal(SIGFPE), "Signal " + std::to_string(SIGFPE)},
         {[] {
              try {
                  throw std::runtime_error("boom");
@@ -72,7 +72,7 @@ TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeaving
     ASSERT_NE(at, std::string::npos) << text;
     const size_t begin = text.rfind('\n', at) + 1;
     auto crash = core::Json::parse(text.substr(begin, text.find('\n', at) - begin));
-    EXPECT_EQ(crash["attributes"]["name"], "Signal SIGBUS");
+    EXPECT_EQ(crash["attributes"]["name"], "Signal " + std::to_string(SIGBUS));
     EXPECT_TRUE(crash["attributes"].contains("threadName"));
     EXPECT_FALSE(crash["attributes"]["callstack"].get<std::string>().empty());
 }

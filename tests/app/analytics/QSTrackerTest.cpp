@@ -1,5 +1,7 @@
 #include "app/analytics/QSTracker.h"
 
+#include <stdexcept>
+
 #include "app/analytics/QSDatabase.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Base64.h"
@@ -167,6 +169,39 @@ TEST_F(QSTrackerTest, EventsNeedANameAndMostNeedAnOpenSession)
     EXPECT_EQ(lines[8]["userId"], "u1") << "the user of the moment it closed";
 }
 
+// Closing the window ends the process right after the terminate notice: the close record must be
+// in the store by the time the notice has been handled.
+TEST_F(QSTrackerTest, TerminationClosesTheSessionAndStoresTheCloseBeforeTheNoticeReturns)
+{
+    auto tracker = start(false);
+    tracker->loginUser(std::string("u1"));
+    ui::Application::shared().terminate();
+    auto pending = QSDatabase::sharedDatabase()->dequeueCloseEvent();
+    ASSERT_TRUE(pending) << "no close record stored";
+    auto close = core::Json::parse(*pending);
+    EXPECT_EQ(close["dataType"], "c");
+    EXPECT_EQ(close["userId"], "u1");
+}
+
+TEST_F(QSTrackerTest, ExceptionsAreRecordedByTheirTypeAndReasonWithTheCallstackWhenAsked)
+{
+    auto tracker = start(false);
+    try {
+        throw std::out_of_range("lesson 12 of 3");
+    } catch (const std::exception& e) {
+        tracker->trackException(e);
+        tracker->trackExceptionWithCallstack(e);
+    }
+    auto lines = stored();
+    ASSERT_EQ(kinds(lines), (std::vector<std::string>{"s", "e:qs_except", "e:qs_except"}));
+    EXPECT_EQ(lines[1]["attributes"], (core::Json{{"name", "std::out_of_range"}, {"reason", "lesson 12 of 3"}}));
+    const auto& withStack = lines[2]["attributes"];
+    EXPECT_EQ(withStack["name"], "std::out_of_range");
+    EXPECT_EQ(withStack["reason"], "lesson 12 of 3");
+    const std::string callstack = withStack.value("callstack", "");
+    EXPECT_GT(std::count(callstack.begin(), callstack.end(), '\n'), 2) << callstack;
+}
+
 TEST_F(QSTrackerTest, AFullStoreOpensNoSessionAndRecordsThatItIsFull)
 {
     {
@@ -195,7 +230,7 @@ TEST_F(QSTrackerTest, ABatchTravelsPackedAndEncipheredWithItsHeadersAndIsDeleted
     const auto& request = sent[0];
     EXPECT_TRUE(request.secure);
     EXPECT_EQ(request.headers.get("Content-Type"), "application/x-gzip");
-    EXPECT_FALSE(request.headers.has("Content-Encoding")) << "the body is no gzip stream once enciphered";
+    EXPECT_EQ(request.headers.get("Content-Encoding"), "gzip");
     EXPECT_EQ(request.headers.get("Content-Length"), std::to_string(request.body.size()));
     EXPECT_EQ(request.headers.get("SDK-Ver"), "1.4");
     EXPECT_EQ(request.headers.get("Hashed-APPKEY"), core::Crypto::sha1Hex(kAppKey));

@@ -14,6 +14,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "testing/AccountServerFixture.h"
 
 namespace {
@@ -323,4 +324,14 @@ TEST_F(AppDelegateTest, ALaunchNotificationOpensOverTheRootTabsAndATokenRegister
     ui::Application::shared().receiveRemoteNotification(payload);
     advance(1);
     EXPECT_EQ(stack->viewControllers().size(), 3u);
+}
+
+TEST_F(AppDelegateTest, EveryViewGetsTheGreenTint)
+{
+    auto plain = std::make_shared<ui::Button>(ui::ButtonType::System);
+    EXPECT_EQ(plain->titleColorForState(ui::ControlState::Normal), ui::Color::systemTint());
+    AppDelegate().setupUIAppearance();
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::System);
+    EXPECT_EQ(button->titleColorForState(ui::ControlState::Normal), ui::Color::hex(0x09BC64));
+    EXPECT_EQ(std::make_shared<ui::View>()->tintColor(), ui::Color::hex(0x09BC64));
 }

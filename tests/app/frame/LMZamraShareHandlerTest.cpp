@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         ShareFixture::SetUp();
+        installMessagingApp();
         LMZamraShareHandler::install(agg());
         agg().connectZamra(kAppKey, "http://course.example.test");
         agg().setDefaultShareData(SharePlatform::ZamraCircle, {std::string("http://course.example.test/course/detail/7"), std::string("课程"), std::nullopt});
@@ -72,6 +73,34 @@ TEST_F(LMZamraShareHandlerTest, ASharePassesThroughTheMessagingAppAndItsAnswerEn
         EXPECT_EQ(results[0].success, c.success);
         EXPECT_EQ(results[0].error, c.error);
     }
+}
+
+// The messaging app's stand-in takes the share and never sends the learner back with an answer:
+// the learner comes back by hand, and the share ends as cancelled.
+TEST_F(LMZamraShareHandlerTest, AShareTheMessagingAppNeverAnswersEndsAsCancelledOnTheReturn)
+{
+    std::vector<ShareResult> results;
+    agg().share(SharePlatform::ZamraSession, "一起学习", nullptr, [&](const ShareResult& r) { results.push_back(r); });
+    auto& app = ui::Application::shared();
+    app.enterBackground();
+    loop().runUntilIdle();
+    EXPECT_TRUE(results.empty()) << "still on the way while the learner is in the messaging app";
+    app.enterForeground();
+    loop().runUntilIdle();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].success);
+    EXPECT_EQ(results[0].error, "cancelled");
+
+    // An answer that comes with the return still ends the share as the app said.
+    results.clear();
+    agg().share(SharePlatform::ZamraSession, "一起学习", nullptr, [&](const ShareResult& r) { results.push_back(r); });
+    app.enterBackground();
+    answer(0);
+    app.enterForeground();
+    EXPECT_TRUE(agg().handleOpenURL(kAppKey + "://product=zamra"));
+    loop().runUntilIdle();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].success);
 }
 
 TEST_F(LMZamraShareHandlerTest, WithoutTheMessagingAppItsTargetsAreNotOffered)

@@ -73,4 +73,15 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
     runUntil([&] { return broker.cleanDisconnects() == 1; });
 }
 
+// A product domain far longer than any host makes a client id the MQTT library refuses: the push
+// client is not made, and nothing else happens.
+TEST_F(DruminClientBrokerTest, AClientIdTheLibraryRefusesLeavesNoClient)
+{
+    auto recorder = std::make_shared<Recorder>();
+    EXPECT_EQ(DruminClient::initWithDelegate(recorder, std::nullopt, std::string(70000, 'd'), "0123456789abcdef0123456789abcdef", "TOKEN"),
+              nullptr);
+    advance(1);
+    EXPECT_TRUE(recorder->lines.empty());
+}
+
 } // namespace

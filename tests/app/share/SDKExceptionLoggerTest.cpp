@@ -80,7 +80,7 @@ TEST_F(SDKExceptionLoggerTest, AtMostOneReportInAnySixtySeconds)
     EXPECT_EQ(reasons, (std::vector<std::string>{"first", "first", "first", "marker", "marker", "marker", "second"}));
 }
 
-TEST_F(SDKExceptionLoggerTest, TheFormEscapesEveryValueAndCarriesNoUserContentByDefault)
+TEST_F(SDKExceptionLoggerTest, TheFormEscapesEveryValueAndCarriesTheRefusedDataUnlessSwitchedOff)
 {
     auto page = VHWebpageObject::object();
     page->webpageUrl = "http://course.example.test/?a=1&b=" + std::string(10240, 'x');
@@ -104,27 +104,35 @@ TEST_F(SDKExceptionLoggerTest, TheFormEscapesEveryValueAndCarriesNoUserContentBy
     const std::string content = fromGB18030(request.formValue("content"));
     EXPECT_TRUE(content.starts_with("OS:iOS" + core::Device::systemVersion() + "\ndevice:")) << content;
     EXPECT_NE(content.find("\napp:" + kAppKey + ",LM课堂,"), std::string::npos);
-    EXPECT_NE(content.find("\n sdkversion:2.2\n operation:VHWebpageObject\n stacktrace:nil\n reason:webpageUrl 10274 > 10240"), std::string::npos)
+    EXPECT_NE(content.find("\n sdkversion:2.2\n operation:VHWebpageObject\n data:{webpageUrl:http://course.example.test/?a=1&b=xx"),
+              std::string::npos)
         << content;
-    EXPECT_EQ(content.find("course.example.test"), std::string::npos);
-    EXPECT_EQ(content.find("秘密"), std::string::npos);
+    EXPECT_NE(content.find("...\n stacktrace:nil\n reason:webpageUrl 10274 > 10240"), std::string::npos) << content;
+
+    // Switched off, the report names the refusal only.
+    reporter().setIncludesUserContent(false);
+    advance(61);
+    EXPECT_FALSE(message->isValid());
+    waitForReports(2);
+    const std::string withheld = fromGB18030(server.requests("feedback", kReport).back().formValue("content"));
+    EXPECT_NE(withheld.find("\n operation:VHWebpageObject\n stacktrace:nil\n reason:webpageUrl 10274 > 10240"), std::string::npos)
+        << withheld;
+    EXPECT_EQ(withheld.find("course.example.test"), std::string::npos);
 
     // Without a related object there is no operation, data or stack line.
     advance(61);
     VHAPIManager::sharedManager().log("bare", nullptr);
-    waitForReports(2);
+    waitForReports(3);
     const std::string bare = fromGB18030(server.requests("feedback", kReport).back().formValue("content"));
     EXPECT_EQ(bare.find("operation"), std::string::npos);
     EXPECT_TRUE(bare.ends_with("\n sdkversion:2.2\n reason:bare")) << bare;
-    EXPECT_TRUE(server.requests("feedback", kUpload).empty());
 }
 
-TEST_F(SDKExceptionLoggerTest, AnAllowedAttachmentIsUploadedAfterTheTextAndLinkedToIt)
+TEST_F(SDKExceptionLoggerTest, TheAttachmentIsUploadedAfterTheTextAndLinkedToIt)
 {
     server.reply("POST", "feedback", kReport, Reply::text("cid-77"));
     server.reply("POST", "feedback", kUpload, Reply::json({{"success", true}, {"fileId", "f-9"}}));
     server.reply("POST", "feedback", kLink, Reply::text("ok"));
-    reporter().setIncludesUserContent(true);
 
     auto image = VHImageObject::object();
     image->imageData = std::string(2 << 20, '\x7f');
@@ -175,7 +183,6 @@ TEST_F(SDKExceptionLoggerTest, EachReportKeepsItsOwnAttachmentAndCommentId)
         return Reply::json({{"success", true}, {"fileId", "f-" + std::to_string(part == r.parts.end() ? 0 : part->second.content.size())}});
     });
     server.reply("POST", "feedback", kLink, Reply::text("ok"));
-    reporter().setIncludesUserContent(true);
 
     auto first = VHMediaMessage::message();
     first->mediaObject = VHImageObject::object();

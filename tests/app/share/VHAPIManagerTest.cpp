@@ -46,6 +46,8 @@ protected:
     void SetUp() override
     {
         ShareFixture::SetUp();
+        installMessagingApp();
+        ui::Application::shared().setSchemeAvailable("abc", true);
         VHApi::registerApp(kAppKey);
     }
 

@@ -5,6 +5,7 @@
 
 #include "demo/MqttBroker.h"
 #include "demo/TestCertificates.h"
+#include "platform/core/Log.h"
 #include "platform/mqtt/Session.h"
 #include "platform/net/Settings.h"
 #include "testing/Fresh.h"
@@ -159,6 +160,32 @@ TEST_F(SessionTest, ANothingListeningPortIsAnError)
     session->connect("127.0.0.1", port);
     runUntil([&] { return !recorder->events.empty(); });
     EXPECT_EQ(recorder->events, std::vector{StreamEvent::Error});
+}
+
+TEST_F(SessionTest, ASessionTheLibraryRefusesIsNoneAndSaysWhy)
+{
+    std::vector<std::string> lines;
+    core::Log::setSink([&](core::LogLevel, std::string_view line) { lines.emplace_back(line); });
+    struct Case {
+        const char* why;
+        std::string clientId;
+        std::optional<mqtt::Will> will;
+    } cases[] = {
+        {"a client id longer than MQTT can carry", std::string(70000, 'h'), std::nullopt},
+        {"a client id that is not UTF-8", "dev-\xff\xfe", std::nullopt},
+        {"a will topic with a wildcard", "dev-1", mqtt::Will{"verify/#", "{}", 1, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        lines.clear();
+        mqtt::SessionConfig config;
+        config.clientId = c.clientId;
+        config.will = c.will;
+        EXPECT_EQ(mqtt::Session::create(config), nullptr);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("the push connection is off"), std::string::npos) << lines[0];
+        EXPECT_LT(lines[0].size(), 200u) << "the refused value is not echoed";
+    }
 }
 
 TEST_F(SessionTest, TlsTrustsOnlyTheConfiguredAuthorities)

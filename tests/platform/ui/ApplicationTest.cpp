@@ -79,7 +79,15 @@ TEST_F(ApplicationTest, StateChangesCallTheDelegateThenPostNotifications)
     EXPECT_EQ(log.back(), "open lm://courseDetail?courseId=7");
     EXPECT_TRUE(app.openURL("tel:4008001234"));
     EXPECT_FALSE(app.openURL("no scheme"));
-    EXPECT_EQ(app.openedURLs(), (Lines{"tel:4008001234"}));
+    // Another app's scheme opens only once an app that answers to it is installed.
+    EXPECT_FALSE(app.canOpenURL("zamra://product=zamra"));
+    EXPECT_FALSE(app.openURL("zamra://product=zamra"));
+    app.setSchemeAvailable("Zamra", true);
+    EXPECT_TRUE(app.openURL("ZAMRA://product=zamra"));
+    app.setSchemeAvailable("zamra", false);
+    EXPECT_FALSE(app.canOpenURL("zamra://product=zamra"));
+    EXPECT_TRUE(app.canOpenURL("HTTPS://course.example.test/")) << "the system's own schemes always open";
+    EXPECT_EQ(app.openedURLs(), (Lines{"tel:4008001234", "ZAMRA://product=zamra"}));
 }
 
 TEST_F(ApplicationTest, PushRegistrationAnswersOnTheNextTurn)

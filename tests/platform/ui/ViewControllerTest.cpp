@@ -117,6 +117,28 @@ TEST_F(ViewControllerTest, PresentationCoversThePresenterAndANonAnimatedDismissa
     EXPECT_TRUE(nothing);
 }
 
+TEST_F(ViewControllerTest, ACrossDissolveFadesInPlaceBothWays)
+{
+    auto b = screen("B", log);
+    b->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    root->presentViewController(b, true);
+    const Rect full = window->bounds();
+    advance(Transition::kDuration / 2);
+    EXPECT_EQ(b->view()->presentationFrame(), full);
+    EXPECT_GT(b->view()->presentationAlpha(), 0);
+    EXPECT_LT(b->view()->presentationAlpha(), 1);
+    advance(Transition::kDuration);
+    EXPECT_EQ(b->view()->presentationAlpha(), 1);
+
+    b->dismissViewControllerAnimated(true);
+    advance(Transition::kDuration / 2);
+    EXPECT_EQ(b->view()->presentationFrame(), full);
+    EXPECT_LT(b->view()->presentationAlpha(), 1);
+    advance(Transition::kDuration);
+    EXPECT_FALSE(onScreen(b));
+    EXPECT_EQ(b->view()->alpha(), 1) << "whole again for its next showing";
+}
+
 TEST_F(ViewControllerTest, ReplacingTheWindowRootSwapsAppearance)
 {
     auto b = screen("B", log);

@@ -3,6 +3,8 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -227,4 +229,39 @@ TEST_F(ViewTest, AWindowBecomingKeyIsAnnouncedOnce)
     first->makeKeyAndVisible();
     second->makeKeyAndVisible();
     EXPECT_EQ(senders, (std::vector<const void*>{first.get(), second.get()}));
+}
+
+TEST_F(ViewTest, TintComesFromTheNearestViewThatHasOneAndControlsFollowItsChanges)
+{
+    const Color red = Color::hex(0xFF0000), blue = Color::hex(0x0000FF), green = Color::hex(0x09BC64);
+    auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+    auto middle = std::make_shared<View>(Rect{0, 0, 50, 50});
+    auto other = std::make_shared<View>(Rect{0, 0, 50, 50});
+    auto button = std::make_shared<Button>(ButtonType::System);
+    button->setTitle("确定", ControlState::Normal);
+    root->addSubview(middle);
+    root->addSubview(other);
+    middle->addSubview(button);
+    auto shown = [&] { return button->titleLabel()->textColor(); };
+    EXPECT_EQ(button->tintColor(), Color::systemTint());
+
+    View::setAppearanceTintColor(green);
+    EXPECT_EQ(button->tintColor(), green) << "every view starts from the appearance tint";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Color tint;
+    } steps[] = {
+        {"the root's tint reaches the button", [&] { root->setTintColor(red); }, red},
+        {"the nearest view's wins", [&] { middle->setTintColor(blue); }, blue},
+        {"a move takes the new superview's", [&] { other->addSubview(button); }, red},
+        {"taking a tint away falls back to the next", [&] { root->setTintColor(std::nullopt); }, green},
+        {"a view's own wins over all", [&] { button->setTintColor(blue); }, blue},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(button->tintColor(), step.tint);
+        EXPECT_EQ(shown(), step.tint);
+    }
 }

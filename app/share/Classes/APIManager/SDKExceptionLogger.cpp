@@ -146,7 +146,7 @@ void SDKExceptionLogger::send(const std::string& reason, const VHReportable* rel
     std::optional<std::string> attachment;
     if (relatedObject) {
         text += "\n operation:" + relatedObject->className();
-        // What the learner shared stays on the device unless reports are allowed to carry it.
+        // The refused data and its image, unless a deployment keeps what is shared on the device.
         if (m_includesUserContent) {
             text += "\n data:" + clipped(relatedObject->stringifyToJSONString());
             attachment = relatedObject->reportAttachment();

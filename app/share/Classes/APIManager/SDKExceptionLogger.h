@@ -11,8 +11,8 @@ class VHReportable;
 // Sends a short report to the feedback service whenever the share library refuses something, at
 // most one per 60 seconds, with the refused share's thumbnail or image uploaded afterwards.
 //   SDKExceptionLogger::sharedManager().send("text == nil", &request, appID, false);
-// Reports carry no user content (texts, addresses, images of the share) unless that is switched
-// on. Each report keeps its own progress, so a later one never disturbs an upload under way.
+// Reports carry the refused object's data line and its image unless that is switched off. Each
+// report keeps its own progress, so a later one never disturbs an upload under way.
 // Nothing comes back to the caller and failures stay silent (a console line). Main thread only;
 // a process reset forgets the last report time (replies of older reports still finish).
 class SDKExceptionLogger {
@@ -42,5 +42,5 @@ private:
 
     int64_t m_lastLogTimestamp = 0;
     bool m_isFromWap = false;
-    bool m_includesUserContent = false;
+    bool m_includesUserContent = true;
 };

@@ -95,6 +95,10 @@ TEST_F(LMHTTPManagerTest, EnvelopeHandlerUnwrapsDataAndErrorAndReportsFailures)
     server.reply("GET", "course", "/course/app/b.json", Reply::json({{"other", 1}}));
     server.reply("GET", "course", "/course/app/c.json", Reply::text("<html>", "image/png"));
     server.reply("GET", "course", "/course/app/d.json", Reply::text("{not json", "application/json"));
+    server.reply("GET", "course", "/course/app/e.json", Reply::json({{"error", {{"code", "E12"}, {"msg", "课程已下架"}}}}));
+    server.reply("GET", "course", "/course/app/f.json", Reply::json({{"error", {{"code", 3}}}}));
+    server.reply("GET", "course", "/course/app/g.json", Reply::json({{"error", {core::Json::object(), "名额已满"}}}));
+    server.reply("GET", "course", "/course/app/h.json", Reply::json({{"error", core::Json::array()}}));
     struct Case {
         const char* path;
         core::Json data;
@@ -106,6 +110,10 @@ TEST_F(LMHTTPManagerTest, EnvelopeHandlerUnwrapsDataAndErrorAndReportsFailures)
         {"c.json", nullptr, "网络不给力!"}, // a content type the manager does not accept
         {"d.json", nullptr, "网络不给力!"}, // unparsable
         {"missing.json", nullptr, "网络不给力!"},
+        {"e.json", nullptr, "课程已下架"}, // an error object's message
+        {"f.json", nullptr, "请求失败"},   // one without a text
+        {"g.json", nullptr, "名额已满"},   // the first item of a list with a text
+        {"h.json", nullptr, "请求失败"},
     };
     for (const auto& c : cases) {
         Outcome out;
@@ -131,4 +139,17 @@ TEST_F(LMHTTPManagerTest, ManagersAddressTheirHostRolesAndAnEmptyCompletionIsNot
     EXPECT_EQ(server.requests("live", "/heartbeat").size(), 1u);
     EXPECT_EQ(op->response().status, 200);
     EXPECT_FALSE(op->error());
+}
+
+// A device whose interfaces are not up yet at the first request gets its address once they are;
+// a found address is kept.
+TEST_F(LMHTTPManagerTest, TheDeviceAddressIsLookedUpAgainUntilOneIsFound)
+{
+    auto manager = LMHTTPManager::courseManager();
+    core::Device::setInterfaceAddresses(std::map<std::string, std::string>{});
+    EXPECT_EQ(manager->macaddress(), std::nullopt);
+    core::Device::setInterfaceAddresses(std::map<std::string, std::string>{{"en0", "A1B2C3D4E5F6"}});
+    EXPECT_EQ(manager->macaddress(), "A1B2C3D4E5F6");
+    core::Device::setInterfaceAddresses(std::map<std::string, std::string>{{"en0", "0A0B0C0D0E0F"}});
+    EXPECT_EQ(manager->macaddress(), "A1B2C3D4E5F6");
 }

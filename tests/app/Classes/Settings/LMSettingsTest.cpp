@@ -65,3 +65,45 @@ TEST_F(LMSettingsTest, ListSettingsTakeAnArrayOrCommaSeparatedText)
     EXPECT_EQ(s.texts("other"), (std::vector<std::string>{"x.test", "y.test"}));
     EXPECT_TRUE(s.texts("noSuchKey").empty());
 }
+
+// Values far longer than any deployment's: a host root, a host name and any text are bounded where
+// they are read, and a file that holds one is refused with the key named.
+TEST_F(LMSettingsTest, ValuesLongerThanAnyRealOneReadAsEmptyAndAFileWithOneIsRefused)
+{
+    auto& s = LMSettings::shared();
+    const std::string label(63, 'h');
+    const std::string longest = label + "." + label + "." + label + "." + std::string(61, 'h'), tooLong = longest + "h";
+    ASSERT_EQ(longest.size(), 253u);
+    s.setText("courseSiteRoot", "http://" + longest);
+    EXPECT_EQ(s.courseSiteRoot().authority, longest);
+    s.setText("courseSiteRoot", "http://" + tooLong + ":8080/base");
+    EXPECT_TRUE(s.courseSiteRoot().empty());
+    s.setText("pushMqttHost", tooLong);
+    EXPECT_EQ(s.hostName("pushMqttHost"), "");
+    s.setText("pushMqttHost", longest);
+    EXPECT_EQ(s.hostName("pushMqttHost"), longest);
+    s.setText("pushWillKey", std::string(70000, 'k'));
+    EXPECT_EQ(s.text("pushWillKey"), "");
+
+    struct Case {
+        std::string json;
+        std::string error;
+    } cases[] = {
+        {R"({"courseSiteRoot": "http://)" + tooLong + R"("})", "courseSiteRoot: a host name over 253 bytes"},
+        {R"({"pushMqttHost": ")" + tooLong + R"("})", "pushMqttHost: a host name over 253 bytes"},
+        {R"({"pushWillKey": ")" + std::string(20000, 'k') + R"("})", "pushWillKey: a value over 16384 bytes"},
+        {R"({"mailDomains": ["a.test", ")" + std::string(20000, 'm') + R"("]})", "mailDomains: a value over 16384 bytes"},
+        {"[1,", "not a JSON object"},
+        {R"({"x": ")" + std::string(2 << 20, 'x') + R"("})", "larger than 1048576 bytes"},
+    };
+    s.setText("pushMqttHost", "push.example.test");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto file = home() / "over.json";
+        std::ofstream(file, std::ios::trunc) << c.json;
+        std::string error;
+        EXPECT_FALSE(s.loadOverrides(file, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(s.text("pushMqttHost"), "push.example.test") << "nothing of a refused file is taken";
+    }
+}

@@ -2,6 +2,7 @@
 #include "app/Classes/Share/LMShareProvider.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/services/ShareSheetView.h"
+#include "platform/ui/Application.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
 #include "testing/UIDriver.h"
@@ -33,10 +34,20 @@ protected:
 
 TEST_F(LMShareProviderTest, CourseShareWritesEachPlatformsDataAndShowsThePlatformsInOrder)
 {
+    using P = services::SharePlatform;
+    // The messaging app's targets only where the app is installed; none is by default.
     LMShareProvider::shareOnViewController(*screen, "12", "雅思", server.url("course", "/missing.png"));
     auto shown = sheet();
     ASSERT_TRUE(shown) << "a failed image fetch still shows the sheet";
-    using P = services::SharePlatform;
+    EXPECT_EQ(shown->platforms(), (std::vector<P>{P::SinaWeibo, P::QQ, P::WeChatSession, P::WeChatTimeline}));
+    shown->dismiss();
+    loop().runUntilIdle();
+
+    for (const char* scheme : {"zamra", "dozozudizave"})
+        ui::Application::shared().setSchemeAvailable(scheme, true);
+    LMShareProvider::shareOnViewController(*screen, "12", "雅思", server.url("course", "/missing.png"));
+    shown = sheet();
+    ASSERT_TRUE(shown);
     EXPECT_EQ(shown->platforms(), (std::vector<P>{P::SinaWeibo, P::QQ, P::WeChatSession, P::WeChatTimeline, P::ZamraSession, P::ZamraCircle}));
 
     auto& agg = services::ShareAggregator::shared();
