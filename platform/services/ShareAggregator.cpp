@@ -368,7 +368,11 @@ void ShareAggregator::setLogEnabled(bool on) { m_state->logEnabled = on; }
 
 void ShareAggregator::setWebAuthorizationRoot(const std::string& root) { m_state->webRoot = root; }
 
-std::shared_ptr<WebAuthorizationView> ShareAggregator::webAuthorization() const { return m_state->webPage.lock(); }
+std::shared_ptr<WebAuthorizationView> ShareAggregator::webAuthorization() const
+{
+    auto page = m_state->webPage.lock();
+    return page && page->superview() ? page : nullptr;
+}
 
 void ShareAggregator::connectSinaWeiboSSO(const std::string& redirectURL)
 {

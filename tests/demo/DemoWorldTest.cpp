@@ -10,14 +10,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "app/Classes/AuthServer/PZAuthServer.h"
-#include "app/Classes/HTTP/LMHTTPManager.h"
-#include "app/commerce/LMAccountManager.h"
 #include "demo/DemoLive.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
 #include "platform/ui/Image.h"
 #include "testing/Fresh.h"
 
@@ -65,41 +63,39 @@ protected:
         Fresh::SetUp();
         demo.start();
     }
+    // Signs the demo learner in at the account server as the client does; the session cookies
+    // land in the shared store, and every later request carries them.
     void signIn()
     {
         const auto learner = demo.learner();
-        ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
+        const auto result = net::sendSynchronousRequest(net::HttpRequest::get(
+            demo.server().url("account", "/login/acc/login", true) + "?app=mobile&product=VELD&tp=ktptoken&cf=7&show=true&format=json" +
+            "&username=" + net::percentEncode(learner.mail) + "&password=" + core::Crypto::md5Hex(learner.password) + "&um=true"));
+        ASSERT_EQ(result.response.status, 200);
+        ASSERT_NE(result.response.headers.get("Set-Cookie"), "");
     }
-    Json call(const std::shared_ptr<LMHTTPManager>& manager, const std::string& method, const std::string& path, const Json& parameters)
+    // A reply of the course site, as the screens receive it.
+    Json call(const std::string& method, const std::string& path, const Json& parameters)
     {
-        std::optional<Json> reply;
-        bool done = false;
-        auto complete = [&](auto&, const std::optional<Json>& r, auto&) {
-            reply = r;
-            done = true;
-        };
-        if (method == "GET")
-            manager->GET(path, parameters, complete);
-        else
-            manager->POST(path, parameters, complete);
-        runUntil([&] { return done; });
-        return reply.value_or(nullptr);
+        std::string url = demo.server().url("course", "/" + path);
+        net::HttpRequest request;
+        if (method == "GET") {
+            char sep = '?';
+            for (const auto& [key, value] : parameters.items()) {
+                url += sep + net::percentEncode(key) + "=" + net::percentEncode(value.is_string() ? value.get<std::string>() : value.dump());
+                sep = '&';
+            }
+            request = net::HttpRequest::get(url);
+        } else {
+            request = net::HttpRequest::formPost(url, parameters);
+        }
+        const auto result = net::sendSynchronousRequest(request);
+        EXPECT_EQ(result.response.status, 200) << url;
+        return core::parseJson(result.response.body).value_or(Json());
     }
-    Json course(const std::string& path, const Json& parameters = Json::object())
-    {
-        return call(LMHTTPManager::courseManager(), "GET", path, parameters);
-    }
-    Json site(const std::string& method, const std::string& path, const Json& parameters)
-    {
-        return call(LMHTTPManager::baseManager(), method, path, parameters);
-    }
-    int balance()
-    {
-        bool done = false;
-        LMAccountManager::sharedInstance()->updateAccountWithBlock([&] { done = true; });
-        runUntil([&] { return done; });
-        return LMAccountManager::sharedInstance()->coin();
-    }
+    Json course(const std::string& path, const Json& parameters = Json::object()) { return call("GET", "course/app/" + path, parameters); }
+    Json site(const std::string& method, const std::string& path, const Json& parameters) { return call(method, path, parameters); }
+    int balance() { return int(core::asInt(core::at(core::at(course("user/balance.json"), "data"), "balance"))); }
 
     // What every screen says of one course, from the replies the screens load.
     struct Seen {
@@ -109,15 +105,17 @@ protected:
     Seen seen(const std::string& id)
     {
         Seen s;
-        for (const auto& card : core::at(course("index.json", {{"type", "ios"}}), "courseInfoList"))
+        const Json index = course("index.json", {{"type", "ios"}});
+        for (const auto& card : core::at(core::at(index, "data"), "courseInfoList"))
             if (core::asText(card["courseId"]) == id)
                 s.card = card;
         s.detail = core::at(course("detail.json", {{"courseId", id}}), "data");
-        const Json mine = course("mycourse.json");
+        const Json mine = core::at(course("mycourse.json"), "data");
         for (const char* list : {"startCourses", "unstartCourses"})
             for (const auto& item : core::asArray(core::at(mine, list)))
                 s.inMyCourses = s.inMyCourses || core::asText(item["courseId"]) == id;
-        for (const auto& order : core::at(course("myOrder.json", {{"offset", 0}, {"length", 50}}), "data"))
+        const Json orders = course("myOrder.json", {{"offset", 0}, {"length", 50}});
+        for (const auto& order : core::at(orders, "data"))
             s.paidOrder = s.paidOrder || (core::asText(order["itemId"]) == id && core::asInt(order["itemType"]) == 1 &&
                                           core::asInt(order["status"]) == 11);
         return s;
@@ -201,7 +199,7 @@ TEST_F(DemoWorldTest, EveryCourseTheZonesListOpensWithTheCardsFacts)
 {
     for (const char* zone : {"1", "2", "3", "4", "5"}) {
         for (size_t page = 1;; ++page) {
-            const Json data = course("list.json", {{"cateId", zone}, {"page", page}, {"tag", 0}});
+            const Json data = core::at(course("list.json", {{"cateId", zone}, {"page", page}, {"tag", 0}}), "data");
             const Json& cards = core::at(data, page == 1 ? "courseList" : "courseInfoList");
             if (cards.empty())
                 break;
@@ -236,7 +234,8 @@ TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
 
     // My courses enters the same lesson.
     bool listed = false;
-    for (const auto& item : core::at(course("mycourse.json"), "startCourses"))
+    const Json mine = course("mycourse.json");
+    for (const auto& item : core::at(core::at(mine, "data"), "startCourses"))
         if (core::asText(item["courseId"]) == courseId) {
             listed = true;
             EXPECT_TRUE(core::asBool(item["live"]));
@@ -260,7 +259,8 @@ TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
     // An hour and a half later the class is over everywhere.
     advance(lmdemo::DemoCourses::kLessonMinutes * 60);
     EXPECT_FALSE(core::asBool(entry(lessonKey)["teachingNow"]));
-    for (const auto& item : core::at(course("mycourse.json"), "startCourses"))
+    const Json later = course("mycourse.json");
+    for (const auto& item : core::at(core::at(later, "data"), "startCourses"))
         EXPECT_FALSE(core::asBool(item["live"])) << core::asText(item["courseId"]);
 }
 
@@ -316,12 +316,22 @@ TEST_F(DemoWorldTest, TheClassScriptAsksItsQuestionOnceAndLeavesTimeToAnswer)
 
 TEST_F(DemoWorldTest, TheDemosServerThreadsAreFewAndNamed)
 {
+    auto threadNames = [] {
+        std::map<std::string, int> names;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::ifstream comm(task.path() / "comm");
+            std::getline(comm, name);
+            ++names[name];
+        }
+        return names;
+    };
+    // The workers start and name themselves on their own threads.
     std::map<std::string, int> names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        ++names[name];
-    }
+    runUntil([&] {
+        names = threadNames();
+        return names["demo-http"] + names["demo-https"] == 2 * int(lmdemo::DemoPlatform::kServerWorkers);
+    });
     EXPECT_EQ(names["demo-http"], int(lmdemo::DemoPlatform::kServerWorkers));
     EXPECT_EQ(names["demo-https"], int(lmdemo::DemoPlatform::kServerWorkers));
     EXPECT_EQ(names["demo-accept"], 2);
@@ -359,7 +369,7 @@ TEST_F(DemoWorldTest, EveryAddressTheDemoNamesIsServedAndShows)
     std::set<std::string> links;
     const Json index = course("index.json", {{"type", "ios"}});
     collectLinks(index.dump(), links);
-    for (const auto& card : index["courseInfoList"])
+    for (const auto& card : index["data"]["courseInfoList"])
         if (core::asBool(card["wapPage"]))
             links.insert("http://course.example.test/course/detail/" + core::asText(card["courseId"]));
     for (const auto& id : demo.courses().courseIds())

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "app/account/PZLoginViewController.h"
@@ -35,11 +36,13 @@ protected:
         nav->urlMap().add("lm://login", "PZLoginViewController", ui::URLPatternMap::Mode::Modal);
         URLAction::open("lm://root");
         nav->window()->makeKeyAndVisible();
-        ui.runUntilIdle();
+        driver.emplace();
+        driver->runUntilIdle();
     }
     // The web sign-in page once it has loaded.
     std::shared_ptr<services::WebAuthorizationView> page()
     {
+        auto& ui = *driver;
         auto& aggregator = services::ShareAggregator::shared();
         if (!ui.runUntil([&] {
                 auto p = aggregator.webAuthorization();
@@ -58,7 +61,8 @@ protected:
     }
 
     lmdemo::DemoPlatform demo;
-    lmtest::UIDriver ui;
+    // Made once the window is up.
+    std::optional<lmtest::UIDriver> driver;
 };
 
 } // namespace
@@ -78,6 +82,7 @@ TEST_F(DemoSocialSignInTest, EachPlatformsWebPageSignsTheDemoLearnerInOrLeavesQu
                           {"新浪微博登录", "新浪微博", "tsina-course-app"},
                           {"微信账号登录", "微信", "weixin-app-morv"}};
     const char* dir = std::getenv("LM_SCREENSHOTS");
+    auto& ui = *driver;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.platform);
         auto login = std::dynamic_pointer_cast<PZLoginViewController>(URLAction::open("lm://login"));
