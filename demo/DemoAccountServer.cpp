@@ -74,6 +74,8 @@ Reply DemoAccountServer::login(const RecordedRequest& request)
     // The client signs in over https only; the digest must not travel in the clear.
     if (!request.secure)
         return accountReply({{"tpcode", kUnknownUser}});
+    if (request.param("tp") == "tpac")
+        return socialLogin(request);
     const std::string mail = lower(request.param("username"));
     const auto learner = std::find_if(m_learners.begin(), m_learners.end(), [&](const DemoLearner& l) { return lower(l.mail) == mail; });
     if (mail.empty() || learner == m_learners.end())
@@ -81,7 +83,34 @@ Reply DemoAccountServer::login(const RecordedRequest& request)
     if (request.param("password") != core::Crypto::md5Hex(learner->password))
         return accountReply({{"tpcode", kWrongPassword}});
 
-    Session session{token(), token(), &*learner};
+    return startSession(*learner);
+}
+
+Reply DemoAccountServer::socialLogin(const RecordedRequest& request)
+{
+    {
+        std::lock_guard g(m_mutex);
+        auto it = m_socialTokens.find(request.param("access_token"));
+        if (it == m_socialTokens.end() || it->second != request.param("acc") || m_learners.empty())
+            return accountReply({{"tpcode", kUnknownUser}});
+        m_socialTokens.erase(it);
+    }
+    return startSession(m_learners.front());
+}
+
+std::string DemoAccountServer::socialToken(const std::string& acc)
+{
+    const std::string issued = token();
+    std::lock_guard g(m_mutex);
+    if (m_socialTokens.size() >= kMaxSessions)
+        m_socialTokens.erase(m_socialTokens.begin());
+    m_socialTokens[issued] = acc;
+    return issued;
+}
+
+Reply DemoAccountServer::startSession(const DemoLearner& learner)
+{
+    Session session{token(), token(), &learner};
     if (session.credential.empty() || session.cookie.empty())
         return accountReply({{"tpcode", 500}});
     {

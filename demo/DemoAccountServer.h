@@ -38,6 +38,10 @@ public:
     void start();
     // The learner whose session cookie the request carries. Any thread.
     std::optional<DemoLearner> learnerOf(const RecordedRequest& request) const;
+    // An access token for the first learner, as an outside platform's sign-in hands one back; the
+    // token sign-in ("tp=tpac") takes it once, with the client's account name of that platform
+    // ("acc"). Any thread.
+    std::string socialToken(const std::string& acc);
 
 private:
     struct Session {
@@ -47,6 +51,9 @@ private:
     };
 
     Reply login(const RecordedRequest& request);
+    // The token sign-in with a token socialToken() issued.
+    Reply socialLogin(const RecordedRequest& request);
+    Reply startSession(const DemoLearner& learner);
     // A session check: the session named by the credential in that header, or an empty reply.
     Reply check(const RecordedRequest& request, const std::string& credentialHeader, bool setsCookies);
     Reply userStatus(const RecordedRequest& request);
@@ -60,6 +67,7 @@ private:
     const std::vector<DemoLearner> m_learners;
     mutable std::mutex m_mutex;
     std::vector<Session> m_sessions;
+    std::map<std::string, std::string> m_socialTokens; // token -> acc
 };
 
 } // namespace lmdemo

@@ -14,14 +14,14 @@ struct DemoLesson {
 inline std::span<const DemoLesson> demoLessons()
 {
     static constexpr DemoLesson lessons[] = {
-        {"lesson-101.mp4", "第1课 发音基础", 6},
-        {"lesson-102.mp4", "第2课 日常对话", 8},
-        {"lesson-103.mp4", "第3课 听力训练", 10},
+        {"lesson-101.mp4", "课程回放 · 片段一", 6},
+        {"lesson-102.mp4", "课程回放 · 片段二", 8},
+        {"lesson-103.mp4", "课程回放 · 片段三", 10},
     };
     return lessons;
 }
 
 // The stream of the demo's live class: a longer video the live host plays as its live lesson.
-inline constexpr DemoLesson kDemoLiveStream{"live-class.mp4", "直播课堂 · 旅行话题口语", 40};
+inline constexpr DemoLesson kDemoLiveStream{"live-class.mp4", "直播课堂 · 考研英语阅读", 40};
 
 } // namespace lmdemo

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 
+#include "demo/DemoCourses.h"
 #include "demo/DemoLessons.h"
 #include "demo/DemoPlatform.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
+#include "platform/core/Clock.h"
 #include "platform/core/File.h"
 
 namespace lmdemo {
@@ -22,10 +24,42 @@ std::string lessonKey(const RecordedRequest& request) { return request.param("co
 
 } // namespace
 
-DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, core::Json data, std::string streamUrl, std::string learnerId,
-                   std::string learnerNickname)
+LiveScript::LiveScript(core::Json lines) : m_lines(lines.is_array() ? std::move(lines) : core::Json::array()) {}
+
+bool LiveScript::sayable(size_t index) const
+{
+    const core::Json& line = m_lines[index % m_lines.size()];
+    const std::string type = core::asText(core::at(line, "type"));
+    return index < m_lines.size() || type.empty() || type == "chat";
+}
+
+std::pair<core::Json, double> LiveScript::current() const
+{
+    size_t index = m_next;
+    // A script of teacher's lines only has nothing left to say after its first pass.
+    for (size_t tries = 0; tries < m_lines.size() && !sayable(index); ++tries)
+        ++index;
+    if (m_lines.empty() || !sayable(index))
+        return {nullptr, kLineInterval};
+    const core::Json& line = m_lines[index % m_lines.size()];
+    const double after = index + 1 < kCatchUpLines ? 0.1 : core::asDouble(core::at(line, "after"));
+    return {line, after > 0 ? after : kLineInterval};
+}
+
+void LiveScript::advance()
+{
+    if (m_lines.empty())
+        return;
+    for (size_t tries = 0; tries < m_lines.size() && !sayable(m_next); ++tries)
+        ++m_next;
+    ++m_next;
+}
+
+DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, const DemoCourses& courses, core::Json data, std::string streamUrl,
+                   std::string learnerId, std::string learnerNickname)
     : m_server(server), m_broker(broker), m_state(std::make_shared<State>())
 {
+    m_state->courses = &courses;
     m_state->data = std::move(data);
     m_state->streamUrl = std::move(streamUrl);
     m_state->learnerId = std::move(learnerId);
@@ -72,14 +106,14 @@ void DemoLive::start()
     auto state = m_state;
     m_server.route("GET", "live", "/validateAndEntry", [state](const RecordedRequest& request) {
         const std::string key = lessonKey(request);
-        const core::Json& taught = core::at(state->data, "teaching");
-        const bool teaching = std::any_of(taught.begin(), taught.end(), [&](const core::Json& l) { return core::asText(l) == key; });
+        const DemoCourses::LiveLesson lesson = state->courses->liveLesson(request.param("courseId"), request.param("lessonId"));
+        const bool teaching = lesson.teaching;
         core::Json value{{"teachingNow", teaching},
                          {"pullAddressScreenRtmp", state->streamUrl},
                          {"recordScreenRtmpUrl", state->streamUrl},
                          {"userId", "demo"}};
-        if (const core::Json& title = core::at(core::at(state->data, "titles"), request.param("courseId")); !title.is_null())
-            value["title"] = title;
+        if (!lesson.title.empty())
+            value["title"] = lesson.title;
         std::lock_guard lock(state->mutex);
         state->signs[key] = request.param("sign");
         state->classEntered = state->classEntered || teaching;
@@ -124,13 +158,15 @@ void DemoLive::start()
             return Reply::json(core::Json{{"issucc", 0}, {"reason", "bad answer"}});
         return envelope(nullptr);
     });
-    m_sender = std::thread([this] { sendLoop(); });
+    m_sender = std::thread([this] {
+        nameThread("demo-live");
+        sendLoop();
+    });
 }
 
 void DemoLive::sendLoop()
 {
-    const core::Json& script = core::at(m_state->data, "live");
-    size_t next = 0;
+    LiveScript script(core::at(m_state->data, "live"));
     auto due = std::chrono::steady_clock::now();
     while (!m_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -142,19 +178,20 @@ void DemoLive::sendLoop()
                 echo = std::move(m_state->outgoing.front());
                 m_state->outgoing.pop_front();
             } else {
-                scripted = m_state->classEntered && !script.empty() && std::chrono::steady_clock::now() >= due;
+                scripted = m_state->classEntered && std::chrono::steady_clock::now() >= due;
             }
         }
         if (!echo.is_null()) {
             publishLine(echo);
         } else if (scripted) {
+            auto [line, after] = script.current();
+            if (line.is_null())
+                continue;
             // A line nobody was connected to hear is said again on the next turn.
-            if (publishLine(script[next % script.size()]))
-                ++next;
-            // A learner who joins hears the class's recent lines at once, then the class goes on.
-            const double interval = next < kCatchUpLines ? 0.1 : kLineInterval;
+            if (publishLine(line))
+                script.advance();
             due = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(after));
         }
     }
 }
@@ -163,11 +200,23 @@ void DemoPlatform::serveLive()
 {
     const auto text = core::File::read(m_dataDir / "live.json");
     auto data = core::parseJson(text.value_or("")).value_or(core::Json::object());
+    // The chat history and the notices are timed from the start of the class they belong to.
+    const core::Json& lesson = core::at(data, "class");
+    core::Seconds start = m_courses.lessonStart(core::asText(core::at(lesson, "courseId")), core::asText(core::at(lesson, "lessonId")));
+    if (start == 0)
+        start = core::now();
+    for (const char* list : {"history", "notices"})
+        if (data.is_object() && data.contains(list) && data[list].is_array())
+            for (auto& line : data[list])
+                if (line.is_object() && line.contains("second")) {
+                    line["sendTime"] = (start + core::asDouble(line["second"])) * 1000;
+                    line.erase("second");
+                }
     const std::string path = std::string("/demo/live/") + kDemoLiveStream.name;
     if (auto bytes = core::File::read(lessonsDir() / kDemoLiveStream.name); bytes && !bytes->empty())
         m_server.serveFile("live", path, std::move(*bytes));
     const DemoLearner one = learner();
-    m_live = std::make_unique<DemoLive>(m_server, m_broker, std::move(data), m_server.url("live", path), one.id,
+    m_live = std::make_unique<DemoLive>(m_server, m_broker, m_courses, std::move(data), m_server.url("live", path), one.id,
                                         one.nickname.empty() ? "我" : one.nickname);
     m_live->start();
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "demo/DemoPlatform.h"
+#include "platform/core/Clock.h"
 #include "platform/core/File.h"
 #include "platform/core/Json.h"
 
@@ -23,7 +24,19 @@ void DemoPlatform::serveMessages()
     // The message centre: the demo messages, newest first, "len" at a time after "endTime".
     const auto text = core::File::read(m_dataDir / "messages.json");
     auto parsed = text ? core::parseJson(*text) : std::nullopt;
-    const core::Json messages = parsed && parsed->is_array() ? std::move(*parsed) : core::Json::array();
+    core::Json messages = parsed && parsed->is_array() ? std::move(*parsed) : core::Json::array();
+    // Sent some days before the demo starts; a text names a course's next class as the records place it.
+    const core::Seconds start = core::now();
+    for (auto& message : messages) {
+        if (!message.is_object())
+            continue;
+        if (message.contains("day")) {
+            message["sendTime"] = DemoCourses::localTime(start, int(core::asInt(message["day"])), core::asText(core::at(message, "clock"))) * 1000;
+            message.erase("day");
+            message.erase("clock");
+        }
+        message["content"] = m_courses.expand(core::asText(core::at(message, "content")));
+    }
     m_server.route("GET", "course", "/course/app/msg.json", [messages](const RecordedRequest& request) {
         if (learnerId(request).empty())
             return Reply::json(core::Json{{"data", nullptr}, {"error", "请先登录"}});

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/File.h"
 #include "platform/core/Json.h"
 
 namespace lmdemo {
@@ -29,17 +28,7 @@ void DemoPlatform::serveMyCourses()
         const auto session = request.cookies.find("VELD_SESS");
         if (session == request.cookies.end() || session->second.empty())
             return Reply::json(core::Json{{"data", nullptr}, {"error", "请先登录"}});
-        const auto text = core::File::read(m_dataDir / "mycourse.json");
-        const auto all = text ? core::parseJson(*text) : std::nullopt;
-        if (!all || !all->is_object())
-            return Reply::json(core::Json{{"data", nullptr}, {"error", "网络不给力!"}});
-        core::Json data = core::Json::object();
-        if (request.params.count("expire")) {
-            data["expireCourses"] = core::at(*all, "expireCourses");
-        } else {
-            for (const char* key : {"startCourses", "unstartCourses", "unvalidNum"})
-                data[key] = core::at(*all, key);
-        }
+        const core::Json data = m_courses.myCourses(request.params.count("expire") > 0);
         return Reply::json(core::Json{{"data", data}});
     });
 
@@ -49,10 +38,7 @@ void DemoPlatform::serveMyCourses()
         const size_t page = pageNumber(request.param("page"));
         if (page == 0)
             return Reply::json(core::Json{{"data", nullptr}, {"error", "参数错误"}});
-        const auto text = core::File::read(m_dataDir / "categories.json");
-        const auto zones = text ? core::parseJson(*text) : std::nullopt;
-        const core::Json none;
-        const core::Json& courses = core::asArray(core::at(core::at(zones ? *zones : none, request.param("cateId")), "courses"));
+        const core::Json courses = m_courses.zone(request.param("cateId"));
         core::Json slice = core::Json::array();
         const size_t from = std::min(courses.size(), (page - 1) * kPageSize);
         for (size_t i = from; i < std::min(courses.size(), from + kPageSize); ++i)

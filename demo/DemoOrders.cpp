@@ -288,7 +288,6 @@ core::Json DemoOrders::deleteAddress(const RecordedRequest& request)
 
 void DemoPlatform::serveOrders()
 {
-    m_orders.load(m_dataDir);
     if (m_coins)
         m_orders.setPayWithCoins([coins = m_coins.get()](int amount, const std::string& text) { return coins->debit(amount, text); });
     m_orders.serve(m_server);

@@ -1,14 +1,18 @@
 #include "demo/DemoPlatform.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "demo/DemoLessons.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/services/ShareAggregator.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
@@ -44,33 +48,6 @@ const char* titleFor(const std::string& name)
     return "好课";
 }
 
-// Recordings of a course detail named like a served lesson video take its address, size and digest.
-void fillServedRecords(core::Json& detail, const core::Json& served)
-{
-    // The member of an object, or null when there is no such member of that kind.
-    auto member = [](core::Json& parent, const char* key, bool array) -> core::Json* {
-        if (!parent.is_object() || !parent.contains(key))
-            return nullptr;
-        core::Json& child = parent[key];
-        return (array ? child.is_array() : child.is_object()) ? &child : nullptr;
-    };
-    core::Json* data = member(detail, "data", false);
-    core::Json* tabs = data ? member(*data, "schedule", true) : nullptr;
-    if (!tabs)
-        return;
-    for (auto& tab : *tabs)
-        if (core::Json* chapters = member(tab, "subList", true))
-            for (auto& chapter : *chapters)
-                if (core::Json* entries = member(chapter, "subList", true))
-                    for (auto& entry : *entries) {
-                        core::Json* lesson = member(entry, "lesson", false);
-                        core::Json* record = lesson ? member(*lesson, "recordInfo", false) : nullptr;
-                        for (const auto& video : served)
-                            if (record && core::at(*record, "name") == video["name"])
-                                record->update(video);
-                    }
-}
-
 } // namespace
 
 DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
@@ -82,12 +59,6 @@ DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
 std::filesystem::path DemoPlatform::defaultDataDir()
 {
     return LM_DEMO_DIR;
-}
-
-void DemoPlatform::serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file)
-{
-    auto text = core::File::read(m_dataDir / file);
-    m_server.reply(method, role, path, Reply::text(text.value_or("{}"), "application/json"));
 }
 
 void DemoPlatform::serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType)
@@ -152,8 +123,14 @@ std::string DemoPlatform::imageBytes(const std::string& name) const
 
 void DemoPlatform::start()
 {
+    // One person's client: a few workers are enough, and the program's thread list stays short.
+    m_server.setWorkers(kServerWorkers, "demo");
     m_server.start();
-    serveJson("GET", "course", "/course/app/index.json", "index.json");
+    m_orders.load(m_dataDir);
+    m_courses.load(m_dataDir, core::now());
+    m_server.route("GET", "course", "/course/app/index.json", [this](const RecordedRequest&) {
+        return Reply::json(core::Json{{"data", m_courses.catalogue()}});
+    });
     m_server.route("GET", "course", "/demo/images/*", [this](const RecordedRequest& request) {
         std::string name = request.path.substr(std::string("/demo/images/").size());
         if (name.size() > 4 && name.ends_with(".png"))
@@ -163,17 +140,18 @@ void DemoPlatform::start()
             return Reply::text("not found", "text/plain", 404);
         return Reply::text(std::move(bytes), "image/png");
     });
-    // One course detail per file, "detail-<courseId>.json"; only a plain number names a file.
     m_server.route("GET", "course", "/course/app/detail.json", [this](const RecordedRequest& request) {
-        const std::string id = request.param("courseId");
-        const bool number = !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
-        auto text = number ? core::File::read(m_dataDir / ("detail-" + id + ".json")) : std::nullopt;
-        auto reply = text ? core::parseJson(*text) : std::nullopt;
-        if (!reply)
+        core::Json data = m_courses.detail(request.param("courseId"));
+        if (data.is_null())
             return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
-        fillServedRecords(*reply, m_lessonRecords);
-        m_signUp.markBought(*reply, id);
-        return Reply::json(*reply);
+        return Reply::json(core::Json{{"data", std::move(data)}});
+    });
+    // The course site's page of a course, which web-page cards and links open.
+    m_server.route("GET", "course", "/course/detail/*", [this](const RecordedRequest& request) {
+        std::string page = m_courses.coursePage(request.path.substr(std::string("/course/detail/").size()));
+        if (page.empty())
+            return Reply::text("<html><head><meta charset=\"utf-8\"></head><body><p>课程不存在</p></body></html>", "text/html; charset=utf-8", 404);
+        return Reply::text(std::move(page), "text/html; charset=utf-8");
     });
     // The hosted analytics receiver takes every batch.
     m_server.reply("POST", "analytics", "/hosted/collect", Reply::json(core::Json{{"success", true}}));
@@ -189,9 +167,14 @@ void DemoPlatform::start()
     m_broker.servePush("", {});
     // The push operator's address discovery names the loopback broker.
     m_server.reply("GET", "push", "/dns/publicIps", Reply::json(core::Json{{"publicIps", {"127.0.0.1"}}}));
+    // The pages the banners and topics open.
+    serveFile("course", "/activity/spring.html", "pages/spring.html", "text/html; charset=utf-8");
+    serveFile("course", "/activity/free.html", "pages/free.html", "text/html; charset=utf-8");
+    serveFile("course", "/topic/special.html", "pages/special.html", "text/html; charset=utf-8");
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
     serveAccountServices();
+    serveSocialSignIn();
     serveLessons();
     serveLive();
     serveMyCourses();
@@ -229,6 +212,63 @@ std::vector<std::string> DemoPlatform::analyticsLines() const
     return m_analyticsLines;
 }
 
+namespace {
+
+struct SocialPlatform {
+    const char* app; // as the share-and-sign-in aggregator names it in its trips
+    const char* name;
+    const char* acc; // the client's account name with the platform at the account server
+    const char* color;
+};
+const SocialPlatform kSocialPlatforms[] = {{"qq", "QQ", "cqq-course-app", "#12B7F5"},
+                                           {"weibo", "新浪微博", "tsina-course-app", "#E6162D"},
+                                           {"wechat", "微信", "weixin-app-morv", "#09BB07"}};
+
+bool plainText(const std::string& text, size_t most, const char* allowed)
+{
+    return !text.empty() && text.size() <= most && text.find_first_not_of(allowed) == std::string::npos;
+}
+
+} // namespace
+
+void DemoPlatform::serveSocialSignIn()
+{
+    // No outside platform's app is on this machine: a sign-in shows the platform's web page instead.
+    services::ShareAggregator::shared().setOpener([](const std::string&) { return false; });
+    services::ShareAggregator::shared().setWebAuthorizationRoot(m_server.url("foreign", "/oauth/"));
+    // "/oauth/<app>/authorize?callback=..&state=..": the platform's page asks the learner to let
+    // the app in; agreeing leads to the callback address with a token for the demo learner.
+    m_server.route("GET", "foreign", "/oauth/*", [this](const RecordedRequest& request) {
+        const SocialPlatform* platform = nullptr;
+        for (const auto& p : kSocialPlatforms)
+            if (request.path == std::string("/oauth/") + p.app + "/authorize")
+                platform = &p;
+        const std::string callback = request.param("callback");
+        const std::string state = request.param("state");
+        if (!platform || !m_accounts || !plainText(callback, 64, "abcdefghijklmnopqrstuvwxyz0123456789") ||
+            !plainText(state, 64, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"))
+            return Reply::text("<html><head><meta charset=\"utf-8\"></head><body><p>授权请求无效</p></body></html>",
+                               "text/html; charset=utf-8", 400);
+        const std::string answer = callback + "://oauth?state=" + state;
+        const std::string agree = answer + "&access_token=" + m_accounts->socialToken(platform->acc) + "&openid=demo-" +
+                                  platform->app + "-openid&expires_in=7200";
+        const std::string color = platform->color;
+        const std::string page =
+            std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + platform->name +
+            "授权登录</title><style>body{margin:0;font-family:sans-serif;color:#222;background:#fff;text-align:center}"
+            ".head{background:" + color + ";color:#fff;padding:28px 16px}h1{font-size:20px;margin:0}"
+            ".app{margin:24px 16px 8px;font-size:16px}.scope{color:#888;font-size:13px;margin:0 16px 24px}"
+            "a{display:block;margin:12px 24px;padding:12px;border-radius:4px;text-decoration:none;font-size:16px}"
+            ".ok{background:" + color + ";color:#fff}.no{border:1px solid #ccc;color:#555}</style></head><body>"
+            "<div class=\"head\"><h1>" + platform->name + "</h1></div>"
+            "<p class=\"app\">Morvane 申请使用你的" + platform->name + "账号登录</p>"
+            "<p class=\"scope\">将获得你的公开信息（昵称、头像）</p>"
+            "<a class=\"ok\" href=\"" + agree + "\">授权并登录</a>"
+            "<a class=\"no\" href=\"" + answer + "&error=cancel\">拒绝</a></body></html>";
+        return Reply::text(page, "text/html; charset=utf-8");
+    });
+}
+
 void DemoPlatform::serveAccountServices()
 {
     // Phone binding: any mobile number gets a code; the demo code is kDemoSmsCode.
@@ -253,17 +293,55 @@ std::filesystem::path DemoPlatform::lessonsDir()
 void DemoPlatform::serveLessons()
 {
     m_lessonRecords = core::Json::array();
+    struct Video {
+        std::shared_ptr<const std::string> bytes;
+        core::Json record;
+    };
+    std::vector<Video> videos;
     for (const auto& lesson : demoLessons()) {
         auto bytes = core::File::read(lessonsDir() / lesson.name);
         if (!bytes || bytes->empty())
             continue; // not built: the demo offers fewer lessons
         const std::string path = std::string("/demo/lessons/") + lesson.name;
-        m_lessonRecords.push_back({{"name", lesson.name},
-                                   {"downloadUrl", m_server.url("cdn", path)},
-                                   {"size", bytes->size()},
-                                   {"md5", core::Crypto::md5Hex(*bytes)}});
-        m_server.serveFile("cdn", path, std::move(*bytes));
+        core::Json record = {{"name", lesson.name},
+                             {"downloadUrl", m_server.url("cdn", path)},
+                             {"size", bytes->size()},
+                             {"md5", core::Crypto::md5Hex(*bytes)}};
+        m_lessonRecords.push_back(record);
+        auto shared = std::make_shared<const std::string>(std::move(*bytes));
+        m_server.serveFile("cdn", path, shared);
+        videos.push_back({std::move(shared), std::move(record)});
     }
+    if (videos.empty())
+        return;
+    // Every recording the courses name plays a lesson video, taking them in turn: its play address
+    // on the live host, and its record's download.
+    const std::string liveRoot = m_server.url("live", "/");
+    auto safeName = [](const std::string& name) {
+        return !name.empty() && name.size() <= 64 && name.find("..") == std::string::npos &&
+               name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") == std::string::npos;
+    };
+    std::map<std::string, core::Json> served;
+    size_t next = 0;
+    for (const auto& recording : m_courses.recordings()) {
+        const Video& video = videos[next++ % videos.size()];
+        if (recording.videoUrl.starts_with(liveRoot))
+            m_server.serveFile("live", recording.videoUrl.substr(liveRoot.size() - 1), video.bytes);
+        if (!safeName(recording.recordName) || served.count(recording.recordName))
+            continue;
+        auto own = std::find_if(videos.begin(), videos.end(), [&](const Video& v) { return v.record["name"] == recording.recordName; });
+        if (own != videos.end()) {
+            served[recording.recordName] = own->record;
+            continue;
+        }
+        const std::string path = "/files/" + recording.recordName;
+        m_server.serveFile("live", path, video.bytes);
+        core::Json record = video.record;
+        record["name"] = recording.recordName;
+        record["downloadUrl"] = m_server.url("live", path);
+        served[recording.recordName] = std::move(record);
+    }
+    m_courses.setServedRecords(std::move(served));
 }
 
 } // namespace lmdemo

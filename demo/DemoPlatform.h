@@ -8,6 +8,7 @@
 
 #include "demo/DemoAccountServer.h"
 #include "demo/DemoCoins.h"
+#include "demo/DemoCourses.h"
 #include "demo/DemoLive.h"
 #include "demo/DemoOrders.h"
 #include "demo/DemoSignUp.h"
@@ -26,6 +27,9 @@ class DemoPlatform {
 public:
     // The SMS code the demo accepts when a phone number is bound.
     static constexpr const char* kDemoSmsCode = "123456";
+    // Requests each of the demo's listeners (HTTP, HTTPS) serves at once: a playing video and a
+    // download hold one each while they last.
+    static constexpr size_t kServerWorkers = 6;
 
     explicit DemoPlatform(std::filesystem::path dataDir = defaultDataDir());
     void start();
@@ -36,6 +40,8 @@ public:
     DemoOrders& orders() { return m_orders; }
     // Paid and free sign-ups; each adds its order to orders().
     DemoSignUp& signUp() { return m_signUp; }
+    // The course records, as every course reply shows them.
+    const DemoCourses& courses() const { return m_courses; }
 
     static std::filesystem::path defaultDataDir();
     // The learner of the data folder's "learner.json" (an empty mail when it is missing).
@@ -58,10 +64,13 @@ public:
 private:
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
+    // The outside platforms' web sign-in pages, which hand back tokens the account server takes.
+    void serveSocialSignIn();
     void serveLessons();
     // The live host: entry, heartbeats, chat pages and sending, the live stream (DemoLive).
     void serveLive();
-    // The learner's courses ("mycourse.json") and the zones' course lists ("list.json").
+    // The learner's courses ("mycourse.json") and the zones' course lists ("list.json"), from the
+    // course records.
     void serveMyCourses();
     // The message centre's messages and the push server's registration and binding.
     void serveMessages();
@@ -74,14 +83,16 @@ private:
     // The network optimisation lookups with a CDN vendor double, the emoji list and the older
     // live room's calls (DemoReplay.cpp).
     void serveReplay();
-    void serveJson(const std::string& method, const std::string& role, const std::string& path, const std::string& file);
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
 
     std::filesystem::path m_dataDir;
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
     DemoOrders m_orders;
-    DemoSignUp m_signUp{m_orders};
+    // The course records every course reply is made from; a course is the learner's while its
+    // paid order stands.
+    DemoCourses m_courses{m_orders};
+    DemoSignUp m_signUp{m_orders, m_courses};
     std::unique_ptr<DemoCoins> m_coins;
     LoopbackServer m_server;
     MqttBroker m_broker;

@@ -5,6 +5,7 @@
 #include "demo/DemoOrders.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/Clock.h"
+#include "demo/DemoCourses.h"
 #include "platform/core/File.h"
 
 namespace lmdemo {
@@ -13,11 +14,6 @@ namespace {
 
 // A sign-up text longer than this is refused before it is parsed.
 constexpr size_t kMaxSignUpText = 8192;
-
-bool plainId(const std::string& id)
-{
-    return !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
-}
 
 core::Json signUpText(const std::string& text)
 {
@@ -35,7 +31,6 @@ core::Json freeRefused(const char* info) { return {{"success", 0}, {"info", info
 void DemoSignUp::load(const std::filesystem::path& dataDir)
 {
     std::lock_guard lock(m_mutex);
-    m_dataDir = dataDir;
     auto text = core::File::read(dataDir / "signup.json");
     auto json = text ? core::parseJson(*text) : std::nullopt;
     if (json)
@@ -59,28 +54,12 @@ void DemoSignUp::setDebit(std::function<bool(int, const std::string&)> debit)
 
 bool DemoSignUp::signedUp(const std::string& courseId) const
 {
-    std::lock_guard lock(m_mutex);
-    return m_signedUp.count(courseId) > 0;
-}
-
-void DemoSignUp::markBought(core::Json& detailReply, const std::string& courseId) const
-{
-    if (signedUp(courseId) && detailReply.is_object() && detailReply["data"].is_object())
-        detailReply["data"]["isBuy"] = 1;
+    return m_courses.bought(courseId);
 }
 
 core::Json DemoSignUp::course(const std::string& courseId) const
 {
-    if (!plainId(courseId))
-        return nullptr;
-    std::filesystem::path dir;
-    {
-        std::lock_guard lock(m_mutex);
-        dir = m_dataDir;
-    }
-    auto text = core::File::read(dir / ("detail-" + courseId + ".json"));
-    auto json = text ? core::parseJson(*text) : std::nullopt;
-    return json ? core::asDict(core::at(*json, "data")) : core::Json(nullptr);
+    return m_courses.detail(courseId);
 }
 
 core::Json DemoSignUp::summary(const RecordedRequest& request) const
@@ -121,9 +100,9 @@ core::Json DemoSignUp::paidSubmit(const RecordedRequest& request)
         std::lock_guard lock(m_mutex);
         materials = m_materials.count(id) > 0;
         debit = m_debit;
-        if (m_signedUp.count(id))
-            return refused("您已报名该课程");
     }
+    if (signedUp(id))
+        return refused("您已报名该课程");
     if (materials && !core::at(text, "address").is_object())
         return refused("请先设定收货地址");
     const std::string title = core::asText(core::at(data, "courseTitle"));
@@ -155,11 +134,9 @@ core::Json DemoSignUp::freeSubmit(const RecordedRequest& request)
 
 bool DemoSignUp::addOrder(const std::string& courseId, const core::Json& data, const core::Json& address)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_signedUp.insert(courseId).second)
-            return false;
-    }
+    std::lock_guard lock(m_signUpMutex);
+    if (signedUp(courseId))
+        return false;
     const double price = core::asDouble(core::at(data, "courseSalePrice"));
     core::Json order = {
         {"itemId", courseId},

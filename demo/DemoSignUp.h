@@ -11,19 +11,19 @@
 
 namespace lmdemo {
 
+class DemoCourses;
 class DemoOrders;
 
 // Sign-ups for the demo courses: the course summary the confirmation screens load, the paid
-// sign-up (paid with study coins) and the free one. Each sign-up adds its order to the orders,
-// and the course detail then shows the course as bought. Which courses send printed materials
-// (and so need a delivery address) comes from "signup.json" of the data folder.
-//   DemoSignUp signUp(orders);  signUp.load(dir);  signUp.serve(server);
+// sign-up (paid with study coins) and the free one. Each sign-up adds its paid order to the
+// orders, which makes the course the learner's in every course reply. Which courses send printed
+// materials (and so need a delivery address) comes from "signup.json" of the data folder.
+//   DemoSignUp signUp(orders, courses);  signUp.load(dir);  signUp.serve(server);
 // Thread-safe: the server's threads and the program may call it at once.
 class DemoSignUp {
 public:
-    explicit DemoSignUp(DemoOrders& orders) : m_orders(orders) {}
+    DemoSignUp(DemoOrders& orders, const DemoCourses& courses) : m_orders(orders), m_courses(courses) {}
 
-    // Course details are read from "detail-<id>.json" of the same folder.
     void load(const std::filesystem::path& dataDir);
     void serve(LoopbackServer& server);
     // Takes the coins a paid sign-up costs, with the text of the coin record; false when the
@@ -31,11 +31,9 @@ public:
     void setDebit(std::function<bool(int coins, const std::string& text)> debit);
 
     bool signedUp(const std::string& courseId) const;
-    // Marks a course detail reply bought when the learner signed up for it here.
-    void markBought(core::Json& detailReply, const std::string& courseId) const;
 
 private:
-    // The detail's "data" of a course, null for an unknown or malformed id.
+    // The detail's "data" of a course, null for an unknown id.
     core::Json course(const std::string& courseId) const;
     core::Json summary(const RecordedRequest& request) const;
     core::Json paidSubmit(const RecordedRequest& request);
@@ -45,10 +43,11 @@ private:
     bool addOrder(const std::string& courseId, const core::Json& course, const core::Json& address);
 
     DemoOrders& m_orders;
-    std::filesystem::path m_dataDir;
+    const DemoCourses& m_courses;
     mutable std::mutex m_mutex;
+    // Held from the check that the course is not the learner's yet to its order.
+    std::mutex m_signUpMutex;
     std::set<std::string> m_materials;
-    std::set<std::string> m_signedUp;
     std::function<bool(int, const std::string&)> m_debit;
 };
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 #include <httplib.h>
 #include <openssl/pem.h>
@@ -90,6 +93,72 @@ std::string RecordedRequest::formValue(const std::string& name) const
     return first(form, name);
 }
 
+namespace {
+
+// httplib's worker pool with its threads named, so a thread listing tells whose they are.
+class NamedPool : public httplib::TaskQueue {
+public:
+    NamedPool(size_t count, std::string name)
+    {
+        for (size_t i = 0; i < std::max<size_t>(1, count); ++i)
+            m_threads.emplace_back([this, name] {
+                nameThread(name);
+                work();
+            });
+    }
+
+    void enqueue(std::function<void()> job) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    void shutdown() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (auto& thread : m_threads)
+            thread.join();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stop = false;
+};
+
+} // namespace
+
+void nameThread(const std::string& name)
+{
+    // The kernel keeps 15 characters.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
 struct LoopbackServer::Impl {
     struct File {
         std::shared_ptr<const std::string> bytes;
@@ -110,6 +179,8 @@ struct LoopbackServer::Impl {
 
     Hosts hosts;
     bool keepAlive = false;
+    size_t workers = 32;
+    std::string threadName = "loopback";
     std::filesystem::path dir;
 
     std::mutex mutex;
@@ -332,6 +403,7 @@ struct LoopbackServer::Impl {
 
     void configure(httplib::Server& server, bool secure)
     {
+        const std::string name = threadName + (secure ? "-https" : "-http");
         auto handler = [this, secure](const httplib::Request& req, httplib::Response& res) { dispatch(req, res, secure); };
         server.Get(".*", handler);
         server.Post(".*", handler);
@@ -339,8 +411,8 @@ struct LoopbackServer::Impl {
         server.Patch(".*", handler);
         server.Delete(".*", handler);
         server.Options(".*", handler);
-        // A connection holds a thread while it is kept alive; leave room for many clients at once.
-        server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        // A connection holds a worker while it is open.
+        server.new_task_queue = [this, name] { return new NamedPool(workers, name); };
         server.set_tcp_nodelay(true);
         server.set_keep_alive_max_count(keepAlive ? 1000 : 1);
         server.set_keep_alive_timeout(1);
@@ -365,6 +437,12 @@ LoopbackServer::LoopbackServer(Hosts hosts)
 LoopbackServer::~LoopbackServer()
 {
     stop();
+}
+
+void LoopbackServer::setWorkers(size_t perListener, std::string threadName)
+{
+    m_impl->workers = std::max<size_t>(1, perListener);
+    m_impl->threadName = std::move(threadName);
 }
 
 void LoopbackServer::setKeepAlive(bool on)
@@ -401,8 +479,14 @@ void LoopbackServer::start()
     m_impl->configure(*m_impl->https, true);
     m_httpPort = m_impl->http->bind_to_any_port("127.0.0.1");
     m_httpsPort = m_impl->https->bind_to_any_port("127.0.0.1");
-    m_impl->httpThread = std::thread([s = m_impl->http.get()] { s->listen_after_bind(); });
-    m_impl->httpsThread = std::thread([s = m_impl->https.get()] { s->listen_after_bind(); });
+    m_impl->httpThread = std::thread([s = m_impl->http.get(), name = m_impl->threadName] {
+        nameThread(name + "-accept");
+        s->listen_after_bind();
+    });
+    m_impl->httpsThread = std::thread([s = m_impl->https.get(), name = m_impl->threadName] {
+        nameThread(name + "-accept");
+        s->listen_after_bind();
+    });
     while (!m_impl->http->is_running() || !m_impl->https->is_running())
         std::this_thread::yield();
 
@@ -464,7 +548,13 @@ void LoopbackServer::reply(const std::string& method, const std::string& role, c
 
 void LoopbackServer::serveFile(const std::string& role, const std::string& path, std::string contents, FileFaults faults, std::string contentType)
 {
-    Impl::File file{std::make_shared<const std::string>(std::move(contents)), faults, std::move(contentType)};
+    serveFile(role, path, std::make_shared<const std::string>(std::move(contents)), faults, std::move(contentType));
+}
+
+void LoopbackServer::serveFile(const std::string& role, const std::string& path, std::shared_ptr<const std::string> contents,
+                               FileFaults faults, std::string contentType)
+{
+    Impl::File file{std::move(contents), faults, std::move(contentType)};
     std::lock_guard g(m_impl->mutex);
     m_impl->routes.push_back({"GET", role, path, nullptr, std::move(file)});
 }

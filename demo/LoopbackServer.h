@@ -53,6 +53,9 @@ struct RecordedRequest {
 
 using Handler = std::function<Reply(const RecordedRequest&)>;
 
+// Names the calling thread (first 15 characters), as thread listings show it.
+void nameThread(const std::string& name);
+
 // Faults a served file can show to a ranged download.
 struct FileFaults {
     bool ignoreRange = false;       // answers 200 with the whole file
@@ -116,6 +119,9 @@ public:
     // Points the HTTP client at the running server again, e.g. after a process reset cleared its routes.
     void attachClient();
     void stop();
+    // Before start(): how many requests each listener (HTTP, HTTPS) serves at once (32 unless
+    // told), and the name its threads carry ("<name>-http", "<name>-https", "<name>-accept").
+    void setWorkers(size_t perListener, std::string threadName);
     // Keep-alive is off by default so stopping never waits for idle connections.
     void setKeepAlive(bool on);
 
@@ -131,6 +137,9 @@ public:
     // Serves bytes at path for GET and HEAD, honouring a single byte range unless faults say otherwise.
     void serveFile(const std::string& role, const std::string& path, std::string contents, FileFaults faults = {},
                    std::string contentType = "video/mp4");
+    // The same bytes at several paths without a copy for each.
+    void serveFile(const std::string& role, const std::string& path, std::shared_ptr<const std::string> contents,
+                   FileFaults faults = {}, std::string contentType = "video/mp4");
     // Lets every held reply continue.
     void release();
 

@@ -1,4 +1,5 @@
 #include "demo/MqttBroker.h"
+#include "demo/LoopbackServer.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -283,7 +284,10 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
             auto c = std::make_shared<Connection>();
             c->fd = fd;
             connections.push_back(c);
-            c->thread = std::thread([self = shared_from_this(), c] { self->serve(c); });
+            c->thread = std::thread([self = shared_from_this(), c] {
+                nameThread("broker-client");
+                self->serve(c);
+            });
         }
     }
 
@@ -327,7 +331,10 @@ void MqttBroker::start()
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     m_impl->listenFd = fd;
     m_impl->port = ntohs(addr.sin_port);
-    m_impl->acceptor = std::thread([impl = m_impl] { impl->acceptLoop(); });
+    m_impl->acceptor = std::thread([impl = m_impl] {
+        nameThread("broker-accept");
+        impl->acceptLoop();
+    });
 }
 
 void MqttBroker::stop()

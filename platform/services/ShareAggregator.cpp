@@ -13,6 +13,7 @@
 #include "platform/core/Uuid.h"
 #include "platform/net/Url.h"
 #include "platform/services/ShareSheetView.h"
+#include "platform/services/WebAuthorizationView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -46,6 +47,18 @@ constexpr ServiceInfo kServices[] = {{"weibo", "Sina Weibo"}, {"qq", "QQ"}, {"we
 
 const char* appScheme(Service s) { return kServices[size_t(s)].app; }
 std::string serviceName(Service s) { return kServices[size_t(s)].name; }
+
+// The platform's name as its web sign-in page's bar shows it.
+std::string pageTitle(Service s)
+{
+    switch (s) {
+    case Service::Weibo: return "新浪微博";
+    case Service::QQ: return "QQ";
+    case Service::WeChat: return "微信";
+    case Service::Zamra: return "Zamra";
+    }
+    return {};
+}
 
 const char* sceneOf(SharePlatform p)
 {
@@ -192,6 +205,8 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
                                           }));
                                       }));
     }
+    std::string webRoot;
+    std::weak_ptr<WebAuthorizationView> webPage;
 
     void note(const std::string& line) const
     {
@@ -263,8 +278,27 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
         watchReturns();
         pending = std::move(p);
         // The opener may have the app answer at once, through handleOpenURL.
-        if (!open(url) && pending && pending->state == state)
+        if (!open(url) && pending && pending->state == state && !(pending->action == "oauth" && showWebPage(params)))
             fail(*std::exchange(pending, std::nullopt), "app not installed");
+    }
+
+    // The platform's web sign-in in place of its missing app; false when there is none to show.
+    bool showWebPage(const Params& params)
+    {
+        auto window = ui::Window::keyWindow();
+        if (webRoot.empty() || !window || !pending)
+            return false;
+        const Service service = pending->service;
+        const std::string callback = scheme(service);
+        const std::string cancel = buildURL(callback, "oauth", {{"state", pending->state}, {"error", "cancel"}});
+        // The answer goes the way an app's would; after a reset it matches no request.
+        auto page = std::make_shared<WebAuthorizationView>(window->bounds(), pageTitle(service), callback, cancel,
+                                                           [](const std::string& url) { ShareAggregator::shared().handleOpenURL(url); });
+        window->addSubview(page);
+        page->load(webRoot + appScheme(service) + "/authorize" + buildURL("", "", params).substr(3));
+        webPage = page;
+        note("showing the " + serviceName(service) + " web sign-in");
+        return true;
     }
 
     void fail(const Pending& p, const std::string& error)
@@ -370,6 +404,14 @@ void ShareAggregator::registerApp(const std::string& appKey)
 }
 
 void ShareAggregator::setLogEnabled(bool on) { m_state->logEnabled = on; }
+
+void ShareAggregator::setWebAuthorizationRoot(const std::string& root) { m_state->webRoot = root; }
+
+std::shared_ptr<WebAuthorizationView> ShareAggregator::webAuthorization() const
+{
+    auto page = m_state->webPage.lock();
+    return page && page->superview() ? page : nullptr;
+}
 
 void ShareAggregator::connectSinaWeiboSSO(const std::string& redirectURL)
 {

@@ -102,6 +102,14 @@ public:
     // Signs in through the platform's app; the callback runs once, when the app answers, when it
     // cannot be opened, or when a newer request replaces this one.
     void authorize(SharePlatform platform, AuthCallback callback);
+    // Where the platforms' web sign-in pages are, for a sign-in whose app cannot be opened: the
+    // aggregator then shows "<root><app>/authorize?app_id=..&callback=..&state=..[&redirect_uri=..]"
+    // (<app> as in the trip above) over the key window, as the platforms' web sign-in; the page
+    // answers by leading to the callback address as the app would, and "取消" ends the sign-in as
+    // cancelled. Empty (the default): such a sign-in fails as before.
+    void setWebAuthorizationRoot(const std::string& root);
+    // The web sign-in page shown now, null when none is.
+    std::shared_ptr<class WebAuthorizationView> webAuthorization() const;
     // The account of the last successful sign-in with the platform's app.
     std::optional<SocialAccount> socialAccount(SharePlatform platform) const;
 

@@ -45,7 +45,7 @@ TEST_F(DemoCoinsTest, APurchaseOnTheDemoPlatformIsCreditedOnceAndSignUpsSpend)
 
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     PZLoginViewController::loadUserStatus(); // announces the sign-in
-    runUntil([&] { return manager->coin() == 128; });
+    runUntil([&] { return manager->coin() == 1280; });
 
     std::vector<LMPurchaseOutcome::Kind> outcomes;
     core::Subscription s = manager->purchaseOutcomes().subscribe([&](const LMPurchaseOutcome& o) { outcomes.push_back(o.kind); });
@@ -54,7 +54,7 @@ TEST_F(DemoCoinsTest, APurchaseOnTheDemoPlatformIsCreditedOnceAndSignUpsSpend)
     advance(1.5); // the demo learner confirms
     runUntil([&] { return !outcomes.empty(); });
     EXPECT_EQ(outcomes, std::vector{LMPurchaseOutcome::Verified});
-    EXPECT_EQ(manager->coin(), 158);
+    EXPECT_EQ(manager->coin(), 1310);
     EXPECT_EQ(recordCoins(0).front(), "30");
 
     // The same purchase checked again is not paid twice.
@@ -63,12 +63,12 @@ TEST_F(DemoCoinsTest, APurchaseOnTheDemoPlatformIsCreditedOnceAndSignUpsSpend)
     manager->verifyReceipt(receipt, [&](bool ok) { accepted = ok; });
     runUntil([&] { return accepted.has_value(); });
     EXPECT_TRUE(*accepted);
-    EXPECT_EQ(readBalance(), 158);
+    EXPECT_EQ(readBalance(), 1310);
 
-    EXPECT_FALSE(demo.coins().debit(159, "报名"));
+    EXPECT_FALSE(demo.coins().debit(1311, "报名"));
     EXPECT_FALSE(demo.coins().debit(0, "报名"));
     EXPECT_TRUE(demo.coins().debit(68, "报名《高考数学压轴题专项突破》"));
-    EXPECT_EQ(readBalance(), 90);
+    EXPECT_EQ(readBalance(), 1242);
     EXPECT_EQ(recordCoins(1).front(), "68");
 
     // A receipt the store never made is refused.
@@ -77,5 +77,5 @@ TEST_F(DemoCoinsTest, APurchaseOnTheDemoPlatformIsCreditedOnceAndSignUpsSpend)
                            [&](bool ok) { accepted = ok; });
     runUntil([&] { return accepted.has_value(); });
     EXPECT_FALSE(*accepted);
-    EXPECT_EQ(readBalance(), 90);
+    EXPECT_EQ(readBalance(), 1242);
 }

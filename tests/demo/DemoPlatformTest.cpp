@@ -187,9 +187,7 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
         runUntil([&] { return done; });
         return reply;
     };
-    const auto index = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "index.json").value_or(""));
-    ASSERT_TRUE(index);
-    for (const auto& course : (*index)["data"]["courseInfoList"]) {
+    for (const auto& course : demo.courses().catalogue()["courseInfoList"]) {
         const std::string id = course["courseId"];
         auto [data, error] = detail(id);
         EXPECT_FALSE(error) << id;

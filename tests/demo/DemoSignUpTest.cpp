@@ -89,32 +89,32 @@ TEST_F(DemoSignUpTest, APaidSignUpChecksItsTextDebitsCoinsAndAddsTheOrder)
         const char* error;
     };
     const Case refusals[] = {
-        {"no phone", {{"price", "1299"}, {"address", address}}, "请先绑定手机号"},
+        {"no phone", {{"price", "399"}, {"address", address}}, "请先绑定手机号"},
         {"another price", {{"mobile", "13800138000"}, {"price", "1"}, {"address", address}}, "课程价格已变化，请刷新后重试"},
-        {"no address", {{"mobile", "13800138000"}, {"price", "1299"}}, "请先设定收货地址"},
-        {"too few coins", {{"mobile", "13800138000"}, {"price", "1299"}, {"address", address}}, "学习币余额不足"},
+        {"no address", {{"mobile", "13800138000"}, {"price", "399"}}, "请先设定收货地址"},
+        {"too few coins", {{"mobile", "13800138000"}, {"price", "399"}, {"address", address}}, "学习币余额不足"},
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.name);
-        Json reply = paid("1024", c.text);
+        Json reply = paid("1027", c.text);
         EXPECT_EQ(reply["status"], 0);
         EXPECT_EQ(reply["error"], c.error);
     }
     EXPECT_EQ(demo.orders().orders().size(), orders);
-    EXPECT_EQ(isBuy("1024"), 0);
+    EXPECT_EQ(isBuy("1027"), 0);
 
     enough = true;
-    const Json text = {{"mobile", "13800138000"}, {"price", "1299"}, {"address", address}};
-    EXPECT_EQ(paid("1024", text)["status"], 1);
-    EXPECT_EQ(debited, 1299);
-    EXPECT_EQ(record, "报名：雅思7分冲刺精品班");
+    const Json text = {{"mobile", "13800138000"}, {"price", "399"}, {"address", address}};
+    EXPECT_EQ(paid("1027", text)["status"], 1);
+    EXPECT_EQ(debited, 399);
+    EXPECT_EQ(record, "报名：留学文书写作指导");
     const Json order = demo.orders().orders().front();
-    EXPECT_EQ(order["itemId"], "1024");
+    EXPECT_EQ(order["itemId"], "1027");
     EXPECT_EQ(order["status"], 11);
     EXPECT_EQ(order["address"]["name"], "李雷");
-    EXPECT_EQ(isBuy("1024"), 1);
-    EXPECT_EQ(paid("1024", text)["error"], "您已报名该课程");
-    EXPECT_EQ(debited, 1299) << "no second debit";
+    EXPECT_EQ(isBuy("1027"), 1);
+    EXPECT_EQ(paid("1027", text)["error"], "您已报名该课程");
+    EXPECT_EQ(debited, 399) << "no second debit";
 }
 
 TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)

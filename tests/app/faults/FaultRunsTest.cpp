@@ -320,7 +320,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
     };
 
     // A bought course (its first schedule tab opens) and one not bought (its sign-up bar shows).
-    for (const char* courseId : {"1025", "1024"}) {
+    for (const char* courseId : {"1025", "1027"}) {
         for (const auto& fault : kFaults) {
             SCOPED_TRACE(std::string(courseId) + ": " + fault.name());
             // The first load fails: the error row alone, nothing else yet.
@@ -340,7 +340,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             const std::string title = screen->navigationItem()->title();
             const bool bar = !screen->bottomBar()->isHidden();
             const int tab = screen->sectionIndex();
-            EXPECT_EQ(bar, std::string(courseId) == "1024");
+            EXPECT_EQ(bar, std::string(courseId) == "1027");
 
             // A later load fails: the error row; the title, bar and tab stay for the next reply.
             server().injectFault("course", fault, 1, "/course/app/detail.json");
@@ -528,7 +528,13 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
     signIn();
     auto liveRequests = [&] { return server().requests("live", "/validateAndEntry").size(); };
     // A lesson taught now and a recorded one.
-    for (const auto& [route, teaching] : {std::pair{"lm://live/1024/102401/1", true}, std::pair{"lm://live/1024/102403/1", false}}) {
+    struct Visit {
+        const char* route;
+        bool teaching;
+        const char* title;
+    };
+    for (const auto& [route, teaching, title] : {Visit{"lm://live/1025/102503/3", true, "阅读理解方法论 · 直播"},
+                                                 Visit{"lm://live/1025/102501/1", false, "长难句拆解 · 回放"}}) {
         for (const auto& fault : kFaults) {
             SCOPED_TRACE(std::string(route) + ": " + fault.name());
             server().injectFault("live", fault, 1, "/validateAndEntry");
@@ -549,7 +555,7 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             EXPECT_EQ(liveRequests(), before + 2);
             EXPECT_FALSE(ui.findText("数据加载失败"));
             EXPECT_EQ(screen->live(), teaching);
-            EXPECT_EQ(screen->wNavigationItem()->title(), "雅思口语冲刺 · 直播课");
+            EXPECT_EQ(screen->wNavigationItem()->title(), title);
             ASSERT_TRUE(screen->mediaPlayer());
             EXPECT_EQ(screen->playUrl(), engines->last()->url);
             if (!teaching) {

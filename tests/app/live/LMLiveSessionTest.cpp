@@ -44,10 +44,10 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     URLAction::open("lm://root");
     PZPushClient::sharedInstance()->sendPushInfoToServer("live-session-token");
 
-    auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1024/102401/1"));
+    auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
     ASSERT_TRUE(screen);
     runUntil([&] { return screen->live(); });
-    EXPECT_EQ(screen->wNavigationItem()->title(), "雅思口语冲刺 · 直播课");
+    EXPECT_EQ(screen->wNavigationItem()->title(), "阅读理解方法论 · 直播");
     ASSERT_TRUE(screen->mediaPlayer());
     runUntil([&] { return screen->mediaPlayer()->isPreparedToPlay(); }, 20);
     EXPECT_GT(screen->mediaPlayer()->duration(), 30);
@@ -56,7 +56,7 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     runUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
     const auto heard = chatLines(*screen);
     EXPECT_TRUE(std::find(heard.begin(), heard.end(), "小鹿: 老师好～") != heard.end() ||
-                std::find(heard.begin(), heard.end(), "林老师: 欢迎来到直播课堂！今天练习描述一次难忘的旅行 x") != heard.end())
+                std::find(heard.begin(), heard.end(), "赵老师: 欢迎来到直播课堂！今天练一篇 2026 年真题阅读 x") != heard.end())
         << "the scripted class, its emoji a picture";
 
     // A line sent comes back the same way.

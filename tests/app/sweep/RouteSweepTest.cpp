@@ -31,7 +31,7 @@ const std::vector<std::pair<std::string, std::string>> kDemoAddresses = {
     {"lm://courseDetail", "lm://courseDetail?courseId=1025"},
     {"lm://download_course", "lm://download_course?courseId=1029"},
     {"lm://webview", "lm://webview?url=https%3A%2F%2Fcourse.example.test%2Fservice%2Fchat&title=Demo"},
-    {"lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "lm://live/1024/102401/1"},
+    {"lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "lm://live/1025/102503/3"},
     {"lm://category", "lm://category?category=1"},
     {"lm://purchase", "lm://purchase?courseId=1024"},
     {"lm://freeSubmit", "lm://freeSubmit?courseId=1026"},

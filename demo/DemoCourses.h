@@ -1,0 +1,107 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Json.h"
+
+namespace lmdemo {
+
+class DemoOrders;
+
+// The demo's one set of course records, from which every course reply is made: the catalogue
+// cards and zones, the details, the learner's courses, the live host's lessons and the recordings.
+// A course is the learner's exactly while a paid course order for it stands in the orders, so a
+// sign-up, a payment or a cancellation shows on every screen at once.
+//
+// Records are the "detail-<id>.json" files of the data folder (a course detail's "data" with
+// times given relative to the day the demo starts: a lesson's "day" offset, the course's "clock"
+// as "HH:MM" in the machine's time zone or "now" for the class being taught now, "deadlineDay"
+// for the end of sign-up, and "{from}", "{to}", "{clock}" and "{count}" in "courseTime"). Courses
+// that only a zone lists get a plain record made from their card.
+//   DemoCourses courses(orders);  courses.load(dir, core::now());
+//   courses.detail("1025")   // the "data" of detail.json as it stands now
+// Thread-safe: the server's threads and the program may call it at once.
+class DemoCourses {
+public:
+    // How long a lesson is taught, in minutes.
+    static constexpr int kLessonMinutes = 90;
+
+    explicit DemoCourses(const DemoOrders& orders) : m_orders(orders) {}
+
+    // Places every lesson around the local day of `start`.
+    void load(const std::filesystem::path& dataDir, core::Seconds start);
+
+    bool exists(const std::string& courseId) const;
+    bool bought(const std::string& courseId) const;
+    // The "data" of a course detail reply, null for an unknown course.
+    core::Json detail(const std::string& courseId) const;
+    // The "data" of the discover reply: index.json's banners and topics and its course cards.
+    core::Json catalogue() const;
+    // The course cards of a zone ("categories.json"), all pages.
+    core::Json zone(const std::string& zoneId) const;
+    // The "data" of "mycourse.json": started and not started courses and the number of expired
+    // ones, or with `expired` the expired courses.
+    core::Json myCourses(bool expired) const;
+
+    // A lesson of the live host, "<lessonId>-<subLessonId>" of a course.
+    struct LiveLesson {
+        bool found = false;
+        bool teaching = false;
+        std::string title;
+    };
+    LiveLesson liveLesson(const std::string& courseId, const std::string& lessonKey) const;
+    // The course and lesson key of a lesson taught now ("" when none).
+    std::pair<std::string, std::string> teachingNow() const;
+    // When a lesson starts (seconds), 0 for an unknown one.
+    core::Seconds lessonStart(const std::string& courseId, const std::string& lessonKey) const;
+
+    // Every recording the records name: its play address ("videoUrl") and its record name.
+    struct Recording {
+        std::string videoUrl;
+        std::string recordName;
+    };
+    std::vector<Recording> recordings() const;
+    // Gives each record name the address, size and digest of the file served for it.
+    void setServedRecords(std::map<std::string, core::Json> records);
+
+    // "M月d日 HH:mm" of the course's next lesson not yet begun ("" when none).
+    std::string nextLessonText(const std::string& courseId) const;
+    // The text with every "{next:<courseId>}" replaced by that course's nextLessonText().
+    std::string expand(std::string text) const;
+    // The local time `day` days after the day of `start` at "HH:MM" ("now": the half hour `start` is in).
+    static core::Seconds localTime(core::Seconds start, int day, const std::string& clock);
+    // A web page of the course for the course site's "/course/detail/<id>".
+    std::string coursePage(const std::string& courseId) const;
+    // The ids of every course the records hold.
+    std::vector<std::string> courseIds() const;
+
+private:
+    struct Lesson {
+        std::string lessonId, subLessonId, title;
+        core::Seconds start = 0;
+    };
+    struct Course {
+        core::Json data; // the record with its times placed
+        std::vector<Lesson> lessons; // of the first schedule tab, in order
+        core::Json card;             // what the catalogue lists of it
+    };
+
+    const Course* find(const std::string& courseId) const;
+    core::Json card(const Course& course, const core::Json& listed) const;
+    core::Json myCourse(const std::string& id, const Course& course, core::Seconds now) const;
+    static int lessonStatus(core::Seconds start, core::Seconds now);
+
+    const DemoOrders& m_orders;
+    mutable std::mutex m_mutex;
+    std::map<std::string, Course> m_courses;
+    core::Json m_index = core::Json::object();
+    core::Json m_zones = core::Json::object();
+    std::map<std::string, core::Json> m_served;
+};
+
+} // namespace lmdemo

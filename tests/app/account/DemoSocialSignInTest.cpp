@@ -1,0 +1,132 @@
+#include <filesystem>
+#include <optional>
+#include <regex>
+
+#include "app/account/PZLoginViewController.h"
+#include "app/account/WUser.h"
+#include "app/frame/AppDelegate.h"
+#include "app/kit/WNavigator.h"
+#include "app/kit/WViewController.h"
+#include "demo/DemoPlatform.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/services/ShareAggregator.h"
+#include "platform/services/WebAuthorizationView.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+class SocialSignInRoot : public WViewController {};
+
+class DemoSocialSignInTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        demo.start();
+        AppDelegate().setupUIAppearance();
+        auto& aggregator = services::ShareAggregator::shared();
+        aggregator.registerApp("0123456789abcdef01234567");
+        aggregator.connectQQ("1105012345", "", "http://course.example.test/");
+        aggregator.connectSinaWeiboSSO("http://course.example.test/sso");
+        aggregator.connectWeChat("wx0123456789abcdef", "0123456789abcdef0123456789abcdef", "http://course.example.test/");
+        auto nav = WNavigator::navigator();
+        nav->urlMap().add("lm://root", "SocialSignInRoot");
+        nav->urlMap().add("lm://login", "PZLoginViewController", ui::URLPatternMap::Mode::Modal);
+        URLAction::open("lm://root");
+        nav->window()->makeKeyAndVisible();
+        driver.emplace();
+        driver->runUntilIdle();
+    }
+    // The web sign-in page once it has loaded.
+    std::shared_ptr<services::WebAuthorizationView> page()
+    {
+        auto& ui = *driver;
+        auto& aggregator = services::ShareAggregator::shared();
+        if (!ui.runUntil([&] {
+                auto p = aggregator.webAuthorization();
+                return p && !p->webView()->isLoading() && !p->webView()->html().empty();
+            }))
+            return nullptr;
+        ui.runUntilIdle();
+        return aggregator.webAuthorization();
+    }
+    static std::string linkTo(const services::WebAuthorizationView& page, const std::string& text)
+    {
+        std::smatch match;
+        const std::string& html = page.webView()->html();
+        const std::regex link("href=\"([^\"]+)\">" + text + "<");
+        return std::regex_search(html, match, link) ? match[1].str() : std::string();
+    }
+
+    lmdemo::DemoPlatform demo;
+    // Made once the window is up.
+    std::optional<lmtest::UIDriver> driver;
+};
+
+} // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, SocialSignInRoot);
+
+// Without the platforms' apps each sign-in button shows that platform's web page; agreeing signs
+// the demo learner in through the account server's token sign-in, refusing ends quietly.
+TEST_F(DemoSocialSignInTest, EachPlatformsWebPageSignsTheDemoLearnerInOrLeavesQuietly)
+{
+    struct Case {
+        const char* button;
+        const char* platform;
+        const char* acc;
+    };
+    const Case cases[] = {{"QQ账号登录", "QQ", "cqq-course-app"},
+                          {"新浪微博登录", "新浪微博", "tsina-course-app"},
+                          {"微信账号登录", "微信", "weixin-app-morv"}};
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    auto& ui = *driver;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        auto login = std::dynamic_pointer_cast<PZLoginViewController>(URLAction::open("lm://login"));
+        ASSERT_TRUE(login);
+        ui.runUntilIdle();
+
+        // Refusing: the page closes, nothing reaches the account server, the screen stays.
+        ASSERT_TRUE(ui.tapText(c.button));
+        auto shown = page();
+        ASSERT_TRUE(shown);
+        EXPECT_NE(shown->webView()->pageText().find(std::string("Morvane 申请使用你的") + c.platform + "账号登录"), std::string::npos);
+        EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / (std::string("social-") + c.acc + ".png")));
+        const size_t before = demo.server().requests("account", "/login/acc/login").size();
+        shown->webView()->followLink(linkTo(*shown, "拒绝"));
+        ui.runUntilIdle();
+        EXPECT_FALSE(services::ShareAggregator::shared().webAuthorization());
+        EXPECT_FALSE(shown->superview());
+        EXPECT_EQ(demo.server().requests("account", "/login/acc/login").size(), before);
+        EXPECT_FALSE(WUser::sharedInstance()->isLogined());
+
+        // "取消" on the bar is a refusal too.
+        ASSERT_TRUE(ui.tapText(c.button));
+        shown = page();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(ui.tap(shown->cancelButton()));
+        ui.runUntilIdle();
+        EXPECT_FALSE(shown->superview());
+        EXPECT_EQ(demo.server().requests("account", "/login/acc/login").size(), before);
+
+        // Agreeing signs the demo learner in with the platform's token.
+        ASSERT_TRUE(ui.tapText(c.button));
+        shown = page();
+        ASSERT_TRUE(shown);
+        shown->webView()->followLink(linkTo(*shown, "授权并登录"));
+        ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->isLogined(); }));
+        EXPECT_EQ(WUser::sharedInstance()->userID(), demo.learner().id);
+        const auto sent = demo.server().requests("account", "/login/acc/login");
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back().param("acc"), c.acc);
+        EXPECT_EQ(sent.back().param("tp"), "tpac");
+        ASSERT_TRUE(ui.runUntil([&] { return !login->presentingViewController(); })) << "the sign-in screen closed";
+        ui.runUntilIdle();
+
+        WUser::sharedInstance()->logout();
+        ui.runUntilIdle();
+    }
+}

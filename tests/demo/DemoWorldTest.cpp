@@ -1,0 +1,428 @@
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "demo/DemoLive.h"
+#include "demo/DemoPlatform.h"
+#include "platform/core/Crypto.h"
+#include "platform/core/File.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
+#include "platform/ui/Image.h"
+#include "testing/Fresh.h"
+
+namespace {
+
+using Json = core::Json;
+
+// The machine's time zone for one test.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+std::string localClock(double ms)
+{
+    const time_t t = time_t(ms / 1000);
+    tm local{};
+    localtime_r(&t, &local);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+    return text;
+}
+
+class DemoWorldTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        demo.start();
+    }
+    // Signs the demo learner in at the account server as the client does; the session cookies
+    // land in the shared store, and every later request carries them.
+    void signIn()
+    {
+        const auto learner = demo.learner();
+        const auto result = net::sendSynchronousRequest(net::HttpRequest::get(
+            demo.server().url("account", "/login/acc/login", true) + "?app=mobile&product=VELD&tp=ktptoken&cf=7&show=true&format=json" +
+            "&username=" + net::percentEncode(learner.mail) + "&password=" + core::Crypto::md5Hex(learner.password) + "&um=true"));
+        ASSERT_EQ(result.response.status, 200);
+        ASSERT_NE(result.response.headers.get("Set-Cookie"), "");
+    }
+    // A reply of the course site, as the screens receive it.
+    Json call(const std::string& method, const std::string& path, const Json& parameters)
+    {
+        std::string url = demo.server().url("course", "/" + path);
+        net::HttpRequest request;
+        if (method == "GET") {
+            char sep = '?';
+            for (const auto& [key, value] : parameters.items()) {
+                url += sep + net::percentEncode(key) + "=" + net::percentEncode(value.is_string() ? value.get<std::string>() : value.dump());
+                sep = '&';
+            }
+            request = net::HttpRequest::get(url);
+        } else {
+            request = net::HttpRequest::formPost(url, parameters);
+        }
+        const auto result = net::sendSynchronousRequest(request);
+        EXPECT_EQ(result.response.status, 200) << url;
+        return core::parseJson(result.response.body).value_or(Json());
+    }
+    Json course(const std::string& path, const Json& parameters = Json::object()) { return call("GET", "course/app/" + path, parameters); }
+    Json site(const std::string& method, const std::string& path, const Json& parameters) { return call(method, path, parameters); }
+    int balance() { return int(core::asInt(core::at(core::at(course("user/balance.json"), "data"), "balance"))); }
+
+    // What every screen says of one course, from the replies the screens load.
+    struct Seen {
+        Json card, detail;
+        bool inMyCourses = false, paidOrder = false;
+    };
+    Seen seen(const std::string& id)
+    {
+        Seen s;
+        const Json index = course("index.json", {{"type", "ios"}});
+        for (const auto& card : core::at(core::at(index, "data"), "courseInfoList"))
+            if (core::asText(card["courseId"]) == id)
+                s.card = card;
+        s.detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        const Json mine = core::at(course("mycourse.json"), "data");
+        for (const char* list : {"startCourses", "unstartCourses"})
+            for (const auto& item : core::asArray(core::at(mine, list)))
+                s.inMyCourses = s.inMyCourses || core::asText(item["courseId"]) == id;
+        const Json orders = course("myOrder.json", {{"offset", 0}, {"length", 50}});
+        for (const auto& order : core::at(orders, "data"))
+            s.paidOrder = s.paidOrder || (core::asText(order["itemId"]) == id && core::asInt(order["itemType"]) == 1 &&
+                                          core::asInt(order["status"]) == 11);
+        return s;
+    }
+    // Card, detail, my courses and orders agree on the course, and on whether it is the learner's.
+    void expectAgreement(const std::string& id, bool bought)
+    {
+        SCOPED_TRACE("course " + id);
+        const Seen s = seen(id);
+        ASSERT_TRUE(s.card.is_object());
+        ASSERT_TRUE(s.detail.is_object());
+        EXPECT_EQ(core::asInt(s.card["isBuy"]), bought ? 1 : 0) << "the card";
+        EXPECT_EQ(core::asInt(s.detail["isBuy"]), bought ? 1 : 0) << "the detail";
+        EXPECT_EQ(s.inMyCourses, bought) << "my courses";
+        EXPECT_EQ(s.paidOrder, bought) << "the orders";
+        for (const char* key : {"courseTitle", "courseSalePrice", "courseTime", "courseAppImage"})
+            EXPECT_EQ(core::asText(s.card[key]), core::asText(s.detail[key])) << key;
+        EXPECT_EQ(core::asText(s.card["userNum"]), core::asText(s.detail["userNum"]));
+    }
+    std::string unpaidOrder(const std::string& itemId)
+    {
+        for (const auto& order : demo.orders().orders())
+            if (core::asText(order["itemId"]) == itemId && core::asInt(order["status"]) == 10)
+                return core::asText(order["orderId"]);
+        return {};
+    }
+
+    lmdemo::DemoPlatform demo;
+};
+
+} // namespace
+
+TEST_F(DemoWorldTest, SignUpsPaymentsAndCancellationsShowOnEveryScreenAtOnce)
+{
+    signIn();
+    const std::map<std::string, bool> start = {{"1024", true},  {"1025", true},  {"1026", false},
+                                               {"1027", false}, {"1028", false}, {"1029", true}};
+    for (const auto& [id, bought] : start)
+        expectAgreement(id, bought);
+    int coins = balance();
+    const Json phone = {{"mobile", "13800138000"}};
+
+    // A free sign-up: one more learner, nothing spent.
+    const int before = core::asInt(seen("1026").card["userNum"]);
+    EXPECT_EQ(site("POST", "pay/freeSubmit/1026.json", {{"json", phone.dump()}})["success"], 1);
+    expectAgreement("1026", true);
+    EXPECT_EQ(core::asInt(seen("1026").card["userNum"]), before + 1);
+    EXPECT_EQ(balance(), coins);
+
+    // A paid sign-up spends the price.
+    Json paid = phone;
+    paid["price"] = core::asText(seen("1028").detail["courseSalePrice"]);
+    EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1028"}, {"json", paid.dump()}})["status"], 1);
+    expectAgreement("1028", true);
+    EXPECT_EQ(balance(), coins - 199);
+    coins -= 199;
+
+    // Paying the unpaid order of a course makes it the learner's.
+    const std::string order = unpaidOrder("1027");
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", order}})["status"]), 1);
+    expectAgreement("1027", true);
+    EXPECT_EQ(balance(), coins - 399);
+    coins -= 399;
+
+    // Cancelling an unpaid order changes no course and no balance; a paid one cannot be cancelled.
+    const std::string package = unpaidOrder("5001");
+    ASSERT_FALSE(package.empty());
+    EXPECT_EQ(core::asInt(site("GET", "api/order/cancel.json", {{"orderid", package}})["success"]), 1);
+    EXPECT_EQ(core::asInt(demo.orders().order(package)["status"]), 12);
+    EXPECT_EQ(core::asInt(site("GET", "api/order/cancel.json", {{"orderid", order}})["success"]), 0);
+    for (const auto& [id, bought] : start)
+        expectAgreement(id, true);
+    EXPECT_EQ(balance(), coins);
+
+    // Signed up already: no second order.
+    EXPECT_EQ(site("POST", "pay/freeSubmit/1026.json", {{"json", phone.dump()}})["info"], "您已报名该课程");
+}
+
+TEST_F(DemoWorldTest, EveryCourseTheZonesListOpensWithTheCardsFacts)
+{
+    for (const char* zone : {"1", "2", "3", "4", "5"}) {
+        for (size_t page = 1;; ++page) {
+            const Json data = core::at(course("list.json", {{"cateId", zone}, {"page", page}, {"tag", 0}}), "data");
+            const Json& cards = core::at(data, page == 1 ? "courseList" : "courseInfoList");
+            if (cards.empty())
+                break;
+            for (const auto& card : cards) {
+                const std::string id = core::asText(card["courseId"]);
+                SCOPED_TRACE("zone " + std::string(zone) + " course " + id);
+                const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+                ASSERT_TRUE(detail.is_object());
+                EXPECT_FALSE(core::asText(card["courseTitle"]).empty());
+                for (const char* key : {"courseTitle", "courseSalePrice", "courseTime", "isBuy"})
+                    EXPECT_EQ(core::asText(card[key]), core::asText(detail[key])) << key;
+            }
+        }
+    }
+}
+
+TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
+{
+    signIn();
+    const auto [courseId, lessonKey] = demo.courses().teachingNow();
+    ASSERT_EQ(courseId, "1025") << "the demo's class is taught now, whenever it starts";
+
+    // The detail's flat schedule: exactly that lesson is live.
+    std::vector<std::string> live;
+    const Json detail = core::at(course("detail.json", {{"courseId", courseId}}), "data");
+    for (const auto& tab : detail["schedule"])
+        for (const auto& chapter : tab["subList"])
+            for (const auto& entry : chapter["subList"])
+                if (core::asInt(entry["lesson"]["status"]) == 1)
+                    live.push_back(core::asText(entry["lesson"]["lessonId"]) + "-" + core::asText(entry["lesson"]["subLessonId"]));
+    EXPECT_EQ(live, std::vector<std::string>{lessonKey});
+
+    // My courses enters the same lesson.
+    bool listed = false;
+    const Json mine = course("mycourse.json");
+    for (const auto& item : core::at(core::at(mine, "data"), "startCourses"))
+        if (core::asText(item["courseId"]) == courseId) {
+            listed = true;
+            EXPECT_TRUE(core::asBool(item["live"]));
+            EXPECT_EQ(core::asText(item["lesson"]) + "-" + core::asText(item["subLesson"]), lessonKey);
+        }
+    EXPECT_TRUE(listed);
+
+    // The live host: that lesson live, the course's recorded lessons replays, titled by their lesson.
+    auto entry = [&](const std::string& key) {
+        const auto result = net::sendSynchronousRequest(
+            net::HttpRequest::get(demo.server().url("live", "/validateAndEntry?courseId=" + courseId + "&lessonId=" + key + "&sign=S")));
+        return core::at(core::parseJson(result.response.body).value_or(Json()), "value");
+    };
+    const Json now = entry(lessonKey);
+    EXPECT_TRUE(core::asBool(now["teachingNow"]));
+    EXPECT_EQ(core::asText(now["title"]), "阅读理解方法论 · 直播");
+    const Json earlier = entry("102501-1");
+    EXPECT_FALSE(core::asBool(earlier["teachingNow"]));
+    EXPECT_EQ(core::asText(earlier["title"]), "长难句拆解 · 回放");
+
+    // An hour and a half later the class is over everywhere.
+    advance(lmdemo::DemoCourses::kLessonMinutes * 60);
+    EXPECT_FALSE(core::asBool(entry(lessonKey)["teachingNow"]));
+    const Json later = course("mycourse.json");
+    for (const auto& item : core::at(core::at(later, "data"), "startCourses"))
+        EXPECT_FALSE(core::asBool(item["live"])) << core::asText(item["courseId"]);
+}
+
+TEST_F(DemoWorldTest, LessonTimesAreTheCourseTextsClockInTheMachinesTimeZone)
+{
+    for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York"}) {
+        SCOPED_TRACE(zone);
+        TimeZone tz(zone);
+        lmdemo::DemoCourses courses(demo.orders());
+        courses.load(lmdemo::DemoPlatform::defaultDataDir(), core::now());
+        for (const auto& [id, clock] : {std::pair{"1024", "19:30"}, std::pair{"1026", "20:00"}, std::pair{"1027", "20:00"}}) {
+            const Json detail = courses.detail(id);
+            EXPECT_NE(core::asText(detail["courseTime"]).find(clock), std::string::npos) << id << ": " << core::asText(detail["courseTime"]);
+            const Json& lesson = detail["schedule"][0]["subList"][0]["subList"][0]["lesson"];
+            EXPECT_EQ(localClock(core::asDouble(lesson["startTime"])), clock) << id;
+        }
+        // The course taught now starts within the half hour the demo started in.
+        const double start = courses.lessonStart("1025", "102503-3");
+        EXPECT_LE(start, core::now());
+        EXPECT_GT(start, core::now() - 30 * 60);
+        EXPECT_NE(core::asText(courses.detail("1025")["courseTime"]).find(localClock(start * 1000)), std::string::npos);
+    }
+}
+
+TEST_F(DemoWorldTest, TheClassScriptAsksItsQuestionOnceAndLeavesTimeToAnswer)
+{
+    const auto data = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "live.json").value_or(""));
+    ASSERT_TRUE(data);
+    const Json& lines = (*data)["live"];
+    lmdemo::LiveScript script(lines);
+    std::vector<std::pair<std::string, double>> said;
+    for (size_t i = 0; i < lines.size() * 3; ++i) {
+        auto [line, after] = script.current();
+        ASSERT_FALSE(line.is_null());
+        said.push_back({core::asText(core::at(line, "type")), after});
+        script.advance();
+    }
+    auto count = [&](const std::string& type) {
+        return std::count_if(said.begin(), said.end(), [&](const auto& s) { return s.first == type; });
+    };
+    for (const char* type : {"question", "answerStatistics", "stopSubmitAnswer", "noticeAll"})
+        EXPECT_EQ(count(type), 1) << type << ": said on the first pass only";
+    // The question stays open for tens of seconds, then the statistics stay up a while.
+    auto question = std::find_if(said.begin(), said.end(), [](const auto& s) { return s.first == "question"; });
+    ASSERT_NE(question, said.end());
+    EXPECT_GE(question->second, 30);
+    EXPECT_EQ((question + 1)->first, "answerStatistics");
+    EXPECT_GE((question + 1)->second, 10);
+    // Chat goes on at its pace after the first pass; a class just joined hears the last lines at once.
+    EXPECT_EQ(said.back().second, lmdemo::LiveScript::kLineInterval);
+    EXPECT_LT(said.front().second, 1);
+}
+
+TEST_F(DemoWorldTest, TheDemosServerThreadsAreFewAndNamed)
+{
+    auto threadNames = [] {
+        std::map<std::string, int> names;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::ifstream comm(task.path() / "comm");
+            std::getline(comm, name);
+            ++names[name];
+        }
+        return names;
+    };
+    // The workers start and name themselves on their own threads.
+    std::map<std::string, int> names;
+    runUntil([&] {
+        names = threadNames();
+        return names["demo-http"] + names["demo-https"] == 2 * int(lmdemo::DemoPlatform::kServerWorkers);
+    });
+    EXPECT_EQ(names["demo-http"], int(lmdemo::DemoPlatform::kServerWorkers));
+    EXPECT_EQ(names["demo-https"], int(lmdemo::DemoPlatform::kServerWorkers));
+    EXPECT_EQ(names["demo-accept"], 2);
+    EXPECT_EQ(names["demo-live"], 1);
+    EXPECT_EQ(names["broker-accept"], 1);
+}
+
+namespace {
+
+// Every "http://" address a text names.
+void collectLinks(const std::string& text, std::set<std::string>& links)
+{
+    static const std::regex address(R"(http://[A-Za-z0-9.\-]+/[^"'<>\\\s]*)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), address); it != std::sregex_iterator(); ++it)
+        links.insert(it->str());
+}
+
+// Whether FFmpeg, as the player runs it, opens the bytes as a video of some length.
+bool playable(const std::string& bytes, const std::filesystem::path& file)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) != 0)
+        return false;
+    const bool ok = avformat_find_stream_info(format, nullptr) >= 0 && format->duration > AV_TIME_BASE;
+    avformat_close_input(&format);
+    return ok;
+}
+
+} // namespace
+
+TEST_F(DemoWorldTest, EveryAddressTheDemoNamesIsServedAndShows)
+{
+    signIn();
+    std::set<std::string> links;
+    const Json index = course("index.json", {{"type", "ios"}});
+    collectLinks(index.dump(), links);
+    for (const auto& card : index["data"]["courseInfoList"])
+        if (core::asBool(card["wapPage"]))
+            links.insert("http://course.example.test/course/detail/" + core::asText(card["courseId"]));
+    for (const auto& id : demo.courses().courseIds())
+        collectLinks(course("detail.json", {{"courseId", id}}).dump(), links);
+    collectLinks(course("mycourse.json").dump(), links);
+    collectLinks(course("mycourse.json", {{"expire", 1}}).dump(), links);
+    collectLinks(course("msg.json", {{"len", 50}}).dump(), links);
+    collectLinks(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "live.json").value_or(""), links);
+    const auto [courseId, lessonKey] = demo.courses().teachingNow();
+    collectLinks(net::sendSynchronousRequest(net::HttpRequest::get(demo.server().url(
+                     "live", "/validateAndEntry?courseId=" + courseId + "&lessonId=" + lessonKey + "&sign=S")))
+                     .response.body,
+                 links);
+    ASSERT_GT(links.size(), 40u);
+
+    std::set<std::string> checked;
+    while (!links.empty()) {
+        const std::string url = *links.begin();
+        links.erase(links.begin());
+        if (!checked.insert(url).second)
+            continue;
+        SCOPED_TRACE(url);
+        const auto result = net::sendSynchronousRequest(net::HttpRequest::get(url));
+        ASSERT_FALSE(result.error);
+        ASSERT_EQ(result.response.status, 200);
+        const std::string& body = result.response.body;
+        const std::string path = url.substr(url.find('/', 7));
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (name.ends_with(".png")) {
+            EXPECT_TRUE(ui::Image::fromData(body, 2));
+        } else if (name.ends_with(".mp4") || name.ends_with(".m3u8") || name.ends_with(".flv")) {
+            EXPECT_TRUE(playable(body, home() / name));
+        } else {
+            EXPECT_NE(body.find("</html>"), std::string::npos) << "a page";
+            // The page's own links and pictures, once.
+            collectLinks(body, links);
+        }
+    }
+    EXPECT_GT(checked.size(), 60u);
+
+    // A lesson's download is the file its record describes.
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        for (const auto& tab : detail["schedule"])
+            for (const auto& chapter : tab["subList"])
+                for (const auto& entry : chapter["subList"]) {
+                    const Json& record = core::at(entry["lesson"], "recordInfo");
+                    if (!record.is_object())
+                        continue;
+                    SCOPED_TRACE(core::asText(record["name"]));
+                    const auto result = net::sendSynchronousRequest(net::HttpRequest::get(core::asText(record["downloadUrl"])));
+                    EXPECT_EQ(result.response.body.size(), core::asInt64(record["size"]));
+                    EXPECT_EQ(core::Crypto::md5Hex(result.response.body), core::asText(record["md5"]));
+                }
+    }
+}
