@@ -171,6 +171,9 @@ void DemoPlatform::start()
         auto reply = text ? core::parseJson(*text) : std::nullopt;
         if (!reply)
             return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
+        // A designed introduction page, where there is one, replaces the reply's plain text.
+        if (auto intro = core::File::read(m_dataDir / "web" / ("intro-" + id + ".html")); intro && (*reply)["data"].is_object())
+            (*reply)["data"]["courseIntroduction"] = *intro;
         fillServedRecords(*reply, m_lessonRecords);
         m_signUp.markBought(*reply, id);
         return Reply::json(*reply);
@@ -191,6 +194,14 @@ void DemoPlatform::start()
     m_server.reply("GET", "push", "/dns/publicIps", Reply::json(core::Json{{"publicIps", {"127.0.0.1"}}}));
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
+    // The web pages: banners and topic cards, the introductions' styles, and the parcel-tracking
+    // site's page under the foreign host.
+    for (const char* sheet : {"intro.css", "page.css"})
+        serveFile("course", std::string("/demo/web/") + sheet, std::string("web/") + sheet, "text/css");
+    serveFile("course", "/activity/spring.html", "web/spring.html", "text/html; charset=utf-8");
+    serveFile("course", "/activity/free.html", "web/free.html", "text/html; charset=utf-8");
+    serveFile("course", "/topic/special.html", "web/special.html", "text/html; charset=utf-8");
+    serveFile("foreign", "/index_all.html", "web/tracking.html", "text/html; charset=utf-8");
     serveAccountServices();
     serveLessons();
     serveLive();
