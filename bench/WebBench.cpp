@@ -43,7 +43,8 @@ void layOutAndDraw(benchmark::State& state, const std::string& html, const WebSo
     for (auto _ : state) {
         const auto source = WebSource::parse(html, limits);
         WebDocument::Input input;
-        input.html = source.html;
+        input.head = source.head;
+        input.body = source.body;
         input.baseURL = "http://course.example.test/";
         input.fitImages = true;
         auto document = WebDocument::build(input);

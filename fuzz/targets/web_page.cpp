@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto source = ui::WebSource::parse(lmfuzz::text(data, size));
     ui::WebDocument::Input input;
-    input.html = source.html;
+    input.head = source.head;
+    input.body = source.body;
     input.baseURL = "http://course.example.test/intro/";
     input.fitImages = size % 2 == 0;
     // Stylesheets the page links read as the page itself: CSS parsing is fuzzed as well.

@@ -471,52 +471,71 @@ std::shared_ptr<WebDocument> WebDocument::build(const Input& input)
 {
     std::shared_ptr<WebDocument> page(new WebDocument);
     page->m_input = input;
+    page->m_input.body.clear();
     page->m_container = std::make_unique<WebContainer>(page->m_input);
-    std::string html = std::move(page->m_input.html);
-    page->m_input.html.clear();
+    std::string head = input.head;
     if (input.fitImages)
-        html += "<style>img { max-width: 100% !important; height: auto !important; }</style>";
-    page->m_document = litehtml::document::createFromUTF8(html.c_str(), page->m_container.get(), &engineContext());
-    if (page->m_document)
-        page->m_document->render(std::max(1, int(input.width)));
+        head += "<style>img { max-width: 100% !important; height: auto !important; }</style>";
+    const int width = std::max(1, int(input.width));
+    double top = 0, widest = 0;
+    for (size_t i = 0; i < input.body.size(); ++i) {
+        // The parts stand as one body: only the first keeps the body's top edge, only the last its bottom.
+        std::string html = head;
+        if (i > 0)
+            html += "<style>body { margin-top: 0 !important; padding-top: 0 !important; border-top: none !important; }</style>";
+        if (i + 1 < input.body.size())
+            html += "<style>body { margin-bottom: 0 !important; padding-bottom: 0 !important; border-bottom: none !important; }</style>";
+        html += "<body>" + input.body[i] + "</body>";
+        auto document = litehtml::document::createFromUTF8(html.c_str(), page->m_container.get(), &engineContext());
+        if (!document)
+            continue;
+        document->render(width);
+        const double height = document->height();
+        widest = std::max(widest, double(document->width()));
+        page->m_parts.push_back({std::move(document), top, height});
+        top += height;
+    }
+    page->m_size = {std::max(widest, double(width)), top};
     return page;
 }
 
 WebDocument::~WebDocument()
 {
-    // The document's fonts go back through the container: it must outlive them.
-    m_document.reset();
+    // The documents' fonts go back through the container: it must outlive them.
+    m_parts.clear();
 }
 
 Size WebDocument::size() const
 {
-    if (!m_document)
-        return {};
-    return {double(m_document->width()), double(m_document->height())};
+    return m_size;
 }
 
 void WebDocument::draw(GraphicsContext& ctx, const Rect& visible) const
 {
-    if (!m_document)
-        return;
     m_container->m_cr = ctx.cairo();
-    m_container->m_clips = 0;
-    litehtml::position clip(int(std::floor(visible.x())), int(std::floor(visible.y())), int(std::ceil(visible.width())) + 1,
-                            int(std::ceil(visible.height())) + 1);
-    ctx.save();
-    m_document->draw(reinterpret_cast<litehtml::uint_ptr>(ctx.cairo()), 0, 0, &clip);
-    while (m_container->m_clips > 0)
-        m_container->del_clip();
-    ctx.restore();
+    // Only the parts in view: a long page costs what it shows.
+    auto first = std::partition_point(m_parts.begin(), m_parts.end(), [&](const Part& p) { return p.top + p.height < visible.y(); });
+    for (auto part = first; part != m_parts.end() && part->top <= visible.maxY(); ++part) {
+        m_container->m_clips = 0;
+        litehtml::position clip(int(std::floor(visible.x())), int(std::floor(visible.y() - part->top)), int(std::ceil(visible.width())) + 1,
+                                int(std::ceil(visible.height())) + 1);
+        ctx.save();
+        ctx.translate(0, part->top);
+        part->document->draw(reinterpret_cast<litehtml::uint_ptr>(ctx.cairo()), 0, 0, &clip);
+        while (m_container->m_clips > 0)
+            m_container->del_clip();
+        ctx.restore();
+    }
     m_container->m_cr = nullptr;
 }
 
 std::optional<std::string> WebDocument::linkAt(Point point) const
 {
-    if (!m_document || !m_document->root())
+    auto part = std::partition_point(m_parts.begin(), m_parts.end(), [&](const Part& p) { return p.top + p.height <= point.y; });
+    if (part == m_parts.end() || !part->document->root())
         return std::nullopt;
-    const int x = int(std::floor(point.x)), y = int(std::floor(point.y));
-    for (auto el = m_document->root()->get_element_by_point(x, y, x, y); el; el = el->parent()) {
+    const int x = int(std::floor(point.x)), y = int(std::floor(point.y - part->top));
+    for (auto el = part->document->root()->get_element_by_point(x, y, x, y); el; el = el->parent()) {
         const char* tag = el->get_tagName();
         if (tag && std::string_view(tag) == "a") {
             const char* href = el->get_attr("href");

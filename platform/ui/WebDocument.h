@@ -22,14 +22,16 @@ class WebContainer;
 // list markers and images through cairo, on a user-agent stylesheet close to a phone browser's.
 // It fetches nothing: the stylesheets and images it may use are handed in, keyed by absolute
 // address, and what it asked for and lacked is listed for the owner to fetch and build again.
-//   WebDocument::Input in{source.html, "https://course.example.test/about", 375, 667};
+//   WebDocument::Input in{source.head, source.body, "https://course.example.test/about"};
 //   auto page = WebDocument::build(in);   ... page->draw(ctx, visible); page->linkAt(tap) ...
 // Built on any thread; afterwards it belongs to one thread at a time (drawing and link lookups
 // change no layout).
 class WebDocument {
 public:
     struct Input {
-        std::string html; // bounded already (WebSource)
+        // Bounded already (WebSource): the styles, and the body in parts laid out one under another.
+        std::string head;
+        std::vector<std::string> body;
         std::string baseURL;
         double width = 375;
         double viewportHeight = 667;
@@ -55,9 +57,14 @@ public:
 
 private:
     WebDocument() = default;
+    struct Part {
+        std::shared_ptr<litehtml::document> document;
+        double top = 0, height = 0;
+    };
     Input m_input;
     std::unique_ptr<WebContainer> m_container;
-    std::shared_ptr<litehtml::document> m_document;
+    std::vector<Part> m_parts;
+    Size m_size;
 };
 
 } // namespace ui

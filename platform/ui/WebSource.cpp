@@ -125,18 +125,25 @@ std::string_view cutUtf8(std::string_view s, size_t max)
 }
 
 struct Walker {
-    Walker(const WebSourceLimits& l, WebSource& o) : limits(l), out(o) {}
+    Walker(const WebSourceLimits& l, WebSource& o) : limits(l), out(o)
+    {
+        out.body.emplace_back();
+        sink = &out.body.back();
+    }
     const WebSourceLimits& limits;
     WebSource& out;
     std::string rawText;
     size_t elements = 0, textBytes = 0, images = 0;
+    size_t chunkElements = 0;
+    std::string* sink = nullptr; // the part of the body being written
     bool full = false; // the laid-out copy is complete; the walk goes on for the text only
 
     struct Frame {
         explicit Frame(const GumboNode* n) : node(n) {}
         const GumboNode* node;
         size_t next = 0;
-        std::string closeTag; // empty when the element's tag was left out
+        std::string openTag, closeTag; // empty when the element's tag was left out
+        bool inHead = false;
         bool hidden = false;  // inside an element whose text is not shown
         bool dropped = false; // inside an element left out of layout
         int depth = 0;
@@ -173,36 +180,64 @@ struct Walker {
         f.depth = parent.depth;
         if (isBlock(e.tag) && !f.hidden)
             rawText += '\n';
+        f.inHead = parent.inHead || e.tag == GUMBO_TAG_HEAD;
         if (e.tag == GUMBO_TAG_LINK) {
             const GumboAttribute* rel = gumbo_get_attribute(&e.attributes, "rel");
             const GumboAttribute* href = gumbo_get_attribute(&e.attributes, "href");
             if (rel && href && lower(rel->value).find("stylesheet") != std::string::npos && !f.dropped && !full &&
                 out.stylesheets.size() < limits.maxStylesheets) {
                 out.stylesheets.push_back(href->value);
-                out.html += "<link rel=\"stylesheet\" href=\"";
-                escapeInto(out.html, href->value, true);
-                out.html += "\">";
+                out.head += "<link rel=\"stylesheet\" href=\"";
+                escapeInto(out.head, href->value, true);
+                out.head += "\">";
             }
             return;
         }
-        bool keepTag = !f.dropped && !full && f.depth < limits.maxDepth && e.tag != GUMBO_TAG_HTML &&
-                             e.tag != GUMBO_TAG_HEAD && e.tag != GUMBO_TAG_BODY;
+        if (e.tag == GUMBO_TAG_STYLE) {
+            if (!f.dropped && !full)
+                style(e);
+            return;
+        }
+        bool keepTag = !f.dropped && !full && !f.inHead && f.depth < limits.maxDepth && e.tag != GUMBO_TAG_HTML &&
+                       e.tag != GUMBO_TAG_BODY;
         if (keepTag && ++elements > limits.maxElements) {
             stop();
             keepTag = false;
         }
         if (keepTag) {
+            if (chunkElements >= limits.chunkElements && splittable(stack))
+                split(stack);
+            ++chunkElements;
             const std::string name = tagName(e);
             std::string open = "<" + name;
             attributes(e, open);
             open += '>';
-            out.html += open;
+            *sink += open;
+            f.openTag = std::move(open);
             if (!isVoid(e.tag))
                 f.closeTag = "</" + name + ">";
             ++f.depth;
         }
         if (!isVoid(e.tag))
             stack.push_back(std::move(f));
+    }
+
+    // A style's text is CSS, not HTML: escaping would break its selectors. It only must not end
+    // its element early. Every part of the page gets every style.
+    void style(const GumboElement& e)
+    {
+        out.head += "<style>";
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            auto* child = static_cast<const GumboNode*>(e.children.data[i]);
+            if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE)
+                continue;
+            std::string_view css = child->v.text.text;
+            css = css.substr(0, std::min(css.size(), limits.maxTextBytes - std::min(textBytes, limits.maxTextBytes)));
+            textBytes += css.size();
+            const size_t end = lower(css).find("</style");
+            out.head += css.substr(0, end);
+        }
+        out.head += "</style>";
     }
 
     void text(const GumboNode* node, const Frame& parent)
@@ -217,23 +252,46 @@ struct Walker {
             out.title += t;
             return;
         }
+        if (parent.inHead)
+            return;
         if (textBytes + t.size() > limits.maxTextBytes) {
             const std::string_view part = cutUtf8(t, limits.maxTextBytes - std::min(textBytes, limits.maxTextBytes));
-            escapeInto(out.html, part, false);
+            escapeInto(*sink, part, false);
             stop();
             return;
         }
         textBytes += t.size();
-        if (tag == GUMBO_TAG_STYLE) {
-            // A style's text is CSS, not HTML: escaping would break its selectors. It only must
-            // not end its element early.
-            std::string css(t);
-            const std::string l = lower(css);
-            const size_t end = l.find("</style");
-            out.html += end == std::string::npos ? css : css.substr(0, end);
-            return;
+        escapeInto(*sink, t, false);
+    }
+
+    // Between children of plain block containers a long page may be cut into parts laid out on
+    // their own; inside lists, tables and text the parts would not fit together.
+    static bool splittable(const std::vector<Frame>& stack)
+    {
+        for (const Frame& f : stack) {
+            if (f.node->type != GUMBO_NODE_ELEMENT || f.closeTag.empty())
+                continue;
+            switch (f.node->v.element.tag) {
+            case GUMBO_TAG_DIV: case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_MAIN: case GUMBO_TAG_CENTER:
+            case GUMBO_TAG_HEADER: case GUMBO_TAG_FOOTER: case GUMBO_TAG_NAV: case GUMBO_TAG_ASIDE:
+                break;
+            default:
+                return false;
+            }
         }
-        escapeInto(out.html, t, false);
+        return true;
+    }
+
+    // Closes the open elements in this part and opens them again, attributes and all, in the next.
+    void split(const std::vector<Frame>& stack)
+    {
+        for (auto f = stack.rbegin(); f != stack.rend(); ++f)
+            *sink += f->closeTag;
+        out.body.emplace_back();
+        sink = &out.body.back();
+        for (const Frame& f : stack)
+            *sink += f.openTag;
+        chunkElements = 0;
     }
 
     void stop()
@@ -252,7 +310,7 @@ struct Walker {
                                                                                  : &top.node->v.element.children;
             if (top.next >= children->length) {
                 if (!top.closeTag.empty() && !full)
-                    out.html += top.closeTag;
+                    *sink += top.closeTag;
                 else if (!top.closeTag.empty())
                     closers.push_back(top.closeTag);
                 if (top.node->type == GUMBO_NODE_ELEMENT && isBlock(top.node->v.element.tag) && !top.hidden)
@@ -277,12 +335,20 @@ struct Walker {
         }
         // Elements still open when the copy filled up close at its end.
         for (const std::string& c : closers)
-            out.html += c;
+            *sink += c;
     }
     std::vector<std::string> closers;
 };
 
 } // namespace
+
+std::string WebSource::html() const
+{
+    std::string all = head;
+    for (const std::string& part : body)
+        all += part;
+    return all;
+}
 
 WebSource WebSource::parse(std::string_view html, const WebSourceLimits& limits)
 {
@@ -297,7 +363,6 @@ WebSource WebSource::parse(std::string_view html, const WebSourceLimits& limits)
     if (!output)
         return source;
     Walker walker(limits, source);
-    source.html.reserve(std::min(input.size() + 64, limits.maxTextBytes * 2));
     walker.run(output->document);
     source.title = collapseSpaces(source.title);
     size_t start = 0;

@@ -18,18 +18,26 @@ struct WebSourceLimits {
     size_t maxImages = 64;          // later images lose their address
     size_t maxStylesheets = 8;      // linked ones fetched; later links are dropped
     size_t maxAttributeBytes = 4096; // a longer attribute value is dropped
+    size_t chunkElements = 500;     // a long body is laid out in parts of about this many
 };
 
 // A page's HTML read once with an HTML5 parser, in one linear pass that never recurses, into
 // what the web view needs: a bounded, well-formed copy for layout (no scripts, frames or
-// plug-ins), its title, its text, and the stylesheets it links.
+// plug-ins), its title, its text, and the stylesheets it links. The copy is its styles (head)
+// and its body in parts: a long page is cut between blocks, each part well-formed with the
+// elements around it opened again, so that layout and drawing can take one part at a time.
 //   auto source = WebSource::parse(html);  ... source.html, source.stylesheets ...
 // Any thread.
 class WebSource {
 public:
     static WebSource parse(std::string_view html, const WebSourceLimits& limits = {});
 
-    std::string html;
+    // <style> and stylesheet <link> elements, in page order.
+    std::string head;
+    // At least one part.
+    std::vector<std::string> body;
+    // The whole copy as one document.
+    std::string html() const;
     // From <title>, entities decoded, spaces collapsed.
     std::string title;
     // The visible text of the whole page (not only the part laid out), one line per block.

@@ -331,7 +331,8 @@ void WebView::layOut()
     m_laidOutWidth = input.width;
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
     layoutQueue().async([weak, input = std::move(input), source = m_source, seq = m_seq, pending = core::PendingWork::start()]() mutable {
-        input.html = source->html;
+        input.head = source->head;
+        input.body = source->body;
         auto document = WebDocument::build(input);
         core::dispatchMainAsync(core::guarded(weak, [document, seq, pending](WebView& web) { web.laidOut(document, seq); }));
     });

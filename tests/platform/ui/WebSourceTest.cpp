@@ -29,10 +29,10 @@ TEST(WebSourceTest, KeepsWhatIsShownAndDropsWhatWouldRun)
     EXPECT_EQ(source.title, "关于 & 帮助");
     EXPECT_EQ(source.text, "一 <二>\n物\n三\n四");
     EXPECT_EQ(source.stylesheets, (std::vector<std::string>{"/a.css"}));
-    EXPECT_NE(source.html.find("<style>p > b { color: red }</style>"), std::string::npos) << "CSS is not escaped";
-    EXPECT_NE(source.html.find("<p class=\"x\">一 &lt;二&gt;</p>"), std::string::npos) << source.html;
+    EXPECT_NE(source.html().find("<style>p > b { color: red }</style>"), std::string::npos) << "CSS is not escaped";
+    EXPECT_NE(source.html().find("<p class=\"x\">一 &lt;二&gt;</p>"), std::string::npos) << source.html;
     for (const char* gone : {"script", "alert", "onclick", "onload", "iframe", "object", "icon"})
-        EXPECT_EQ(source.html.find(gone), std::string::npos) << gone;
+        EXPECT_EQ(source.html().find(gone), std::string::npos) << gone;
     EXPECT_FALSE(source.truncated);
 }
 
@@ -61,30 +61,30 @@ TEST(WebSourceTest, BoundsWhatIsLaidOut)
         text += "字";
     const Case cases[] = {
         {"nesting", deep + "底", [](const WebSource& s) {
-             EXPECT_EQ(count(s.html, "<div>"), 5u);
-             EXPECT_EQ(count(s.html, "</div>"), 5u);
-             EXPECT_NE(s.html.find("底"), std::string::npos) << "deeper content stays";
+             EXPECT_EQ(count(s.html(), "<div>"), 5u);
+             EXPECT_EQ(count(s.html(), "</div>"), 5u);
+             EXPECT_NE(s.html().find("底"), std::string::npos) << "deeper content stays";
          }},
         {"elements", many, [](const WebSource& s) {
-             EXPECT_EQ(count(s.html, "<p>"), 100u);
-             EXPECT_EQ(count(s.html, "</p>"), 100u);
+             EXPECT_EQ(count(s.html(), "<p>"), 100u);
+             EXPECT_EQ(count(s.html(), "</p>"), 100u);
              EXPECT_TRUE(s.truncated);
              EXPECT_TRUE(s.text.ends_with("999")) << "the text is the whole page's";
          }},
         {"images", images, [](const WebSource& s) {
-             EXPECT_EQ(count(s.html, "<img"), 5u);
-             EXPECT_EQ(count(s.html, "src="), 2u);
+             EXPECT_EQ(count(s.html(), "<img"), 5u);
+             EXPECT_EQ(count(s.html(), "src="), 2u);
          }},
         {"stylesheets", "<link rel=stylesheet href=a.css><link rel=stylesheet href=b.css>", [](const WebSource& s) {
              EXPECT_EQ(s.stylesheets, (std::vector<std::string>{"a.css"}));
          }},
         {"text", "<p>" + text + "</p><p>后</p>", [](const WebSource& s) {
-             EXPECT_EQ(count(s.html, "字"), 333u) << "cut between characters";
-             EXPECT_TRUE(s.html.ends_with("</p>"));
-             EXPECT_EQ(s.html.find("后"), std::string::npos);
+             EXPECT_EQ(count(s.html(), "字"), 333u) << "cut between characters";
+             EXPECT_TRUE(s.html().ends_with("</p>"));
+             EXPECT_EQ(s.html().find("后"), std::string::npos);
          }},
         {"attributes", "<p title=\"" + std::string(5000, 'x') + "\" id=\"k\">v</p>", [](const WebSource& s) {
-             EXPECT_EQ(s.html, "<p id=\"k\">v</p>");
+             EXPECT_EQ(s.html(), "<p id=\"k\">v</p>");
          }},
     };
     for (const Case& c : cases) {
@@ -97,4 +97,27 @@ TEST(WebSourceTest, BoundsWhatIsLaidOut)
     const auto cut = WebSource::parse("<p>一二三四五</p>", limits);
     EXPECT_EQ(cut.text, "一二");
     EXPECT_TRUE(cut.truncated);
+}
+
+TEST(WebSourceTest, ALongBodyComesInPartsCutBetweenBlocks)
+{
+    WebSourceLimits limits;
+    limits.chunkElements = 4;
+    std::string html = "<style>p { color: red }</style><div class=\"page\"><section>";
+    for (int i = 0; i < 10; ++i)
+        html += "<p>" + std::to_string(i) + "</p>";
+    html += "<ul><li>a</li><li>b</li><li>c</li><li>d</li><li>e</li></ul></section></div>";
+    const auto source = WebSource::parse(html, limits);
+    EXPECT_EQ(source.head, "<style>p { color: red }</style>");
+    ASSERT_GE(source.body.size(), 3u);
+    std::string all;
+    for (const std::string& part : source.body) {
+        SCOPED_TRACE(part);
+        EXPECT_TRUE(part.starts_with("<div class=\"page\"><section>")) << "the elements around it open again";
+        EXPECT_TRUE(part.ends_with("</section></div>"));
+        EXPECT_EQ(count(part, "<ul>"), count(part, "</ul>")) << "a list stays whole";
+        all += part;
+    }
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(count(all, "<p>" + std::to_string(i) + "</p>"), 1u) << "every block once";
 }
