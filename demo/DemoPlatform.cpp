@@ -144,6 +144,10 @@ void DemoPlatform::start()
         core::Json data = m_courses.detail(request.param("courseId"));
         if (data.is_null())
             return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
+        // A designed introduction page, where there is one, replaces the record's plain text.
+        // The record exists, so the id is one of the demo's plain numbers and names no other file.
+        if (auto intro = core::File::read(m_dataDir / "web" / ("intro-" + request.param("courseId") + ".html")))
+            data["courseIntroduction"] = *intro;
         return Reply::json(core::Json{{"data", std::move(data)}});
     });
     // The course site's page of a course, which web-page cards and links open.
@@ -173,6 +177,11 @@ void DemoPlatform::start()
     serveFile("course", "/topic/special.html", "pages/special.html", "text/html; charset=utf-8");
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
+    // The introductions' and pages' styles, and the parcel-tracking site's page under the
+    // foreign host.
+    for (const char* sheet : {"intro.css", "page.css"})
+        serveFile("course", std::string("/demo/web/") + sheet, std::string("web/") + sheet, "text/css");
+    serveFile("foreign", "/index_all.html", "web/tracking.html", "text/html; charset=utf-8");
     serveAccountServices();
     serveSocialSignIn();
     serveLessons();

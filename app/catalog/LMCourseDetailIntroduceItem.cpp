@@ -1,7 +1,6 @@
 #include "app/catalog/LMCourseDetailIntroduceItem.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
@@ -46,14 +45,19 @@ bool LMCourseDetailIntroduceItem::take(const std::string& text, std::string& sto
 
 void LMCourseDetailIntroduceItem::setContentHTML(const std::string& html)
 {
-    if (take(html, m_contentHTML))
-        m_webView->loadHTMLString(html, "");
+    if (!take(html, m_contentHTML))
+        return;
+    // The introduction's pictures are made for any width: none is drawn wider than the screen.
+    m_webView->setFitsImagesToWidth(true);
+    m_webView->loadHTMLString(html, "");
 }
 
 void LMCourseDetailIntroduceItem::setContentURL(const std::string& url)
 {
-    if (take(url, m_contentURL))
-        m_webView->loadRequest(net::HttpRequest::get(url));
+    if (!take(url, m_contentURL))
+        return;
+    m_webView->setFitsImagesToWidth(!m_contentHTML.empty());
+    m_webView->loadRequest(net::HttpRequest::get(url));
 }
 
 double LMCourseDetailIntroduceItem::heightForTableView(ui::TableView&)
@@ -71,24 +75,8 @@ bool LMCourseDetailIntroduceItem::webView_shouldStartLoadWithRequest(ui::WebView
     return false;
 }
 
-void LMCourseDetailIntroduceItem::webViewDidFinishLoad(ui::WebView& webView)
+void LMCourseDetailIntroduceItem::webViewDidFinishLoad(ui::WebView&)
 {
-    if (!m_contentHTML.empty()) {
-        char width[64];
-        std::snprintf(width, sizeof width, "%f", ui::Screen::main().size().width);
-        webView.stringByEvaluatingJavaScriptFromString(
-            std::string("var script = document.createElement('script');"
-                        "script.type = 'text/javascript';"
-                        "script.text = \"function ResizeImages() {"
-                        "var maxwidth = ") + width + ";"
-                        "for (var i = 0; i < document.images.length; i++) {"
-                        "var image = document.images[i];"
-                        "if (image.width > maxwidth) { image.width = maxwidth; }"
-                        "}"
-                        "}\";"
-                        "document.getElementsByTagName('head')[0].appendChild(script);");
-        webView.stringByEvaluatingJavaScriptFromString("ResizeImages();");
-    }
     core::NotificationCenter::defaultCenter().post("CourseWebLoadFinished");
 }
 

@@ -10,7 +10,7 @@
 #include "platform/ui/WebView.h"
 
 // The course introduction: an HTML text or a page by address in a web view, or a "暂无数据"
-// picture for an empty one. The row owns its web view so the page survives cell reuse. Each
+// picture for an empty one. An HTML text's pictures are fitted to the screen's width. The row owns its web view so the page survives cell reuse. Each
 // time its page ends loading, finished or failed, it posts "CourseWebLoadFinished". A tapped
 // link is not followed in place: it opens as a route.
 class LMCourseDetailIntroduceItem : public WTableViewCellItem, public ui::WebViewDelegate {

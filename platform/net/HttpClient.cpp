@@ -33,16 +33,26 @@ std::shared_ptr<void> holdGroup(const std::shared_ptr<core::DispatchGroup>& grou
 class BufferedTransfer : public detail::Transfer {
 public:
     using Done = std::function<void(HttpResponse, std::optional<Error>)>;
-    BufferedTransfer(HttpRequest request, Done done) : Transfer(std::move(request)), m_done(std::move(done)) {}
+    BufferedTransfer(HttpRequest request, Done done)
+        : Transfer(request), m_done(std::move(done)), m_limit(request.maxBodyBytes)
+    {
+    }
 
 protected:
     bool onData(const char* data, size_t size) override
     {
+        if (m_limit && m_body.size() + size >= m_limit) {
+            m_body.append(data, m_limit - m_body.size());
+            m_cut = true;
+            return false;
+        }
         m_body.append(data, size);
         return true;
     }
     void onDone(HttpResponse head, std::optional<Error> error) override
     {
+        if (m_cut)
+            error.reset();
         head.body = std::move(m_body);
         auto done = std::move(m_done);
         done(std::move(head), std::move(error));
@@ -51,6 +61,8 @@ protected:
 private:
     Done m_done;
     std::string m_body;
+    size_t m_limit = 0;
+    bool m_cut = false;
 };
 
 } // namespace

@@ -44,6 +44,9 @@ struct HttpRequest {
     // Fails a transfer that moves no byte for this long; 0 means none. Downloads use this instead of timeout.
     core::Seconds idleTimeout = 0;
     bool followRedirects = true;
+    // A longer reply body ends the transfer there: the body keeps its first this many bytes and
+    // the exchange counts as done (a page shows its beginning). 0 means no limit.
+    size_t maxBodyBytes = 0;
     // Sends the shared jar's cookies and stores the ones the server sets.
     bool handleCookies = true;
     // Header fields that carry credentials besides Authorization, Proxy-Authorization and Cookie.

@@ -43,6 +43,8 @@ void deliver(const std::string& url, const std::shared_ptr<Image>& image)
 void fetch(const std::string& url)
 {
     auto request = net::HttpRequest::get(url);
+    // Far more than any picture the decoder accepts; a larger reply is cut and fails to decode.
+    request.maxBodyBytes = 32 << 20;
     auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}}, [url](auto& op, auto&, auto& error) {
         std::string body = error ? std::string() : op->responseString();
         // Decoding is slow for large pictures: off the main thread, back on it to deliver.

@@ -1,16 +1,25 @@
 #include "platform/ui/WebView.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cctype>
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/Utf8.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebImage.h"
 
 namespace ui {
 
@@ -25,191 +34,72 @@ bool isSystemURL(const std::string& url)
     }
     return false;
 }
-constexpr double kMargin = 8;
-// The most of a page's text the view lays out, so that any page opens in bounded time; a longer
-// page shows its beginning (pageText() keeps it all).
-constexpr size_t kMaxShownLines = 20000;
-constexpr size_t kMaxShownBytes = 1 << 20;
 
-std::string shownPart(const std::string& text)
+// What a page may pull in besides itself.
+constexpr size_t kMaxPageBytes = 4 << 20;
+constexpr size_t kMaxStylesheetBytes = 256 << 10;
+constexpr size_t kMaxStylesheets = 8;
+constexpr core::Seconds kStylesheetTimeout = 20;
+// Pixels of decoded pictures one page may hold; later ones keep only their place.
+constexpr int64_t kMaxImagePixels = 32 << 20;
+
+// Parsing and layout, one page at a time: the engine keeps no promise about running on two
+// threads at once, and a hostile page should not take every core.
+core::DispatchQueue& layoutQueue()
 {
-    size_t end = 0, lines = 0;
-    while (end < text.size() && lines < kMaxShownLines) {
-        const size_t nl = text.find('\n', end);
-        const size_t next = nl == std::string::npos ? text.size() : nl + 1;
-        if (next > kMaxShownBytes)
-            break;
-        end = next;
-        ++lines;
-    }
-    if (end == 0 && text.size() > kMaxShownBytes) { // a first line beyond the byte limit: cut it between characters
-        end = kMaxShownBytes;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-    }
-    while (end > 0 && text[end - 1] == '\n')
-        --end;
-    return text.substr(0, end);
+    static const auto queue = core::DispatchQueue::serial("WebView.layout");
+    return *queue;
 }
 
-std::string lower(std::string s)
+net::HttpRequest bounded(net::HttpRequest request)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-void appendUtf8(std::string& out, unsigned long cp)
-{
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    core::appendUtf8(out, char32_t(cp));
-}
-
-// The common named entities and numeric references; anything else stays as written.
-std::string decodeEntities(const std::string& s)
-{
-    static const std::pair<const char*, const char*> named[] = {
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}, {"copy", "©"}, {"mdash", "—"},
-    };
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        // A reference is short: look for its end only that far, or a run of '&' costs its square.
-        const size_t semi = s[i] == '&' ? s.substr(i, 11).find(';') : std::string::npos;
-        if (semi == std::string::npos) {
-            out += s[i++];
-            continue;
-        }
-        const std::string name = s.substr(i + 1, semi - 1);
-        bool done = false;
-        if (name.size() > 1 && name[0] == '#') {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            const std::string digits = name.substr(hex ? 2 : 1);
-            if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](unsigned char c) {
-                    return hex ? std::isxdigit(c) : std::isdigit(c);
-                })) {
-                appendUtf8(out, std::stoul(digits, nullptr, hex ? 16 : 10));
-                done = true;
-            }
-        } else {
-            for (auto& [n, v] : named)
-                if (name == n) {
-                    out += v;
-                    done = true;
-                }
-        }
-        if (done)
-            i += semi + 1;
-        else
-            out += s[i++];
-    }
-    return out;
-}
-
-std::string collapseSpaces(const std::string& s)
-{
-    std::string out;
-    bool space = false;
-    for (char c : s) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
-            space = !out.empty();
-            continue;
-        }
-        if (space)
-            out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-
-std::string titleOf(const std::string& html)
-{
-    const std::string l = lower(html);
-    const size_t open = l.find("<title");
-    if (open == std::string::npos)
-        return "";
-    const size_t start = l.find('>', open);
-    if (start == std::string::npos)
-        return "";
-    const size_t end = l.find("</title", start);
-    return collapseSpaces(decodeEntities(html.substr(start + 1, (end == std::string::npos ? l.size() : end) - start - 1)));
-}
-
-bool isBlockTag(const std::string& name)
-{
-    static const char* blocks[] = {"p", "br", "div", "li", "ul", "ol", "tr", "table", "h1", "h2", "h3", "h4", "h5", "h6",
-                                   "section", "article", "header", "footer", "blockquote", "pre", "hr"};
-    return std::any_of(std::begin(blocks), std::end(blocks), [&](const char* b) { return name == b; });
-}
-
-// The text a reader sees: the body's text with one line per block.
-std::string textOf(const std::string& html)
-{
-    const std::string l = lower(html);
-    std::string raw;
-    size_t i = 0;
-    while (i < html.size()) {
-        if (html[i] != '<') {
-            raw += html[i++];
-            continue;
-        }
-        if (l.compare(i, 4, "<!--") == 0) {
-            const size_t end = l.find("-->", i + 4);
-            i = end == std::string::npos ? l.size() : end + 3;
-            continue;
-        }
-        const size_t close = l.find('>', i);
-        if (close == std::string::npos)
-            break;
-        size_t n = i + 1 + (l[i + 1] == '/' ? 1 : 0);
-        size_t e = n;
-        while (e < close && std::isalnum(static_cast<unsigned char>(l[e])))
-            ++e;
-        const std::string name = l.substr(n, e - n);
-        i = close + 1;
-        // Whatever sits in these is never shown.
-        if (l[n - 1] != '/' && (name == "script" || name == "style" || name == "title" || name == "head")) {
-            const size_t end = l.find("</" + name, i);
-            i = end == std::string::npos ? l.size() : l.find('>', end) + 1;
-            if (i == 0)
-                i = l.size();
-            continue;
-        }
-        if (isBlockTag(name))
-            raw += '\n';
-    }
-    std::string out;
-    size_t start = 0;
-    while (start <= raw.size()) {
-        size_t nl = raw.find('\n', start);
-        if (nl == std::string::npos)
-            nl = raw.size();
-        const std::string line = collapseSpaces(decodeEntities(raw.substr(start, nl - start)));
-        if (!line.empty())
-            out += (out.empty() ? "" : "\n") + line;
-        start = nl + 1;
-    }
-    return out;
+    request.maxBodyBytes = kMaxPageBytes;
+    return request;
 }
 } // namespace
 
+// Draws the part of the page its scroll view shows; a tap on a link follows it.
+class WebView::PageView : public View {
+public:
+    explicit PageView(WebView& owner) : m_owner(owner) {}
+
+    void drawRect(GraphicsContext& ctx, const Rect&) override
+    {
+        if (!m_owner.m_document)
+            return;
+        double x1, y1, x2, y2;
+        cairo_clip_extents(ctx.cairo(), &x1, &y1, &x2, &y2);
+        m_owner.m_document->draw(ctx, Rect{x1, y1, x2 - x1, y2 - y1});
+    }
+
+private:
+    WebView& m_owner;
+};
+
 WebView::WebView(const Rect& frame)
-    : View(frame), m_titleLabel(std::make_shared<Label>()), m_textLabel(std::make_shared<Label>())
+    : View(frame), m_scrollView(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})), m_pageView(std::make_shared<PageView>(*this))
 {
     setBackgroundColor(Color::white());
     setClipsToBounds(true);
-    m_titleLabel->setFont(Font::boldSystemFont(17));
-    m_titleLabel->setNumberOfLines(0);
-    m_textLabel->setFont(Font::systemFont(14));
-    m_textLabel->setNumberOfLines(0);
-    addSubview(m_titleLabel);
-    addSubview(m_textLabel);
+    m_scrollView->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    m_scrollView->setBackgroundColor(Color::clear());
+    m_pageView->setBackgroundColor(Color::clear());
+    m_scrollView->addSubview(m_pageView);
+    addSubview(m_scrollView);
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addAction([this](GestureRecognizer& g) {
+        if (g.state() == GestureState::Ended)
+            tapped(g.locationInView(m_pageView.get()));
+    });
+    m_pageView->addGestureRecognizer(tap);
 }
 
 WebView::~WebView()
 {
     if (m_operation)
         m_operation->cancel();
+    for (auto& op : m_sheetOperations)
+        op->cancel();
 }
 
 void WebView::loadRequest(const net::HttpRequest& request)
@@ -253,6 +143,9 @@ void WebView::stopLoading()
     m_loading = false;
     if (auto op = std::exchange(m_operation, nullptr))
         op->cancel();
+    for (auto& op : std::exchange(m_sheetOperations, {}))
+        op->cancel();
+    m_fetches = 0;
 }
 
 net::HttpRequest WebView::request() const
@@ -301,7 +194,7 @@ void WebView::start(Page page, WebViewNavigationType type, int historyIndex)
         return;
     }
     m_operation = net::HttpOperation::create(
-        page.request, {net::ReplyKind::Text, {}},
+        bounded(page.request), {net::ReplyKind::Text, {}},
         core::guarded(weak, [this, page, seq](const std::shared_ptr<net::HttpOperation>& op, const std::optional<net::Json>&,
                                               const std::optional<net::Error>& error) {
             // A page that answers with an error status is still a page.
@@ -321,8 +214,6 @@ void WebView::commit(Page page, std::string html, uint64_t seq)
 {
     if (seq != m_seq || !m_loading)
         return;
-    auto keep = selfPtr();
-    m_loading = false;
     m_operation.reset();
     if (m_pendingIndex >= 0 && m_pendingIndex < int(m_history.size())) {
         m_index = m_pendingIndex;
@@ -332,9 +223,171 @@ void WebView::commit(Page page, std::string html, uint64_t seq)
         m_history.push_back(std::move(page));
         m_index = int(m_history.size()) - 1;
     }
-    show(html);
+    m_html = std::move(html);
+    // Parsing a long page takes a while: off the main thread.
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    layoutQueue().async([weak, html = m_html, seq, pending = core::PendingWork::start()] {
+        auto source = std::make_shared<const WebSource>(WebSource::parse(html));
+        core::dispatchMainAsync(core::guarded(weak, [source, seq, pending](WebView& web) { web.parsed(source, seq); }));
+    });
+}
+
+void WebView::parsed(std::shared_ptr<const WebSource> source, uint64_t seq)
+{
+    if (seq != m_seq || !m_loading)
+        return;
+    m_source = std::move(source);
+    m_title = m_source->title;
+    m_text = m_source->text;
+    m_stylesheets.clear();
+    m_images.clear();
+    m_imagePixels = 0;
+    m_stylesDone = false;
+    m_newPage = true;
+    for (const std::string& href : m_source->stylesheets)
+        fetchStylesheet(net::resolveURL(currentURL(), href).value_or(href));
+    if (m_fetches == 0) {
+        m_stylesDone = true;
+        layOut();
+    }
+}
+
+void WebView::fetchStylesheet(const std::string& url)
+{
+    if (m_stylesheets.count(url) || m_stylesheets.size() >= kMaxStylesheets)
+        return;
+    m_stylesheets[url] = "";
+    if (!net::parseURL(url))
+        return;
+    auto request = net::HttpRequest::get(url);
+    request.maxBodyBytes = kMaxStylesheetBytes;
+    request.timeout = kStylesheetTimeout;
+    ++m_fetches;
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    const uint64_t seq = m_seq;
+    auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}},
+                                         core::guarded(weak, [this, url, seq](const std::shared_ptr<net::HttpOperation>& op,
+                                                                              const std::optional<net::Json>&, const std::optional<net::Error>& error) {
+                                             if (seq != m_seq)
+                                                 return;
+                                             if (!error)
+                                                 m_stylesheets[url] = op->responseString();
+                                             --m_fetches;
+                                             if (!m_stylesDone && m_fetches == 0)
+                                                 m_stylesDone = true;
+                                             layOut();
+                                         }));
+    m_sheetOperations.push_back(op);
+    op->start();
+}
+
+void WebView::fetchImage(const std::string& url)
+{
+    if (m_images.count(url))
+        return;
+    m_images[url] = nullptr;
+    ++m_fetches;
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    const uint64_t seq = m_seq;
+    // A picture that cannot be had (or is too large to decode) stays null: the page keeps the
+    // size its attributes give.
+    WebImage::load(url, core::guarded(weak, [this, url, seq](std::shared_ptr<Image> image) {
+        if (seq != m_seq)
+            return;
+        const int64_t pixels = image ? int64_t(image->pixelWidth()) * image->pixelHeight() : 0;
+        if (m_imagePixels + pixels > kMaxImagePixels)
+            image = nullptr;
+        else
+            m_imagePixels += pixels;
+        m_images[url] = std::move(image);
+        --m_fetches;
+        layOut();
+    }));
+}
+
+double WebView::layoutWidth() const
+{
+    const double width = bounds().width();
+    return width > 0 ? width : Screen::main().size().width;
+}
+
+void WebView::layOut()
+{
+    if (!m_source || !m_stylesDone)
+        return;
+    if (m_layingOut) {
+        m_layoutDirty = true;
+        return;
+    }
+    m_layingOut = true;
+    m_layoutDirty = false;
+    WebDocument::Input input;
+    input.baseURL = currentURL();
+    input.width = layoutWidth();
+    input.viewportHeight = bounds().height() > 0 ? bounds().height() : Screen::main().size().height;
+    input.fitImages = m_fitImages;
+    input.stylesheets = m_stylesheets;
+    input.images = m_images;
+    m_laidOutWidth = input.width;
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    layoutQueue().async([weak, input = std::move(input), source = m_source, seq = m_seq, pending = core::PendingWork::start()]() mutable {
+        input.head = source->head;
+        input.body = source->body;
+        auto document = WebDocument::build(input);
+        core::dispatchMainAsync(core::guarded(weak, [document, seq, pending](WebView& web) { web.laidOut(document, seq); }));
+    });
+}
+
+void WebView::laidOut(std::shared_ptr<WebDocument> document, uint64_t seq)
+{
+    m_layingOut = false;
+    if (seq != m_seq) {
+        // A layout of a page since left: lay out the one shown, if any waits.
+        if (m_layoutDirty)
+            layOut();
+        return;
+    }
+    m_document = std::move(document);
+    const Size size = m_document->size();
+    m_pageView->setFrame({0, 0, std::max(size.width, bounds().width()), size.height});
+    m_scrollView->setContentSize({std::max(size.width, bounds().width()), size.height});
+    m_pageView->setNeedsDisplay();
+    if (std::exchange(m_newPage, false))
+        m_scrollView->setContentOffset({0, 0});
+    for (const std::string& url : m_document->missingStylesheets())
+        fetchStylesheet(url);
+    for (const std::string& url : m_document->missingImages())
+        fetchImage(url);
+    if (m_layoutDirty)
+        layOut();
+    else
+        settled();
+}
+
+void WebView::settled()
+{
+    if (!m_loading || m_fetches > 0 || m_layingOut || !m_document)
+        return;
+    auto keep = selfPtr();
+    m_loading = false;
     if (auto d = delegate())
         d->webViewDidFinishLoad(*this);
+}
+
+void WebView::setFitsImagesToWidth(bool on)
+{
+    if (m_fitImages == on)
+        return;
+    m_fitImages = on;
+    layOut();
+}
+
+void WebView::tapped(Point inPage)
+{
+    if (!m_document)
+        return;
+    if (auto href = m_document->linkAt(inPage))
+        followLink(*href);
 }
 
 void WebView::fail(net::Error error, uint64_t seq)
@@ -348,39 +401,20 @@ void WebView::fail(net::Error error, uint64_t seq)
         d->webView_didFailLoadWithError(*this, error);
 }
 
-void WebView::show(const std::string& html)
-{
-    m_html = html;
-    m_title = titleOf(html);
-    m_text = textOf(html);
-    m_titleLabel->setText(m_title);
-    m_textLabel->setText(shownPart(m_text));
-    setNeedsLayout();
-}
-
 Size WebView::contentSize() const
 {
     if (!m_contentSize.isEmpty())
         return m_contentSize;
-    const double width = bounds().width();
-    const double inner = std::max(0.0, width - 2 * kMargin);
-    double height = kMargin;
-    for (auto* l : {m_titleLabel.get(), m_textLabel.get()})
-        if (!l->text().empty())
-            height += l->sizeThatFits({inner, kUnlimited}).height + kMargin;
-    return {width, std::max(height, bounds().height())};
+    const double height = m_document ? m_document->size().height : 0;
+    return {layoutWidth(), std::max(height, bounds().height())};
 }
 
 void WebView::layoutSubviews()
 {
     View::layoutSubviews();
-    const double inner = std::max(0.0, bounds().width() - 2 * kMargin);
-    double y = kMargin;
-    for (auto* l : {m_titleLabel.get(), m_textLabel.get()}) {
-        const double h = l->text().empty() ? 0 : l->sizeThatFits({inner, kUnlimited}).height;
-        l->setFrame({kMargin, y, inner, h});
-        y += h + (h > 0 ? kMargin : 0);
-    }
+    m_scrollView->setFrame(bounds());
+    if (m_document && bounds().width() > 0 && bounds().width() != m_laidOutWidth)
+        layOut();
 }
 
 } // namespace ui

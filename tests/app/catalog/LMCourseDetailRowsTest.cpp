@@ -11,6 +11,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebView.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
 #include "testing/DiscoverTestSupport.h"
@@ -219,7 +221,9 @@ TEST_F(LMCourseDetailRowsTest, TheIntroductionShowsTheEmptyStateOrLoadsItsPageAn
 {
     lmdemo::LoopbackServer server;
     server.start();
-    server.reply("GET", "course", "/intro/1", lmdemo::Reply::text("<p>介绍</p><img width=1000>", "text/html"));
+    server.reply("GET", "course", "/intro/1", lmdemo::Reply::text("<p>介绍</p><img src='/wide.png'>", "text/html"));
+    server.reply("GET", "course", "/wide.png",
+                 lmdemo::Reply::text(ui::Image::filled(ui::Color::hex(0xFF0000), {1000, 100}, 1)->pngData(), "image/png"));
 
     auto empty = std::make_shared<LMCourseDetailIntroduceItem>();
     empty->setContentHTML("");
@@ -231,20 +235,32 @@ TEST_F(LMCourseDetailRowsTest, TheIntroductionShowsTheEmptyStateOrLoadsItsPageAn
     EXPECT_EQ(empty->heightForTableView(table), 667);
 
     auto html = std::make_shared<LMCourseDetailIntroduceItem>();
-    html->setContentHTML("<p>课程介绍</p><img src='a.png' width=1000>");
+    const std::string text = "<p>课程介绍</p><img src='" + server.url("course", "/wide.png") + "'>";
+    html->setContentHTML(text);
     runUntil([&] { return finished == 1; });
     EXPECT_TRUE(html->emptyView()->isHidden());
-    ASSERT_EQ(html->webView()->evaluatedScripts().size(), 2u);
-    EXPECT_NE(html->webView()->evaluatedScripts()[0].find("ResizeImages"), std::string::npos);
-    EXPECT_NE(html->webView()->evaluatedScripts()[0].find("375.000000"), std::string::npos);
-    EXPECT_EQ(html->webView()->evaluatedScripts()[1], "ResizeImages();");
-    html->setContentHTML("<p>课程介绍</p><img src='a.png' width=1000>");
+    // The picture 1000 pixels wide is drawn no wider than the screen, its aspect kept.
+    auto htmlCell = cellFor<LMCourseDetailIntroduceCell>(html, {0, 0, 375, 667});
+    htmlCell->layoutIfNeeded();
+    runUntil([&] { return !html->webView()->isLoading(); });
+    auto shot = html->webView()->snapshot(2);
+    int left = shot->pixelWidth(), right = -1, top = shot->pixelHeight(), bottom = -1;
+    for (int y = 0; y < shot->pixelHeight(); ++y)
+        for (int x = 0; x < shot->pixelWidth(); ++x)
+            if (auto c = shot->pixel(x, y); c.r > 0.9 && c.g < 0.1 && c.b < 0.1)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(right, 0) << "the picture is drawn";
+    EXPECT_LE(right / 2.0, 375);
+    EXPECT_GE((right - left + 1) / 2.0, 340);
+    EXPECT_NEAR((bottom - top + 1) / 2.0, (right - left + 1) / 2.0 / 10, 1.5);
+    EXPECT_TRUE(html->webView()->evaluatedScripts().empty()) << "no script does it";
+    html->setContentHTML(text);
     EXPECT_FALSE(html->webView()->isLoading()) << "the same text loads once";
 
     auto page = std::make_shared<LMCourseDetailIntroduceItem>();
     page->setContentURL(server.url("course", "/intro/1"));
     runUntil([&] { return finished == 2; });
-    EXPECT_TRUE(page->webView()->evaluatedScripts().empty()) << "a page by address keeps its images";
+    EXPECT_GE(page->webView()->document()->size().width, 1000) << "a page by address keeps its images";
 
     // A page that cannot load ends the screen's wait too.
     auto failing = std::make_shared<LMCourseDetailIntroduceItem>();

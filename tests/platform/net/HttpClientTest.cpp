@@ -369,3 +369,22 @@ TEST_F(HttpClientTest, CredentialsStayWithTheOriginTheyWereSentTo)
 }
 
 } // namespace
+
+TEST_F(HttpClientTest, ABodyLimitKeepsTheBeginningOfALongerReply)
+{
+    const std::string body(3 << 20, 'x');
+    server.reply("GET", "course", "/long", Reply::text(body + "end", "text/html"));
+    server.reply("GET", "course", "/short", Reply::text("short", "text/html"));
+    Outcome cut, whole;
+    auto request = HttpRequest::get(server.url("course", "/long"));
+    request.maxBodyBytes = 1 << 20;
+    HttpOperation::create(request, {ReplyKind::Text, {}}, collect(cut))->start();
+    request.url = server.url("course", "/short");
+    HttpOperation::create(request, {ReplyKind::Text, {}}, collect(whole))->start();
+    wait(cut), wait(whole);
+    EXPECT_FALSE(cut.error);
+    EXPECT_EQ(cut.op->response().status, 200);
+    EXPECT_EQ(cut.op->responseString().size(), size_t(1 << 20));
+    EXPECT_FALSE(whole.error);
+    EXPECT_EQ(whole.op->responseString(), "short");
+}

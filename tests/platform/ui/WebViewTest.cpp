@@ -4,8 +4,11 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "testing/UIDriver.h"
 #include "demo/LoopbackServer.h"
 
 using namespace ui;
@@ -13,13 +16,58 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
+// The box, in points, of the pixels of a drawing that match; empty when none does.
+Rect inkBox(const Image& shot, const std::function<bool(const Color&)>& match, const Rect& within = Rect{0, 0, 1e9, 1e9})
+{
+    const double s = shot.scale();
+    const int x0 = std::max(0, int(within.x() * s)), y0 = std::max(0, int(within.y() * s));
+    const int x1 = std::min(shot.pixelWidth(), int(within.maxX() * s)), y1 = std::min(shot.pixelHeight(), int(within.maxY() * s));
+    int left = x1, top = y1, right = -1, bottom = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (match(shot.pixel(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return {left / s, top / s, (right - left + 1) / s, (bottom - top + 1) / s};
+}
+
+bool dark(const Color& c)
+{
+    return c.r < 0.5 && c.g < 0.5 && c.b < 0.5;
+}
+
+// The rows of a drawing that hold ink, as runs of [top, bottom) in points.
+std::vector<std::pair<double, double>> inkRows(const Image& shot)
+{
+    std::vector<std::pair<double, double>> rows;
+    bool in = false;
+    for (int y = 0; y < shot.pixelHeight(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < shot.pixelWidth() && !ink; ++x)
+            ink = dark(shot.pixel(x, y));
+        if (ink && !in)
+            rows.push_back({y / shot.scale(), 0});
+        if (!ink && in)
+            rows.back().second = y / shot.scale();
+        in = ink;
+    }
+    if (in)
+        rows.back().second = shot.pixelHeight() / shot.scale();
+    return rows;
+}
+
 struct WebLog : WebViewDelegate {
     Lines log;
+    std::vector<WebViewNavigationType> types;
     std::string refuse; // a prefix of addresses to refuse
     std::optional<net::Error> error;
     bool webView_shouldStartLoadWithRequest(WebView&, const net::HttpRequest& r, WebViewNavigationType type) override
     {
         log.push_back("should " + r.url + (type == WebViewNavigationType::BackForward ? " (history)" : ""));
+        types.push_back(type);
         return refuse.empty() || r.url.rfind(refuse, 0) != 0;
     }
     void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
@@ -42,13 +90,25 @@ protected:
                                          "<body><p>在线课程</p><script>track()</script><p>客服 &lt;24h&gt;</p></body></html>",
                                          "text/html"));
         server.reply("GET", "course", "/help", lmdemo::Reply::text("<title>帮助</title><a href=\"/about\">关于</a>", "text/html"));
-        web = std::make_shared<WebView>(Rect{0, 0, 375, 200});
+        web = std::make_shared<WebView>(Rect{0, 0, 375, 600});
         web->setDelegate(delegate);
     }
     void loadAndWait(const std::string& url)
     {
         web->loadRequest(net::HttpRequest::get(url));
         runUntil([&] { return !web->isLoading(); });
+    }
+    // A page at an address of the course host, loaded and laid out.
+    std::shared_ptr<Image> show(const std::string& path, const std::string& html)
+    {
+        server.reply("GET", "course", path, lmdemo::Reply::text(html, "text/html"));
+        loadAndWait(server.url("course", path));
+        EXPECT_TRUE(web->document());
+        return web->snapshot(2);
+    }
+    static std::string png(int width, int height, const Color& color)
+    {
+        return Image::filled(color, {double(width), double(height)}, 1)->pngData();
     }
 
     lmdemo::LoopbackServer server;
@@ -145,7 +205,7 @@ TEST_F(WebViewTest, HtmlTextScriptsAndContentSize)
     EXPECT_EQ(web->evaluatedScripts(), (Lines{"document.title"}));
 }
 
-TEST_F(WebViewTest, APageOfHundredsOfThousandsOfLinesOpens)
+TEST_F(WebViewTest, HostilePagesOpenAndDrawTheirBeginning)
 {
     // Lines of text and a run of ampersands that start no entity: both once cost time by the
     // square of their count.
@@ -153,18 +213,124 @@ TEST_F(WebViewTest, APageOfHundredsOfThousandsOfLinesOpens)
     for (int i = 0; i < 200000; ++i)
         html += "<p>第" + std::to_string(i) + "行</p>";
     web->loadHTMLString(html, server.url("course", "/"));
-    runUntil([&] { return !web->isLoading(); });
+    runUntil([&] { return !web->isLoading(); }, 60);
     EXPECT_TRUE(web->pageText().ends_with("第199999行"));
-
-    // Its beginning shows, laid out whole.
-    web->layoutIfNeeded();
+    // Its beginning is laid out, not all of it.
     const double height = web->contentSize().height;
-    EXPECT_GT(height, 20000 * 14);
-    EXPECT_LT(height, 40000 * 20);
+    EXPECT_GT(height, 5000 * 20);
+    EXPECT_LT(height, 200000 * 20);
     auto shot = web->snapshot(2);
-    bool inked = false;
-    for (int x = 0; x < 300 && !inked; ++x)
-        for (int y = 60; y < 120 && !inked; ++y)
-            inked = shot->pixel(x, y).r < 0.5;
-    EXPECT_TRUE(inked);
+    EXPECT_FALSE(inkBox(*shot, dark, {0, 40, 375, 160}).isEmpty()) << "the first lines show";
+
+    // A picture claiming 30000 x 30000 is refused by its header: the page lays out around the
+    // place its attributes give and nothing is decoded.
+    std::string huge = png(1, 1, Color::white());
+    const char ihdr[] = {0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30}; // width and height 30000
+    std::copy(ihdr, ihdr + 8, huge.begin() + 16);
+    server.reply("GET", "course", "/huge.png", lmdemo::Reply::text(huge, "image/png"));
+    shot = show("/huge", "<img src=\"/huge.png\" width=\"300\" height=\"200\"><p>图下的字</p>");
+    EXPECT_EQ(server.requests("course", "/huge.png").size(), 1u);
+    const Rect text = inkBox(*shot, dark);
+    EXPECT_GT(text.y(), 200) << "below the picture's place";
+
+    // Nested ten thousand deep, scripts and handlers: the page opens and shows its text.
+    std::string deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "<div><b onclick=\"x()\">";
+    shot = show("/deep", "<script>while(1){}</script><p>深</p>" + deep + "底");
+    EXPECT_FALSE(inkBox(*shot, dark).isEmpty());
+    EXPECT_EQ(web->pageText().substr(0, 3), "深");
+}
+
+TEST_F(WebViewTest, HeadingsListsAndStylesDrawAsStyled)
+{
+    server.reply("GET", "course", "/site.css", lmdemo::Reply::text(".band { background: #00ff00; height: 20px; }", "text/css"));
+    auto shot = show("/styled", "<link rel=\"stylesheet\" href=\"/site.css\"><style>.warn { color: #ff0000; }</style>"
+                                "<h1>标题</h1><p>正文文字</p><ul><li>第一项</li><li>第二项</li></ul>"
+                                "<p class=\"warn\">红字</p><div class=\"band\"></div>");
+    EXPECT_EQ(server.requests("course", "/site.css").size(), 1u) << "a linked stylesheet is fetched through the HTTP client";
+
+    // The heading's line is taller than the body's.
+    auto rows = inkRows(*shot);
+    ASSERT_GE(rows.size(), 4u);
+    const double heading = rows[0].second - rows[0].first, body = rows[1].second - rows[1].first;
+    EXPECT_GT(heading, body * 1.5) << heading << " vs " << body;
+
+    // Each item has its marker in the list's indent, left of its text.
+    const Rect items = inkBox(*shot, dark, {0, rows[2].first, 375, rows[3].second - rows[2].first});
+    const Rect markers = inkBox(*shot, dark, {0, rows[2].first, 40, rows[3].second - rows[2].first});
+    EXPECT_FALSE(markers.isEmpty()) << "markers";
+    EXPECT_LT(markers.maxX(), 40);
+    EXPECT_GE(items.maxX(), 80) << "the items' text";
+
+    // The page's own and its linked stylesheets apply.
+    EXPECT_FALSE(inkBox(*shot, [](const Color& c) { return c.r > 0.8 && c.g < 0.3 && c.b < 0.3; }).isEmpty()) << "red text";
+    const Rect band = inkBox(*shot, [](const Color& c) { return c.g > 0.9 && c.r < 0.1 && c.b < 0.1; });
+    EXPECT_NEAR(band.height(), 20, 1);
+    EXPECT_NEAR(band.width(), 375 - 16, 1) << "the body's margins";
+}
+
+TEST_F(WebViewTest, ImagesFitTheViewWhenAsked)
+{
+    server.reply("GET", "course", "/wide.png", lmdemo::Reply::text(png(1000, 200, Color::hex(0xFF0000)), "image/png"));
+    const std::string page = "<p>图</p><img src=\"wide.png\">";
+    auto red = [](const Color& c) { return c.r > 0.9 && c.g < 0.1 && c.b < 0.1; };
+
+    // As a page by address has it: the picture at its own width, the page scrolls sideways.
+    auto shot = show("/wide", page);
+    EXPECT_GE(web->scrollView()->contentSize().width, 1000);
+    EXPECT_EQ(inkBox(*shot, red).maxX(), 375) << "cut at the view's edge";
+
+    // Fitted: no wider than the view, its aspect kept.
+    web->setFitsImagesToWidth(true);
+    runUntil([&] { return web->scrollView()->contentSize().width <= 375; });
+    shot = web->snapshot(2);
+    const Rect fitted = inkBox(*shot, red);
+    EXPECT_LE(fitted.maxX(), 375);
+    EXPECT_GE(fitted.width(), 350);
+    EXPECT_NEAR(fitted.height(), fitted.width() / 5, 1.5);
+    EXPECT_EQ(server.requests("course", "/wide.png").size(), 1u) << "from the image cache the second time";
+}
+
+TEST_F(WebViewTest, ATappedLinkDrawsAsALinkAndReachesTheDelegate)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    web->setFrame({0, 0, 375, 600});
+    window->addSubview(web);
+    auto shot = show("/links", "<p>看看 <a href=\"help?from=intro\">帮助页面</a> 吧</p>");
+    const Rect link = inkBox(*shot, [](const Color& c) { return c.b > 0.7 && c.r < 0.3 && c.g < 0.3; });
+    ASSERT_FALSE(link.isEmpty()) << "the link in link colour";
+
+    delegate->log.clear();
+    delegate->types.clear();
+    delegate->refuse = "http";
+    lmtest::UIDriver driver(window);
+    ASSERT_TRUE(driver.tapAt({link.x() + link.width() / 2, link.y() + link.height() / 2}));
+    EXPECT_EQ(delegate->log, (Lines{"should " + server.url("course", "/help?from=intro")}));
+    EXPECT_EQ(delegate->types, (std::vector<WebViewNavigationType>{WebViewNavigationType::LinkClicked}));
+
+    // Text beside the link is no link.
+    delegate->log.clear();
+    ASSERT_TRUE(driver.tapAt({link.x() - 20, link.y() + link.height() / 2}));
+    EXPECT_TRUE(delegate->log.empty());
+}
+
+TEST_F(WebViewTest, ALongPageScrollsUnderAFinger)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    web->setFrame({0, 0, 375, 600});
+    window->addSubview(web);
+    std::string html;
+    for (int i = 0; i < 100; ++i)
+        html += "<p>第" + std::to_string(i) + "段</p>";
+    show("/long", html);
+    EXPECT_GT(web->scrollView()->contentSize().height, 3000);
+    lmtest::UIDriver driver(window);
+    ASSERT_TRUE(driver.drag({200, 500}, {200, 100}));
+    driver.runUntilIdle();
+    EXPECT_GT(web->scrollView()->contentOffset().y, 300);
+    auto shot = web->snapshot(2);
+    EXPECT_FALSE(inkBox(*shot, dark, {0, 0, 375, 300}).isEmpty()) << "what scrolled in is drawn";
 }

@@ -1,0 +1,88 @@
+// Laying out and drawing web pages with the HTML and CSS engine: a demo course introduction, and
+// generated pages of growing size (time per page, and bytes per second: flat when layout is linear).
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/ui/ImageContext.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebSource.h"
+#include "testing/Fresh.h"
+#include "demo/DemoPlatform.h"
+
+using namespace ui;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A page as course sites write them: headings, paragraphs of mixed Chinese and English with
+// links, lists and tables, repeated to the size asked.
+std::string page(size_t bytes)
+{
+    std::string html = "<html><head><style>h2{color:#09BC64}td{border:1px solid #ddd;padding:4px}.note{background:#f5f5f5}</style>"
+                       "</head><body>";
+    for (int i = 0; html.size() < bytes; ++i) {
+        html += "<h2>第" + std::to_string(i) + "章 Chapter</h2><p>在线课程的介绍文字，讲解课程的目标和内容。"
+                "Lessons cover the basics and more, with <a href=\"/lesson/" + std::to_string(i) + "\">练习</a> and notes.</p>"
+                "<ul><li>要点一 first point</li><li>要点二 second point</li></ul>"
+                "<table><tr><td>周</td><td>内容 content</td></tr><tr><td>" + std::to_string(i) + "</td><td>入门 basics</td></tr></table>"
+                "<p class=\"note\">备注 note " + std::to_string(i) + "</p>";
+    }
+    return html + "</body></html>";
+}
+
+void layOutAndDraw(benchmark::State& state, const std::string& html, const WebSourceLimits& limits)
+{
+    for (auto _ : state) {
+        const auto source = WebSource::parse(html, limits);
+        WebDocument::Input input;
+        input.head = source.head;
+        input.body = source.body;
+        input.baseURL = "http://course.example.test/";
+        input.fitImages = true;
+        auto document = WebDocument::build(input);
+        ImageRenderer renderer({375, 667}, false, 2);
+        document->draw(renderer.context(), {0, 0, 375, 667});
+        benchmark::DoNotOptimize(document->size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(html.size()));
+}
+
+void BM_WebIntroduction(benchmark::State& state)
+{
+    lmtest::freshProcess();
+    const std::string html = readFile((lmdemo::DemoPlatform::defaultDataDir() / "web" / "intro-1024.html").string());
+    if (html.empty()) {
+        state.SkipWithError("no demo introduction");
+        return;
+    }
+    layOutAndDraw(state, html, {});
+}
+BENCHMARK(BM_WebIntroduction)->Unit(benchmark::kMillisecond);
+
+// The engine's own cost as a page grows: the view's bounds lifted so the whole page is laid out.
+void BM_WebPageBySize(benchmark::State& state)
+{
+    lmtest::freshProcess();
+    WebSourceLimits unbounded;
+    unbounded.maxBytes = unbounded.maxElements = unbounded.maxTextBytes = size_t(1) << 40;
+    layOutAndDraw(state, page(size_t(state.range(0)) << 10), unbounded);
+}
+BENCHMARK(BM_WebPageBySize)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// What the web view does with a 1 MB page: its bounds keep the time whatever the page's size.
+void BM_WebPageAsShown(benchmark::State& state)
+{
+    lmtest::freshProcess();
+    layOutAndDraw(state, page(size_t(state.range(0)) << 10), {});
+}
+BENCHMARK(BM_WebPageAsShown)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+} // namespace
