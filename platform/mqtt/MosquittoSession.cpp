@@ -12,6 +12,7 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadName.h"
 #include "platform/mqtt/Session.h"
 #include "platform/net/Settings.h"
 
@@ -69,7 +70,10 @@ public:
         m_mosq = mosquitto_new(m_config.clientId.c_str(), m_config.cleanSession, this);
         configure();
         m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        m_watcher = std::thread([this] { watch(); });
+        m_watcher = std::thread([this] {
+            core::setCurrentThreadName("mqtt");
+            watch();
+        });
     }
 
     ~MosquittoSession() override
