@@ -60,7 +60,9 @@ void BM_IdleInWindow(benchmark::State& state)
         auto app = std::make_shared<AppDelegate>();
         ui::Application::shared().launch(app);
         std::string error;
-        auto display = ui::DisplayWindow::open({.onClose = [] {}}, &error);
+        ui::DisplayWindow::Options options;
+        options.onClose = [] {}; // the program goes on after the window
+        auto display = ui::DisplayWindow::open(options, &error);
         if (!display) {
             state.SkipWithError(("no window: " + error).c_str());
             break;

@@ -192,7 +192,9 @@ void BM_LiveClass(benchmark::State& state)
             break;
         }
         std::string error;
-        auto display = ui::DisplayWindow::open({.onClose = [] {}}, &error);
+        ui::DisplayWindow::Options options;
+        options.onClose = [] {}; // the program goes on after the window
+        auto display = ui::DisplayWindow::open(options, &error);
         if (!display) {
             state.SkipWithError(("no window: " + error).c_str());
             break;

@@ -300,7 +300,7 @@ TEST_F(DisplayWindowTest, TurnsThatChangeNothingDrawNothingAndAClickWakesTheSlee
 {
     auto window = std::make_shared<ui::Window>();
     window->setBackgroundColor(ui::Color::white());
-    auto button = std::make_shared<ui::Button>(ui::Rect{100, 100, 120, 60});
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{100, 100, 120, 60});
     button->setBackgroundColor(ui::Color::black());
     int taps = 0;
     button->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++taps; });
