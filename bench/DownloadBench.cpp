@@ -14,6 +14,7 @@
 #include "bench/CurlComparison.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/RunLoop.h"
+#include "bench/support/Smoke.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kFileSize = 64u << 20;
+const size_t kFileSize = lmbench::full<size_t>(64u << 20, 1u << 20);
 constexpr int kFiles = 5;
 
 struct Platform {
@@ -119,6 +120,6 @@ void BM_FiveLessonsAgainstCurlProcesses(benchmark::State& state)
         state, "manager", int64_t(kFileSize) * kFiles, [&] { return downloadThroughManager(round++, withMd5); },
         [] { return downloadWithCurlProcesses(); });
 }
-BENCHMARK(BM_FiveLessonsAgainstCurlProcesses)->ArgName("md5")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FiveLessonsAgainstCurlProcesses)->ArgName("md5")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lmbench::full(5, 1));
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoView.h"
+#include "bench/support/ProcessStats.h"
+#include "bench/support/Smoke.h"
 #include "testing/Fresh.h"
 #include "testing/MediaFiles.h"
 
@@ -32,9 +34,10 @@ const fs::path& lessonFile()
     static const fs::path path = [] {
         fs::path dir = fs::temp_directory_path() / "lmcourse-media-bench";
         fs::create_directories(dir);
-        fs::path file = dir / "lesson-720p.mp4";
+        const int seconds = lmbench::full(30, 2);
+        fs::path file = dir / ("lesson-720p-" + std::to_string(seconds) + "s.mp4");
         if (!fs::exists(file))
-            lmtest::makeVideo(file, {.seconds = 30, .width = 1280, .height = 720, .fps = 30, .audio = true});
+            lmtest::makeVideo(file, {.seconds = seconds, .width = 1280, .height = 720, .fps = 30, .audio = true});
         return file;
     }();
     return path;
@@ -82,16 +85,6 @@ double ffmpegNull(const fs::path& file)
     return std::system(cmd.c_str()) == 0 ? secondsSince(start) : -1;
 }
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
-    return -1;
-}
-
 void BM_DecodeAgainstFFmpegNull(benchmark::State& state)
 {
     const fs::path& file = lessonFile();
@@ -117,18 +110,18 @@ void BM_PlayingEngineMemory(benchmark::State& state)
 {
     const fs::path& file = lessonFile();
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5"; // restart the peak from the current size
-        long before = statusKilobytes("VmRSS:");
+        lmbench::resetPeak();
+        const double before = lmbench::residentMB();
         if (playThrough(file, 0.05) < 0) {
             state.SkipWithError("playback failed");
             return;
         }
-        state.counters["peak_rss_MB"] = double(statusKilobytes("VmHWM:")) / 1024;
-        state.counters["engine_peak_MB"] = double(statusKilobytes("VmHWM:") - before) / 1024;
+        state.counters["peak_rss_MB"] = lmbench::peakResidentMB();
+        state.counters["engine_peak_MB"] = lmbench::peakResidentMB() - before;
     }
 }
 
 } // namespace
 
 BENCHMARK(BM_PlayingEngineMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DecodeAgainstFFmpegNull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DecodeAgainstFFmpegNull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(lmbench::full(3, 1));

@@ -12,6 +12,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/DownloadOperation.h"
 #include "platform/net/HttpClient.h"
+#include "bench/support/Smoke.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kFileSize = 256u << 20;
+const size_t kFileSize = lmbench::full<size_t>(256u << 20, 1u << 20);
 
 struct Platform {
     fs::path home;
@@ -83,7 +84,7 @@ void BM_DownloadAgainstCurlCommand(benchmark::State& state)
         state, "client", int64_t(kFileSize), [&] { return downloadWithClient(url, ours); },
         [&] { return downloadWithCurlCommand(url, theirs, secure); });
 }
-BENCHMARK(BM_DownloadAgainstCurlCommand)->ArgName("https")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DownloadAgainstCurlCommand)->ArgName("https")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lmbench::full(5, 1));
 
 // Small JSON replies, parsed and delivered on the main loop; range(0) requests in flight at once.
 void BM_SmallJsonRequests(benchmark::State& state)

@@ -12,6 +12,7 @@
 #include "app/push-sdk-ios/DruminClient.h"
 #include "demo/MqttBroker.h"
 #include "platform/core/RunLoop.h"
+#include "bench/support/Smoke.h"
 #include "testing/Fresh.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,6 @@ void BM_PublishToDelegateLatency(benchmark::State& state)
         state.counters["p99_us"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
     }
 }
-BENCHMARK(BM_PublishToDelegateLatency)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PublishToDelegateLatency)->Iterations(lmbench::full(2000, 20))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

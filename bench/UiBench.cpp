@@ -1,9 +1,17 @@
-// Laying out and drawing a full screen of labelled rows, as a list screen does each frame.
+// Laying out and drawing a full screen of labelled rows, as a list screen does each frame, and
+// what one more line costs a chat list that is already long.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/support/Smoke.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -63,17 +71,38 @@ std::shared_ptr<Window> buildScreen()
     return window;
 }
 
-// A new screen each frame: views, text layouts and the drawing all from scratch.
+// Holds the calling thread to the processor it runs on while alive: figures of one core.
+class OneCore {
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof m_saved, &m_saved);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(std::max(0, sched_getcpu()), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof m_saved, &m_saved); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t m_saved;
+};
+
+// A new screen each frame: views, text layouts and the drawing all from scratch, on one core; the
+// median of the repetitions is the figure.
 void BM_BuildLayoutAndDrawScreen(benchmark::State& state)
 {
     lmtest::freshProcess();
+    OneCore core;
     for (auto _ : state) {
         auto window = buildScreen();
         auto image = window->snapshot();
         benchmark::DoNotOptimize(image);
     }
 }
-BENCHMARK(BM_BuildLayoutAndDrawScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLayoutAndDrawScreen)->Unit(benchmark::kMillisecond)->Repetitions(lmbench::full(9, 1))->ReportAggregatesOnly(true);
 
 // The same screen laid out again with new texts and redrawn: the steady per-frame cost.
 void BM_RelayoutAndRedrawScreen(benchmark::State& state)
@@ -144,5 +173,98 @@ void BM_ScrollThousandRowTable(benchmark::State& state)
     benchmark::DoNotOptimize(table->visibleCells().size());
 }
 BENCHMARK(BM_ScrollThousandRowTable)->Unit(benchmark::kMicrosecond);
+
+// A class's chat list: lines of several lengths in wrapping rows, each line's height measured
+// once when it arrives and kept with it (as the list's items keep theirs).
+struct ChatList : TableViewDataSource, TableViewDelegate {
+    std::vector<std::string> lines;
+    std::vector<double> heights;
+    std::shared_ptr<Label> measure = std::make_shared<Label>();
+
+    ChatList()
+    {
+        measure->setFont(Font::systemFont(14));
+        measure->setNumberOfLines(0);
+    }
+    void add(int i)
+    {
+        std::string text = "同学" + std::to_string(i % 97) + "：老师好";
+        for (int k = 0; k < i % 4; ++k)
+            text += "，请问第" + std::to_string(k + 1) + "题的思路是什么";
+        measure->setText(text);
+        lines.push_back(std::move(text));
+        heights.push_back(std::ceil(measure->sizeThatFits({345, kUnlimited}).height) + 16);
+    }
+    int numberOfRowsInSection(TableView&, int) override { return int(lines.size()); }
+    double heightForRowAtIndexPath(TableView&, const IndexPath& ip) override { return heights[size_t(ip.row)]; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("Chat");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Chat");
+            cell->textLabel()->setFont(Font::systemFont(14));
+            cell->textLabel()->setNumberOfLines(0);
+        }
+        cell->textLabel()->setText(lines[size_t(ip.row)]);
+        return cell;
+    }
+};
+
+// The median processor time of one more line in a list that holds `start` lines: the line measured,
+// the list told (reloaded, or the row inserted), scrolled to its end, laid out and drawn as a frame.
+double medianLineMicros(int start, bool insert, int lines)
+{
+    auto window = std::make_shared<Window>();
+    auto table = std::make_shared<TableView>(window->bounds());
+    table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+    auto chat = std::make_shared<ChatList>();
+    table->setDataSource(chat);
+    table->setDelegate(chat);
+    window->addSubview(table);
+    for (int i = 0; i < start; ++i)
+        chat->add(i);
+    table->reloadData();
+    window->snapshot();
+    // Processor time of this thread: the figure of one core, whatever else the machine runs.
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    };
+    std::vector<double> times;
+    for (int i = 0; i < lines; ++i) {
+        const double t0 = now();
+        chat->add(start + i);
+        if (insert)
+            table->insertRowsAtIndexPaths({{0, int(chat->lines.size()) - 1}}, TableViewRowAnimation::None);
+        else
+            table->reloadData();
+        table->layoutIfNeeded();
+        table->setContentOffset({0, std::max(0.0, table->contentSize().height - table->bounds().height())});
+        benchmark::DoNotOptimize(window->snapshot());
+        times.push_back(now() - t0);
+    }
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    return times[times.size() / 2];
+}
+
+// One more chat line with 10 lines in the list and with 10,000, in one run: the cost of a line must
+// not grow with the class's length. range(0): 0 the list reloads for each line (as the class's
+// list does), 1 it inserts the new row.
+void BM_ChatLineAfterTenAndTenThousand(benchmark::State& state)
+{
+    lmtest::freshProcess();
+    OneCore core;
+    const bool insert = state.range(0) != 0;
+    const int lines = lmbench::full(200, 5), many = lmbench::full(10'000, 1'000);
+    for (auto _ : state) {
+        const double few = medianLineMicros(10, insert, lines);
+        const double after = medianLineMicros(many, insert, lines);
+        state.counters["line_us_after_10"] = few;
+        state.counters["line_us_after_10000"] = after;
+        state.counters["ratio"] = after / few;
+    }
+}
+BENCHMARK(BM_ChatLineAfterTenAndTenThousand)->ArgName("insert")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

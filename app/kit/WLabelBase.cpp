@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/Guard.h"
+#include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/Screen.h"
@@ -72,8 +73,11 @@ void WLabelBase::display()
         if (!image)
             return;
         core::dispatchMainAsync(core::guarded(owner, [image, request, latest, view, pending] {
-            if (*latest == request)
+            if (*latest == request) {
                 view->layer().setContents(image);
+                // Drawn off the main thread: no setter of the view marked its place as changed.
+                ui::DisplayGeneration::changedWithin(*view);
+            }
         }));
     });
 }

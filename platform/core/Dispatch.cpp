@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadName.h"
 
 namespace core {
 
@@ -21,7 +22,10 @@ public:
         : m_state(std::make_shared<State>())
     {
         for (size_t i = 0; i < threads; ++i)
-            m_threads.emplace_back([state = m_state, owner] { loop(*state, owner); });
+            m_threads.emplace_back([state = m_state, owner, name = owner->label()] {
+                setCurrentThreadName(name);
+                loop(*state, owner);
+            });
     }
     ~Workers()
     {

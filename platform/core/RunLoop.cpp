@@ -259,8 +259,9 @@ void RunLoop::run()
 {
     LM_ASSERT_MAIN();
     m_stopped = false;
+    // Nothing to do is a reason to sleep until a task, a timer or stop(), not to look again.
     while (!m_stopped)
-        runOnce(0.25);
+        runOnce(3600);
 }
 
 void RunLoop::stop()

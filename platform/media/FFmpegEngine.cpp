@@ -17,6 +17,7 @@ extern "C" {
 }
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadName.h"
 #include "platform/media/AudioSink.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/net/Settings.h"
@@ -529,6 +530,7 @@ void FFmpegEngine::prepareToPlay()
         core::RunLoop::main().post(core::guarded(weak, [](auto& self) { self.tick(); }));
     };
     m_worker = std::thread([shared = m_shared, url = m_url, options = m_options, refusal = m_refusal, wake] {
+        core::setCurrentThreadName("media-decode");
         if (!refusal.empty()) {
             {
                 std::lock_guard lock(shared->mutex);

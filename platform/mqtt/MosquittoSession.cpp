@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadName.h"
 #include "platform/mqtt/Session.h"
 #include "platform/net/Settings.h"
 
@@ -83,7 +84,10 @@ public:
         auto session = std::shared_ptr<MosquittoSession>(new MosquittoSession(std::move(config), mosq, wake));
         if (!session->configure())
             return nullptr;
-        session->m_watcher = std::thread([s = session.get()] { s->watch(); });
+        session->m_watcher = std::thread([s = session.get()] {
+            core::setCurrentThreadName("mqtt");
+            s->watch();
+        });
         return session;
     }
 

@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/core/ThreadName.h"
+
 namespace net {
 
 namespace {
@@ -59,7 +61,10 @@ public:
     {
         if (::pipe2(m_wake, O_CLOEXEC) != 0)
             m_wake[0] = m_wake[1] = -1;
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::thread([this] {
+            core::setCurrentThreadName("reachability");
+            run();
+        });
     }
     ~Monitor()
     {

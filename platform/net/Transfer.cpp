@@ -12,6 +12,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessState.h"
+#include "platform/core/ThreadName.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
@@ -99,7 +100,7 @@ private:
     // As many as the download queue runs at once.
     static constexpr size_t kMaxBulkEngines = 5;
 
-    Engine()
+    explicit Engine(const char* threadName = "http")
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_multi = curl_multi_init();
@@ -107,7 +108,10 @@ private:
             core::log(core::LogLevel::Error, "net: the transfer engine could not be made; every request fails");
         // As a phone's URL loading does: a few connections per host, reused, the rest wait their turn.
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-        std::thread([this] { loop(); }).detach();
+        std::thread([this, threadName] {
+            core::setCurrentThreadName(threadName);
+            loop();
+        }).detach();
     }
 
     static size_t onHeaderLine(char* buffer, size_t size, size_t count, void* user);
@@ -389,7 +393,7 @@ Engine& Engine::forBulk()
         if (!least || e->m_load < least->m_load)
             least = e;
     if (!least || (least->m_load > 0 && bulk.pool.size() < kMaxBulkEngines)) {
-        least = new Engine();
+        least = new Engine("http-bulk");
         bulk.pool.push_back(least);
     }
     return *least;

@@ -68,6 +68,14 @@ std::shared_ptr<Image> ImageRenderer::image() const
     return Image::fromSurface(copy, m_scale);
 }
 
+std::shared_ptr<Image> ImageRenderer::finishImage()
+{
+    cairo_surface_flush(m_impl->surface);
+    if (cairo_image_surface_get_format(m_impl->surface) != CAIRO_FORMAT_ARGB32)
+        return image();
+    return Image::fromSurface(cairo_surface_reference(m_impl->surface), m_scale);
+}
+
 namespace {
 struct ContextStack {
     std::vector<std::unique_ptr<ImageRenderer>> owned; // from beginImageContext

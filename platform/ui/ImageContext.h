@@ -27,6 +27,8 @@ public:
     double scale() const { return m_scale; }
     // A snapshot of what is drawn so far.
     std::shared_ptr<Image> image() const;
+    // What is drawn, handed over without a copy: draw nothing more through this renderer.
+    std::shared_ptr<Image> finishImage();
 
 private:
     struct Impl;

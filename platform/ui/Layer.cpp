@@ -6,6 +6,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -32,6 +33,7 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, size_t index)
     index = std::min(index, m_sublayers.size());
     m_sublayers.insert(m_sublayers.begin() + long(index), layer);
     layer->m_superlayer = this;
+    DisplayGeneration::changed();
 }
 
 void Layer::removeFromSuperlayer()
@@ -41,6 +43,7 @@ void Layer::removeFromSuperlayer()
     auto& list = m_superlayer->m_sublayers;
     list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& l) { return l.get() == this; }), list.end());
     m_superlayer = nullptr;
+    DisplayGeneration::changed();
 }
 
 void Layer::addAnimation(const LayerAnimation& animation, const std::string& key)
@@ -48,6 +51,7 @@ void Layer::addAnimation(const LayerAnimation& animation, const std::string& key
     auto copy = std::make_shared<LayerAnimation>(animation);
     if (copy->beginTime <= 0)
         copy->beginTime = core::now();
+    DisplayGeneration::changed();
     for (auto& [k, a] : m_animations) {
         if (k == key) {
             a = copy;
@@ -83,11 +87,14 @@ std::vector<std::string> Layer::animationKeys()
 
 void Layer::removeAnimationForKey(const std::string& key)
 {
-    std::erase_if(m_animations, [&](const auto& e) { return e.first == key; });
+    if (std::erase_if(m_animations, [&](const auto& e) { return e.first == key; }) > 0)
+        DisplayGeneration::changed();
 }
 
 void Layer::removeAllAnimations()
 {
+    if (!m_animations.empty())
+        DisplayGeneration::changed();
     m_animations.clear();
     if (m_view)
         m_view->dropAnimations(nullptr, true);
@@ -152,6 +159,8 @@ void Layer::render(GraphicsContext& ctx) const
     const double alpha = presentationValue("opacity", m_opacity, now);
     if (m_hidden || alpha <= 0)
         return;
+    if (std::any_of(m_animations.begin(), m_animations.end(), [now](const auto& e) { return !e.second->isFinished(now); }))
+        DisplayGeneration::drewMovingLayer();
     cairo_t* cr = ctx.cairo();
     ctx.save();
     ctx.translate(m_frame.midX(), m_frame.midY());

@@ -9,6 +9,7 @@
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Constraint.h"
+#include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -126,6 +127,7 @@ void View::setBounds(const Rect& bounds)
     const Size oldSize = m_bounds.size;
     animateChange(AnimatedProperty::Bounds, m_bounds, bounds);
     m_bounds = bounds;
+    DisplayGeneration::changed();
     if (!(oldSize == bounds.size)) {
         resizeSubviews(oldSize);
         setNeedsLayout();
@@ -141,6 +143,7 @@ void View::setCenter(Point center)
         return;
     animateChange(AnimatedProperty::Center, m_center, center);
     m_center = center;
+    DisplayGeneration::changed();
     frameDidChange();
 }
 
@@ -150,6 +153,7 @@ void View::setTransform(const AffineTransform& t)
         return;
     animateChange(AnimatedProperty::Transform, m_transform, t);
     m_transform = t;
+    DisplayGeneration::changed();
     frameDidChange();
 }
 
@@ -160,6 +164,7 @@ void View::setAlpha(double alpha)
         return;
     animateChange(AnimatedProperty::Alpha, m_alpha, alpha);
     m_alpha = alpha;
+    DisplayGeneration::changed();
 }
 
 void View::setHidden(bool hidden)
@@ -167,6 +172,7 @@ void View::setHidden(bool hidden)
     if (hidden == m_hidden)
         return;
     m_hidden = hidden;
+    DisplayGeneration::changed();
     if (hidden)
         endEditing(true);
 }
@@ -177,6 +183,7 @@ void View::setBackgroundColor(const Color& color)
         return;
     animateChange(AnimatedProperty::BackgroundColor, m_layer->backgroundColor(), color);
     m_layer->setBackgroundColor(color);
+    DisplayGeneration::changed();
 }
 
 void View::resizeSubviews(Size oldSize)
@@ -232,6 +239,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     auto keep = view;
+    DisplayGeneration::changed();
     if (view->m_superview == this) {
         auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
         const size_t old = size_t(it - m_subviews.begin());
@@ -352,6 +360,7 @@ void View::exchangeSubviews(size_t a, size_t b)
 {
     if (a < m_subviews.size() && b < m_subviews.size())
         std::swap(m_subviews[a], m_subviews[b]);
+    DisplayGeneration::changed();
 }
 
 void View::removeFromSuperview()
@@ -361,6 +370,7 @@ void View::removeFromSuperview()
     if (!parent)
         return;
     auto keep = selfPtr();
+    DisplayGeneration::changed();
     endEditing(true);
     willMoveToSuperview(nullptr);
     parent->willRemoveSubview(this);
@@ -400,6 +410,7 @@ void View::setNeedsLayout()
 {
     LM_ASSERT_MAIN();
     m_needsLayout = true;
+    DisplayGeneration::changed();
     scheduleUpdate();
 }
 
@@ -455,7 +466,23 @@ void View::setNeedsDisplay()
 {
     LM_ASSERT_MAIN();
     m_needsDisplay = true;
+    DisplayGeneration::changedWithin(*this);
     scheduleUpdate();
+}
+
+void DisplayGeneration::changedWithin(const View& view)
+{
+    LM_ASSERT_MAIN();
+    const auto window = view.window();
+    if (!window)
+        return; // not on screen; coming onto it changes everything anyway
+    // Content drawn a hair outside its bounds (antialiased edges) goes too.
+    constexpr double kOutset = 2;
+    const Rect inWindow = view.convertRect(view.bounds(), nullptr);
+    const Rect r{inWindow.x() + window->frame().x() - kOutset, inWindow.y() + window->frame().y() - kOutset,
+                 inWindow.width() + 2 * kOutset, inWindow.height() + 2 * kOutset};
+    s_damage = s_damage ? s_damage->unionWith(r) : r;
+    s_count.fetch_add(1, std::memory_order_relaxed);
 }
 
 void View::displaySubtree()
@@ -484,6 +511,9 @@ void View::renderInParent(GraphicsContext& ctx)
     double alpha = p.alpha;
     AffineTransform t = p.transform;
     if (m_layer->hasAnimations()) {
+        const auto& running = m_layer->m_animations;
+        if (std::any_of(running.begin(), running.end(), [now](const auto& e) { return !e.second->isFinished(now); }))
+            DisplayGeneration::drewMovingLayer();
         alpha = m_layer->presentationValue("opacity", alpha, now);
         const double angle = m_layer->presentationValue("transform.rotation.z", m_layer->presentationValue("transform.rotation", 0, now), now);
         const double scale = m_layer->presentationValue("transform.scale", 1, now);
@@ -519,11 +549,18 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
         display();
     }
     const Rect& b = p.bounds;
+    // Outside the part being drawn (a display redrawing only what changed) the view's own drawing
+    // is skipped; its subviews may reach out of its bounds, unless it clips them.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(ctx.cairo(), &x1, &y1, &x2, &y2);
+    const bool inClip = b.width() <= 0 || b.height() <= 0 || b.intersects({x1, y1, x2 - x1, y2 - y1});
+    if (!inClip && m_layer->masksToBounds())
+        return;
     ctx.save();
     if (m_layer->masksToBounds())
         m_layer->clipToShape(ctx, b);
-    m_layer->renderBackground(ctx, b, m_contentMode, p.background);
-    {
+    if (inClip) {
+        m_layer->renderBackground(ctx, b, m_contentMode, p.background);
         CurrentContextScope current(ctx);
         ctx.save();
         drawRect(ctx, b);
@@ -533,7 +570,8 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
         sub->renderInParent(ctx);
     ctx.restore();
-    m_layer->renderBorder(ctx, b);
+    if (inClip)
+        m_layer->renderBorder(ctx, b);
 }
 
 std::shared_ptr<Image> View::snapshot(double scale)
@@ -558,7 +596,7 @@ std::shared_ptr<Image> View::snapshot(const Rect& rect, double scale)
             renderContent(ctx, p);
         }
     }
-    return renderer.image();
+    return renderer.finishImage();
 }
 
 bool View::writePNG(const std::filesystem::path& path, double scale)

@@ -9,6 +9,7 @@
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 
@@ -66,10 +67,12 @@ Window::Window(const Rect& frame) : View(frame)
 {
     m_window = this;
     allWindows().push_back(this);
+    DisplayGeneration::changed();
 }
 
 Window::~Window()
 {
+    DisplayGeneration::changed();
     std::erase(allWindows(), this);
     m_window = nullptr;
 }

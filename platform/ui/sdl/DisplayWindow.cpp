@@ -1,16 +1,28 @@
 #include "platform/ui/sdl/DisplayWindow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <cairo.h>
 
 #include "platform/core/Assert.h"
+#include "platform/core/ThreadName.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DisplayGeneration.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
@@ -31,6 +43,10 @@ double steadySeconds()
 // Events handled in one turn at most, so a flood of motion never starves timers and replies.
 constexpr int kEventsPerTurn = 256;
 
+// While text input is on, the input method answers over its own connection, which the loop does
+// not wait on: it looks this often.
+constexpr core::Seconds kTextInputPace = 0.05;
+
 void endApplication()
 {
     auto& app = Application::shared();
@@ -39,7 +55,100 @@ void endApplication()
     core::RunLoop::main().stop();
 }
 
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
 } // namespace
+
+// Sleeps on the display's connection for the main loop, which sleeps on its own queue: when the
+// connection has something to read or the frame asked for is due, it posts one wake to the loop,
+// then waits until the display has looked again (watch()), so it never spins on unread events.
+// Made, armed and destroyed on the main thread; destroying it stops and joins the thread.
+class DisplayWindow::Watcher {
+public:
+    explicit Watcher(int fd)
+        : m_fd(fd)
+        , m_control(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Watcher()
+    {
+        {
+            std::lock_guard g(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_all();
+        signal();
+        m_thread.join();
+        ::close(m_control);
+    }
+
+    // Wake the loop when the connection has something, or at due (steady seconds) at the latest.
+    void arm(double due)
+    {
+        {
+            std::lock_guard g(m_mutex);
+            if (m_armed && m_due == due)
+                return;
+            m_armed = true;
+            m_due = due;
+        }
+        m_cv.notify_all();
+        signal(); // a sleeping watcher takes the new time
+    }
+
+private:
+    void signal()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(m_control, &one, sizeof one);
+    }
+
+    void run()
+    {
+        core::setCurrentThreadName("display-watch");
+        for (;;) {
+            double due = kNever;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [this] { return m_armed || m_quit; });
+                if (m_quit)
+                    return;
+                due = m_due;
+            }
+            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_control, POLLIN, 0}};
+            timespec timeout{};
+            const double wait = std::clamp(due - steadySeconds(), 0.0, 86400.0);
+            timeout.tv_sec = time_t(wait);
+            timeout.tv_nsec = long((wait - std::floor(wait)) * 1e9);
+            const int ready = ppoll(fds, 2, due == kNever ? nullptr : &timeout, nullptr);
+            if (ready > 0 && (fds[1].revents & POLLIN)) {
+                uint64_t drained = 0;
+                [[maybe_unused]] const ssize_t n = read(m_control, &drained, sizeof drained);
+                // Re-armed or told to stop: look at the state again, unless the display has news too.
+                if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+            }
+            {
+                std::lock_guard g(m_mutex);
+                m_armed = false;
+            }
+            core::RunLoop::main().post([] {});
+        }
+    }
+
+    const int m_fd;
+    const int m_control; // an eventfd that interrupts the watcher's sleep
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_armed = false;
+    double m_due = kNever;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+DisplayWindow::DisplayWindow() = default;
 
 std::unique_ptr<DisplayWindow> DisplayWindow::open(const Options& options, std::string* error)
 {
@@ -53,6 +162,8 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const Options& options, std::
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Until a GPU is known to be there: the window's surface is made when the first frame goes.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("no display: ") + SDL_GetError());
     // Without a desktop SDL falls back to drawing off screen, where no person would see it.
@@ -77,18 +188,29 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const Options& options, std::
     }
     // On until a text input is focused, so keys are not taken for an input method's composition.
     SDL_StopTextInput();
+    // A renderer on a software GL stack costs tens of megabytes and threads to show a bitmap
+    // that is drawn already; the software path copies it straight to the window.
+    display->m_stats.softwarePath = !display->hasHardwareRenderer();
+    if (!display->m_stats.softwarePath)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     display->m_input = std::make_unique<DisplayInput>(display->m_scale);
     display->m_onClose = options.onClose ? options.onClose : endApplication;
     const size_t pixels = size_t(display->m_width) * size_t(display->m_height);
     display->m_pixels.assign(pixels, 0);
     display->m_shown.assign(pixels, 0);
+    // Without a connection to wait on (another video driver), the loop looks at every refresh.
+    const int fd = display->connectionFd();
+    if (fd >= 0)
+        display->m_watcher = std::make_unique<Watcher>(fd);
     display->m_source = core::RunLoop::main().addSource([raw = display.get()](bool turnDidWork) { return raw->poll(turnDidWork); },
-                                                        kFrameInterval);
+                                                        fd >= 0 ? kNever : kFrameInterval);
+    display->watch();
     return display;
 }
 
 DisplayWindow::~DisplayWindow()
 {
+    m_watcher.reset();
     if (m_source)
         core::RunLoop::main().removeSource(m_source);
     if (m_textInput)
@@ -99,7 +221,7 @@ DisplayWindow::~DisplayWindow()
     SDL_Quit();
 }
 
-bool DisplayWindow::poll(bool turnDidWork)
+bool DisplayWindow::poll(bool)
 {
     if (m_closed)
         return false;
@@ -109,13 +231,36 @@ bool DisplayWindow::poll(bool turnDidWork)
         handled = handle(event) || handled;
     if (m_closed)
         return true;
-    if (turnDidWork || handled || Animator::shared().isAnimating())
+    // A turn that ran tasks but changed nothing on screen draws nothing.
+    if (handled || framesPending())
         m_dirty = true;
     followTextInput();
-    // At most one frame a refresh interval; an idle loop wakes within one to draw what is left.
+    // At most one frame a refresh interval; the loop wakes within one to draw what is left.
     if ((m_dirty || m_exposed) && steadySeconds() - m_lastFrame >= kFrameInterval)
         present();
-    return handled;
+    // Events read off the connection while drawing wait in the library's queue, where the
+    // connection no longer shows them: the loop must not sleep on them.
+    SDL_PumpEvents();
+    const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    watch();
+    return handled || queued;
+}
+
+void DisplayWindow::watch()
+{
+    if (!m_watcher || m_closed)
+        return;
+    double due = kNever;
+    if (m_dirty || m_exposed || framesPending())
+        due = m_lastFrame + kFrameInterval;
+    else if (m_textInput)
+        due = steadySeconds() + kTextInputPace;
+    m_watcher->arm(due);
+}
+
+bool DisplayWindow::framesPending() const
+{
+    return DisplayGeneration::current() != m_drawnGeneration || m_moving || Animator::shared().isAnimating();
 }
 
 bool DisplayWindow::handle(const SDL_Event& event)
@@ -192,6 +337,7 @@ void DisplayWindow::close()
     if (m_closed)
         return;
     m_closed = true;
+    m_watcher.reset();
     m_input->pointerLeft();
     SDL_HideWindow(m_window);
     core::RunLoop::main().removeSource(m_source);
@@ -223,41 +369,66 @@ void DisplayWindow::followTextInput()
 bool DisplayWindow::present()
 {
     LM_ASSERT_MAIN();
+    if (framesPending())
+        m_dirty = true;
     if (m_closed || (!m_dirty && !m_exposed))
         return false;
     const bool everything = m_exposed;
     m_dirty = m_exposed = false;
     m_lastFrame = steadySeconds();
-    render();
+    // Layout first: what it moves is part of this frame's damage.
+    const auto windows = Window::windows();
+    for (auto& window : windows)
+        if (!window->isHidden())
+            window->updateIfNeeded();
+    const auto damage = DisplayGeneration::takeDamage();
+    const bool whole = everything || !damage || m_moving || Animator::shared().isAnimating();
+    DisplayGeneration::takeMovingLayer();
+    render(windows, whole ? std::nullopt : damage);
+    m_drawnGeneration = DisplayGeneration::current();
+    m_moving = DisplayGeneration::takeMovingLayer();
     const int64_t changed = upload(everything);
     ++m_stats.frames;
     m_stats.lastChangedPixels = changed;
     return changed > 0;
 }
 
-// Every shown window, lowest level first, as writePNG draws each one, over black.
-void DisplayWindow::render()
+// Every shown window, lowest level first, as writePNG draws each one, over black, straight into
+// the frame; with a damaged rectangle (screen points), only that part.
+void DisplayWindow::render(const std::vector<std::shared_ptr<Window>>& windows, const std::optional<Rect>& damage)
 {
     cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(m_pixels.data()),
                                                                    CAIRO_FORMAT_ARGB32, m_width, m_height, m_width * 4);
     cairo_t* cr = cairo_create(surface);
+    if (damage) {
+        const double x0 = std::floor(damage->x() * m_scale), y0 = std::floor(damage->y() * m_scale);
+        const double x1 = std::ceil(damage->maxX() * m_scale), y1 = std::ceil(damage->maxY() * m_scale);
+        cairo_rectangle(cr, x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+        cairo_clip(cr);
+    }
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    m_stats.lastDrawnPixels = int64_t(std::lround((cx1 - cx0) * (cy1 - cy0)));
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    for (auto& window : Window::windows()) {
+    for (auto& window : windows) {
         if (window->isHidden())
             continue;
-        window->updateIfNeeded();
-        auto image = window->snapshot(m_scale);
-        if (!image || !image->surface())
-            continue;
         const Rect f = window->frame();
+        const Rect b = window->bounds();
         cairo_save(cr);
         cairo_translate(cr, f.x() * m_scale, f.y() * m_scale);
-        // A snapshot too large for its bitmap comes at a lower scale; it still covers the window.
-        const double s = m_scale / image->scale();
-        cairo_scale(cr, s, s);
-        cairo_set_source_surface(cr, image->surface(), 0, 0);
-        cairo_paint(cr);
+        cairo_scale(cr, m_scale, m_scale);
+        cairo_translate(cr, -b.x(), -b.y());
+        GraphicsContext ctx(cr);
+        if (window->alpha() < 1) {
+            cairo_push_group(cr);
+            window->render(ctx);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, window->alpha());
+        } else {
+            window->render(ctx);
+        }
         cairo_restore(cr);
     }
     cairo_destroy(cr);

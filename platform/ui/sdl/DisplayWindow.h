@@ -16,13 +16,20 @@ union SDL_Event;
 
 namespace ui {
 
+class Window;
+
 // The phone's screen on a desktop: an SDL window of the screen's size in points times a scale,
 // showing the drawing of the windows on screen (lowest level first), with the mouse and the
 // keyboard as touch panel and keyboard (see DisplayInput). Its events are a source of the main
-// run loop, so timers, animations and replies go on while it sits idle. After every turn that
-// did anything a frame is drawn, at most one a refresh interval; only the tiles that changed go
-// to the window. Closing the window ends the application in order (it leaves the foreground,
-// then terminates: delegate, notification, defaults saved) and stops the main loop.
+// run loop; a watcher thread sleeps on the display's connection and wakes the loop when an event
+// comes or a frame is due, so the loop sleeps until an event, a task or a timer, timers,
+// animations and replies go on while the window sits idle, and an idle screen costs nothing. A
+// frame is drawn only after something on screen changed (or moves), at most one a refresh
+// interval, and only the damaged part when the changes were views redrawing their own content
+// (see DisplayGeneration); only the tiles that changed go to the window. Without a hardware renderer the bitmap
+// goes through SDL's software path, never a software GL stack. Closing the window ends the
+// application in order (it leaves the foreground, then terminates: delegate, notification,
+// defaults saved) and stops the main loop.
 //   std::string error;
 //   auto display = DisplayWindow::open({}, &error);   // null, with a reason, without a desktop
 //   core::RunLoop::main().run();
@@ -36,10 +43,12 @@ public:
         // Instead of ending the application (tests that keep the process).
         std::function<void()> onClose;
     };
-    // How many frames went to the window and how many pixels the last one changed.
+    // How many frames went to the window, how many pixels the last one drew and changed.
     struct Stats {
         int frames = 0;
+        int64_t lastDrawnPixels = 0;
         int64_t lastChangedPixels = 0;
+        bool softwarePath = false; // the bitmap reaches the window without a renderer
     };
 
     static std::unique_ptr<DisplayWindow> open(const Options& options, std::string* error = nullptr);
@@ -64,11 +73,20 @@ public:
     static constexpr int kTile = 64;
 
 private:
-    DisplayWindow() = default;
+    DisplayWindow();
     bool poll(bool turnDidWork);
+    // Whether frames are still to come without any event: a change waiting for the next refresh,
+    // or something in motion.
+    bool framesPending() const;
+    // Has the watcher wake the loop when the connection has something or at the next frame due.
+    void watch();
+    // The display server's connection (-1 when there is none to wait on) and whether a GPU draws
+    // for this display (a render node, and direct rendering offered by the server).
+    int connectionFd() const;
+    bool hasHardwareRenderer() const;
     bool handle(const SDL_Event& event);
     void close();
-    void render();
+    void render(const std::vector<std::shared_ptr<Window>>& windows, const std::optional<Rect>& damage);
     int64_t upload(bool everything);
     void followTextInput();
 
@@ -80,11 +98,15 @@ private:
     std::function<void()> m_onClose;
     std::vector<uint32_t> m_pixels, m_shown; // the frame drawn, and what the window holds
     bool m_dirty = true;
+    uint64_t m_drawnGeneration = 0; // DisplayGeneration at the last frame
+    bool m_moving = false;         // the last frame showed a layer animation in motion
     bool m_exposed = true; // the window lost its contents: everything goes again
     bool m_closed = false;
     bool m_textInput = false;
     double m_lastFrame = -1; // steady seconds
     Stats m_stats;
+    class Watcher;
+    std::unique_ptr<Watcher> m_watcher; // null without a connection to wait on
 };
 
 } // namespace ui

@@ -12,7 +12,6 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/PendingWork.h"
 #include "platform/ui/Application.h"
@@ -20,47 +19,11 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "testing/DemoRoutes.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 
 namespace {
-
-// The demo platform's own values for the routes that read their address: its courses, lessons and
-// videos. A route missing here opens with its bare address, which must not fail either.
-const std::vector<std::pair<std::string, std::string>> kDemoAddresses = {
-    {"lm://courseDetail", "lm://courseDetail?courseId=1025"},
-    {"lm://download_course", "lm://download_course?courseId=1029"},
-    {"lm://webview", "lm://webview?url=https%3A%2F%2Fcourse.example.test%2Fservice%2Fchat&title=Demo"},
-    {"lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "lm://live/1025/102503/3"},
-    {"lm://category", "lm://category?category=1"},
-    {"lm://purchase", "lm://purchase?courseId=1024"},
-    {"lm://freeSubmit", "lm://freeSubmit?courseId=1026"},
-    {"lm://order_detail", "lm://order_detail?orderId=2026121320150018"},
-};
-
-std::string demoAddress(const std::string& pattern)
-{
-    for (const auto& [route, address] : kDemoAddresses)
-        if (route == pattern)
-            return address;
-    return pattern;
-}
-
-struct Route {
-    std::string pattern, className;
-};
-
-std::vector<Route> routes()
-{
-    std::vector<Route> all;
-    for (const char* map : {"URLMap", "ModalURLMap"}) {
-        const auto table = core::Bundle::main().propertyList(map);
-        if (table && table->is_object())
-            for (const auto& [pattern, cls] : table->items())
-                all.push_back({pattern, core::asText(cls)});
-    }
-    return all;
-}
 
 // Every name directly in a folder.
 std::set<std::string> entries(const std::filesystem::path& folder)
@@ -210,7 +173,7 @@ TEST_F(RouteSweepTest, EveryRouteOpensAndDrawsSignedOutAndSignedIn)
     ASSERT_TRUE(ui::Application::shared().launch(app));
     lmtest::UIDriver ui(app->window());
     settle(ui);
-    const auto all = routes();
+    const auto all = lmtest::demoRoutes();
     ASSERT_GT(all.size(), 20u);
 
     for (const bool signedIn : {false, true}) {
@@ -220,8 +183,7 @@ TEST_F(RouteSweepTest, EveryRouteOpensAndDrawsSignedOutAndSignedIn)
             PZLoginViewController::loadUserStatus();
             settle(ui);
         }
-        for (const auto& [pattern, className] : all) {
-            const std::string address = demoAddress(pattern);
+        for (const auto& [pattern, className, address] : all) {
             SCOPED_TRACE((signedIn ? "signed in: " : "signed out: ") + address);
             const auto screen = WNavigator::navigator()->open(address, {}, false);
             // A class that is not built opens nothing; one that is must open.

@@ -6,11 +6,6 @@
 #include <vector>
 
 #include <cairo.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/frame/AppDelegate.h"
@@ -20,6 +15,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
@@ -27,12 +23,11 @@
 #include "demo/DemoPlatform.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
+#include "testing/VirtualDisplay.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 // Under the leak checker: SDL's desktop services (D-Bus, opened and dropped by libraries SDL
 // loads itself) leave allocations with no usable stack, which no suppression can name. The
@@ -44,79 +39,9 @@ extern "C" const char* __lsan_default_options()
 
 namespace {
 
-// Runs a program with arguments, no shell; answers its exit status (-1 when it cannot start).
-int runProgram(const std::vector<std::string>& args, pid_t* background = nullptr, const posix_spawn_file_actions_t* actions = nullptr)
+lmtest::VirtualDisplay& server()
 {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
-        return -1;
-    if (background) {
-        *background = pid;
-        return 0;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A virtual X server for the suite, on the first free display; empty reason when it runs.
-struct Xvfb {
-    pid_t pid = 0;
-    std::string display;
-    std::string failure;
-
-    void start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            failure = "no pipe";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int started = runProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1400x24", "-nolisten", "tcp"},
-                                       &pid, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (started != 0) {
-            close(fds[0]);
-            failure = "Xvfb is not installed (scripts/setup installs it)";
-            return;
-        }
-        // It writes its display number once it accepts clients.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) {
-            stop();
-            failure = "Xvfb did not start";
-            return;
-        }
-        display = ":" + number;
-    }
-
-    void stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = 0;
-    }
-};
-
-Xvfb& server()
-{
-    static Xvfb x;
+    static lmtest::VirtualDisplay x;
     return x;
 }
 
@@ -234,7 +159,7 @@ protected:
     {
         std::vector<std::string> all{"xdotool"};
         all.insert(all.end(), args.begin(), args.end());
-        ASSERT_EQ(runProgram(all), 0) << "xdotool is not installed (scripts/setup installs it)";
+        ASSERT_EQ(lmtest::runProgram(all), 0) << "xdotool is not installed (scripts/setup installs it)";
     }
     void clickAt(const ui::DisplayWindow& display, ui::Point point, int button = 1)
     {
@@ -367,4 +292,102 @@ TEST_F(DisplayWindowTest, OnlyTheTilesThatChangedReachTheWindow)
     ASSERT_TRUE(shown);
     EXPECT_LT(shown->pixel(40, 40).r, 0.01) << "the spot is black on the real window";
     EXPECT_GT(shown->pixel(100, 100).r, 0.99);
+}
+
+// Turns that run tasks and timers but change nothing on screen draw no frame; a change draws one.
+// A loop with nothing to do sleeps without limit, and a click on the window wakes it.
+TEST_F(DisplayWindowTest, TurnsThatChangeNothingDrawNothingAndAClickWakesTheSleepingLoop)
+{
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::white());
+    auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{100, 100, 120, 60});
+    button->setBackgroundColor(ui::Color::black());
+    int taps = 0;
+    button->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++taps; });
+    window->addSubview(button);
+    window->makeKeyAndVisible();
+    auto display = openDisplay([] {});
+    ASSERT_TRUE(display);
+    lmtest::UIDriver ui(window);
+    ui.runUntilIdle();
+    display->present();
+    const int frames = display->stats().frames;
+
+    for (int i = 0; i < 5; ++i)
+        loop().post([] {});
+    auto timer = core::Timer::schedule(0, false, [](core::Timer&) {});
+    ui.runUntilIdle();
+    loop().runOnce(0);
+    display->present();
+    EXPECT_EQ(display->stats().frames, frames) << "nothing changed, nothing drawn";
+
+    loop().post([&] { button->setAlpha(0.5); });
+    ui.runUntilIdle();
+    display->present();
+    EXPECT_EQ(display->stats().frames, frames + 1);
+
+    // Without the watcher the wait below would last an hour.
+    clickAt(*display, centre(button));
+    while (taps == 0)
+        loop().runOnce(3600);
+    EXPECT_EQ(taps, 1);
+}
+
+namespace {
+// A view whose content is one colour, changed through setNeedsDisplay only (as a video picture).
+class Swatch : public ui::View {
+public:
+    using ui::View::View;
+    void setColour(const ui::Color& colour)
+    {
+        m_colour = colour;
+        setNeedsDisplay();
+    }
+    void drawRect(ui::GraphicsContext& ctx, const ui::Rect& rect) override
+    {
+        ctx.setFillColor(m_colour);
+        ctx.fillRect(rect);
+    }
+
+private:
+    ui::Color m_colour = ui::Color::white();
+};
+} // namespace
+
+// New content in one view redraws only its part of the window (the rest stays as drawn); a change
+// of geometry redraws everything.
+TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
+{
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::white());
+    auto swatch = std::make_shared<Swatch>(ui::Rect{20, 20, 40, 30});
+    window->addSubview(swatch);
+    window->makeKeyAndVisible();
+    auto display = openDisplay([] {});
+    ASSERT_TRUE(display);
+    lmtest::UIDriver ui(window);
+    ui.runUntilIdle();
+    display->present();
+    const int64_t whole = int64_t(display->pixelWidth()) * display->pixelHeight();
+    EXPECT_EQ(display->stats().lastDrawnPixels, whole);
+
+    loop().post([&] { swatch->setColour(ui::Color::black()); });
+    ui.runUntilIdle();
+    display->present();
+    const double s = display->scale();
+    EXPECT_GT(display->stats().lastDrawnPixels, int64_t(40 * 30 * s * s));
+    EXPECT_LE(display->stats().lastDrawnPixels, int64_t(44 * 34 * s * s) + 1);
+    auto shown = grabWindow(display->nativeWindowId(), display->pixelWidth(), display->pixelHeight());
+    ASSERT_TRUE(shown);
+    EXPECT_LT(shown->pixel(int(40 * s), int(35 * s)).r, 0.01) << "the new content is on the window";
+    EXPECT_GT(shown->pixel(int(100 * s), int(100 * s)).r, 0.99) << "the rest is as it was";
+
+    loop().post([&] { swatch->setFrame({200, 200, 40, 30}); });
+    ui.runUntilIdle();
+    display->present();
+    EXPECT_EQ(display->stats().lastDrawnPixels, whole);
+    shown = grabWindow(display->nativeWindowId(), display->pixelWidth(), display->pixelHeight());
+    ASSERT_TRUE(shown);
+    EXPECT_GT(shown->pixel(int(40 * s), int(35 * s)).r, 0.99) << "the old place is cleared";
+    EXPECT_LT(shown->pixel(int(220 * s), int(215 * s)).r, 0.01);
 }

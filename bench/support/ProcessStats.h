@@ -1,0 +1,78 @@
+#pragma once
+
+// What this process costs, read from the kernel: memory, processor time, wake-ups and threads.
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace lmbench {
+
+// A "Field:  123 kB" line of a /proc status file, in kilobytes (-1 when absent).
+inline long statusValue(const char* file, const std::string& field)
+{
+    std::ifstream status(file);
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + field.size(), nullptr, 10);
+    return -1;
+}
+
+inline double residentMB() { return double(statusValue("/proc/self/status", "VmRSS:")) / 1024; }
+inline double peakResidentMB() { return double(statusValue("/proc/self/status", "VmHWM:")) / 1024; }
+// Restarts the peak from the current size.
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Processor time of the whole process (every thread, user and system), in seconds.
+inline double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of the calling thread, in seconds.
+inline double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// How often the calling thread went to sleep and was woken: an idle loop's wake-ups.
+inline long threadWakeups() { return statusValue("/proc/thread-self/status", "voluntary_ctxt_switches:"); }
+
+// The process's threads by name (as top -H shows them).
+inline std::map<std::string, int> threadsByName()
+{
+    std::map<std::string, int> names;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return names;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        ++names[name];
+    }
+    closedir(tasks);
+    return names;
+}
+
+inline int threadCount()
+{
+    int count = 0;
+    for (const auto& [name, n] : threadsByName())
+        count += n;
+    return count;
+}
+
+} // namespace lmbench
