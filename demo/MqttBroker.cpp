@@ -105,6 +105,7 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
     std::vector<MqttConnect> connects;
     std::vector<MqttPublish> publishes;
     int pings = 0;
+    std::vector<int> pubacks;
     int cleanDisconnects = 0;
     std::thread acceptor;
 
@@ -262,7 +263,13 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
             ++cleanDisconnects;
             return false;
         }
-        default: // PUBACK of our publishes and the rest
+        case 4: // PUBACK of one of our publishes
+            if (body.size() == 2) {
+                std::lock_guard g(mutex);
+                pubacks.push_back((uint8_t(body[0]) << 8) | uint8_t(body[1]));
+            }
+            return true;
+        default:
             return true;
         }
     }
@@ -506,6 +513,12 @@ int MqttBroker::pings() const
     return m_impl->pings;
 }
 
+std::vector<int> MqttBroker::pubacks() const
+{
+    std::lock_guard g(m_impl->mutex);
+    return m_impl->pubacks;
+}
+
 int MqttBroker::cleanDisconnects() const
 {
     std::lock_guard g(m_impl->mutex);
@@ -518,6 +531,7 @@ void MqttBroker::clearRecords()
     m_impl->connects.clear();
     m_impl->publishes.clear();
     m_impl->pings = 0;
+    m_impl->pubacks.clear();
     m_impl->cleanDisconnects = 0;
 }
 

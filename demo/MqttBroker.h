@@ -94,6 +94,9 @@ public:
     std::vector<MqttPublish> publishes(const std::string& topic) const;
     int openConnections() const;
     int pings() const;
+    // The packet ids the clients acknowledged (PUBACK) of the broker's QoS 1 publishes, in order;
+    // each connection numbers its publishes from 1.
+    std::vector<int> pubacks() const;
     int cleanDisconnects() const;
     void clearRecords();
 

@@ -166,10 +166,8 @@ void LMFeedBackController::commit()
     const std::string comment = m_queField->text();
     if (comment.empty())
         return refuse("请填写反馈内容");
-    if (LMFormPost::characterCount(comment) > kCommentLimit)
-        return refuse("反馈内容请不要超过" + std::to_string(kCommentLimit) + "字");
-    if (LMFormPost::characterCount(m_mailText->text()) > kFieldLimit || LMFormPost::characterCount(m_telText->text()) > kFieldLimit)
-        return refuse("联系方式和称呼请不要超过" + std::to_string(kFieldLimit) + "字");
+    if (comment.size() + m_mailText->text().size() + m_telText->text().size() > kFormBytesLimit)
+        return refuse("反馈内容过长，请删减后再提交");
 
     const std::string url = LMSettings::shared().text("feedbackRoot") + "/feedback?backurl=manual";
     const std::string product = LMFormPost::productType();

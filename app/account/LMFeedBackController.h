@@ -13,17 +13,17 @@
 
 // The feedback form behind "lm://feedback": the opinion (required), a contact and a name, posted
 // as a plain form to the feedback service without the common fields. The form moves up while
-// the keyboard would cover the input being edited. Texts keep any characters; each is limited in
-// length and an overlong one is refused with a hint naming the limit.
+// the keyboard would cover the input being edited. Texts keep any characters and any length a
+// person writes; only a form too big to be a message (pasted megabytes) is refused, with a hint.
 // Main thread only. A send started half a second after the tap is dropped when the screen has gone.
 class LMFeedBackController : public WViewController,
                              public ui::TextFieldDelegate,
                              public ui::TextViewDelegate,
                              public ui::AlertViewDelegate {
 public:
-    // Limits in characters.
-    static constexpr size_t kCommentLimit = 500;
-    static constexpr size_t kFieldLimit = 50;
+    // The most the three texts together may hold, in bytes: far beyond any written message, so
+    // it only keeps a huge paste from being held and sent.
+    static constexpr size_t kFormBytesLimit = 1 << 20;
 
     LMFeedBackController();
 

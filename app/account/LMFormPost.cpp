@@ -11,14 +11,6 @@ std::string productType()
     return "course." + core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")) + ".ios";
 }
 
-size_t characterCount(const std::string& text)
-{
-    size_t count = 0;
-    for (unsigned char c : text)
-        count += (c & 0xC0) != 0x80;
-    return count;
-}
-
 void send(const std::string& url, const core::Json& fields, std::vector<std::string> acceptableContentTypes,
           std::function<void()> succeeded)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,8 +12,6 @@ namespace LMFormPost {
 
 // "course.<short version>.ios".
 std::string productType();
-// Characters, not bytes, of a UTF-8 text.
-size_t characterCount(const std::string& text);
 // Posts the fields form-encoded; a reply of an acceptable type calls succeeded, anything else
 // shows the alert "反馈失败，请检查网络！".
 void send(const std::string& url, const core::Json& fields, std::vector<std::string> acceptableContentTypes,

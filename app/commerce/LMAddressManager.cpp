@@ -15,11 +15,18 @@ int successOf(const std::optional<core::Json>& reply) { return reply ? core::asI
 
 std::shared_ptr<LMAddressManager> LMAddressManager::sharedInstance()
 {
-    return core::ProcessLocal<core::LazyShared<LMAddressManager>>::get().get([] {
+    return core::ProcessLocal<core::LazyShared<LMAddressManager>, core::DependsOn<core::LazyShared<WUser>>>::get().get([] {
         auto manager = std::make_shared<LMAddressManager>();
+        manager->init();
         manager->updateAddressItem();
         return manager;
     });
+}
+
+void LMAddressManager::init()
+{
+    std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) { ++m_signIn; }));
 }
 
 void LMAddressManager::updateAddressItem()
@@ -45,11 +52,15 @@ void LMAddressManager::getAllAddressWithBlock(std::function<void(const AddressIt
 void LMAddressManager::load(std::function<void(bool)> done)
 {
     std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    const uint64_t signIn = m_signIn;
+    const std::string user = WUser::sharedInstance()->userID();
     LMHTTPManager::baseManager()->GET(
         "/user/address/getUserAllAddress.json", nullptr,
-        core::guarded(weak, [this, done = std::move(done)](auto&, const std::optional<core::Json>& reply, auto&) {
+        core::guarded(weak, [this, signIn, user, done = std::move(done)](auto&, const std::optional<core::Json>& reply, auto&) {
+            // Sent for the learner of an earlier sign-in: it is nobody's list now.
+            const bool current = signIn == m_signIn && user == WUser::sharedInstance()->userID();
             // Exactly 1: the list service answers other values for a session it does not know.
-            const bool loaded = reply && core::asInt(core::at(*reply, "success")) == 1;
+            const bool loaded = current && reply && core::asInt(core::at(*reply, "success")) == 1;
             if (loaded) {
                 AddressItems items;
                 if (auto models = WObject::arrayWithDicionaryArray<LMAddressCellItem>(core::at(*reply, "result")))

@@ -8,6 +8,7 @@
 
 #include "app/commerce/LMAddressCellItem.h"
 #include "app/kit/WObject.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Observable.h"
 
 // The learner's delivery addresses, loaded from the course site each launch and at every change
@@ -16,6 +17,8 @@
 //   m_lifetime += LMAddressManager::sharedInstance()->defaultAddressItem.subscribe([](auto& item) { ... });
 //   LMAddressManager::sharedInstance()->getAllAddressWithBlock([](auto& items) { ... });
 // Main thread only. Requests are not serialised: of two overlapping loads the later reply wins.
+// A load reply sent before the latest sign-in change (or for another learner) is dropped, so one
+// learner's addresses never become the next one's.
 class LMAddressManager : public WObject {
 public:
     // Nullopt while signed out, before the first load, and after a reply without a list.
@@ -44,5 +47,9 @@ public:
     std::shared_ptr<LMAddressCellItem> getAddressById(const std::string& addressId) const;
 
 private:
+    void init();
     void load(std::function<void(bool loaded)> done);
+
+    uint64_t m_signIn = 0; // sign-in changes heard
+    core::Lifetime m_lifetime;
 };

@@ -35,7 +35,7 @@ void LMFreeSubmitViewController::submit()
                                        submissionCompletion([](LMSubmitFormViewController& screen, const core::Json& reply) {
                                            // 1, "1" and true all read "1".
                                            if (core::asText(core::at(reply, "success")) != "1") {
-                                               screen.showHint(core::asText(core::at(reply, "info")), 1);
+                                               screen.showRefusal(core::at(reply, "info"));
                                                return;
                                            }
                                            PZLogEvent("Mobile_FreeAppliedNum");

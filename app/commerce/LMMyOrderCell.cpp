@@ -21,6 +21,9 @@ LM_REGISTER_CLASS(WTableViewCell, LMMyOrderCell);
 
 namespace {
 
+// No order costs more: a larger price is a broken reply, not an amount to take from the learner.
+constexpr double kMaxPayPrice = 1e9;
+
 std::shared_ptr<ui::Button> actionButton(const std::string& title, const ui::Color& color)
 {
     auto button = ui::Button::make(ui::ButtonType::Custom);
@@ -147,7 +150,12 @@ void LMMyOrderCell::continuePay()
     auto order = this->order();
     if (!order)
         return;
-    const int coins = static_cast<int>(std::ceil(order->payPrice));
+    const double price = order->payPrice;
+    if (!std::isfinite(price) || price < 0 || price > kMaxPayPrice) {
+        hint("订单金额有误，无法支付");
+        return;
+    }
+    const int64_t coins = core::clampToInt64(std::ceil(price));
     m_continueOrder = order;
     m_continueAlertView = std::make_shared<ui::AlertView>("确定继续支付吗", "继续支付将扣除您" + std::to_string(coins) + "学习币",
                                                           std::static_pointer_cast<LMMyOrderCell>(shared_from_this()), "确定",
@@ -255,7 +263,8 @@ void LMMyOrderCell::submit(const std::shared_ptr<LMOrderItem>& order)
                 return;
             }
             if (core::asInt(core::at(*reply, "status")) == 0) {
-                hint(core::asText(core::at(*reply, "error")));
+                const std::string refusal = core::asText(core::at(*reply, "error"));
+                hint(refusal.empty() ? "支付失败" : refusal);
                 return;
             }
             hint("支付成功");

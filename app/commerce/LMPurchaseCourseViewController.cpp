@@ -66,7 +66,7 @@ void LMPurchaseCourseViewController::submit(const LMSubmitCellItem& course, bool
         "course/app/appPaySubmit.json", {{"courseId", courseId()}, {"json", signUpText(*phone, course, addressObject)}},
         submissionCompletion([](LMSubmitFormViewController& screen, const core::Json& reply) {
             if (core::asInt(core::at(reply, "status")) == 0) {
-                screen.showHint(core::asText(core::at(reply, "error")), 1);
+                screen.showRefusal(core::at(reply, "error"));
                 return;
             }
             // The coins were spent.

@@ -44,6 +44,12 @@ void LMSubmitFormViewController::scrollView_didTriggerPullToRefresh(ui::ScrollVi
 
 void LMSubmitFormViewController::summaryFailed(const std::string& error) { showHint(error, 1); }
 
+void LMSubmitFormViewController::showRefusal(const core::Json& message)
+{
+    const std::string text = core::asText(message);
+    showHint(text.empty() ? "报名失败" : text, 1);
+}
+
 std::optional<std::string> LMSubmitFormViewController::boundPhoneOrHint()
 {
     std::string phone = WUser::sharedInstance()->cellphone();

@@ -35,6 +35,8 @@ public:
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
     // Runs "complete" (once, if given), then closes the screen.
     virtual void dismissSuccess();
+    // The server's refusal text as a hint; a refusal without one still says the sign-up failed.
+    void showRefusal(const core::Json& message);
 
 protected:
     // The form's rows for a summary.

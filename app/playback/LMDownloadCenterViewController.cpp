@@ -358,13 +358,13 @@ void LMDownloadCenterViewController::deleteSelected()
     for (const auto& row : rows)
         tasks.push_back(row->downloadTask.get());
     const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
-    // The manager's lock serialises these calls with the main thread's reads of its lists.
+    // The manager belongs to the main thread: each deletion hops there, one at a time.
     core::DispatchQueue::global().async([weak, rows = std::move(rows), tasks = std::move(tasks), manager = LMDownloadManager::sharedInstance()] {
         for (const auto& task : tasks) {
             if (!task)
                 continue;
             task->pause();
-            manager->deleteOperation(task);
+            core::dispatchMainSync([&] { manager->deleteOperation(task); });
         }
         core::dispatchMainSync(core::guarded(weak, [rows](LMDownloadCenterViewController& self) { self.finishDeletion(rows); }));
     });

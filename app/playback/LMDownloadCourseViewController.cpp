@@ -247,17 +247,21 @@ void LMDownloadCourseViewController::download()
     for (const auto& row : rows)
         row->subTitle = m_detailModel->courseTitle;
     const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
-    // The manager's lock serialises these calls with the main thread's reads of its lists.
+    // The manager belongs to the main thread: each add hops there, one lesson at a time, so the
+    // screen keeps drawing between them.
     core::DispatchQueue::global().async([weak, rows = std::move(rows), manager = LMDownloadManager::sharedInstance()] {
         bool leftOut = false;
-        for (const auto& row : rows) {
-            if (manager->downloadingItems().size() >= size_t(manager->maxDownloadingOperation())) {
-                leftOut = true;
-                continue;
-            }
-            manager->addOperationWithItem(row);
-            row->status.set(3); // lands on the main thread
-        }
+        for (const auto& row : rows)
+            core::dispatchMainSync([&] {
+                if (manager->downloadingItems().size() >= size_t(manager->maxDownloadingOperation())) {
+                    leftOut = true;
+                    return;
+                }
+                // A record the manager refuses is not downloading: its row shows what the
+                // manager holds of it instead.
+                const bool added = manager->addOperationWithItem(row) != nullptr;
+                row->status.set(added ? 3 : row->currentStatus());
+            });
         core::dispatchMainSync(core::guarded(weak, [leftOut](LMDownloadCourseViewController& self) {
             self.untickAll();
             self.hideLoading(true);

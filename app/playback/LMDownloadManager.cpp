@@ -11,12 +11,11 @@
 #include "app/playback/LMDatabase.h"
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMRecordModel.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessState.h"
-#include "platform/core/RunLoop.h"
 #include "platform/db/DatabaseQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -61,30 +60,19 @@ std::string lowercase(std::string text)
     return text;
 }
 
-// Whether a finished file is the one the record describes: its size when the record gives one,
-// its md5 (against the digest taken while it was written) when the record gives one.
-bool fileMatches(const fs::path& file, int64_t size, const std::string& md5, const std::string& digest)
+// The length the transfer announced (Content-Length or Content-Range) rules the size: the
+// record's size may be wrong while the host serves the file it means.
+bool sizeMatches(const fs::path& file, int64_t transferLength)
 {
     std::error_code ec;
     const auto length = fs::file_size(file, ec);
-    if (ec || (size > 0 && int64_t(length) != size))
-        return false;
-    return md5.empty() || (!digest.empty() && digest == lowercase(md5));
+    return !ec && (transferLength <= 0 || int64_t(length) == transferLength);
 }
 
 void removeFile(const fs::path& path)
 {
     std::error_code ec;
     fs::remove(path, ec);
-}
-
-// Hints and events belong to the main thread; callers on other threads post them there.
-void onMain(std::function<void()> task)
-{
-    if (core::RunLoop::isMainThread())
-        task();
-    else
-        core::dispatchMainAsync(std::move(task));
 }
 
 template <class List, class Op>
@@ -123,6 +111,7 @@ void setLMDownloadSelectionMode(bool on)
 std::shared_ptr<LMDownloadManager> LMDownloadManager::sharedInstance()
 {
     return core::ProcessLocal<core::LazyShared<LMDownloadManager>, core::DependsOn<net::Reachability>>::get().get([] {
+        LM_ASSERT_MAIN();
         auto manager = std::shared_ptr<LMDownloadManager>(new LMDownloadManager());
         manager->reload();
         manager->startObservingNetwork();
@@ -134,7 +123,7 @@ LMDownloadManager::LMDownloadManager() = default;
 
 std::shared_ptr<db::DatabaseQueue> LMDownloadManager::db()
 {
-    std::lock_guard g(m_lock);
+    LM_ASSERT_MAIN();
     if (m_dbOpened)
         return m_db;
     m_dbOpened = true;
@@ -154,7 +143,6 @@ std::shared_ptr<db::DatabaseQueue> LMDownloadManager::db()
 
 bool LMDownloadManager::execute(const char* sql, const std::vector<db::Value>& values)
 {
-    std::lock_guard g(m_lock);
     auto queue = db();
     if (!queue)
         return false;
@@ -192,7 +180,6 @@ void fillFromRow(LMDownloadOperation& op, const db::Row& row)
 
 void LMDownloadManager::reload()
 {
-    std::lock_guard g(m_lock);
     auto queue = db();
     if (!queue)
         return;
@@ -206,7 +193,7 @@ void LMDownloadManager::reload()
         const std::string name = row.text("name");
         const auto target = LMFileManager::sharedInstance()->mp4FilePathForName(name);
         // A row can only come from an add, which refuses such names; a damaged file gets no path outside the store.
-        if (!target || nameListedLocked(name))
+        if (!target || nameListed(name))
             continue;
         auto op = makeOperation(row.text("downloadUrl"), *target);
         fillFromRow(*op, row);
@@ -227,15 +214,8 @@ void LMDownloadManager::reload()
 
 void LMDownloadManager::startObservingNetwork()
 {
-    std::weak_ptr<LMDownloadManager> weakSelf = weak_from_this();
-    auto subscribe = core::guarded(weakSelf, [weakSelf](LMDownloadManager& self) {
-        self.m_reachability = net::Reachability::shared().subscribe(
-            core::guarded(weakSelf, [](LMDownloadManager& me, net::ReachabilityStatus status) { me.networkChanged(status); }));
-    });
-    if (core::RunLoop::isMainThread())
-        subscribe();
-    else
-        core::dispatchMainAsync(subscribe);
+    m_reachability = net::Reachability::shared().subscribe(
+        core::guarded(weak_from_this(), [](LMDownloadManager& me, net::ReachabilityStatus status) { me.networkChanged(status); }));
 }
 
 void LMDownloadManager::networkChanged(net::ReachabilityStatus status)
@@ -246,7 +226,6 @@ void LMDownloadManager::networkChanged(net::ReachabilityStatus status)
     if (!previous || *previous == status || !pausesDownloads(status))
         return;
     {
-        std::lock_guard g(m_lock);
         if (m_downloading.empty())
             return;
         for (const auto& op : m_downloading) {
@@ -274,7 +253,6 @@ void LMDownloadManager::enqueue(const Operation& operation)
 
 bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
 {
-    std::lock_guard g(m_lock);
     operation->setShouldOverwrite(true);
     operation->setComputesMD5(!operation->md5.empty());
     const std::string name = operation->fileName();
@@ -299,33 +277,29 @@ bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
     std::weak_ptr<LMDownloadOperation> weakOp = operation;
     // Progress is stored in steps of about 5 % of the file; memory follows every report.
     operation->setProgressCallback(
-        core::guarded(weakSelf, [weakSelf, weakOp, steps = LMDownloadProgressSteps()](int64_t, int64_t, int64_t, int64_t fileRead,
-                                                                                         int64_t fileExpected) mutable {
-            auto self = weakSelf.lock();
+        core::guarded(weakSelf, [weakOp, steps = LMDownloadProgressSteps()](LMDownloadManager& self, int64_t, int64_t, int64_t,
+                                                                               int64_t fileRead, int64_t fileExpected) mutable {
             auto op = weakOp.lock();
             if (!op)
                 return;
-            std::lock_guard g(self->m_lock);
-            // A file larger than its record can never pass the check: stop before it fills the disk.
-            if (op->size > 0 && (fileRead > op->size || fileExpected > op->size)) {
-                self->failOversized(op);
-                return;
-            }
             const auto writes = steps.report(fileRead, fileExpected);
-            if (writes.totalBytes) {
-                self->execute(kUpdateTotal, {fileExpected, op->fileName()});
+            if (writes.totalBytes || (fileExpected > 0 && fileExpected != op->totalBytes.get())) {
+                self.execute(kUpdateTotal, {fileExpected, op->fileName()});
                 op->totalBytes.set(fileExpected);
             }
             op->downloadedBytes.set(fileRead);
             if (writes.downloadedBytes)
-                self->execute(kUpdateDownloaded, {fileRead, op->fileName()});
+                self.execute(kUpdateDownloaded, {fileRead, op->fileName()});
         }));
+    operation->setDownloadAgainCheck([](const std::shared_ptr<net::DownloadOperation>& op) {
+        return downloadAgain(static_cast<LMDownloadOperation&>(*op));
+    });
     operation->setCompletion(
-        core::guarded(weakSelf, [weakSelf](const std::shared_ptr<net::DownloadOperation>& op) {
-            weakSelf.lock()->downloadSucceeded(std::static_pointer_cast<LMDownloadOperation>(op));
+        core::guarded(weakSelf, [](LMDownloadManager& self, const std::shared_ptr<net::DownloadOperation>& op) {
+            self.downloadSucceeded(std::static_pointer_cast<LMDownloadOperation>(op));
         }),
-        core::guarded(weakSelf, [weakSelf](const std::shared_ptr<net::DownloadOperation>& op, const net::Error& error) {
-            weakSelf.lock()->downloadFailed(std::static_pointer_cast<LMDownloadOperation>(op), error);
+        core::guarded(weakSelf, [](LMDownloadManager& self, const std::shared_ptr<net::DownloadOperation>& op, const net::Error& error) {
+            self.downloadFailed(std::static_pointer_cast<LMDownloadOperation>(op), error);
         }));
     return true;
 }
@@ -333,9 +307,9 @@ bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
 LMDownloadManager::Operation LMDownloadManager::addOperationWithRecordInfo(const std::shared_ptr<LMRecordModel>& record,
                                                                            const std::string& title, const std::string& subTitle)
 {
+    LM_ASSERT_MAIN();
     if (!record)
         return nullptr;
-    std::lock_guard g(m_lock);
     if (isDownloading(record->name) || hasDownloaded(record->name))
         return nullptr;
     const auto target = LMFileManager::sharedInstance()->mp4FilePathForName(record->name);
@@ -349,8 +323,8 @@ LMDownloadManager::Operation LMDownloadManager::addOperationWithRecordInfo(const
     op->courseId = record->courseId;
     op->lessonId = record->lessonId;
     op->md5 = record->md5;
-    op->expireTime = int64_t(record->expireTime);
-    op->lastModified = int64_t(record->lastModified);
+    op->expireTime = core::clampToInt64(record->expireTime);
+    op->lastModified = core::clampToInt64(record->lastModified);
     op->size = record->size;
     if (!updateDownloadDataWithTask(op))
         return nullptr;
@@ -370,9 +344,9 @@ LMDownloadManager::Operation LMDownloadManager::addOperationWithItem(const std::
 
 LMDownloadManager::Operation LMDownloadManager::resumeOperation(const Operation& operation)
 {
+    LM_ASSERT_MAIN();
     if (!operation)
         return nullptr;
-    std::lock_guard g(m_lock);
     auto queue = db();
     if (!queue)
         return nullptr;
@@ -399,9 +373,9 @@ LMDownloadManager::Operation LMDownloadManager::resumeOperation(const Operation&
 
 LMDownloadManager::Operation LMDownloadManager::redownloadOperation(const Operation& operation)
 {
+    LM_ASSERT_MAIN();
     if (!operation)
         return nullptr;
-    std::lock_guard g(m_lock);
     const std::string name = operation->fileName();
     const auto target = LMFileManager::sharedInstance()->mp4FilePathForName(name);
     if (!target)
@@ -444,9 +418,9 @@ void LMDownloadManager::unlistOthers(const std::string& name, const Operation& k
 
 bool LMDownloadManager::deleteOperation(const Operation& operation)
 {
+    LM_ASSERT_MAIN();
     if (!operation)
         return false;
-    std::lock_guard g(m_lock);
     operation->cancel();
     const std::string name = operation->fileName();
     const bool wasDownloaded = contains(m_downloaded, operation);
@@ -454,7 +428,7 @@ bool LMDownloadManager::deleteOperation(const Operation& operation)
     std::erase(m_downloaded, operation);
     std::erase(m_downloading, operation);
     // An operation already replaced by another of its name leaves the live one's files and row alone.
-    if (!wasDownloaded && !wasDownloading && nameListedLocked(name))
+    if (!wasDownloaded && !wasDownloading && nameListed(name))
         return true;
     if (wasDownloaded || (!wasDownloading && operation->completed.get()))
         removeFile(operation->targetPath());
@@ -463,24 +437,49 @@ bool LMDownloadManager::deleteOperation(const Operation& operation)
     return execute(kDelete, {name});
 }
 
+bool LMDownloadManager::downloadAgain(LMDownloadOperation& operation)
+{
+    // A digest that disagrees with the record gets one whole second download: a host that serves
+    // the same bytes twice serves the file it means, and the record is what is wrong.
+    const std::string& digest = operation.md5Hex();
+    if (operation.md5.empty() || digest.empty() || digest == lowercase(operation.md5) || !operation.firstDigest.empty())
+        return false;
+    operation.firstDigest = digest;
+    return true;
+}
+
+bool LMDownloadManager::fileIsGood(const LMDownloadOperation& operation)
+{
+    if (!sizeMatches(operation.targetPath(), operation.totalBytes.get()))
+        return false;
+    // The transfer digested the file as it wrote it, so the check reads nothing back.
+    const std::string& digest = operation.md5Hex();
+    if (operation.md5.empty() || digest == lowercase(operation.md5))
+        return true;
+    if (digest.empty() || digest != operation.firstDigest)
+        return false;
+    core::log(core::LogLevel::Warning, "downloads: lesson " + operation.lessonId + " of course " + std::to_string(operation.courseId) +
+                                           " came twice with md5 " + digest + " where its record says " + operation.md5 +
+                                           "; kept as the host serves it");
+    return true;
+}
+
 void LMDownloadManager::downloadSucceeded(const Operation& operation)
 {
-    // The transfer digested the file as it wrote it, so the check reads nothing back.
-    downloadVerified(operation, fileMatches(operation->targetPath(), operation->size, operation->md5, operation->md5Hex()));
+    downloadVerified(operation, fileIsGood(*operation));
 }
 
 void LMDownloadManager::downloadVerified(const Operation& operation, bool good)
 {
-    std::lock_guard g(m_lock);
     const std::string name = operation->fileName();
-    if (!isListedLocked(operation)) {
+    if (!isListed(operation)) {
         // Deleted or replaced while it was checked: a file nobody lists is a leftover.
-        if (!nameListedLocked(name))
+        if (!nameListed(name))
             removeFile(operation->targetPath());
         return;
     }
     if (!good) {
-        markFailedLocked(operation);
+        markFailed(operation);
         return;
     }
     logEvent("DownloadCompleteLesson", name);
@@ -497,7 +496,7 @@ void LMDownloadManager::downloadVerified(const Operation& operation, bool good)
     removeFile(operation->tempPath());
 }
 
-void LMDownloadManager::markFailedLocked(const Operation& operation)
+void LMDownloadManager::markFailed(const Operation& operation)
 {
     removeFile(operation->targetPath());
     operation->downloadedBytes.set(0);
@@ -507,9 +506,9 @@ void LMDownloadManager::markFailedLocked(const Operation& operation)
 
 void LMDownloadManager::failOperation(const Operation& operation)
 {
+    LM_ASSERT_MAIN();
     if (!operation)
         return;
-    std::lock_guard g(m_lock);
     if (!contains(m_downloading, operation))
         return;
     operation->cancel();
@@ -518,54 +517,42 @@ void LMDownloadManager::failOperation(const Operation& operation)
         operation->completed.set(false);
         execute(kMarkUnfinished, {operation->fileName()});
     }
-    markFailedLocked(operation);
-}
-
-void LMDownloadManager::failOversized(const Operation& operation)
-{
-    std::lock_guard g(m_lock);
-    operation->cancel(); // no byte reaches the partial file after this
-    if (!isListedLocked(operation))
-        return;
-    // The transfer may have ended and moved the file before this report arrived.
-    removeFile(operation->tempPath());
-    markFailedLocked(operation);
+    markFailed(operation);
 }
 
 void LMDownloadManager::downloadFailed(const Operation& operation, const net::Error& error)
 {
     if (error.code == net::ErrorCode::Cancelled)
         return;
-    std::lock_guard g(m_lock);
-    if (isListedLocked(operation))
+    if (isListed(operation))
         operation->failed.set(true);
 }
 
-bool LMDownloadManager::isListedLocked(const Operation& operation) const
+bool LMDownloadManager::isListed(const Operation& operation) const
 {
     return contains(m_downloading, operation) || contains(m_downloaded, operation);
 }
 
-bool LMDownloadManager::nameListedLocked(const std::string& name) const
+bool LMDownloadManager::nameListed(const std::string& name) const
 {
     return isDownloading(name) || hasDownloaded(name);
 }
 
 bool LMDownloadManager::hasDownloaded(const std::string& fileName) const
 {
-    std::lock_guard g(m_lock);
+    LM_ASSERT_MAIN();
     return std::any_of(m_downloaded.begin(), m_downloaded.end(), [&](const Operation& op) { return op->fileName() == fileName; });
 }
 
 bool LMDownloadManager::isDownloading(const std::string& fileName) const
 {
-    std::lock_guard g(m_lock);
+    LM_ASSERT_MAIN();
     return std::any_of(m_downloading.begin(), m_downloading.end(), [&](const Operation& op) { return op->fileName() == fileName; });
 }
 
 std::string LMDownloadManager::targetPathWith(const std::string& fileName) const
 {
-    std::lock_guard g(m_lock);
+    LM_ASSERT_MAIN();
     for (const auto& op : m_downloaded)
         if (op->fileName() == fileName)
             return op->targetPath().string();
@@ -574,13 +561,13 @@ std::string LMDownloadManager::targetPathWith(const std::string& fileName) const
 
 std::vector<LMDownloadManager::Operation> LMDownloadManager::downloadedItems() const
 {
-    std::lock_guard g(m_lock);
+    LM_ASSERT_MAIN();
     return m_downloaded;
 }
 
 std::vector<LMDownloadManager::Operation> LMDownloadManager::downloadingItems() const
 {
-    std::lock_guard g(m_lock);
+    LM_ASSERT_MAIN();
     return m_downloading;
 }
 
@@ -604,19 +591,17 @@ std::shared_ptr<ui::ViewController> LMDownloadManager::viewController() const
 
 void LMDownloadManager::showHint(const std::string& text, bool unlessDownloadCentre)
 {
-    onMain(core::guarded(weak_from_this(), [this, text, unlessDownloadCentre] {
-        auto screen = viewController();
-        if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(screen); navigation && unlessDownloadCentre)
-            screen = navigation->topViewController();
-        if (!screen)
-            return;
-        if (unlessDownloadCentre && core::ClassRegistry::nameOf(*screen) == "LMDownloadCenterViewController")
-            return;
-        ProgressHUD::showHint(*screen, text, 1);
-    }));
+    auto screen = viewController();
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(screen); navigation && unlessDownloadCentre)
+        screen = navigation->topViewController();
+    if (!screen)
+        return;
+    if (unlessDownloadCentre && core::ClassRegistry::nameOf(*screen) == "LMDownloadCenterViewController")
+        return;
+    ProgressHUD::showHint(*screen, text, 1);
 }
 
 void LMDownloadManager::logEvent(const std::string& event, const std::string& label)
 {
-    onMain([event, label] { PZLogManager::log(event, label); });
+    PZLogManager::log(event, label);
 }

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,13 +26,16 @@ class LMDownloadCourseItem;
 // download is keyed by its record name (the operation's fileName): the row of the table
 // "DownloadOperationList" in LMDB.sqlite, the file in the video folder and the argument of every
 // lookup. Transfers run five at a time; unfinished downloads come back paused after a restart; a
-// drop to no network or to cellular pauses them; a finished file is checked against the record's
-// size and md5 before it counts as downloaded, and a failed download is marked failed.
+// drop to no network or to cellular pauses them; a finished file is checked against the length
+// its transfer announced and the record's md5 before it counts as downloaded (a file whose md5
+// disagrees is downloaded once more, and kept when both downloads agree), and a failed download
+// is marked failed.
 //   LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(lesson->recordInfo, lessonTitle, courseTitle);
 //   if (manager->hasDownloaded(record->name)) play(manager->targetPathWith(record->name));
-// Any thread: one recursive lock serialises the lists and the database, so an observer that the
-// manager calls may call back into it; hints, events and the operations' callbacks run on the main
-// thread. Created on the main thread (the root tab creates it at launch); lives for the process.
+// Main thread only: the main thread owns the lists and the database connection, and callers on
+// other queues hop to it (core::dispatchMainSync), so no lock is held across calls. An observer
+// the manager calls may call back into it. Created on the main thread (the root tab creates it at
+// launch); lives for the process.
 class LMDownloadManager : public std::enable_shared_from_this<LMDownloadManager> {
 public:
     using Operation = std::shared_ptr<LMDownloadOperation>;
@@ -98,27 +100,28 @@ private:
     void downloadVerified(const Operation& operation, bool good);
     void downloadFailed(const Operation& operation, const net::Error& error);
     // Drops the finished file and the stored progress, and marks the operation failed.
-    void markFailedLocked(const Operation& operation);
-    // Stops a transfer that outgrew its record's size and drops what it wrote.
-    void failOversized(const Operation& operation);
+    void markFailed(const Operation& operation);
+    // Whether a finished transfer should run once more from the start (its digest disagrees with
+    // the record for the first time), and whether a finished file counts as downloaded.
+    static bool downloadAgain(LMDownloadOperation& operation);
+    static bool fileIsGood(const LMDownloadOperation& operation);
     // Drops every listed operation of that name but keep (cancelled), so one name never has two.
     void unlistOthers(const std::string& name, const Operation& keep);
 
     // Runs one statement on the table; false (and a warning) when it fails or the file is not open.
     bool execute(const char* sql, const std::vector<db::Value>& values);
-    bool isListedLocked(const Operation& operation) const;
-    bool nameListedLocked(const std::string& name) const;
+    bool isListed(const Operation& operation) const;
+    bool nameListed(const std::string& name) const;
 
     void showHint(const std::string& text, bool unlessDownloadCentre);
     static void logEvent(const std::string& event, const std::string& label);
 
-    mutable std::recursive_mutex m_lock;
     std::vector<Operation> m_downloading;
     std::vector<Operation> m_downloaded;
     std::shared_ptr<net::OperationQueue> m_queue = net::OperationQueue::create(5);
     std::shared_ptr<db::DatabaseQueue> m_db;
     bool m_dbOpened = false;
-    std::optional<net::ReachabilityStatus> m_status; // the last status heard, main thread
+    std::optional<net::ReachabilityStatus> m_status; // the last status heard
     core::Subscription m_reachability;
 };
 

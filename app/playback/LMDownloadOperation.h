@@ -37,6 +37,8 @@ public:
     core::Observable<bool> isPause{false};
     // The transfer or the check of the finished file failed; a new operation restarts it.
     core::Observable<bool> failed{false};
+    // The digest of a whole download that disagreed with the record; the manager's, main thread.
+    std::string firstDigest;
 
 protected:
     LMDownloadOperation(net::HttpRequest request, std::filesystem::path targetPath, bool shouldResume);

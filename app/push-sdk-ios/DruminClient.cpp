@@ -26,6 +26,9 @@ const char* const kHistoryIndexKey = "DruminHistoryMessageIndex";
 const char* const kSdkVersion = "0.4.2";
 constexpr core::Seconds kRequestTimeout = 20;
 constexpr int64_t kMaxReconnectCount = 40;
+// A connection must stay up this long before the back-off starts again from nothing, so a broker
+// that accepts and then drops every connection sees the growing delays.
+constexpr core::Seconds kStableConnection = 60;
 
 std::string builtInHost()
 {
@@ -143,7 +146,7 @@ DruminClient::~DruminClient()
 {
     m_observations.clear();
     m_manuallyDisconnected = true;
-    for (auto* timer : {&m_reconnectTimer, &m_registering.timer, &m_binding.timer})
+    for (auto* timer : {&m_reconnectTimer, &m_stableTimer, &m_registering.timer, &m_binding.timer})
         if (*timer)
             (*timer)->invalidate();
     if (m_mosClient) {
@@ -216,7 +219,7 @@ void DruminClient::initReachable()
 
 void DruminClient::onReachable()
 {
-    if (m_longConnectionFlag && !m_manuallyDisconnected && !m_inBackground)
+    if (m_longConnectionFlag && !m_manuallyDisconnected)
         connect();
 }
 
@@ -238,6 +241,9 @@ void DruminClient::disconnect(bool manually)
 {
     LM_ASSERT_MAIN();
     m_manuallyDisconnected = manually;
+    // The owner's disconnect ends every reconnect still waiting for its back-off.
+    if (manually)
+        cancelReconnect();
     if (m_connectStatus == Disconnected)
         return;
     if (m_lookupPending) {
@@ -256,7 +262,12 @@ void DruminClient::session(mqtt::Session& session, mqtt::StreamEvent event)
         return;
     if (event == mqtt::StreamEvent::Connected) {
         m_connectStatus = Connected;
-        m_reconnectTimes = 0;
+        if (m_stableTimer)
+            m_stableTimer->invalidate();
+        m_stableTimer = core::Timer::schedule(kStableConnection, false, core::guarded(weak_from_this(), [this](core::Timer& t) {
+            if (&t == m_stableTimer.get() && m_connectStatus == Connected)
+                m_reconnectTimes = 0;
+        }), m_runLoopMode);
         sendConnectEvent();
         tell([](DruminDelegate& d, DruminClient& c) { d.druminClientDidConnect(c, true); });
         return;
@@ -271,15 +282,16 @@ void DruminClient::handleNetworkError()
     else
         tell([](DruminDelegate& d, DruminClient& c) { d.druminClientDidDisconnect(c); });
     m_connectStatus = Disconnected;
+    if (m_stableTimer)
+        m_stableTimer->invalidate();
+    m_stableTimer.reset();
     for (Pending* pending : {&m_binding, &m_registering})
         if (pending->active) {
             if (pending->timer)
                 pending->timer->invalidate();
             finish(*pending, 700);
         }
-    // A close in the background is there to let the connection go: the return to the
-    // foreground connects again.
-    if (m_longConnectionFlag && net::Reachability::shared().isReachable() && !m_manuallyDisconnected && !m_inBackground)
+    if (m_longConnectionFlag && net::Reachability::shared().isReachable() && !m_manuallyDisconnected)
         scheduleReconnect();
     else
         m_reconnectTimes = 0;
@@ -299,6 +311,13 @@ void DruminClient::scheduleReconnect()
                                              m_runLoopMode);
 }
 
+void DruminClient::cancelReconnect()
+{
+    if (m_reconnectTimer)
+        m_reconnectTimer->invalidate();
+    m_reconnectTimer.reset();
+}
+
 void DruminClient::didReconnect(core::Timer& timer)
 {
     if (&timer != m_reconnectTimer.get())
@@ -309,10 +328,7 @@ void DruminClient::didReconnect(core::Timer& timer)
 
 void DruminClient::applicationEnterBackground()
 {
-    m_inBackground = true;
-    if (m_reconnectTimer)
-        m_reconnectTimer->invalidate();
-    m_reconnectTimer.reset();
+    cancelReconnect();
     if (m_lookupPending) {
         m_lookupPending = false;
         ++m_attempt;
@@ -326,7 +342,6 @@ void DruminClient::applicationEnterBackground()
 
 void DruminClient::applicationEnterForeground()
 {
-    m_inBackground = false;
     m_reconnectTimes = 0;
     if (m_connectStatus == Disconnected && net::Reachability::shared().isReachable() && m_longConnectionFlag && !m_manuallyDisconnected)
         connect();
@@ -617,5 +632,9 @@ void DruminClient::handleBroadcast(const core::Json& body, const std::string& ke
         m_broadcastMsgTimestamp.erase(key);
     else
         m_broadcastMsgTimestamp[key] = ts;
+    // Written at once; a whole-state write queued earlier in this turn carries the new map too,
+    // so it cannot put the old one back.
+    if (m_pendingSync)
+        (*m_pendingSync)[kBroadcastTimestampKey] = m_broadcastMsgTimestamp;
     core::UserDefaults::standard().setObject(m_broadcastMsgTimestamp, kBroadcastTimestampKey);
 }

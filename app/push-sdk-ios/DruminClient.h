@@ -96,6 +96,7 @@ private:
     void onUnReachable();
     void handleNetworkError();
     void scheduleReconnect();
+    void cancelReconnect();
     void didReconnect(core::Timer& timer);
     // A register or bind waiting for its answer, with its 20 s time-out.
     struct Pending {
@@ -130,6 +131,8 @@ private:
     core::Json m_userSignature = core::Json::object();
     int64_t m_reconnectTimes = 0;
     std::shared_ptr<core::Timer> m_reconnectTimer;
+    // Fires once a connection has lasted long enough to start the back-off again.
+    std::shared_ptr<core::Timer> m_stableTimer;
     Pending m_registering;
     Pending m_binding;
     std::vector<std::string> m_historyMsgId;
@@ -144,7 +147,6 @@ private:
     // A broker lookup is under way on a worker; the attempt counter tells a stale answer.
     bool m_lookupPending = false;
     uint64_t m_attempt = 0;
-    bool m_inBackground = false;
     bool m_lastReachable = false;
     std::vector<core::Subscription> m_observations;
     std::shared_ptr<core::Json> m_pendingSync; // the state the queued write will store

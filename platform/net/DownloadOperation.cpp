@@ -274,11 +274,16 @@ void DownloadOperation::setCompletion(Success success, Failure failure)
 
 void DownloadOperation::main()
 {
+    startTransfer(false);
+}
+
+void DownloadOperation::startTransfer(bool fromStart)
+{
     const fs::path temp = temporaryPath();
     std::error_code ec;
     fs::create_directories(temp.parent_path(), ec);
     int64_t offset = 0;
-    if (m_shouldResume && fs::is_regular_file(temp, ec))
+    if (!fromStart && m_shouldResume && fs::is_regular_file(temp, ec))
         offset = int64_t(fs::file_size(temp, ec));
     if (ec)
         offset = 0;
@@ -304,6 +309,7 @@ void DownloadOperation::letGoAtReset()
     m_success = nullptr;
     m_failure = nullptr;
     m_progress = nullptr;
+    m_again = nullptr;
     detachSink();
 }
 
@@ -375,17 +381,29 @@ void DownloadOperation::report(const std::shared_ptr<Sink>& sink, std::optional<
         m_success = nullptr;
         m_failure = nullptr;
         m_progress = nullptr;
+        m_again = nullptr;
         finish();
         return;
+    }
+    auto self = std::static_pointer_cast<DownloadOperation>(shared_from_this());
+    if (!error && sink && !isCancelled() && !isPaused() && m_again) {
+        // The check may pause or cancel us; then the operation ends as it would have.
+        auto again = m_again;
+        if (again(self) && !isCancelled() && !isPaused()) {
+            m_reported = false;
+            m_md5Hex.clear();
+            startTransfer(true);
+            return;
+        }
     }
     if (isCancelled())
         error = Error{ErrorCode::Cancelled, "cancelled"};
     m_response = std::move(head);
     m_error = error;
-    auto self = std::static_pointer_cast<DownloadOperation>(shared_from_this());
     auto success = std::move(m_success);
     auto failure = std::move(m_failure);
     m_progress = nullptr;
+    m_again = nullptr;
     finish();
     if (error) {
         if (failure)

@@ -51,6 +51,12 @@ public:
     // The finished file's MD5 in lower-case hex; "" unless computed (main thread, after success).
     const std::string& md5Hex() const { return m_md5Hex; }
 
+    // Asked on the main queue when a transfer has ended well, before the operation finishes (the
+    // file is at the target path and md5Hex() is its digest): true downloads the whole file once
+    // more, from the start, in the same operation, which then reports its progress from zero.
+    using Again = std::function<bool(const std::shared_ptr<DownloadOperation>& op)>;
+    void setDownloadAgainCheck(Again again) { m_again = std::move(again); }
+
     void setProgressCallback(Progress progress);
     void setCompletion(Success success, Failure failure);
 
@@ -73,6 +79,8 @@ private:
     friend class detail::InFlight<DownloadOperation>;
     // A process reset stops the transfer and lets the operation go: its report will never come.
     void letGoAtReset();
+    // One transfer into the temporary file: from its length, or from nothing.
+    void startTransfer(bool fromStart);
     void report(const std::shared_ptr<Sink>& sink, std::optional<Error> error, HttpResponse head);
     void reportProgress(const std::shared_ptr<Sink>& sink);
     std::shared_ptr<Sink> detachSink();
@@ -86,6 +94,7 @@ private:
     Progress m_progress;
     Success m_success;
     Failure m_failure;
+    Again m_again;
     HttpResponse m_response;
     std::optional<Error> m_error;
     std::mutex m_sinkMutex;

@@ -67,22 +67,24 @@ TEST_F(LMFeedBackControllerTest, TheFormGoesAsOnePlainFormPostKeepingEveryCharac
     EXPECT_NE(screen->navigationController(), nullptr) << "the form stays open";
 }
 
-TEST_F(LMFeedBackControllerTest, OnlyAnEmptyOrOverlongTextIsRefused)
+TEST_F(LMFeedBackControllerTest, OnlyAnEmptyOpinionOrAFormOfMegabytesIsRefused)
 {
     server.reply("POST", "course", "/feedback", Reply::text("ok", "text/html"));
     auto screen = open();
     struct Case {
         std::string comment, contact, expected; // "" expected: sent
     };
-    std::string longest;
-    for (size_t i = 0; i < LMFeedBackController::kCommentLimit; ++i)
-        longest += "字";
+    std::string long501;
+    for (size_t i = 0; i < 501; ++i)
+        long501 += "字";
     const Case cases[] = {
         {"", "", "请填写反馈内容"},
+        {"", "me@example.com", "请填写反馈内容"},
         {"   ", "", ""},
-        {longest, "", ""},
-        {longest + "字", "", "反馈内容请不要超过500字"},
-        {"好", std::string(51, '1'), "联系方式和称呼请不要超过50字"},
+        {long501, "", ""},
+        {"好", std::string(51, '1'), ""},
+        {std::string(LMFeedBackController::kFormBytesLimit, 'a'), "", ""},
+        {std::string(LMFeedBackController::kFormBytesLimit, 'a'), "1", "反馈内容过长，请删减后再提交"},
     };
     size_t sent = 0;
     for (const Case& c : cases) {

@@ -96,6 +96,19 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     ASSERT_TRUE(ui.tap(form->checkBtn()));
     EXPECT_TRUE(form->checkBtn()->isSelected());
 
+    // Refused: the form stays and can be sent again.
+    server.reply("GET", "course", kAdd, Reply::json({{"success", 0}}));
+    ASSERT_TRUE(ui.tap(form->addAddressButton()));
+    settle();
+    EXPECT_EQ(hint(*form), "添加失败");
+    EXPECT_TRUE(form->addAddressButton()->isEnabled());
+    EXPECT_EQ(completed, 0);
+    advance(1.1);
+    ui.runUntilIdle();
+    EXPECT_EQ(top(), form);
+    server.clearRequests();
+    form->hideLoading(false);
+
     server.reply("GET", "course", kAdd, Reply::json({{"success", 1}}));
     ASSERT_TRUE(ui.tap(form->addAddressButton()));
     EXPECT_FALSE(form->addAddressButton()->isEnabled()) << "no second save while one runs";

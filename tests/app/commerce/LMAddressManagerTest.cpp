@@ -141,6 +141,33 @@ TEST_F(LMAddressManagerTest, ASuccessWithoutAListClearsItAndReportsNothing)
     EXPECT_FALSE(store->getAddressById("1"));
 }
 
+// Learner A's load answers late: after A signed out, or after A signed out and B signed in. The
+// store stays empty, so A's default can never be the one B's paid sign-up sends.
+TEST_F(LMAddressManagerTest, ALoadReplySentBeforeASignInChangeIsDropped)
+{
+    for (bool nextSignsIn : {false, true}) {
+        SCOPED_TRACE(nextSignsIn ? "then B signs in" : "signed out");
+        auto store = loaded(core::Json::array({record("1", true)}));
+        store->getAllAddressWithBlock(nullptr);
+        settle();
+        ASSERT_TRUE(store->defaultAddressItem.get());
+        server.injectFault("course", lmdemo::Fault::stall(), 1, kList);
+        std::optional<Items> reported;
+        store->getAllAddressWithBlock([&](const Items& items) { reported = items; });
+        loop().runUntilIdle();
+        WUser::sharedInstance()->logout();
+        store->updateAddressItem();
+        if (nextSignsIn)
+            WUser::sharedInstance()->setUserID(core::Json("20260002"));
+        server.release();
+        settle();
+        ASSERT_TRUE(reported);
+        EXPECT_FALSE(*reported) << "no list reported";
+        EXPECT_FALSE(store->addressItems.get());
+        EXPECT_FALSE(store->defaultAddressItem.get());
+    }
+}
+
 TEST_F(LMAddressManagerTest, SetDefaultSendsTheRecordAndMovesTheFlagByIdentity)
 {
     // Two records with the same content: only the very object chosen becomes the default.

@@ -50,13 +50,19 @@ TEST_F(LMFreeSubmitViewControllerTest, TheFormIgnoresMaterialsAndAFailedSummaryK
 TEST_F(LMFreeSubmitViewControllerTest, OnlyASuccessThatReadsOneSignsUp)
 {
     struct Case {
-        Json success;  // null: the member is missing
+        Json success; // null: the member is missing
         bool signedUp;
+        Json info = nullptr; // the refusal's text; null: the member is missing
+        const char* hint = nullptr;
     };
-    const Case cases[] = {{1, true}, {"1", true}, {true, true}, {0, false}, {"0", false}, {false, false}, {2, false}, {nullptr, false}};
+    // A refusal without a text still says the sign-up failed.
+    const Case cases[] = {{1, true},  {"1", true}, {true, true}, {0, false, "名额已满", "名额已满"}, {"0", false, ""},
+                          {false, false}, {2, false}, {nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.success.dump());
-        Json reply = {{"info", "报名失败"}};
+        Json reply = Json::object();
+        if (!c.info.is_null())
+            reply["info"] = c.info;
         if (!c.success.is_null())
             reply["success"] = c.success;
         server.reply("POST", "course", kSubmitPath, lmdemo::Reply::json(reply));
@@ -65,7 +71,7 @@ TEST_F(LMFreeSubmitViewControllerTest, OnlyASuccessThatReadsOneSignsUp)
         open();
         auto nav = screen->navigationController();
         submit();
-        EXPECT_EQ(hint(*screen), c.signedUp ? "报名成功" : "报名失败");
+        EXPECT_EQ(hint(*screen), c.signedUp ? "报名成功" : c.hint ? c.hint : "报名失败");
         EXPECT_EQ(lmtest::eventsNamed("Mobile_FreeAppliedNum").size() - eventsBefore, c.signedUp ? 1u : 0u);
         advance(1);
         ui.runUntilIdle();

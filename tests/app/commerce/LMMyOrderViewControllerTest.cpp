@@ -1,3 +1,4 @@
+#include <limits>
 #include <mutex>
 
 #include "app/commerce/LMAccountManager.h"
@@ -197,7 +198,8 @@ TEST_F(LMMyOrderViewControllerTest, ContinuingPaysWithCoinsOrOpensTheRechargeScr
     Reply dropped = Reply::json({{"status", 1}});
     dropped.dropAfter = 0;
     for (const auto& c : {Case{9, Reply::json({{"status", 1}}), "", false, false}, Case{10, Reply::json({{"status", 0}, {"error", "订单已过期"}}), "订单已过期", true, false},
-                          Case{10, dropped, "支付失败", true, false}, Case{10, Reply::json({{"status", 1}}), "支付成功", true, true}}) {
+                          Case{10, Reply::json({{"status", 0}}), "支付失败", true, false}, Case{10, dropped, "支付失败", true, false},
+                          Case{10, Reply::json({{"status", 1}}), "支付成功", true, true}}) {
         SCOPED_TRACE(c.coins);
         manager->setCoin(c.coins);
         server.reply("GET", "course", kSubmit, c.reply);
@@ -239,6 +241,47 @@ TEST_F(LMMyOrderViewControllerTest, ContinuingPaysWithCoinsOrOpensTheRechargeScr
     alert()->tapButtonAtIndex(1);
     settle();
     EXPECT_TRUE(server.requests().empty());
+}
+
+// A price from the server that is no amount a learner can pay is refused before any alert: the
+// alert would otherwise ask for a wrapped or undefined number of coins.
+TEST_F(LMMyOrderViewControllerTest, APriceThatIsNoPayableAmountIsRefusedWithAHint)
+{
+    serve(1, false, 10);
+    auto screen = openList();
+    settle();
+    struct Case {
+        double price;
+        const char* message; // "" for the refusal hint
+    };
+    const Case cases[] = {
+        {3e9, ""},
+        {1e300, ""},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+        {std::numeric_limits<double>::infinity(), ""},
+        {-1, ""},
+        {2147483648.5, ""},
+        {999999999.01, "继续支付将扣除您1000000000学习币"},
+        {0, "继续支付将扣除您0学习币"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        std::static_pointer_cast<LMOrderItem>(screen->oneDItems()->items[0])->payPrice = c.price;
+        screen->hideLoading(false);
+        ASSERT_TRUE(ui.tap(firstCard()->continueButton()));
+        ui.runUntilIdle();
+        auto shown = alert();
+        if (*c.message) {
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->message(), c.message);
+            shown->tapButtonAtIndex(1);
+            ui.runUntilIdle();
+        } else {
+            EXPECT_FALSE(shown);
+            EXPECT_EQ(hint(*screen), "订单金额有误，无法支付");
+        }
+    }
+    EXPECT_EQ(requestCount(kSubmit), 0u);
 }
 
 TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccessTheSiteReports)
@@ -295,6 +338,23 @@ TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccess
         EXPECT_EQ(requestCount(kList), c.refreshed ? 1u : 0u);
         ui.runUntilIdle();
     }
+
+    // A lost survey answer cancels nothing and says so.
+    Reply lost = Reply::json({{"success", true}});
+    lost.dropAfter = 0;
+    server.reply("GET", "course", kAnswer, lost);
+    {
+        auto shown = survey();
+        ASSERT_TRUE(shown);
+        shown->tapButtonAtIndex(1);
+        settle();
+        ui.runUntilIdle();
+        EXPECT_EQ(requestCount(kAnswer), 1u);
+        EXPECT_EQ(requestCount(kCancel), 0u);
+        EXPECT_EQ(hint(*screen), "取消失败");
+        EXPECT_EQ(requestCount(kList), 0u);
+    }
+    server.reply("GET", "course", kAnswer, Reply::json({{"success", true}}));
 
     // A tap beside the survey closes it and cancels nothing.
     auto shown = survey();

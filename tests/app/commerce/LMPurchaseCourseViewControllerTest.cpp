@@ -193,6 +193,14 @@ TEST_F(LMPurchaseCourseViewControllerTest, ASignUpRunsCompleteOnceRefreshesCoins
     advance(2);
     EXPECT_EQ(nav->topViewController(), screen);
     EXPECT_EQ(completed, 0);
+    // Refused without a text: still a hint that says so.
+    for (const auto& refusal : {core::Json{{"status", 0}}, core::Json{{"status", 0}, {"error", ""}}}) {
+        replyToSubmission(lmdemo::Reply::json(refusal));
+        submit();
+        EXPECT_EQ(hint(*screen), "报名失败") << refusal.dump();
+        advance(2);
+        EXPECT_EQ(nav->topViewController(), screen);
+    }
 
     // Unreachable: a hint, and the form can be sent again.
     lmdemo::Reply dropped = lmdemo::Reply::json({{"status", 1}});

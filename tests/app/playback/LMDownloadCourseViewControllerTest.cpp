@@ -272,6 +272,26 @@ TEST_F(LMDownloadCourseViewControllerTest, ListedLessonsLeadToTheDownloadCentreA
     }
 }
 
+// A record the manager refuses (its name is not a plain file name) does not read as downloading.
+TEST_F(LMDownloadCourseViewControllerTest, ARefusedLessonDoesNotReadAsDownloading)
+{
+    lmdemo::LoopbackServer server;
+    server.start();
+    server.serveFile("cdn", "/files/a.mp4", std::string(1000, 'a'), lmdemo::FileFaults::heldAfter(10));
+    open(course(1, 1, {tab("课程表", {lesson("a.mp4", MB), lesson("../b.mp4", MB)})}));
+    tapLesson(0);
+    tapLesson(1);
+    ASSERT_TRUE(ui.tap(screen->downloadButton()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(alert());
+    ASSERT_TRUE(ui.tap(alert()->button2()));
+    ASSERT_TRUE(ui.runUntil([&] { return RouteTarget::opened.size() == 1; }));
+    ui.runUntilIdle();
+    EXPECT_EQ(lessons()[0]->status.get(), 3);
+    EXPECT_EQ(lessons()[1]->status.get(), 0) << "refused: not downloading, and it can be ticked again";
+    server.release();
+}
+
 namespace {
 
 // Course detail, picker and centre together, as the application routes them.

@@ -12,12 +12,14 @@
 #include "platform/core/Crypto.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/File.h"
+#include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "demo/DemoPlatform.h"
 #include "demo/LoopbackServer.h"
 #include "testing/DiscoverTestSupport.h"
 
@@ -361,21 +363,26 @@ TEST_F(LMDownloadManagerTest, MoreThanFiveDownloadsRunFiveAtATime)
     EXPECT_TRUE(manager()->downloadingItems().empty());
 }
 
-TEST_F(LMDownloadManagerTest, AFileThatFailsItsCheckIsAFailedDownloadThatATapRestarts)
+// The transfer's own length rules the size; a digest that disagrees with the record is downloaded
+// once more from the start, and the file is kept when both downloads agree.
+TEST_F(LMDownloadManagerTest, AFinishedFileIsCheckedAgainstItsTransferAndADisagreeingDigestIsDownloadedAgain)
 {
+    std::vector<std::string> logged;
+    core::Log::setSink([&](core::LogLevel, std::string_view line) { logged.emplace_back(line); });
     const std::string bytes = lessonBytes(70000);
     struct Case {
         const char* name;
         std::string md5;
         int64_t size;
-        bool good;
+        size_t requests;
     };
     const Case cases[] = {
-        {"md5-upper.mp4", [&] { auto h = core::Crypto::md5Hex(bytes); for (auto& c : h) c = char(std::toupper(c)); return h; }(), 70000, true},
-        {"no-md5.mp4", "", 0, true},
-        {"bad-md5.mp4", core::Crypto::md5Hex("other"), 70000, false},
-        {"bad-size.mp4", "", 69999, false},
-        {"far-too-big.mp4", "", 1000, false},
+        {"md5-upper.mp4", [&] { auto h = core::Crypto::md5Hex(bytes); for (auto& c : h) c = char(std::toupper(c)); return h; }(), 70000, 1},
+        {"no-md5.mp4", "", 0, 1},
+        {"size-one-off.mp4", core::Crypto::md5Hex(bytes), 70001, 1},
+        {"size-short.mp4", "", 69999, 1},
+        {"far-too-small.mp4", "", 1000, 1},
+        {"md5-wrong.mp4", core::Crypto::md5Hex("other"), 70000, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,14 +391,32 @@ TEST_F(LMDownloadManagerTest, AFileThatFailsItsCheckIsAFailedDownloadThatATapRes
         auto op = manager()->addOperationWithRecordInfo(record, "", "");
         ASSERT_TRUE(op);
         waitFor(op);
-        EXPECT_EQ(op->completed.get(), c.good);
-        EXPECT_EQ(op->failed.get(), !c.good);
-        EXPECT_EQ(manager()->hasDownloaded(c.name), c.good);
-        EXPECT_EQ(manager()->isDownloading(c.name), !c.good);
-        EXPECT_EQ(fs::exists(LMFileManager::sharedInstance()->mp4FileDirectory() / c.name), c.good) << "a bad file is not kept";
+        EXPECT_TRUE(op->completed.get());
+        EXPECT_TRUE(manager()->hasDownloaded(c.name));
+        EXPECT_EQ(readFile(LMFileManager::sharedInstance()->mp4FileDirectory() / c.name), bytes);
         EXPECT_FALSE(fs::exists(op->tempPath()));
-        EXPECT_EQ(rows(c.name)[0].int64("completed"), c.good ? 1 : 0);
+        EXPECT_EQ(rows(c.name)[0].int64("completed"), 1);
+        EXPECT_EQ(server.requests("cdn", "/files/" + std::string(c.name)).size(), c.requests);
     }
+    // The kept file is logged, by lesson and without the learner.
+    ASSERT_EQ(std::count_if(logged.begin(), logged.end(), [](const std::string& l) { return l.find("md5") != std::string::npos; }), 1);
+
+    // A host whose two downloads differ serves a broken file: it fails, and nothing is kept.
+    std::atomic<int> served = 0;
+    server.route("GET", "cdn", "/files/changing.mp4", [&](const lmdemo::RecordedRequest&) {
+        return lmdemo::Reply::text(lessonBytes(70000, ++served), "video/mp4");
+    });
+    auto record = lesson("unused.mp4", bytes, {}, core::Crypto::md5Hex("other"));
+    record->name = "changing.mp4";
+    record->downloadUrl = server.url("cdn", "/files/changing.mp4");
+    auto changing = manager()->addOperationWithRecordInfo(record, "", "");
+    ASSERT_TRUE(changing);
+    waitFor(changing);
+    EXPECT_TRUE(changing->failed.get());
+    EXPECT_EQ(served.load(), 2);
+    EXPECT_TRUE(manager()->isDownloading("changing.mp4"));
+    EXPECT_FALSE(fs::exists(LMFileManager::sharedInstance()->mp4FileDirectory() / "changing.mp4")) << "a bad file is not kept";
+    EXPECT_EQ(rows("changing.mp4")[0].int64("completed"), 0);
 
     // A transfer cut short fails too; the tap that restarts it continues from the partial file.
     auto dropped = manager()->addOperationWithRecordInfo(lesson("cut.mp4", bytes, lmdemo::FileFaults::droppedAfter(30000)), "", "");
@@ -470,9 +495,10 @@ TEST_F(LMDownloadManagerTest, ARedownloadDuringTheCompletionLeavesOneOperationAn
     EXPECT_EQ(rows("r.mp4").size(), 1u);
 }
 
-TEST_F(LMDownloadManagerTest, AddsFromBackgroundQueuesListEachNameOnce)
+TEST_F(LMDownloadManagerTest, AddsFromBackgroundQueuesHopToTheMainThreadAndListEachNameOnce)
 {
-    // As the picker adds a batch: here two batches of the same ten lessons race each other.
+    // As the picker adds a batch: here two batches of the same ten lessons race each other, each
+    // add run on the manager's own thread.
     struct Shared {
         std::vector<std::shared_ptr<LMRecordModel>> records;
         std::atomic<int> added = 0, batches = 0;
@@ -484,7 +510,7 @@ TEST_F(LMDownloadManagerTest, AddsFromBackgroundQueuesListEachNameOnce)
     for (int batch = 0; batch < 2; ++batch)
         core::DispatchQueue::global().async([shared, manager] {
             for (const auto& record : shared->records)
-                shared->added += manager->addOperationWithRecordInfo(record, "课", "课程") != nullptr;
+                core::dispatchMainSync([&] { shared->added += manager->addOperationWithRecordInfo(record, "课", "课程") != nullptr; });
             ++shared->batches;
         });
     runUntil([&] { return shared->batches == 2 && manager->downloadedItems().size() == 10; });
@@ -533,3 +559,32 @@ TEST_F(LMDownloadManagerTest, AnOperationAlreadyReplacedLeavesTheLiveOneOfItsNam
 }
 
 } // namespace
+
+namespace {
+class LMDownloadManagerDemoTest : public lmtest::Fresh {};
+} // namespace
+
+// The demo's lessons under records that are wrong about them: one byte off in size, a wrong md5.
+// Both lessons download, as the host serves them.
+TEST_F(LMDownloadManagerDemoTest, ALessonWhoseRecordIsWrongAboutItsSizeOrMd5StillDownloads)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    ASSERT_GE(demo.lessonRecords().size(), 2u);
+    auto sizeOff = WObject::create<LMRecordModel>(demo.lessonRecords()[0]);
+    sizeOff->size += 1;
+    auto md5Wrong = WObject::create<LMRecordModel>(demo.lessonRecords()[1]);
+    const std::string served = md5Wrong->md5;
+    md5Wrong->md5 = core::Crypto::md5Hex("not the lesson");
+    auto manager = LMDownloadManager::sharedInstance();
+    std::vector<Op> ops{manager->addOperationWithRecordInfo(sizeOff, "课", "课程"), manager->addOperationWithRecordInfo(md5Wrong, "课", "课程")};
+    ASSERT_TRUE(ops[0] && ops[1]);
+    runUntil([&] { return std::all_of(ops.begin(), ops.end(), [](const Op& op) { return op->completed.get() || op->failed.get(); }); }, 30);
+    for (const auto& op : ops) {
+        SCOPED_TRACE(op->fileName());
+        EXPECT_TRUE(op->completed.get());
+        EXPECT_TRUE(manager->hasDownloaded(op->fileName()));
+    }
+    EXPECT_EQ(core::Crypto::md5Hex(readFile(manager->targetPathWith(md5Wrong->name))), served);
+    EXPECT_EQ(int64_t(fs::file_size(manager->targetPathWith(sizeOff->name))), sizeOff->size - 1);
+}

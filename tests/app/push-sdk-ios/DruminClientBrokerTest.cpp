@@ -2,6 +2,7 @@
 
 #include "app/push-sdk-ios/DruminClient.h"
 #include "demo/MqttBroker.h"
+#include "platform/core/Random.h"
 #include "testing/Fresh.h"
 
 namespace {
@@ -24,20 +25,35 @@ struct Recorder : DruminDelegate {
     bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 };
 
-class DruminClientBrokerTest : public lmtest::Fresh {};
+class DruminClientBrokerTest : public lmtest::Fresh {
+protected:
+    void SetUp() override
+    {
+        Fresh::SetUp();
+        broker.start();
+        broker.servePush(kDomain, {});
+        recorder = std::make_shared<Recorder>();
+    }
+    // A long-connection client for the broker at host (the built-in name goes through discovery).
+    std::shared_ptr<DruminClient> makeClient(const std::optional<std::string>& host = "127.0.0.1")
+    {
+        auto client = DruminClient::initWithDelegate(recorder, std::nullopt, kDomain, "0123456789abcdef0123456789abcdef", "TOKEN");
+        client->setHost(host.value_or(client->host()), uint16_t(broker.port()));
+        client->useLongConnection();
+        return client;
+    }
+    long count(const std::string& line) const { return std::count(recorder->lines.begin(), recorder->lines.end(), line); }
+
+    lmdemo::MqttBroker broker;
+    std::shared_ptr<Recorder> recorder;
+};
 
 // The real MQTT library against the broker double: the built-in host goes through discovery
 // (which falls back to the stored loopback address), the session registers, binds, receives a
 // batch and acknowledges it, loses its connection and comes back with the connect report.
 TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
 {
-    lmdemo::MqttBroker broker;
-    broker.start();
-    broker.servePush(kDomain, {});
-    auto recorder = std::make_shared<Recorder>();
-    auto client = DruminClient::initWithDelegate(recorder, std::nullopt, kDomain, "0123456789abcdef0123456789abcdef", "TOKEN");
-    client->setHost(client->host(), uint16_t(broker.port()));
-    client->useLongConnection();
+    auto client = makeClient(std::nullopt);
 
     client->connect();
     EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
@@ -58,12 +74,16 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
     EXPECT_EQ(recorder->messages[0]["message"]["content"], R"({"value":{"type":1}})");
     EXPECT_EQ(broker.publishes(std::string(kDomain) + "/ack")[0].json(),
               (core::Json{{"user", "7"}, {"msgIds", "m1"}, {"types", "1"}, {"timestamp", "0"}}));
+    // Every QoS 1 publish of the broker (the connect report's, register's and bind's answers,
+    // then the batch) is acknowledged with its own packet id, in order.
+    runUntil([&] { return broker.pubacks().size() == 4; });
+    EXPECT_EQ(broker.pubacks(), (std::vector<int>{1, 2, 3, 4}));
 
     broker.clearRecords();
     broker.dropConnections();
     runUntil([&] { return recorder->has("disconnect"); });
     // The first loss reconnects at once.
-    runUntil([&] { return std::count(recorder->lines.begin(), recorder->lines.end(), "connect:YES") == 2; });
+    runUntil([&] { return count("connect:YES") == 2; });
     const std::string reconnectTopic = std::string(kDomain) + "/reconnect2";
     runUntil([&] { return !broker.publishes(reconnectTopic).empty(); });
     EXPECT_EQ(broker.publishes(reconnectTopic)[0].json()["users"], "pz.course:7:1700000100:sig");
@@ -82,6 +102,59 @@ TEST_F(DruminClientBrokerTest, AClientIdTheLibraryRefusesLeavesNoClient)
               nullptr);
     advance(1);
     EXPECT_TRUE(recorder->lines.empty());
+}
+
+// A broker that accepts every connection and closes it a moment later: the back-off grows from
+// one drop to the next instead of starting again at every acceptance.
+TEST_F(DruminClientBrokerTest, ABrokerThatAcceptsThenClosesSeesTheBackOffGrow)
+{
+    core::Random::setSource([] { return uint64_t(0); });
+    auto client = makeClient();
+    auto connects = [&] { return count("connect:YES"); };
+    auto drops = [&] { return count("disconnect"); };
+
+    client->connect();
+    runUntil([&] { return connects() == 1; });
+    broker.dropConnections();
+    runUntil([&] { return drops() == 1; });
+    // The first loss reconnects at once.
+    runUntil([&] { return connects() == 2; });
+    broker.dropConnections();
+    runUntil([&] { return drops() == 2; });
+    EXPECT_EQ(client->reconnectTimes(), 2);
+    EXPECT_EQ(client->connectStatus(), DruminClient::Disconnected);
+    advance(5.9);
+    EXPECT_EQ(client->connectStatus(), DruminClient::Disconnected);
+    advance(0.1);
+    EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
+    runUntil([&] { return connects() == 3; });
+    EXPECT_EQ(broker.connects().size(), 3u);
+    client->disconnect();
+}
+
+// A broker that stops answering after the connection: a pending register gets no answer and
+// ends with the time-out's code; the broker's return to service changes nothing afterwards.
+TEST_F(DruminClientBrokerTest, AStalledBrokerLeavesARegisterToItsTimeOut)
+{
+    auto client = makeClient();
+    client->connect();
+    runUntil([&] { return recorder->has("connect:YES"); });
+    runUntil([&] { return broker.pubacks().size() == 1; }); // the connect report's answer
+
+    broker.setStalled(true);
+    ASSERT_TRUE(client->registerDeviceWithProductVersion("2.0", "iPhone"));
+    advance(19.9);
+    loop().runUntilIdle();
+    EXPECT_FALSE(recorder->has("register:701"));
+    advance(0.1);
+    runUntil([&] { return recorder->has("register:701"); });
+    broker.setStalled(false);
+    // The register's late answer reaches the client (acknowledged) and changes nothing.
+    runUntil([&] { return broker.pubacks().size() == 2; });
+    loop().runUntilIdle();
+    EXPECT_EQ(count("register:701"), 1);
+    EXPECT_FALSE(recorder->has("register:200")) << "a late answer to a timed-out register is dropped";
+    client->disconnect();
 }
 
 } // namespace

@@ -193,10 +193,82 @@ TEST_F(DruminClientTest, ReconnectsWithAGrowingRandomBackOff)
     }
     EXPECT_EQ(client->reconnectTimes(), 40);
 
-    // A success starts the count again.
+    // A success starts the count again once the connection has lasted a minute.
     advance(245);
     session().accept();
+    EXPECT_EQ(client->reconnectTimes(), 40);
+    advance(59.9);
+    EXPECT_EQ(client->reconnectTimes(), 40);
+    advance(0.1);
     EXPECT_EQ(client->reconnectTimes(), 0);
+}
+
+// A broker that accepts each connection and drops it a moment later sees the growing delays,
+// not a reconnect at once every time.
+TEST_F(DruminClientTest, AConnectionDroppedSoonAfterItsAcceptanceKeepsTheBackOffGrowing)
+{
+    core::Random::setSource([] { return uint64_t(0); });
+    connected();
+    std::vector<double> waits;
+    for (int drop = 0; drop < 4; ++drop) {
+        const size_t before = session().connects().size();
+        advance(2);
+        session().fail(StreamEvent::Closed);
+        loop().runUntilIdle();
+        double waited = 0;
+        while (session().connects().size() == before && waited < 100) {
+            advance(1);
+            waited += 1;
+        }
+        waits.push_back(waited);
+        session().accept();
+    }
+    EXPECT_EQ(waits, (std::vector<double>{0, 6, 12, 18}));
+
+    // A connection that lasted a minute starts the count again: the next drop reconnects at once.
+    advance(60);
+    const size_t before = session().connects().size();
+    session().fail(StreamEvent::Closed);
+    loop().runUntilIdle();
+    EXPECT_EQ(session().connects().size(), before + 1);
+}
+
+TEST_F(DruminClientTest, AManualDisconnectCancelsAPendingReconnect)
+{
+    connected();
+    session().fail(StreamEvent::Closed); // the first loss reconnects at once
+    loop().runUntilIdle();
+    session().fail(StreamEvent::Error); // the second waits 6 to 11 s
+    ASSERT_EQ(client->connectStatus(), DruminClient::Disconnected);
+    const size_t before = session().connects().size();
+    client->disconnect();
+    advance(600);
+    EXPECT_EQ(session().connects().size(), before);
+    EXPECT_EQ(client->connectStatus(), DruminClient::Disconnected);
+}
+
+// A targeted batch queues a write of the whole state; a broadcast in the same turn writes its
+// timestamp at once. The queued write must not put the old broadcast timestamp back, or the
+// next launch reports it and the server sends the broadcasts again.
+TEST_F(DruminClientTest, ABroadcastTimestampSurvivesATargetedBatchInTheSameTurn)
+{
+    connected();
+    client->bindUser("7", "e", "n", "s7");
+    receive("/bindack", {{"code", 200}});
+    receive("/broadcast", core::Json::array({{{"msgId", "b0"}, {"timestamp", 100}}}));
+    session().receive(kDomain + std::string("/specify"), core::toJsonText(core::Json::array({element("m1", "7", 300, 1)})));
+    session().receive(kDomain + std::string("/broadcast"), core::toJsonText(core::Json::array({{{"msgId", "b1"}, {"timestamp", 200}}})));
+    loop().runUntilIdle();
+    EXPECT_EQ(core::UserDefaults::standard().objectForKey("DruminBroadcastMsgTimestamp"), (core::Json{{"broadcast", 200}}));
+
+    client.reset();
+    client = make();
+    client->connect();
+    session().accept();
+    loop().runUntilIdle();
+    const auto reports = sent("/reconnect2");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(core::parseJson(reports[0]).value_or(core::Json())["broadcast"], "pz.course:200");
 }
 
 TEST_F(DruminClientTest, PendingRegisterAndBindAreAnsweredOnLossAndTimeOut)
@@ -419,21 +491,32 @@ TEST_F(DruminClientTest, OnlyTheLeadingDomainComesOffAndBadPayloadsAreDroppedWit
         EXPECT_THAT(line, testing::Not(testing::HasSubstr("msgId")));
 }
 
-TEST_F(DruminClientTest, TheBackgroundClosesTheConnectionAndTheForegroundReopensIt)
+TEST_F(DruminClientTest, TheBackgroundClosesTheConnectionAndTheCloseReconnects)
 {
     connected();
     client->registerDeviceWithProductVersion("2.0", "iPhone");
     ui::Application::shared().enterBackground();
     loop().runUntilIdle();
     EXPECT_EQ(calls->take(), (std::vector<std::string>{"disconnect", "register:700"}));
-    EXPECT_EQ(client->connectStatus(), DruminClient::Disconnected);
-    // Closed so that the connection is let go: no reconnect while in the background.
-    advance(600);
-    EXPECT_EQ(session().connects().size(), 1u);
-
-    ui::Application::shared().enterForeground();
+    // The close is a network error like any other: with the network there, it reconnects.
     EXPECT_EQ(session().connects().size(), 2u);
     EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
+
+    // Back in front with a connection under way: nothing more.
+    ui::Application::shared().enterForeground();
+    EXPECT_EQ(session().connects().size(), 2u);
+
+    // Closed in the background without the network: no reconnect; the foreground connects.
+    session().accept();
+    net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
+    ui::Application::shared().enterBackground();
+    loop().runUntilIdle();
+    advance(600);
+    EXPECT_EQ(session().connects().size(), 2u);
+    EXPECT_EQ(client->connectStatus(), DruminClient::Disconnected);
+    net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWiFi);
+    ui::Application::shared().enterForeground();
+    EXPECT_EQ(session().connects().size(), 3u);
 }
 
 TEST_F(DruminClientTest, ReachabilityChangesDisconnectAndReconnect)

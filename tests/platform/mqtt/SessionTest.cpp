@@ -107,6 +107,27 @@ TEST_F(SessionTest, ReportsHowAConnectionEnds)
     }
 }
 
+// The keep-alive runs on the MQTT library's own clock (and the library takes nothing below five
+// seconds), so this one waits about fifteen real seconds: an idle session pings, an answered ping
+// keeps the connection, and a broker that stops answering (stalled) ends it instead of leaving it
+// hanging.
+TEST_F(SessionTest, AnIdleSessionPingsAndAStalledBrokerEndsTheConnection)
+{
+    session = mqtt::Session::create(
+        {.clientId = "pz.course-DEVICE-2", .keepAlive = 5, .cleanSession = true, .will = std::nullopt, .tls = false});
+    session->setDelegate(recorder);
+    connect();
+    runUntil([&] { return broker.pings() >= 1; }, 20);
+    EXPECT_EQ(recorder->events.size(), 1u) << "an answered ping keeps the connection";
+    EXPECT_TRUE(session->isConnected());
+
+    broker.setStalled(true);
+    runUntil([&] { return recorder->events.size() == 2; }, 20);
+    EXPECT_NE(recorder->events[1], StreamEvent::Connected);
+    EXPECT_FALSE(session->isConnected());
+    broker.setStalled(false);
+}
+
 TEST_F(SessionTest, ARefusedConnectIsReported)
 {
     broker.setConnackCode(5);

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -105,6 +106,35 @@ TEST_F(DownloadOperationTest, PausedDownloadResumesWithAByteRangeAndAppends)
     for (const auto& r : reports)
         sum += r.bytes;
     EXPECT_EQ(sum, int64_t(file.size() - firstPart)) << "chunks add up to the transfer";
+}
+
+// A caller that asks for the file again gets a whole second download, from the start and in the
+// same operation, with the digest of that download; it is asked after every good transfer.
+TEST_F(DownloadOperationTest, AnAgainCheckDownloadsTheWholeFileOnceMoreInTheSameOperation)
+{
+    const std::string first = makeBytes(200000), second = makeBytes(200001);
+    std::atomic<int> served = 0;
+    server.route("GET", "cdn", "/files/lesson.mp4", [&](const lmdemo::RecordedRequest&) {
+        return lmdemo::Reply::text(++served == 1 ? first : second, "video/mp4");
+    });
+    auto op = makeDownload();
+    std::vector<std::string> digests;
+    op->setDownloadAgainCheck([&](const std::shared_ptr<DownloadOperation>& o) {
+        digests.push_back(o->md5Hex());
+        EXPECT_EQ(fs::file_size(target), digests.size() == 1 ? first.size() : second.size());
+        return digests.size() == 1;
+    });
+    op->start();
+    runUntil([&] { return ended(); });
+    ASSERT_EQ(successes, 1);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(digests, (std::vector<std::string>{core::Crypto::md5Hex(first), core::Crypto::md5Hex(second)}));
+    EXPECT_EQ(op->md5Hex(), core::Crypto::md5Hex(second));
+    EXPECT_TRUE(readFile(target) == second);
+    const auto sent = server.requests("cdn", "/files/lesson.mp4");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[1].headers.has("Range")) << "the second download starts from nothing";
+    EXPECT_EQ(reports.back().fileRead, int64_t(second.size()));
 }
 
 TEST_F(DownloadOperationTest, ServerAnswersDecideBetweenAppendRestartAndFailure)
