@@ -30,7 +30,7 @@ TEST(WebSourceTest, KeepsWhatIsShownAndDropsWhatWouldRun)
     EXPECT_EQ(source.text, "一 <二>\n物\n三\n四");
     EXPECT_EQ(source.stylesheets, (std::vector<std::string>{"/a.css"}));
     EXPECT_NE(source.html().find("<style>p > b { color: red }</style>"), std::string::npos) << "CSS is not escaped";
-    EXPECT_NE(source.html().find("<p class=\"x\">一 &lt;二&gt;</p>"), std::string::npos) << source.html;
+    EXPECT_NE(source.html().find("<p class=\"x\">一 &lt;二&gt;</p>"), std::string::npos) << source.html();
     for (const char* gone : {"script", "alert", "onclick", "onload", "iframe", "object", "icon"})
         EXPECT_EQ(source.html().find(gone), std::string::npos) << gone;
     EXPECT_FALSE(source.truncated);
