@@ -121,3 +121,22 @@ TEST(WebSourceTest, ALongBodyComesInPartsCutBetweenBlocks)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(count(all, "<p>" + std::to_string(i) + "</p>"), 1u) << "every block once";
 }
+
+TEST(WebSourceTest, DeepNestingIsCutBeforeParsing)
+{
+    // Parsing time grows with the square of the nesting: a hundred thousand open elements once
+    // held a page for minutes.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<div><span><b>";
+    const auto source = WebSource::parse("<script>if (a<b) x('</div>')</script>" + deep + "底");
+    EXPECT_EQ(source.text, "底");
+    EXPECT_EQ(count(source.html(), "<div>"), 14u) << "the laid-out copy nests no deeper than its bound";
+
+    // Tags that close themselves and those a page may leave open are not counted.
+    std::string list = "<ul>";
+    for (int i = 0; i < 1000; ++i)
+        list += "<li><p>项" + std::to_string(i);
+    const auto items = WebSource::parse(list + "</ul>");
+    EXPECT_EQ(count(items.html(), "<li>"), 1000u);
+}
