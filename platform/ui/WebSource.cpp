@@ -124,6 +124,81 @@ std::string_view cutUtf8(std::string_view s, size_t max)
     return s.substr(0, end);
 }
 
+// Elements whose end tag a page must write: how deep they stand can be counted from the tags alone.
+bool needsEndTag(std::string_view name)
+{
+    static const std::string_view names[] = {"div", "span", "section", "article", "aside", "nav", "header", "footer", "main",
+                                             "blockquote", "ul", "ol", "dl", "table", "form", "center", "font", "b", "i", "u",
+                                             "em", "strong", "a", "small", "big", "s", "strike", "sub", "sup", "label", "code",
+                                             "tt", "nobr", "q", "cite", "abbr", "mark", "figure", "fieldset", "details", "object"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// The parser takes time by the square of how deep elements nest: before it runs, start tags of
+// such elements past maxDepth are dropped with their end tags. One pass over the bytes; text,
+// comments and the content of scripts and styles stay as they are.
+std::string boundNesting(std::string_view html, int maxDepth)
+{
+    std::string out;
+    out.reserve(html.size());
+    int depth = 0, dropped = 0;
+    size_t i = 0;
+    while (i < html.size()) {
+        const size_t lt = html.find('<', i);
+        if (lt == std::string_view::npos || lt + 1 >= html.size()) {
+            out += html.substr(i);
+            break;
+        }
+        out += html.substr(i, lt - i);
+        if (html.compare(lt, 4, "<!--") == 0) {
+            const size_t end = html.find("-->", lt + 4);
+            const size_t stop = end == std::string_view::npos ? html.size() : end + 3;
+            out += html.substr(lt, stop - lt);
+            i = stop;
+            continue;
+        }
+        const bool closing = html[lt + 1] == '/';
+        size_t n = lt + 1 + (closing ? 1 : 0);
+        size_t e = n;
+        while (e < html.size() && e - n < 16 && std::isalnum(static_cast<unsigned char>(html[e])))
+            ++e;
+        const size_t gt = html.find('>', e);
+        if (e == n || gt == std::string_view::npos) {
+            out += '<';
+            i = lt + 1;
+            continue;
+        }
+        const std::string name = lower(html.substr(n, e - n));
+        const std::string_view tag = html.substr(lt, gt + 1 - lt);
+        i = gt + 1;
+        if (!closing && (name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp")) {
+            // Raw text: up to its own end tag.
+            size_t stop = html.find("</", i);
+            while (stop != std::string_view::npos && lower(html.substr(stop + 2, name.size())) != name)
+                stop = html.find("</", stop + 2);
+            stop = std::min(stop, html.size());
+            out += tag;
+            out += html.substr(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (!needsEndTag(name) || (!closing && tag.size() > 1 && tag[tag.size() - 2] == '/')) {
+            out += tag;
+        } else if (!closing) {
+            if (depth >= maxDepth)
+                ++dropped;
+            else
+                ++depth, out += tag;
+        } else if (dropped > 0) {
+            --dropped;
+        } else {
+            depth = std::max(0, depth - 1);
+            out += tag;
+        }
+    }
+    return out;
+}
+
 struct Walker {
     Walker(const WebSourceLimits& l, WebSource& o) : limits(l), out(o)
     {
@@ -357,8 +432,9 @@ WebSource WebSource::parse(std::string_view html, const WebSourceLimits& limits)
     source.truncated = input.size() < html.size();
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // only the tree is wanted; error records would cost memory per fault
+    const std::string bounded = boundNesting(input, std::max(limits.maxDepth, 1) * 4);
     std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> output(
-        gumbo_parse_with_options(&options, input.data(), input.size()),
+        gumbo_parse_with_options(&options, bounded.data(), bounded.size()),
         [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });
     if (!output)
         return source;

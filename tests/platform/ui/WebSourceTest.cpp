@@ -30,7 +30,7 @@ TEST(WebSourceTest, KeepsWhatIsShownAndDropsWhatWouldRun)
     EXPECT_EQ(source.text, "一 <二>\n物\n三\n四");
     EXPECT_EQ(source.stylesheets, (std::vector<std::string>{"/a.css"}));
     EXPECT_NE(source.html().find("<style>p > b { color: red }</style>"), std::string::npos) << "CSS is not escaped";
-    EXPECT_NE(source.html().find("<p class=\"x\">一 &lt;二&gt;</p>"), std::string::npos) << source.html;
+    EXPECT_NE(source.html().find("<p class=\"x\">一 &lt;二&gt;</p>"), std::string::npos) << source.html();
     for (const char* gone : {"script", "alert", "onclick", "onload", "iframe", "object", "icon"})
         EXPECT_EQ(source.html().find(gone), std::string::npos) << gone;
     EXPECT_FALSE(source.truncated);
@@ -120,4 +120,23 @@ TEST(WebSourceTest, ALongBodyComesInPartsCutBetweenBlocks)
     }
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(count(all, "<p>" + std::to_string(i) + "</p>"), 1u) << "every block once";
+}
+
+TEST(WebSourceTest, DeepNestingIsCutBeforeParsing)
+{
+    // Parsing time grows with the square of the nesting: a hundred thousand open elements once
+    // held a page for minutes.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<div><span><b>";
+    const auto source = WebSource::parse("<script>if (a<b) x('</div>')</script>" + deep + "底");
+    EXPECT_EQ(source.text, "底");
+    EXPECT_EQ(count(source.html(), "<div>"), 14u) << "the laid-out copy nests no deeper than its bound";
+
+    // Tags that close themselves and those a page may leave open are not counted.
+    std::string list = "<ul>";
+    for (int i = 0; i < 1000; ++i)
+        list += "<li><p>项" + std::to_string(i);
+    const auto items = WebSource::parse(list + "</ul>");
+    EXPECT_EQ(count(items.html(), "<li>"), 1000u);
 }
