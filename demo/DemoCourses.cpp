@@ -155,8 +155,11 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
             lesson.erase("day");
             lesson["startTime"] = at * 1000;
             lesson["updateTime"] = at * 1000;
-            first = first == 0 ? at : std::min(first, at);
-            last = std::max(last, at);
+            // The time text tells the schedule's span, not that of older recordings in later tabs.
+            if (firstTab) {
+                first = first == 0 ? at : std::min(first, at);
+                last = std::max(last, at);
+            }
             if (firstTab && listed.insert(lessonKey(lesson)).second)
                 course.lessons.push_back({core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")),
                                           core::asText(core::at(lesson, "lessonTitle")), at});

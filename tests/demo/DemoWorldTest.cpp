@@ -281,7 +281,14 @@ TEST_F(DemoWorldTest, LessonTimesAreTheCourseTextsClockInTheMachinesTimeZone)
         const double start = courses.lessonStart("1025", "102503-3");
         EXPECT_LE(start, core::now());
         EXPECT_GT(start, core::now() - 30 * 60);
-        EXPECT_NE(core::asText(courses.detail("1025")["courseTime"]).find(localClock(start * 1000)), std::string::npos);
+        const Json taught = courses.detail("1025");
+        EXPECT_NE(core::asText(taught["courseTime"]).find(localClock(start * 1000)), std::string::npos);
+        // The text spans the schedule, from its first lesson, not the older recordings of a later tab.
+        const time_t first = time_t(core::asDouble(taught["schedule"][0]["subList"][0]["subList"][0]["lesson"]["startTime"]) / 1000);
+        tm local{};
+        localtime_r(&first, &local);
+        EXPECT_TRUE(core::asText(taught["courseTime"]).starts_with(std::to_string(local.tm_mon + 1) + "月" + std::to_string(local.tm_mday) + "日-"))
+            << core::asText(taught["courseTime"]);
     }
 }
 
