@@ -114,7 +114,9 @@ void LMCourseDetailViewController::replaceTabRows(ui::TableView& table, int sect
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
     m_courseID = RouteQuery::text(query, "courseId").value_or("");
-    m_courseName = RouteQuery::text(query, "courseName").value_or("");
+    // A name is a text; a number there is no name.
+    const core::Value& name = core::at(query, "courseName");
+    m_courseName = name.type() == core::Value::Type::Text ? name.text() : std::string();
     setTitle(m_courseName.empty() ? "课程详情" : m_courseName);
 }
 

@@ -1,6 +1,7 @@
 #include "app/commerce/LMCourseRemindCellItem.h"
 #include "app/commerce/LMFreeSubmitViewController.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
+#include "app/kit/WNavigator.h"
 #include "platform/ui/NavigationController.h"
 #include "testing/SignUpTestSupport.h"
 
@@ -126,7 +127,7 @@ TEST_F(LMFreeSubmitViewControllerTest, TheCourseIdComesFromTheQueryOrTheAddressA
     };
     for (const auto& c : cases) {
         LMFreeSubmitViewController form;
-        form.initWithNavigatorURL(c.url, c.query);
+        form.initWithNavigatorURL(c.url, WNavigator::mergedQuery(c.url, c.query)); // as the navigator hands it
         EXPECT_EQ(form.courseId(), c.courseId) << c.url;
     }
 
