@@ -13,6 +13,10 @@
 #include "app/live/LMChatHistoryCellItem.h"
 #include "app/live/LMCourseSchedulePlayerController.h"
 #include "app/live/LMLocalPlayerViewController.h"
+#include "app/live/LMLiveChat.h"
+#include "app/live/LMLivePlayback.h"
+#include "app/live/LMLiveSession.h"
+#include "app/live/LMPlayerOverlay.h"
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMMediaPlayer.h"
 #include "app/playback/LMPlayBackTimeManager.h"
@@ -85,8 +89,8 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     EXPECT_EQ(engine()->url, std::filesystem::canonical(file).string());
     EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
     EXPECT_TRUE(ui.findText("第1课 发音"));
-    EXPECT_FALSE(screen->live());
-    EXPECT_FALSE(screen->sideView()->isHidden()) << "recorded form: rate and back ten seconds";
+    EXPECT_FALSE(screen->session().live());
+    EXPECT_FALSE(screen->overlay().sideView()->isHidden()) << "recorded form: rate and back ten seconds";
 
     auto first = requests("chatRecords");
     ASSERT_EQ(first.size(), 1u);
@@ -98,7 +102,7 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
         EXPECT_FALSE(first[0].params.count(live)) << live;
     auto wrapper = screen->prlmWrapper();
     ASSERT_TRUE(wrapper);
-    EXPECT_EQ(screen->currentIndex(), 50u);
+    EXPECT_EQ(screen->chat().historyCount(), 50u);
     EXPECT_TRUE(wrapper->hasMore());
 
     loadSecondPage(*screen, *wrapper);
@@ -107,13 +111,13 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     wrapper->setHasMore(true);
     screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
     settle();
-    EXPECT_EQ(screen->chatItems().size(), 62u);
+    EXPECT_EQ(screen->oneDItems()->items.size(), 62u);
     EXPECT_TRUE(wrapper->hasMore());
     server.reply("GET", "live", "/chatRecords", envelope({{"rows", 1}}));
     screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
     settle();
-    EXPECT_TRUE(screen->chatItems().empty());
-    EXPECT_EQ(screen->currentIndex(), 0u);
+    EXPECT_TRUE(screen->oneDItems()->items.empty());
+    EXPECT_EQ(screen->chat().historyCount(), 0u);
     EXPECT_FALSE(wrapper->hasMore());
 }
 
@@ -177,7 +181,7 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
     ui.runUntilIdle();
     settle();
     EXPECT_FALSE(onScreen(screen));
-    EXPECT_FALSE(screen->mediaPlayer());
+    EXPECT_FALSE(screen->playback().mediaPlayer());
     EXPECT_TRUE(requests("leave").empty()) << "a download tells the host nothing";
     EXPECT_EQ(LMPlayBackTimeManager::manager()->playBackTime(), 0);
     EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 300);
@@ -185,8 +189,8 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
 
     auto again = open<LMLocalPlayerViewController>("lm://local_player", {{"path", file}, {"courseId", "7"}});
     engine()->reportLoadState(media::LoadState::Playable);
-    ASSERT_TRUE(again->historyView());
-    EXPECT_EQ(again->historyView()->historyTime(), 300);
+    ASSERT_TRUE(again->overlay().historyView());
+    EXPECT_EQ(again->overlay().historyView()->historyTime(), 300);
     EXPECT_TRUE(ui.writePNG(home() / "local-replay.png"));
 }
 
