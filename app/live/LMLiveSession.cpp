@@ -120,8 +120,8 @@ void LMLiveSession::didHeartbeat(const std::optional<core::Json>& reply, const s
     if (error)
         return; // the heartbeats end; the class goes on
     const auto beat = WObject::create<HeartbeatItem>(core::at(reply.value_or(core::Json()), "value"));
-    // A reply without a sign proves nothing about another device: only a different sign ends the visit.
-    if (beat->sign && !isOwnSign(*beat->sign)) {
+    // The host holds this visit's sign; none, or another, means the visit is no longer this device's.
+    if (!beat->sign || !isOwnSign(*beat->sign)) {
         eject("已在其它端登录");
         return;
     }

@@ -247,8 +247,8 @@ TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
     const Case cases[] = {
         {"same sign", [&](const std::string& s) { return beat({{"t", 30}, {"sign", s}}); }, 30, false},
         {"foreign sign", [&](const std::string&) { return beat({{"t", 30}, {"sign", "0123456789ABCDEF0123456789ABCDEF"}}); }, std::nullopt, true},
-        {"missing sign", [&](const std::string&) { return beat({{"t", 30}}); }, 30, false},
-        {"no value", [](const std::string&) { return Reply::json(Json{{"issucc", 0}}); }, std::nullopt, false},
+        {"missing sign", [&](const std::string&) { return beat({{"t", 30}}); }, std::nullopt, true},
+        {"no value", [](const std::string&) { return Reply::json(Json{{"issucc", 0}}); }, std::nullopt, true},
         {"transport error", [](const std::string&) { return Reply::text("down", "text/plain", 502); }, std::nullopt, false},
         {"t = 0", [&](const std::string& s) { return beat({{"t", 0}, {"sign", s}}); }, 1, false},
         {"fractional t", [&](const std::string& s) { return beat({{"t", 2.7}, {"sign", s}}); }, 2, false},
@@ -265,6 +265,7 @@ TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
         settleInPlace();
         ASSERT_EQ(requests("heartbeat").size(), 1u);
         EXPECT_EQ(requests("heartbeat")[0].param("isLive"), "1");
+        EXPECT_EQ(bool(ui.findText("已在其它端登录")), c.ejected);
         if (c.next) {
             advance(*c.next - 0.25);
             settleInPlace();
