@@ -320,7 +320,9 @@ void LMLiveViewController::fetchInfo()
     PZPushClient::sharedInstance()->connectDruminClient();
     if (!m_session->hasIds()) {
         showHint("课程错误", 1);
-        _dismiss();
+        // Not while the view loads: the screen is being put in its place then, and a close
+        // from inside that would leave it shown.
+        m_calls->after(0, [this] { _dismiss(); });
         return;
     }
     m_session->enter([this](const auto& item, const core::Json& value) { entered(item, value); }, [this] { fetchInfoFail(); });
@@ -401,8 +403,11 @@ void LMLiveViewController::dismiss()
 void LMLiveViewController::_dismiss()
 {
     LM_ASSERT_MAIN();
-    if (m_calls->ended())
+    // Torn down already: a close that did not take still closes.
+    if (m_calls->ended()) {
+        closeScreen();
         return;
+    }
     m_playback->drop(false);
     m_calls->end();
     m_overlay->endNetworkReactions();
@@ -412,7 +417,33 @@ void LMLiveViewController::_dismiss()
     counter->stop();
     counter->setShowHistoryView(false);
     m_session->leave();
-    Navigation::pzDismissViewControllerAnimated(*this, true);
+    closeScreen();
+}
+
+void LMLiveViewController::closeScreen()
+{
+    auto self = selfAs<ui::ViewController>();
+    auto navigation = navigationController();
+    // What is presented over the class goes with it.
+    for (const auto& presenter : {std::static_pointer_cast<ui::ViewController>(navigation), self})
+        if (presenter && presenter->presentedViewController())
+            presenter->dismissViewControllerAnimated(false);
+    if (navigation) {
+        const auto stack = navigation->viewControllers();
+        const auto at = std::find(stack.begin(), stack.end(), self);
+        if (at != stack.end() && at != stack.begin()) {
+            // The screens pushed over the class close with it.
+            if (at + 1 == stack.end())
+                navigation->popViewControllerAnimated(true);
+            else
+                navigation->setViewControllers({stack.begin(), at}, true);
+            return;
+        }
+        if (at == stack.end())
+            return; // closed already
+    }
+    if (presentingViewController() || (navigation && navigation->presentingViewController()))
+        Navigation::pzDismissViewControllerAnimated(*this, true);
 }
 
 // MARK: chat

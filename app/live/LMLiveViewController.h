@@ -131,6 +131,9 @@ public:
 
 protected:
     LMDelayedCalls& delayedCalls() { return *m_calls; }
+    // Closes the screen itself wherever it sits in its stack, with whatever covers it; nothing
+    // once it is closed.
+    void closeScreen();
     // Reads the route's ids and texts; the query's values are texts or numbers.
     void readQuery(const core::ValueMap& query);
 

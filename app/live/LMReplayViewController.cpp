@@ -1,6 +1,5 @@
 #include "app/live/LMReplayViewController.h"
 
-#include "app/kit/UIViewController+Navigation.h"
 #include "app/live/LMDelayedCalls.h"
 #include "app/live/LMLivePlayback.h"
 #include "app/live/LMPlayerOverlay.h"
@@ -20,5 +19,5 @@ void LMReplayViewController::closeReplay()
     if (!playback().playUrl().empty())
         counter->recordingPlaybackTime(counter->playBackTime(), playback().playUrl());
     counter->stop();
-    Navigation::pzDismissViewControllerAnimated(*this, true);
+    closeScreen();
 }

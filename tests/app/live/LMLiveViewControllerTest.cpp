@@ -40,6 +40,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "testing/FakeMediaEngine.h"
@@ -940,4 +941,71 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
     screen->downloadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     EXPECT_EQ(lmtest::eventsNamed("LiveDownloadBtn").size(), 1u);
     EXPECT_TRUE(ui.findText("暂不提供下载"));
+}
+
+namespace {
+// A screen presented over the class.
+class PresentedProbe : public WViewController {};
+
+const Json kThreeAnswers{{"num", 3}, {"answers", {"a", "b", "c"}}};
+const char* const kForeignSign = "0123456789ABCDEF0123456789ABCDEF";
+
+bool inStack(const std::shared_ptr<ui::ViewController>& screen)
+{
+    auto navigation = screen->navigationController();
+    return navigation && std::find(navigation->viewControllers().begin(), navigation->viewControllers().end(), screen) !=
+                             navigation->viewControllers().end();
+}
+} // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, PresentedProbe);
+TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenOrAPresentedOne)
+{
+    WNavigator::navigator()->urlMap().add("lm://optimize_network", "OptimizeProbe");
+    const auto root = WNavigator::navigator()->visibleViewController();
+    entry(entryValue(true));
+
+    // The optimisation screen pushed over the class, then another device takes the class over.
+    open();
+    screen->optimizeNetworkBtn()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    ui.runUntilIdle();
+    auto probe = OptimizeProbe::last.lock();
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(WNavigator::navigator()->visibleViewController(), probe);
+    deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
+    advance(1);
+    ui.runUntilIdle();
+    EXPECT_FALSE(inStack(screen)) << "the class closed, not the screen on top";
+    EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    EXPECT_EQ(requests("leave").size(), 1u);
+
+    // A screen presented over the class, and the heartbeat's sign is another device's.
+    server.clearRequests();
+    open();
+    auto cover = std::make_shared<PresentedProbe>();
+    screen->presentViewController(cover, false);
+    ui.runUntilIdle();
+    server.reply("GET", "live", "/heartbeat", envelope({{"t", 30}, {"sign", kForeignSign}}));
+    advance(60);
+    settle();
+    advance(1);
+    ui.runUntilIdle();
+    EXPECT_FALSE(screen->presentedViewController()) << "what covered the class goes with it";
+    EXPECT_FALSE(inStack(screen));
+    EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    EXPECT_EQ(requests("leave").size(), 1u);
+}
+TEST_F(LMLiveViewControllerTest, AnAddressWithoutItsIdsLeavesTheRunningClient)
+{
+    const auto root = WNavigator::navigator()->visibleViewController();
+    auto opened = URLAction::open("lm://live?courseID=1024&lesson=1");
+    ASSERT_TRUE(opened);
+    ui.runUntilIdle();
+    settle();
+    advance(1);
+    ui.runUntilIdle();
+    EXPECT_TRUE(requests("validateAndEntry").empty());
+    EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    EXPECT_FALSE(inStack(opened));
+    EXPECT_FALSE(opened->isViewLoaded() && opened->view()->window()) << "no empty player left on screen";
 }
