@@ -242,7 +242,12 @@ ui::Rect LMLiveViewController::questionFrame() const
 {
     const ui::Rect player = m_overlay->playerView()->frame();
     const ui::Rect content = m_contentView->bounds();
-    return m_overlay->rotated() ? player : ui::Rect{0, player.maxY(), content.width(), std::max(0.0, content.height() - player.maxY())};
+    if (m_overlay->rotated())
+        return player;
+    // Down to the chat bar when it is shown, so the field keeps taking taps.
+    const auto bar = m_chat->chatBar();
+    const double bottom = bar->isHidden() ? content.height() : bar->frame().y();
+    return ui::Rect{0, player.maxY(), content.width(), std::max(0.0, bottom - player.maxY())};
 }
 
 void LMLiveViewController::touchDownAction()
@@ -530,7 +535,12 @@ void LMLiveViewController::showQuestion(const std::shared_ptr<LMChatCellItem>& i
     auto panel = std::make_shared<LMQuestionViewController>();
     panel->initWithQuestion(item->questionContent);
     auto panelView = panel->view();
-    m_contentView->addSubview(panelView);
+    // Never over the screen's alert: a question is no reason to hide an answer asked for.
+    const auto alert = m_overlay->alertView();
+    if (alert->superview() == m_contentView)
+        m_contentView->insertSubviewBelow(panelView, alert.get());
+    else
+        m_contentView->addSubview(panelView);
     // It follows the player area through later layouts, full screen included.
     panelView->setFrame(questionFrame());
     panel->setQuestionId(item->questionId);

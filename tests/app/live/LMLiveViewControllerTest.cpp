@@ -1009,3 +1009,35 @@ TEST_F(LMLiveViewControllerTest, AnAddressWithoutItsIdsLeavesTheRunningClient)
     EXPECT_FALSE(inStack(opened));
     EXPECT_FALSE(opened->isViewLoaded() && opened->view()->window()) << "no empty player left on screen";
 }
+TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheChatField)
+{
+    entry(entryValue(true));
+    open();
+    for (const char* answer : {"取消", "确定"}) {
+        SCOPED_TRACE(answer);
+        // Back asks first; a question arrives while the confirmation is up.
+        screen->dismiss();
+        ui.runUntilIdle();
+        deliver(Json::array({pushed("question", "1", {{"questionId", std::string("q-") + answer}}, kThreeAnswers)}));
+        loop().runUntilIdle();
+        ui.runUntilIdle();
+        ASSERT_TRUE(questionPanel(*screen));
+        ASSERT_TRUE(ui.tapText(answer)) << "the confirmation stays on top";
+        ui.runUntilIdle();
+        settle();
+        if (std::string(answer) == "取消") {
+            EXPECT_TRUE(onScreen());
+            EXPECT_FALSE(alertShown(*screen));
+            // The chat field takes taps while the panel is up.
+            auto field = screen->chat().chatBar()->textField();
+            ASSERT_TRUE(ui.tap(field));
+            ui.runUntilIdle();
+            EXPECT_TRUE(field->isFirstResponder());
+            field->resignFirstResponder();
+            ui.runUntilIdle();
+        } else {
+            EXPECT_FALSE(onScreen());
+            EXPECT_EQ(requests("leave").size(), 1u);
+        }
+    }
+}
