@@ -232,6 +232,9 @@ void LMLiveViewController::layoutBelowPlayer()
         const double below = (liveMode ? kChatBarHeight : 0) + m_keyboardHeight;
         tableView()->setFrame({0, top, W, std::max(0.0, H - top - below)});
     }
+    // The notice list lies over the table, whatever a turn did to its frame.
+    if (m_noticeViewController && m_noticeViewController->view()->superview() == m_contentView)
+        m_noticeViewController->view()->setFrame(tableView()->frame());
     if (pzNavigationBar())
         pzNavigationBar()->setFrame({0, 0, W, rotated ? 44.0 : 64.0});
     if (m_questionController && m_questionController->view()->superview() == m_contentView)

@@ -1041,3 +1041,46 @@ TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheCh
         }
     }
 }
+TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScreenOnEachTab)
+{
+    server.reply("GET", "live", "/allNotice", envelope(Json::array()));
+    entry(entryValue(true));
+    open();
+    auto toggle = [&] {
+        screen->overlay().bottomBar()->fullScreenToggle()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        ui.runUntilIdle();
+    };
+    auto frames = [&] {
+        std::vector<ui::Rect> f{screen->overlay().playerView()->frame(), screen->sectionItemCell()->frame(), screen->tableView()->frame(),
+                                screen->chat().chatBar()->frame()};
+        if (screen->noticeViewController()->view()->superview())
+            f.push_back(screen->noticeViewController()->view()->frame());
+        if (auto panel = questionPanel(*screen))
+            f.push_back(panel->view()->frame());
+        return f;
+    };
+    for (const char* tab : {"公告", "讨论区"}) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(ui.tapText(tab));
+        ui.runUntilIdle();
+        const auto portrait = frames();
+        toggle();
+        EXPECT_TRUE(screen->overlay().rotated());
+        toggle();
+        EXPECT_FALSE(screen->overlay().rotated());
+        EXPECT_EQ(frames(), portrait);
+        if (std::string(tab) == "公告") {
+            EXPECT_EQ(screen->noticeViewController()->view()->frame(), screen->tableView()->frame());
+        }
+    }
+    // The question panel as well.
+    deliver(Json::array({pushed("question", "1", {{"questionId", "q1"}}, kThreeAnswers)}));
+    loop().runUntilIdle();
+    ui.runUntilIdle();
+    ASSERT_TRUE(questionPanel(*screen));
+    const auto portrait = frames();
+    toggle();
+    toggle();
+    EXPECT_EQ(frames(), portrait);
+    EXPECT_TRUE(ui.writePNG(home() / "after-full-screen.png"));
+}
