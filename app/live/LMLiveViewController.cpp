@@ -506,7 +506,9 @@ void LMLiveViewController::handleMsgType(const std::shared_ptr<LMChatCellItem>& 
 
 void LMLiveViewController::showNotice(const std::shared_ptr<LMChatCellItem>& item)
 {
-    noticeViewController()->addNewNotice(WObject::create<LMNoticeListItem>(core::Json{{"value", item->value}, {"sendTime", item->sendTime}}));
+    // A notice sent again is no news.
+    if (!noticeViewController()->addNewNotice(WObject::create<LMNoticeListItem>(core::Json{{"value", item->value}, {"sendTime", item->sendTime}})))
+        return;
     sectionItemCell()->setHasNew(true);
     m_chat->appendNotice("提示:有新的公告");
 }

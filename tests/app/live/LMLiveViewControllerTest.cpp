@@ -1084,3 +1084,33 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
     EXPECT_EQ(frames(), portrait);
     EXPECT_TRUE(ui.writePNG(home() / "after-full-screen.png"));
 }
+TEST_F(LMLiveViewControllerTest, ANoticeAlreadyListedIsNotAddedAgain)
+{
+    server.reply("GET", "live", "/allNotice", envelope(Json::array()));
+    entry(entryValue(true));
+    open();
+    const Json notice = pushed("noticeAll", "1", {{"value", "明天停课"}});
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        deliver(Json::array({notice}));
+        loop().runUntilIdle();
+    }
+    settle();
+    auto listed = screen->noticeViewController()->oneDItems();
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->items.size(), 1u);
+    const auto shown = rows(*screen);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const auto& row) {
+                                auto notice = std::dynamic_pointer_cast<LMNoticeChatCellItem>(row);
+                                return notice && notice->notice == "提示:有新的公告";
+                            }),
+              1);
+    // Another notice, or the same text sent at another time, is new.
+    deliver(Json::array({pushed("noticeAll", "1", {{"value", "后天停课"}})}));
+    Json later = notice;
+    later["timestamp"] = 1765693900000.0;
+    deliver(Json::array({later}));
+    loop().runUntilIdle();
+    settle();
+    EXPECT_EQ(screen->noticeViewController()->oneDItems()->items.size(), 3u);
+}
