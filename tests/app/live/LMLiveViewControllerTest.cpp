@@ -24,6 +24,8 @@
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMPlayerOverlay.h"
 #include "app/playback/LMPanImageView.h"
+#include "app/playback/LMDownloadManager.h"
+#include "app/playback/LMRecordModel.h"
 #include "app/messages/PZPushClient.h"
 #include "app/playback/HitView.h"
 #include "app/playback/LMMediaPlayer.h"
@@ -959,6 +961,7 @@ bool inStack(const std::shared_ptr<ui::ViewController>& screen)
 } // namespace
 
 LM_REGISTER_CLASS(ui::ViewController, PresentedProbe);
+
 TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenOrAPresentedOne)
 {
     WNavigator::navigator()->urlMap().add("lm://optimize_network", "OptimizeProbe");
@@ -995,6 +998,7 @@ TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenOrAPrese
     EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
     EXPECT_EQ(requests("leave").size(), 1u);
 }
+
 TEST_F(LMLiveViewControllerTest, AnAddressWithoutItsIdsLeavesTheRunningClient)
 {
     const auto root = WNavigator::navigator()->visibleViewController();
@@ -1009,6 +1013,7 @@ TEST_F(LMLiveViewControllerTest, AnAddressWithoutItsIdsLeavesTheRunningClient)
     EXPECT_FALSE(inStack(opened));
     EXPECT_FALSE(opened->isViewLoaded() && opened->view()->window()) << "no empty player left on screen";
 }
+
 TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheChatField)
 {
     entry(entryValue(true));
@@ -1041,6 +1046,7 @@ TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheCh
         }
     }
 }
+
 TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScreenOnEachTab)
 {
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
@@ -1084,6 +1090,7 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
     EXPECT_EQ(frames(), portrait);
     EXPECT_TRUE(ui.writePNG(home() / "after-full-screen.png"));
 }
+
 TEST_F(LMLiveViewControllerTest, ANoticeAlreadyListedIsNotAddedAgain)
 {
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
@@ -1113,4 +1120,47 @@ TEST_F(LMLiveViewControllerTest, ANoticeAlreadyListedIsNotAddedAgain)
     loop().runUntilIdle();
     settle();
     EXPECT_EQ(screen->noticeViewController()->oneDItems()->items.size(), 3u);
+}
+
+TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCentre)
+{
+    auto& map = WNavigator::navigator()->urlMap();
+    map.add("lm://download_center", "OptimizeProbe");
+    const std::string bytes(4000, 'v');
+    server.serveFile("cdn", "/files/done.mp4", bytes);
+    server.serveFile("cdn", "/files/next.mp4", bytes);
+    auto manager = LMDownloadManager::sharedInstance();
+    const auto record = [&](const std::string& name) {
+        auto r = std::make_shared<LMRecordModel>();
+        r->name = name;
+        r->downloadUrl = server.url("cdn", "/files/" + name);
+        r->size = int64_t(bytes.size());
+        return r;
+    };
+    auto done = record("done.mp4");
+    ASSERT_TRUE(manager->addOperationWithRecordInfo(done, "", ""));
+    ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded("done.mp4"); }));
+
+    struct Case {
+        std::shared_ptr<LMRecordModel> record;
+        int status;
+    };
+    const Case cases[] = {{done, 2}, {record("next.mp4"), 3}};
+    entry(entryValue(false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record->name);
+        open({{"courseID", "1024"}, {"lesson", "1"}, {"subLesson", "2"}, {"recordInfo", c.record}, {"title", "第1课"}, {"subTitle", "口语"}});
+        auto e = engine();
+        e->reportLoadState(media::LoadState::Playable);
+        e->reportPlaybackState(media::PlaybackState::Playing);
+        OptimizeProbe::lastQuery.clear();
+        screen->downloadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        ui.runUntilIdle();
+        EXPECT_EQ(core::at(OptimizeProbe::lastQuery, "status").intValue(), c.status);
+        EXPECT_EQ(e->calls.back(), "pause");
+        EXPECT_FALSE(LMPlayBackTimeManager::manager()->isTicking());
+        EXPECT_TRUE(manager->hasDownloaded(c.record->name) || manager->isDownloading(c.record->name)) << "queued once when new";
+        screen->_dismiss();
+        ui.runUntilIdle();
+    }
 }
