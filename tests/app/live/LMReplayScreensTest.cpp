@@ -21,6 +21,8 @@
 #include "app/playback/LMMediaPlayer.h"
 #include "app/playback/LMPlayBackTimeManager.h"
 #include "app/playback/LMPlayerHistoryView.h"
+#include "app/playback/LMPlayerProgressSlider.h"
+#include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/LMPlayerToolSideView.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/ClassRegistry.h"
@@ -204,6 +206,28 @@ TEST_F(ReplayScreensTest, LocalReplayShowsNoNetworkAlerts)
     EXPECT_TRUE(requests("validateAndEntry").empty());
     engine()->reportPlaybackState(media::PlaybackState::Interrupted);
     EXPECT_EQ(lmtest::eventsNamed("RecordBreak").size(), 1u);
+}
+
+TEST_F(ReplayScreensTest, AtTheEndOfALocalReplayTimeAndSliderShowOnePosition)
+{
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-5.mp4")}});
+    auto e = engine();
+    e->length = 600;
+    e->reportLoadState(media::LoadState::Playable);
+    e->reportPlaybackState(media::PlaybackState::Playing);
+    advance(480);
+    ui.runUntilIdle();
+    auto bar = screen->overlay().bottomBar();
+    auto slider = bar->progressSlider();
+    ASSERT_GT(slider->minImageView()->frame().width(), slider->bounds().width() * 0.7) << "four fifths played";
+
+    e->reportFinished();
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.findText("视频已结束"));
+    const double position = LMPlayBackTimeManager::manager()->playBackTime();
+    EXPECT_EQ(slider->progress(), position);
+    const double shown = slider->minImageView()->frame().width() / slider->bounds().width();
+    EXPECT_NEAR(shown, position / 600, 0.05) << "the played bar shows the position the time shows";
 }
 
 // MARK: schedule replay
