@@ -10,6 +10,8 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"
+#include "app/kit/WTableSection.h"
+#include "app/live/LMLiveChat.h"
 #include "demo/LoopbackServer.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/FakeMediaEngine.h"
@@ -83,7 +85,7 @@ protected:
         screen.scrollView_didTriggerLoadMore(*screen.tableView(), wrapper);
         settle();
         EXPECT_EQ(requests("chatRecords").back().param("start"), "50");
-        EXPECT_EQ(screen.currentIndex(), 62u);
+        EXPECT_EQ(screen.chat().historyCount(), 62u);
         EXPECT_FALSE(wrapper.hasMore());
         EXPECT_EQ(screen.oneDItems()->items.size(), 62u);
     }

@@ -34,7 +34,7 @@ void LMChatCellItem::updateWithDictionary(const core::Json& dictionary)
     senderId = core::asText(core::at(v, "senderId"));
     senderNickName = core::asText(core::at(v, "senderNickName"));
     senderAvatar = core::asText(core::at(v, "senderAvatar"));
-    senderRole = core::asText(core::at(v, "senderRole"));
+    senderRole = roleText(core::at(v, "senderRole"));
     questionId = core::asText(core::at(v, "questionId"));
     const core::Json& statistics = core::at(v, "answerStatistics");
     answerStatistics = statistics.is_object() ? statistics : core::Json();

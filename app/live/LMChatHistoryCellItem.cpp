@@ -31,11 +31,19 @@ void LMChatHistoryCellItem::updateWithDictionary(const core::Json& dictionary)
 {
     WTableViewCellItem::updateWithDictionary(dictionary);
     value = WSLHTMLEntities::convertHTMLtoString(value).value_or("");
+    senderRole = roleText(core::at(dictionary, "senderRole"));
     left = isOtherSender(senderId);
     attributedValue = render(value);
 }
 
-int LMChatHistoryCellItem::role() const { return core::asInt(core::Json(senderRole)); }
+int LMChatHistoryCellItem::role() const { return senderRole == "1" ? 1 : senderRole == "2" ? 2 : 0; }
+
+std::string LMChatHistoryCellItem::roleText(const core::Json& role)
+{
+    if (role.is_string() || role.is_number_integer())
+        return core::asText(role);
+    return {};
+}
 
 bool LMChatHistoryCellItem::isOtherSender(const std::string& senderId)
 {

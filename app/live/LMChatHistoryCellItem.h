@@ -40,8 +40,12 @@ public:
     ui::AttributedString attributedValue;
     bool left = true;
 
-    // 1 teacher, 2 assistant, anything else an ordinary participant.
+    // 1 teacher, 2 assistant, anything else an ordinary participant. Only the exact texts "1"
+    // and "2" count: a role that merely starts like one ("1.9", "2abc") is a participant's.
     int role() const;
+    // A sender role as received: a text as it is, an integer as its digits; anything else
+    // (a fraction, a flag, a list) is no role.
+    static std::string roleText(const core::Json& role);
 
     void updateWithDictionary(const core::Json& dictionary) override;
     std::string cellClass() const override { return "LMChatCell"; }

@@ -8,8 +8,8 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WPRLMWrapper.h"
 #include "app/kit/WTableSection.h"
+#include "app/live/LMLivePlayback.h"
 #include "app/playback/LMMediaPlayer.h"
-#include "app/playback/LMPlayBackTimeManager.h"
 #include "app/playback/LMRecordModel.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Screen.h"
@@ -128,21 +128,16 @@ void LMCourseSchedulePlayerController::playItem()
 
 void LMCourseSchedulePlayerController::playerControl()
 {
-    auto player = mediaPlayer();
+    auto player = playback().mediaPlayer();
     if (!player)
         return;
-    auto counter = LMPlayBackTimeManager::manager();
-    if (player->playbackState() == media::PlaybackState::Playing) {
-        if (m_playingItem)
-            m_playingItem->setPlayStatus(1);
-        counter->pause();
-        player->pause();
-    } else {
-        if (m_playingItem)
-            m_playingItem->setPlayStatus(2);
-        counter->start();
-        player->play();
-    }
+    const bool playing = player->playbackState() == media::PlaybackState::Playing;
+    if (m_playingItem)
+        m_playingItem->setPlayStatus(playing ? 1 : 2);
+    if (playing)
+        playback().pause();
+    else
+        playback().resume(true);
 }
 
 void LMCourseSchedulePlayerController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)

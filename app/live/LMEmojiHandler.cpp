@@ -1,7 +1,7 @@
 #include "app/live/LMEmojiHandler.h"
 
 #include "app/Classes/HTTP/LMHTTPManager.h"
-#include "app/live/LMLiveViewController.h"
+#include "app/live/LMLiveSession.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
@@ -46,7 +46,7 @@ void LMEmojiHandler::setupEmoji()
 {
     const auto weak = std::weak_ptr<LMEmojiHandler>(std::static_pointer_cast<LMEmojiHandler>(shared_from_this()));
     LMHTTPManager::liveManager()->send(
-        "GET", "emojis", core::Json(), LMLiveViewController::kLiveRequestTimeout,
+        "GET", "emojis", core::Json(), LMLiveSession::kRequestTimeout,
         core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
             if (error || !reply)
                 return;

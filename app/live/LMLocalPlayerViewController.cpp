@@ -3,6 +3,8 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"
 #include "app/live/LMChatHistoryCellItem.h"
+#include "app/live/LMLiveChat.h"
+#include "app/live/LMLivePlayback.h"
 #include "app/playback/LMFileManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Json.h"
@@ -33,7 +35,7 @@ void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, c
     // A path from elsewhere than the download folder is not played.
     const auto path = RouteQuery::text(query, "path");
     const auto file = fileInside(path.value_or(""), LMFileManager::sharedInstance()->mp4FileDirectory());
-    setLocalVideoPath(file ? file->string() : std::string());
+    m_localVideoPath = file ? file->string() : std::string();
     m_courseId = RouteQuery::text(query, "courseId").value_or("0");
     m_lessonId = RouteQuery::text(query, "lessonId").value_or("");
 }
@@ -50,43 +52,32 @@ void LMLocalPlayerViewController::fetchInfo()
 {
     setTitle(inTitle());
     wNavigationItem()->setTitle(inTitle());
-    if (localVideoPath().empty()) {
+    if (m_localVideoPath.empty()) {
         showHint("视频文件不存在", 1);
         return;
     }
-    play(localVideoPath());
+    playback().setLocalVideoPath(m_localVideoPath);
+    play(m_localVideoPath);
 }
 
 std::string LMLocalPlayerViewController::urlWithString(const std::string&)
 {
     // The player takes a file by its plain path.
-    return localVideoPath();
+    return m_localVideoPath;
 }
 
 void LMLocalPlayerViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&) { requestPage(0, true); }
 
-void LMLocalPlayerViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMWrapper&) { requestPage(currentIndex(), false); }
+void LMLocalPlayerViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMWrapper&) { requestPage(chat().historyCount(), false); }
 
 void LMLocalPlayerViewController::requestPage(unsigned start, bool refresh)
 {
-    core::Json parameters{{"courseId", m_courseId}, {"lessonId", m_lessonId}, {"start", start}, {"length", kChatPageLength}};
+    core::Json parameters{{"courseId", m_courseId}, {"lessonId", m_lessonId}, {"start", start}, {"length", LMLiveChat::kPageLength}};
     liveRequest("GET", "chatRecords", std::move(parameters), false,
                 [this, refresh](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                     // A failed page leaves everything as it was; the reader may pull again.
-                    if (!error && reply && !reply->is_null() && !(reply->is_structured() && reply->empty())) {
-                        auto rows = WObject::arrayWithDicionaryArray<LMChatHistoryCellItem>(core::at(*reply, "value"))
-                                        .value_or(std::vector<std::shared_ptr<LMChatHistoryCellItem>>());
-                        if (refresh) {
-                            m_chatItems = rows;
-                            setCurrentIndex(unsigned(rows.size()));
-                        } else {
-                            setCurrentIndex(currentIndex() + unsigned(rows.size()));
-                            m_chatItems.insert(m_chatItems.end(), rows.begin(), rows.end());
-                        }
-                        if (prlmWrapper())
-                            prlmWrapper()->setHasMore(rows.size() >= size_t(kChatPageLength));
-                        setOneDItems(Items(m_chatItems.begin(), m_chatItems.end()));
-                    }
+                    if (!error && reply && !reply->is_null() && !(reply->is_structured() && reply->empty()))
+                        chat().acceptPage(LMLiveChat::historyRows(reply), refresh, prlmWrapper().get());
                     if (prlmWrapper())
                         refresh ? prlmWrapper()->didFinishRefreshing() : prlmWrapper()->didFinishLoadMore();
                 });

@@ -8,8 +8,6 @@
 
 #include "app/live/LMReplayViewController.h"
 
-class LMChatHistoryCellItem;
-
 // A downloaded lesson played from its file, with the lesson's chat history paging in below the
 // player. It never enters a class with the live host, never says "leave" and shows no network
 // alerts; the resume position is kept under the file's path.
@@ -21,7 +19,8 @@ public:
 
     const std::string& courseId() const { return m_courseId; }
     const std::string& lessonId() const { return m_lessonId; }
-    const std::vector<std::shared_ptr<LMChatHistoryCellItem>>& chatItems() const { return m_chatItems; }
+    // The downloaded file played, or empty when the path given was none.
+    const std::string& localVideoPath() const { return m_localVideoPath; }
 
     void viewDidLoad() override;
     void fetchInfo() override;
@@ -44,5 +43,5 @@ private:
 
     std::string m_courseId = "0";
     std::string m_lessonId;
-    std::vector<std::shared_ptr<LMChatHistoryCellItem>> m_chatItems;
+    std::string m_localVideoPath;
 };

@@ -81,17 +81,24 @@ void LMNoticeListViewController::show(std::vector<std::shared_ptr<LMNoticeListIt
     setOneDItems(Items(notices.begin(), notices.end()));
 }
 
-void LMNoticeListViewController::addNewNotice(const std::shared_ptr<LMNoticeListItem>& notice)
+bool LMNoticeListViewController::addNewNotice(const std::shared_ptr<LMNoticeListItem>& notice)
 {
     if (!notice)
-        return;
+        return false;
+    Items rows = oneDItems() ? oneDItems()->items : Items();
+    const auto listed = [&](const std::shared_ptr<WTableViewCellItem>& row) {
+        auto other = std::dynamic_pointer_cast<LMNoticeListItem>(row);
+        return other && ((!notice->noticeId.empty() && other->noticeId == notice->noticeId) || sameNotice(*other, *notice));
+    };
+    if (std::any_of(rows.begin(), rows.end(), listed) || std::any_of(m_pushedEarly.begin(), m_pushedEarly.end(), listed))
+        return false;
     if (!m_loaded)
         m_pushedEarly.push_back(notice);
-    Items rows = oneDItems() ? oneDItems()->items : Items();
     if (rows.size() == 1 && std::dynamic_pointer_cast<LMNoMsgCellItem>(rows[0]))
         rows.clear();
     rows.insert(rows.begin(), notice);
     setOneDItems(std::move(rows));
+    return true;
 }
 
 void LMNoticeListViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)

@@ -30,7 +30,8 @@ public:
     const Comparator& cmpt();
     void setCmpt(Comparator cmpt) { m_cmpt = std::move(cmpt); }
 
-    void addNewNotice(const std::shared_ptr<LMNoticeListItem>& notice);
+    // False when the notice is listed already (the same id, or the same text and time).
+    bool addNewNotice(const std::shared_ptr<LMNoticeListItem>& notice);
     void handleActionForCell(WTableViewCell& cell, const core::Value& object, const std::string& info) override;
 
     bool hasPZNavigationBar() const override { return false; }

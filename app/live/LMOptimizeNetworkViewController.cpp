@@ -4,7 +4,7 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WTableSection.h"
-#include "app/live/LMLiveViewController.h"
+#include "app/live/LMLiveSession.h"
 #include "app/live/LMNetworkCells.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
@@ -73,7 +73,7 @@ void LMOptimizeNetworkViewController::viewDidAppear(bool animated)
 std::shared_ptr<net::HttpOperation> LMOptimizeNetworkViewController::send(const std::string& path, net::Completion completion)
 {
     // No parameters at all: neither the common fields nor the live ones.
-    return LMHTTPManager::liveManager()->send("GET", path, core::Json(), LMLiveViewController::kLiveRequestTimeout,
+    return LMHTTPManager::liveManager()->send("GET", path, core::Json(), LMLiveSession::kRequestTimeout,
                                               core::guarded(selfAs<LMOptimizeNetworkViewController>(), std::move(completion)));
 }
 

@@ -1,9 +1,9 @@
 #include "app/live/LMReplayViewController.h"
 
-#include "app/kit/UIViewController+Navigation.h"
-#include "app/playback/LMMediaPlayer.h"
+#include "app/live/LMDelayedCalls.h"
+#include "app/live/LMLivePlayback.h"
+#include "app/live/LMPlayerOverlay.h"
 #include "app/playback/LMPlayBackTimeManager.h"
-#include "platform/media/VideoView.h"
 #include "platform/core/Assert.h"
 
 void LMReplayViewController::closeReplay()
@@ -12,17 +12,12 @@ void LMReplayViewController::closeReplay()
     if (m_closed)
         return;
     m_closed = true;
-    cancelPerforms();
-    if (auto player = mediaPlayer()) {
-        player->stop();
-        player->shutdown();
-        if (player->view())
-            player->view()->removeFromSuperview();
-        setMediaPlayer(nullptr);
-    }
+    delayedCalls().end();
+    overlay().endNetworkReactions();
+    playback().drop(false);
     auto counter = LMPlayBackTimeManager::manager();
-    if (!playUrl().empty())
-        counter->recordingPlaybackTime(counter->playBackTime(), playUrl());
+    if (!playback().playUrl().empty())
+        counter->recordingPlaybackTime(counter->playBackTime(), playback().playUrl());
     counter->stop();
-    Navigation::pzDismissViewControllerAnimated(*this, true);
+    closeScreen();
 }

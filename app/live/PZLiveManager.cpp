@@ -2,7 +2,7 @@
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
-#include "app/live/LMLiveViewController.h"
+#include "app/live/LMLiveSession.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "platform/core/Json.h"
@@ -29,7 +29,7 @@ std::optional<std::string> textAt(const core::Json& value, const char* key)
 
 std::string PZUtils::deviceIdentifier() { return core::Device::identifier(); }
 
-std::string PZUtils::md5(const std::string& text) { return LMLiveViewController::md5(text); }
+std::string PZUtils::md5(const std::string& text) { return LMLiveSession::md5(text); }
 
 PZLiveRequest::PZLiveRequest(const std::string& baseURL)
     : m_client(net::HttpClient::create(baseURL))

@@ -63,9 +63,18 @@ void PZLiveViewController::setRotated(bool rotated)
     const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
     ui::View::animate(0.5, core::guarded(weak, [this] {
         m_contentView->setTransform(m_isRotated ? ui::AffineTransform::rotation(M_PI_2) : ui::AffineTransform::identity());
-        m_contentView->setFrame(view()->bounds());
+        placeContent();
     }));
     view()->setNeedsLayout();
+}
+
+void PZLiveViewController::placeContent()
+{
+    // A turned view's frame is not its size: turned a quarter, the content's own width runs
+    // along the screen's height.
+    const ui::Rect screen = view()->bounds();
+    m_contentView->setCenter(screen.center());
+    m_contentView->setBounds(m_isRotated ? ui::Rect{0, 0, screen.height(), screen.width()} : ui::Rect{0, 0, screen.width(), screen.height()});
 }
 
 void PZLiveViewController::viewDidLayoutSubviews()
@@ -73,7 +82,7 @@ void PZLiveViewController::viewDidLayoutSubviews()
     WViewController::viewDidLayoutSubviews();
     if (!m_contentView)
         return;
-    m_contentView->setFrame(view()->bounds());
+    placeContent();
     const ui::Rect inside = m_contentView->bounds();
     if (m_isRotated) {
         mediaPlayerView()->setFrame(inside);

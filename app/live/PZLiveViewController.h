@@ -45,6 +45,7 @@ public:
 
 private:
     void setRotated(bool rotated);
+    void placeContent();
     std::shared_ptr<PZAlertView> showAlert(const std::string& title, const std::string& content, const std::string& left,
                                            PZAlertView::Block leftBlock, const std::string& right, PZAlertView::Block rightBlock);
 

@@ -65,7 +65,8 @@ void LMPlayerProgressSlider::layoutSubviews()
         return;
     double W = bounds().size.width, H = bounds().size.height, T = thumbImageWidth();
     m_thumb->setBounds({0, 0, H, H});
-    if (maxValue() * progress() > 0)
+    // A position back at the start is placed too: the bar shows what the time shows.
+    if (maxValue() > 0)
         placePlayedBar();
     m_thumb->setCenter({m_played->frame().origin.x + m_played->frame().size.width, H / 2});
     if (maxValue() * m_cachedProgress != 0 && maxValue() > 0) {

@@ -23,6 +23,11 @@
 #include "app/kit/WNavigator.h"
 #include "app/live/LMLiveViewController.h"
 #include "app/live/LMValidateResponseItem.h"
+#include "app/kit/LMLiveAlertView.h"
+#include "app/kit/WTableSection.h"
+#include "app/live/LMLivePlayback.h"
+#include "app/live/LMLiveSession.h"
+#include "app/live/LMPlayerOverlay.h"
 #include "app/playback/LMMediaPlayer.h"
 #include "app/catalog/LMDownloadCourseItem.h"
 #include "app/catalog/LMLessonModel.h"
@@ -550,25 +555,25 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             const size_t before = liveRequests();
             auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open(route));
             ASSERT_TRUE(screen);
-            ASSERT_TRUE(ui.runUntil([&] { return screen->dataAlertShowing(); }));
+            ASSERT_TRUE(ui.runUntil([&] { return screen->overlay().alertView()->superview() != nullptr; }));
             ui.runUntilIdle();
             EXPECT_EQ(liveRequests(), before + 1);
             EXPECT_TRUE(ui.findText("数据加载失败"));
-            EXPECT_FALSE(screen->validateItem()) << "no mode chosen yet";
+            EXPECT_FALSE(screen->session().entered()) << "no mode chosen yet";
 
             // "重新加载" enters again a second later, and the class opens in its mode.
             ASSERT_TRUE(ui.tapText("重新加载"));
             advance(1);
-            ASSERT_TRUE(ui.runUntil([&] { return screen->validateItem() != nullptr; }));
+            ASSERT_TRUE(ui.runUntil([&] { return screen->session().entered(); }));
             ui.runUntilIdle();
             EXPECT_EQ(liveRequests(), before + 2);
             EXPECT_FALSE(ui.findText("数据加载失败"));
-            EXPECT_EQ(screen->live(), teaching);
+            EXPECT_EQ(screen->session().live(), teaching);
             EXPECT_EQ(screen->wNavigationItem()->title(), title);
-            ASSERT_TRUE(screen->mediaPlayer());
-            EXPECT_EQ(screen->playUrl(), engines->last()->url);
+            ASSERT_TRUE(screen->playback().mediaPlayer());
+            EXPECT_EQ(screen->playback().playUrl(), engines->last()->url);
             if (!teaching) {
-                EXPECT_TRUE(ui.runUntil([&] { return !screen->messages().empty(); })) << "the chat history pages in";
+                EXPECT_TRUE(ui.runUntil([&] { return screen->oneDItems() && !screen->oneDItems()->items.empty(); })) << "the chat history pages in";
             }
 
             screen->_dismiss();

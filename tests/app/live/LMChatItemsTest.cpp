@@ -201,3 +201,24 @@ TEST_F(LMChatItemsTest, ChatCellShowsBadgeNameAndOwnLineBackground)
     EXPECT_EQ(cell.cellBackgroundColor(), ui::Color::white());
     EXPECT_EQ(cell.label()->attributedText().string(), "hi");
 }
+
+TEST_F(LMChatItemsTest, OnlyExactStaffRolesSteerTheClassroom)
+{
+    struct Case {
+        Json role;
+        bool staff;
+    };
+    const Case cases[] = {
+        {"1", true},     {"2", true},      {"platform", true}, {1, true},        {2, true},        {"0", false},
+        {"3", false},    {3, false},       {"1e+300", false},  {"1.9", false},   {"2abc", false},  {" 1", false},
+        {"01", false},   {1.0, false},     {1.9, false},       {1e300, false},   {true, false},    {Json::array({1}), false},
+        {nullptr, false}, {"Platform", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role.dump());
+        auto line = delivered(element({{"type", "forbidAllChat"}, {"senderRole", c.role}}));
+        EXPECT_EQ(line->isFromClassStaff(), c.staff);
+        auto record = WObject::create<LMChatHistoryCellItem>(Json{{"senderRole", c.role}});
+        EXPECT_EQ(record->role() != 0, c.staff && c.role != "platform");
+    }
+}

@@ -4,6 +4,10 @@
 #include "app/kit/WNavigator.h"
 #include "app/live/LMChatBottomBar.h"
 #include "app/live/LMChatCellItem.h"
+#include "app/live/LMLiveChat.h"
+#include "app/live/LMLivePlayback.h"
+#include "app/live/LMLiveSession.h"
+#include "app/kit/WTableSection.h"
 #include "app/live/LMLiveViewController.h"
 #include "app/messages/PZPushClient.h"
 #include "app/playback/LMMediaPlayer.h"
@@ -21,7 +25,10 @@ class LMLiveSessionTest : public lmtest::Fresh {};
 std::vector<std::string> chatLines(const LMLiveViewController& screen)
 {
     std::vector<std::string> lines;
-    for (const auto& row : screen.messages())
+    auto section = screen.oneDItems();
+    if (!section)
+        return lines;
+    for (const auto& row : section->items)
         if (auto chat = std::dynamic_pointer_cast<LMChatCellItem>(row))
             lines.push_back(chat->senderNickName + ": " + chat->attributedValue.string());
     return lines;
@@ -46,11 +53,11 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
 
     auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
     ASSERT_TRUE(screen);
-    runUntil([&] { return screen->live(); });
+    runUntil([&] { return screen->session().live(); });
     EXPECT_EQ(screen->wNavigationItem()->title(), "阅读理解方法论 · 直播");
-    ASSERT_TRUE(screen->mediaPlayer());
-    runUntil([&] { return screen->mediaPlayer()->isPreparedToPlay(); }, 20);
-    EXPECT_GT(screen->mediaPlayer()->duration(), 30);
+    ASSERT_TRUE(screen->playback().mediaPlayer());
+    runUntil([&] { return screen->playback().mediaPlayer()->isPreparedToPlay(); }, 20);
+    EXPECT_GT(screen->playback().mediaPlayer()->duration(), 30);
 
     // The class's chat arrives through the push channel.
     runUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
@@ -60,8 +67,8 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
         << "the scripted class, its emoji a picture";
 
     // A line sent comes back the same way.
-    screen->chatBar()->textField()->setText("我也来了");
-    screen->textFieldShouldReturn(*screen->chatBar()->textField());
+    screen->chat().chatBar()->textField()->setText("我也来了");
+    screen->chat().textFieldShouldReturn(*screen->chat().chatBar()->textField());
     runUntil([&] {
         const auto lines = chatLines(*screen);
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == demo.learner().nickname + ": 我也来了"; });

@@ -19,6 +19,13 @@
 #include "app/live/LMNoticeListViewController.h"
 #include "app/live/LMQuestionViewController.h"
 #include "app/live/LMValidateResponseItem.h"
+#include "app/live/LMLiveChat.h"
+#include "app/live/LMLivePlayback.h"
+#include "app/live/LMLiveSession.h"
+#include "app/live/LMPlayerOverlay.h"
+#include "app/playback/LMPanImageView.h"
+#include "app/playback/LMDownloadManager.h"
+#include "app/playback/LMRecordModel.h"
 #include "app/messages/PZPushClient.h"
 #include "app/playback/HitView.h"
 #include "app/playback/LMMediaPlayer.h"
@@ -35,6 +42,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "testing/FakeMediaEngine.h"
@@ -62,6 +70,26 @@ Json entryValue(bool teaching, Json extra = Json::object())
                {"userId", "u1"}};
     value.update(extra);
     return value;
+}
+
+// The rows the discussion table shows.
+const std::vector<std::shared_ptr<WTableViewCellItem>>& rows(const LMLiveViewController& screen)
+{
+    static const std::vector<std::shared_ptr<WTableViewCellItem>> none;
+    auto section = screen.oneDItems();
+    return section ? section->items : none;
+}
+
+// The screen's in-view alert is up.
+bool alertShown(const LMLiveViewController& screen) { return screen.overlay().alertView()->superview() != nullptr; }
+
+// The question panel laid over the screen, or null.
+std::shared_ptr<LMQuestionViewController> questionPanel(const LMLiveViewController& screen)
+{
+    for (const auto& view : screen.contentView()->subviews())
+        if (auto panel = std::dynamic_pointer_cast<LMQuestionViewController>(view->viewController()))
+            return panel;
+    return nullptr;
 }
 
 class LMLiveViewControllerTest : public livetest::LiveHostTest {
@@ -128,19 +156,19 @@ TEST_F(LMLiveViewControllerTest, TheEntryReplyChoosesLiveOrRecordedMode)
         EXPECT_EQ(storedSign().size(), 32u);
         EXPECT_EQ(storedSign().find_first_not_of("0123456789ABCDEF"), std::string::npos);
 
-        EXPECT_EQ(screen->live(), teaching);
-        EXPECT_EQ(screen->isSubscriber(), teaching);
+        EXPECT_EQ(screen->session().live(), teaching);
+        EXPECT_EQ(screen->session().attending(), teaching);
         EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
         ASSERT_TRUE(engine());
         EXPECT_EQ(engine()->url, teaching ? "http://live.example.test/pull/s1.flv" : "http://live.example.test/record/s1.mp4");
-        EXPECT_EQ(screen->playUrl(), engine()->url);
-        EXPECT_EQ(screen->chatBar()->isHidden(), !teaching);
-        EXPECT_EQ(screen->sideView()->isHidden(), teaching);
-        EXPECT_EQ(screen->playerToolBottomBar()->isLive(), teaching);
+        EXPECT_EQ(screen->playback().playUrl(), engine()->url);
+        EXPECT_EQ(screen->chat().chatBar()->isHidden(), !teaching);
+        EXPECT_EQ(screen->overlay().sideView()->isHidden(), teaching);
+        EXPECT_EQ(screen->overlay().bottomBar()->isLive(), teaching);
         EXPECT_EQ(screen->enablePullToRefresh(), !teaching);
         // Recorded mode loads the first page of the chat history at once.
         EXPECT_EQ(requests("chatRecords").size(), teaching ? 0u : 1u);
-        EXPECT_EQ(screen->messages().size(), teaching ? 0u : 3u);
+        EXPECT_EQ(rows(*screen).size(), teaching ? 0u : 3u);
         EXPECT_EQ(lmtest::eventsNamed(teaching ? "LivePage" : "RecordPage").back().label, "u1");
     }
     EXPECT_TRUE(ui.writePNG(home() / "recorded.png"));
@@ -150,9 +178,9 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
 {
     entry(entryValue(true, {{"type", "forbidAllChat"}}));
     open();
-    EXPECT_FALSE(screen->chatBar()->textField()->isEnabled());
-    ASSERT_EQ(screen->messages().size(), 1u);
-    EXPECT_EQ(std::dynamic_pointer_cast<LMNoticeChatCellItem>(screen->messages()[0])->notice, "提示:课堂禁止发言");
+    EXPECT_FALSE(screen->chat().chatBar()->textField()->isEnabled());
+    ASSERT_EQ(rows(*screen).size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<LMNoticeChatCellItem>(rows(*screen)[0])->notice, "提示:课堂禁止发言");
 
     // An empty title keeps the one shown; a missing one clears it.
     entry(entryValue(true, {{"title", ""}}));
@@ -171,8 +199,8 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
     server.clearRequests();
     screen->fetchInfo();
     settle();
-    EXPECT_TRUE(screen->dataAlertShowing());
-    EXPECT_EQ(screen->alertView()->title(), "数据加载失败");
+    EXPECT_TRUE(alertShown(*screen));
+    EXPECT_EQ(screen->overlay().alertView()->title(), "数据加载失败");
     EXPECT_EQ(lmtest::eventsNamed("LiveNoNetworkBox").size(), 1u);
     entry(entryValue(false));
     ASSERT_TRUE(ui.tapText("重新加载"));
@@ -181,7 +209,7 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
     advance(1);
     settle();
     EXPECT_EQ(requests("validateAndEntry").size(), 2u);
-    EXPECT_FALSE(screen->live());
+    EXPECT_FALSE(screen->session().live());
 
     // Without a network nothing is sent.
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
@@ -205,7 +233,7 @@ TEST_F(LMLiveViewControllerTest, MissingIdsLeaveAtOnce)
     auto path = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1024/3/4"));
     ASSERT_TRUE(path);
     settle();
-    EXPECT_EQ(path->lessonID(), "3-4");
+    EXPECT_EQ(path->session().lessonID(), "3-4");
     EXPECT_FALSE(path->recordInfo());
     EXPECT_EQ(requests("validateAndEntry").back().param("lessonId"), "3-4");
 }
@@ -222,8 +250,8 @@ TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
     const Case cases[] = {
         {"same sign", [&](const std::string& s) { return beat({{"t", 30}, {"sign", s}}); }, 30, false},
         {"foreign sign", [&](const std::string&) { return beat({{"t", 30}, {"sign", "0123456789ABCDEF0123456789ABCDEF"}}); }, std::nullopt, true},
-        {"missing sign", [&](const std::string&) { return beat({{"t", 30}}); }, 30, false},
-        {"no value", [](const std::string&) { return Reply::json(Json{{"issucc", 0}}); }, std::nullopt, false},
+        {"missing sign", [&](const std::string&) { return beat({{"t", 30}}); }, std::nullopt, true},
+        {"no value", [](const std::string&) { return Reply::json(Json{{"issucc", 0}}); }, std::nullopt, true},
         {"transport error", [](const std::string&) { return Reply::text("down", "text/plain", 502); }, std::nullopt, false},
         {"t = 0", [&](const std::string& s) { return beat({{"t", 0}, {"sign", s}}); }, 1, false},
         {"fractional t", [&](const std::string& s) { return beat({{"t", 2.7}, {"sign", s}}); }, 2, false},
@@ -240,6 +268,7 @@ TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
         settleInPlace();
         ASSERT_EQ(requests("heartbeat").size(), 1u);
         EXPECT_EQ(requests("heartbeat")[0].param("isLive"), "1");
+        EXPECT_EQ(bool(ui.findText("已在其它端登录")), c.ejected);
         if (c.next) {
             advance(*c.next - 0.25);
             settleInPlace();
@@ -285,8 +314,8 @@ TEST_F(LMLiveViewControllerTest, TwoLiveEntriesMakeOneSubscriptionAndOneChain)
     PZPushClient::sharedInstance()->druminClient_didReceiveSpecifyMessage(
         *client, Json::array({line("chat", "one"), line("allowChat", ""), line("chat", "two"), line("chat", "three")}));
     loop().runUntilIdle();
-    ASSERT_EQ(screen->messages().size(), 3u);
-    EXPECT_EQ(std::dynamic_pointer_cast<LMChatCellItem>(screen->messages()[2])->value, "three");
+    ASSERT_EQ(rows(*screen).size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<LMChatCellItem>(rows(*screen)[2])->value, "three");
     ASSERT_TRUE(screen->oneDItems());
     EXPECT_EQ(screen->oneDItems()->items.size(), 3u);
 }
@@ -299,7 +328,7 @@ TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
     auto wrapper = screen->prlmWrapper();
     ASSERT_TRUE(wrapper);
     EXPECT_EQ(requests("chatRecords")[0].param("length"), "50");
-    EXPECT_EQ(screen->currentIndex(), 50u);
+    EXPECT_EQ(screen->chat().historyCount(), 50u);
     EXPECT_TRUE(wrapper->hasMore());
 
     loadSecondPage(*screen, *wrapper);
@@ -308,18 +337,18 @@ TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
     wrapper->setHasMore(true);
     screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
     settle();
-    EXPECT_EQ(screen->currentIndex(), 62u);
+    EXPECT_EQ(screen->chat().historyCount(), 62u);
     EXPECT_TRUE(wrapper->hasMore());
 
     // A first page that fails keeps the rows; one whose value is no list empties them.
     server.reply("GET", "live", "/chatRecords", Reply::text("gone", "text/plain", 500));
     screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
     settle();
-    EXPECT_EQ(screen->messages().size(), 62u);
+    EXPECT_EQ(rows(*screen).size(), 62u);
     server.reply("GET", "live", "/chatRecords", envelope({{"rows", 1}}));
     screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
     settle();
-    EXPECT_TRUE(screen->messages().empty());
+    EXPECT_TRUE(rows(*screen).empty());
     EXPECT_FALSE(wrapper->hasMore());
 }
 
@@ -340,12 +369,12 @@ TEST_F(LMLiveViewControllerTest, ReturnSendsTheLineAndClearsTheField)
     server.reply("POST", "live", "/pushChatMsgGroup", envelope(nullptr));
     entry(entryValue(true));
     open();
-    auto field = screen->chatBar()->textField();
-    EXPECT_FALSE(screen->textFieldShouldReturn(*field));
+    auto field = screen->chat().chatBar()->textField();
+    EXPECT_FALSE(screen->chat().textFieldShouldReturn(*field));
     EXPECT_TRUE(requests("pushChatMsgGroup").empty()) << "an empty field sends nothing";
 
     field->setText("老师好 & 大家好");
-    EXPECT_FALSE(screen->textFieldShouldReturn(*field));
+    EXPECT_FALSE(screen->chat().textFieldShouldReturn(*field));
     settle();
     const auto sent = requests("pushChatMsgGroup");
     ASSERT_EQ(sent.size(), 1u);
@@ -359,9 +388,9 @@ TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
 {
     entry(entryValue(false));
     open();
-    screen->setRotated(true);
+    screen->overlay().setRotated(true);
     screen->dismiss();
-    EXPECT_FALSE(screen->rotated());
+    EXPECT_FALSE(screen->overlay().rotated());
     EXPECT_FALSE(ui.findText("确定要退出学习么?")) << "back in full screen only leaves it";
 
     // A failure alert before: the confirmation must not keep its title.
@@ -377,15 +406,15 @@ TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
     advance(7);
     screen->dismiss();
     ui.runUntilIdle();
-    EXPECT_EQ(screen->alertView()->content(), "确定要退出学习么?");
-    EXPECT_EQ(screen->alertView()->title(), "") << "no title left from an earlier alert";
+    EXPECT_EQ(screen->overlay().alertView()->content(), "确定要退出学习么?");
+    EXPECT_EQ(screen->overlay().alertView()->title(), "") << "no title left from an earlier alert";
     server.clearRequests();
     ASSERT_TRUE(ui.tapText("确定"));
     ui.runUntilIdle();
     settle();
     EXPECT_FALSE(onScreen());
     EXPECT_EQ(requests("leave").size(), 1u);
-    EXPECT_FALSE(screen->mediaPlayer());
+    EXPECT_FALSE(screen->playback().mediaPlayer());
     EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl("http://live.example.test/record/s1.mp4"), 7);
     EXPECT_EQ(lmtest::eventsNamed("RecordQuitConfirmBtn").size(), 1u);
 }
@@ -417,16 +446,16 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
     auto counter = LMPlayBackTimeManager::manager();
     auto e = engine();
     e->reportLoadState(media::LoadState::Stalled);
-    EXPECT_FALSE(screen->loadingView()->isHidden()) << "loading until playable";
+    EXPECT_FALSE(screen->overlay().loadingView()->isHidden()) << "loading until playable";
     e->length = 600;
     e->reportLoadState(media::LoadState::Playable);
-    EXPECT_TRUE(screen->loadingView()->isHidden());
-    ASSERT_TRUE(screen->historyView());
-    EXPECT_EQ(screen->historyView()->historyTime(), 125);
-    EXPECT_TRUE(screen->historyView()->isHidden()) << "hidden until the counter runs";
+    EXPECT_TRUE(screen->overlay().loadingView()->isHidden());
+    ASSERT_TRUE(screen->overlay().historyView());
+    EXPECT_EQ(screen->overlay().historyView()->historyTime(), 125);
+    EXPECT_TRUE(screen->overlay().historyView()->isHidden()) << "hidden until the counter runs";
     advance(1);
     EXPECT_EQ(counter->playBackTime(), 1);
-    EXPECT_FALSE(screen->historyView()->isHidden());
+    EXPECT_FALSE(screen->overlay().historyView()->isHidden());
 
     // Play button: pauses video and counter, then plays both again.
     e->reportPlaybackState(media::PlaybackState::Playing);
@@ -440,29 +469,29 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
     // Back ten seconds, and the rate.
     for (auto [at, to] : {std::pair{7.0, 0.0}, std::pair{42.0, 32.0}}) {
         counter->setPlayBackTime(at);
-        screen->sideView()->backButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        screen->overlay().sideView()->backButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
         EXPECT_EQ(counter->playBackTime(), to);
         EXPECT_EQ(e->position, to);
     }
-    screen->sideView()->rateButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    screen->overlay().sideView()->rateButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     EXPECT_EQ(e->rate, 1.5f);
     EXPECT_EQ(counter->rate(), 1.5f);
 
     // A pan seeks only in full screen: 40 points right add 20 seconds.
     counter->setPlayBackTime(100);
     ui.runUntilIdle();
-    ui.pan(screen->playerView(), {40, 0});
+    ui.pan(screen->overlay().playerView(), {40, 0});
     ui.runUntilIdle();
     EXPECT_EQ(counter->playBackTime(), 100);
-    screen->setRotated(true);
+    screen->overlay().setRotated(true);
     ui.runUntilIdle();
     // Full screen turns the content: 40 points along the video's own width.
-    auto player = screen->playerView();
+    auto player = screen->overlay().playerView();
     const ui::Point along = player->convertPoint({40, 0}, nullptr) - player->convertPoint({0, 0}, nullptr);
     ui.pan(player, along);
     ui.runUntilIdle();
     EXPECT_NEAR(counter->playBackTime(), 120, 1);
-    EXPECT_FALSE(screen->panning());
+    EXPECT_FALSE(ui.find<LMPanImageView>()) << "the pan has ended";
 
     // An interruption is logged, the end says so.
     e->reportPlaybackState(media::PlaybackState::Interrupted);
@@ -472,14 +501,14 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
 
     // A new address replaces the player: the old one is shut down before the next is made.
     screen->play("http://live.example.test/record/s2.mp4");
-    EXPECT_FALSE(screen->mediaPlayer());
+    EXPECT_FALSE(screen->playback().mediaPlayer());
     ui.runUntilIdle();
     advance(0.5);
     loop().runUntilIdle();
     ASSERT_EQ(engines->made.size(), 2u);
     EXPECT_NE(std::find(e->calls.begin(), e->calls.end(), "shutdown"), e->calls.end());
     EXPECT_EQ(engine()->url, "http://live.example.test/record/s2.mp4");
-    EXPECT_TRUE(screen->mediaPlayer());
+    EXPECT_TRUE(screen->playback().mediaPlayer());
 }
 
 TEST_F(LMLiveViewControllerTest, LeavingTheForegroundPausesAndReturningResumesBoth)
@@ -491,13 +520,15 @@ TEST_F(LMLiveViewControllerTest, LeavingTheForegroundPausesAndReturningResumesBo
     e->reportLoadState(media::LoadState::Playable);
     auto& center = core::NotificationCenter::defaultCenter();
     center.post(ui::ApplicationWillResignActiveNotification, nullptr);
-    EXPECT_TRUE(screen->needGoOn());
     EXPECT_EQ(e->calls.back(), "pause");
     EXPECT_FALSE(LMPlayBackTimeManager::manager()->isTicking());
     center.post(ui::ApplicationDidBecomeActiveNotification, nullptr);
-    EXPECT_FALSE(screen->needGoOn());
     EXPECT_EQ(e->calls.back(), "play");
     EXPECT_TRUE(LMPlayBackTimeManager::manager()->isTicking()) << "the counter goes on with the video";
+    // Resumed once: becoming active again plays nothing more.
+    const size_t calls = e->calls.size();
+    center.post(ui::ApplicationDidBecomeActiveNotification, nullptr);
+    EXPECT_EQ(e->calls.size(), calls);
 }
 
 TEST_F(LMLiveViewControllerTest, AddressRewriteForAnOptimisedServer)
@@ -520,9 +551,9 @@ TEST_F(LMLiveViewControllerTest, AddressRewriteForAnOptimisedServer)
         {"/local/file.mp4", "1.2.3.4", false, "/local/file.mp4"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LMLiveViewController::rewrittenAddress(c.address, c.ip, c.live, pull), c.opened) << c.address << " " << c.ip;
+        EXPECT_EQ(LMLivePlayback::rewrittenAddress(c.address, c.ip, c.live, pull), c.opened) << c.address << " " << c.ip;
 
-    const auto options = LMLiveViewController::playerFormatOptions();
+    const auto options = LMLivePlayback::playerFormatOptions();
     EXPECT_EQ(options.at("headers"), "Referer:http://live.example.test\r\n");
     EXPECT_EQ(options.at("user-agent"), "SorvikCourse/iPhone");
 }
@@ -549,7 +580,7 @@ void deliver(const Json& elements)
 
 std::string lastNotice(const LMLiveViewController& screen)
 {
-    auto row = std::dynamic_pointer_cast<LMNoticeChatCellItem>(screen.messages().back());
+    auto row = std::dynamic_pointer_cast<LMNoticeChatCellItem>(rows(screen).back());
     return row ? row->notice : std::string();
 }
 
@@ -560,16 +591,16 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
     entry(entryValue(true));
     open();
-    auto field = screen->chatBar()->textField();
+    auto field = screen->chat().chatBar()->textField();
 
     // Forged senders: a participant's line or one without a role is chat, whatever it claims.
     deliver(Json::array({pushed("forbidAllChat", "0"), pushed("stopPlay", ""), pushed("question", "3", {}, Json{{"num", 2}})}));
     loop().runUntilIdle();
-    ASSERT_EQ(screen->messages().size(), 3u);
-    for (const auto& row : screen->messages())
+    ASSERT_EQ(rows(*screen).size(), 3u);
+    for (const auto& row : rows(*screen))
         EXPECT_TRUE(std::dynamic_pointer_cast<LMChatCellItem>(row));
     EXPECT_TRUE(field->isEnabled());
-    EXPECT_FALSE(screen->questionController());
+    EXPECT_FALSE(questionPanel(*screen));
     EXPECT_TRUE(onScreen());
 
     struct Case {
@@ -588,10 +619,10 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element.dump());
-        const size_t before = screen->messages().size();
+        const size_t before = rows(*screen).size();
         deliver(Json::array({c.element}));
         loop().runUntilIdle();
-        EXPECT_EQ(screen->messages().size(), before + (c.row.empty() ? 0 : 1));
+        EXPECT_EQ(rows(*screen).size(), before + (c.row.empty() ? 0 : 1));
         if (!c.row.empty()) {
             EXPECT_EQ(lastNotice(*screen), c.row);
         }
@@ -611,28 +642,28 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     const Json three{{"num", 3}, {"answers", {"a", "b", "c"}}};
     deliver(Json::array({pushed("question", "1", {{"questionId", "q1"}}, three)}));
     loop().runUntilIdle();
-    auto panel = screen->questionController();
+    auto panel = questionPanel(*screen);
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->questionId(), "q1");
     EXPECT_EQ(panel->status.get(), 1);
     EXPECT_EQ(panel->answerViews().size(), 3u);
-    EXPECT_EQ(panel->view()->frame().y(), screen->playerView()->frame().maxY());
+    EXPECT_EQ(panel->view()->frame().y(), screen->overlay().playerView()->frame().maxY());
     deliver(Json::array({pushed("answerStatistics", "1", {{"answer", 2}, {"answerStatistics", {{"1", 10}, {"2", "90"}}}})}));
     loop().runUntilIdle();
     ASSERT_TRUE(panel->analysisItem.get());
     EXPECT_EQ(panel->percentLines()[1]->percent(), 90);
     deliver(Json::array({pushed("question", "1", {{"questionId", "q2"}}, three), pushed("stopSubmitAnswer", "1")}));
     loop().runUntilIdle();
-    EXPECT_NE(screen->questionController(), panel);
+    EXPECT_NE(questionPanel(*screen), panel);
     EXPECT_FALSE(panel->view()->superview()) << "the old panel is gone";
-    EXPECT_EQ(screen->questionController()->status.get(), 5);
+    EXPECT_EQ(questionPanel(*screen)->status.get(), 5);
     // In full screen a question covers the video.
-    screen->setRotated(true);
+    screen->overlay().setRotated(true);
     ui.runUntilIdle();
     deliver(Json::array({pushed("question", "1", {{"questionId", "q3"}}, three)}));
     loop().runUntilIdle();
-    EXPECT_EQ(screen->questionController()->view()->frame(), screen->playerView()->frame());
-    screen->setRotated(false);
+    EXPECT_EQ(questionPanel(*screen)->view()->frame(), screen->overlay().playerView()->frame());
+    screen->overlay().setRotated(false);
     ui.runUntilIdle();
 
     // A stream switch stops the video and enters again five seconds later.
@@ -641,7 +672,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     deliver(Json::array({pushed("startPushing", "platform")}));
     loop().runUntilIdle();
     EXPECT_EQ(e->calls.back(), "stop");
-    EXPECT_FALSE(screen->loadingView()->isHidden());
+    EXPECT_FALSE(screen->overlay().loadingView()->isHidden());
     advance(4.9);
     EXPECT_TRUE(requests("validateAndEntry").empty());
     advance(0.1);
@@ -688,14 +719,18 @@ TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
     screen->didDisConnect();
     screen->didConnect(true);
     screen->didConnect(false);
-    const auto& rows = screen->messages();
+    loop().runUntilIdle();
+    const auto shown = rows(*screen);
     const char* const expected[] = {"欢迎来到Morvane，正在连接讨论区...", "讨论区断开连接，正在尝试重连...", "讨论区连接成功！", "重连失败"};
     for (size_t i = 0; i < 4; ++i) {
-        auto status = std::dynamic_pointer_cast<LMChatStatusItem>(rows[rows.size() - 4 + i]);
+        auto status = std::dynamic_pointer_cast<LMChatStatusItem>(shown[shown.size() - 4 + i]);
         ASSERT_TRUE(status);
         EXPECT_EQ(status->text, expected[i]);
     }
-    EXPECT_EQ(screen->connectedCount(), 2);
+    // Two disconnections counted: the next says reconnecting again.
+    screen->didDisConnect();
+    loop().runUntilIdle();
+    EXPECT_EQ(std::dynamic_pointer_cast<LMChatStatusItem>(rows(*screen).back())->text, expected[1]);
     EXPECT_EQ(lmtest::eventsNamed("LiveDiscussFail").size(), 1u);
 }
 
@@ -705,22 +740,22 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     entry(entryValue(true));
     open();
     const double W = 375, H = screen->contentView()->bounds().height(), playerBottom = 20 + W * 9 / 16;
-    EXPECT_EQ(screen->playerView()->frame(), ui::Rect(0, 20, W, W * 9 / 16));
+    EXPECT_EQ(screen->overlay().playerView()->frame(), ui::Rect(0, 20, W, W * 9 / 16));
     EXPECT_EQ(screen->sectionItemCell()->frame(), ui::Rect(0, playerBottom, W, 48));
     EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom + 48, W, H - (playerBottom + 48 + 44)));
-    EXPECT_EQ(screen->chatBar()->frame(), ui::Rect(0, H - 44, W, 44));
+    EXPECT_EQ(screen->chat().chatBar()->frame(), ui::Rect(0, H - 44, W, 44));
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);
 
     // The keyboard lifts the chat bar and shortens the table.
     screen->viewDidAppear(false);
-    screen->chatBar()->textField()->becomeFirstResponder();
+    screen->chat().chatBar()->textField()->becomeFirstResponder();
     ui.runUntilIdle();
-    EXPECT_EQ(screen->keyboardHeight(), 216);
-    EXPECT_EQ(screen->chatBar()->frame().y(), H - 44 - 216);
+    EXPECT_EQ(H - screen->chat().chatBar()->frame().maxY(), 216);
+    EXPECT_EQ(screen->chat().chatBar()->frame().y(), H - 44 - 216);
     EXPECT_EQ(screen->tableView()->frame().height(), H - (playerBottom + 48 + 44) - 216);
-    screen->chatBar()->textField()->resignFirstResponder();
+    screen->chat().chatBar()->textField()->resignFirstResponder();
     ui.runUntilIdle();
-    EXPECT_EQ(screen->keyboardHeight(), 0);
+    EXPECT_EQ(screen->chat().chatBar()->frame().maxY(), H);
 
     // The notices tab lays the list over the chat table, and it follows the table.
     ASSERT_TRUE(ui.tapText("公告"));
@@ -735,16 +770,16 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     // Full screen: the video fills the turned content, bars for chat and tabs go, and leaving
     // gives the status bar its portrait back.
     auto& screenInfo = ui::Screen::main();
-    screen->setRotated(true);
+    screen->overlay().setRotated(true);
     ui.runUntilIdle();
-    EXPECT_EQ(screen->playerView()->frame(), screen->contentView()->bounds());
+    EXPECT_EQ(screen->overlay().playerView()->frame(), screen->contentView()->bounds());
     EXPECT_GT(screen->contentView()->bounds().width(), screen->contentView()->bounds().height());
-    EXPECT_TRUE(screen->chatBar()->isHidden());
+    EXPECT_TRUE(screen->chat().chatBar()->isHidden());
     EXPECT_TRUE(screen->sectionItemCell()->isHidden());
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 44);
     EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
     EXPECT_EQ(screenInfo.statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
-    screen->setRotated(false);
+    screen->overlay().setRotated(false);
     ui.runUntilIdle();
     EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
     EXPECT_EQ(screenInfo.statusBarOrientation(), ui::InterfaceOrientation::Portrait);
@@ -755,7 +790,7 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     entry(entryValue(false));
     screen->fetchInfo();
     settle();
-    EXPECT_TRUE(screen->chatBar()->isHidden());
+    EXPECT_TRUE(screen->chat().chatBar()->isHidden());
     EXPECT_TRUE(screen->sectionItemCell()->isHidden());
     EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom, W, H - playerBottom));
 }
@@ -765,24 +800,24 @@ TEST_F(LMLiveViewControllerTest, BarsHideThreeSecondsAfterTheLastTouch)
     entry(entryValue(true));
     open(kLesson, true);
     advance(2);
-    screen->playerView()->sendActionsForControlEvents(ui::ControlEvent::TouchDown);
+    screen->overlay().playerView()->sendActionsForControlEvents(ui::ControlEvent::TouchDown);
     advance(2.5);
-    EXPECT_FALSE(screen->hideTopBar()) << "the touch put the first hiding off";
-    screen->playerToolBottomBar()->progressSlider()->addOffSet(1); // a slider change counts the same
+    EXPECT_FALSE(screen->overlay().hideTopBar()) << "the touch put the first hiding off";
+    screen->overlay().bottomBar()->progressSlider()->addOffSet(1); // a slider change counts the same
     advance(2.9);
-    EXPECT_FALSE(screen->hideTopBar());
+    EXPECT_FALSE(screen->overlay().hideTopBar());
     advance(0.1);
-    EXPECT_TRUE(screen->hideTopBar());
+    EXPECT_TRUE(screen->overlay().hideTopBar());
     advance(0.5);
     loop().runUntilIdle();
     EXPECT_TRUE(screen->pzNavigationBar()->isHidden());
-    EXPECT_TRUE(screen->playerToolBottomBar()->isHidden());
+    EXPECT_TRUE(screen->overlay().bottomBar()->isHidden());
 
     // A tap shows them again, the side bar staying hidden in live mode.
     screen->touchDownAction();
-    EXPECT_FALSE(screen->hideTopBar());
+    EXPECT_FALSE(screen->overlay().hideTopBar());
     EXPECT_FALSE(screen->pzNavigationBar()->isHidden());
-    EXPECT_TRUE(screen->sideView()->isHidden());
+    EXPECT_TRUE(screen->overlay().sideView()->isHidden());
     advance(0.5);
     EXPECT_EQ(screen->pzNavigationBar()->alpha(), 1);
 }
@@ -800,47 +835,46 @@ TEST_F(LMLiveViewControllerTest, NetworkReactions)
     // Playing over cellular asks first, paused.
     reach.setFakeStatus(S::ViaWWAN);
     ui.runUntilIdle();
-    EXPECT_TRUE(screen->dataAlertShowing());
-    EXPECT_EQ(screen->alertView()->title(), "提醒");
-    EXPECT_EQ(screen->alertView()->content(), "您在使用蜂窝移动数据,\n确定进入观看吗?");
+    EXPECT_TRUE(alertShown(*screen));
+    EXPECT_EQ(screen->overlay().alertView()->title(), "提醒");
+    EXPECT_EQ(screen->overlay().alertView()->content(), "您在使用蜂窝移动数据,\n确定进入观看吗?");
     EXPECT_EQ(e->calls.back(), "pause");
     EXPECT_EQ(lmtest::eventsNamed("RecordNowifiBox").size(), 1u);
     // Wi-Fi back while the video waits paused behind the alert: nothing changes.
     reach.setFakeStatus(S::ViaWiFi);
     ui.runUntilIdle();
-    EXPECT_TRUE(screen->dataAlertShowing());
+    EXPECT_TRUE(alertShown(*screen));
     // "观看": plays, and never asks again on this screen.
     reach.setFakeStatus(S::ViaWWAN);
     ASSERT_TRUE(ui.tapText("观看"));
     ui.runUntilIdle();
-    EXPECT_FALSE(screen->dataAlertShowing());
-    EXPECT_TRUE(screen->ignoreMobileData());
+    EXPECT_FALSE(alertShown(*screen));
     EXPECT_EQ(e->calls.back(), "play");
     reach.setFakeStatus(S::ViaWiFi);
     reach.setFakeStatus(S::ViaWWAN);
     ui.runUntilIdle();
-    EXPECT_FALSE(screen->dataAlertShowing());
+    EXPECT_FALSE(alertShown(*screen));
     EXPECT_EQ(lmtest::eventsNamed("RecordNowifiBox").size(), 1u);
 
     // Losing the network offers to reload; reloading takes the alert's flag down with it, so a
     // cellular network asks again before the video goes on.
     reach.setFakeStatus(S::NotReachable);
     ui.runUntilIdle();
-    EXPECT_TRUE(screen->dataAlertShowing());
-    EXPECT_EQ(screen->alertView()->title(), "数据加载失败");
+    EXPECT_TRUE(alertShown(*screen));
+    EXPECT_EQ(screen->overlay().alertView()->title(), "数据加载失败");
     ASSERT_TRUE(ui.tapText("重新加载"));
     ui.runUntilIdle();
-    EXPECT_FALSE(screen->dataAlertShowing());
+    EXPECT_FALSE(alertShown(*screen));
 
     // On Wi-Fi, a data alert with the video playing goes.
     reach.setFakeStatus(S::ViaWiFi);
     ui.runUntilIdle();
     screen->fetchInfoFail();
-    EXPECT_TRUE(screen->dataAlertShowing());
+    EXPECT_TRUE(alertShown(*screen));
     e->play();
     ui.runUntilIdle();
-    EXPECT_FALSE(screen->dataAlertShowing());
-    EXPECT_FALSE(screen->alertView()->superview());
+    EXPECT_FALSE(alertShown(*screen));
+    EXPECT_FALSE(screen->overlay().alertView()->superview());
 }
 
 TEST_F(LMLiveViewControllerTest, CellularCancelLeaves)
@@ -902,11 +936,231 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
         loop().runUntilIdle();
         EXPECT_TRUE(onScreen()) << "the optimisation screen is closed";
         EXPECT_EQ(engine()->url, opened) << "the stream starts again from the start";
-        EXPECT_EQ(screen->playUrl(), "http://live.example.test/record/s1.mp4");
+        EXPECT_EQ(screen->playback().playUrl(), "http://live.example.test/record/s1.mp4");
     }
 
     // No record: nothing to download.
     screen->downloadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     EXPECT_EQ(lmtest::eventsNamed("LiveDownloadBtn").size(), 1u);
     EXPECT_TRUE(ui.findText("暂不提供下载"));
+}
+
+namespace {
+// A screen presented over the class.
+class PresentedProbe : public WViewController {};
+
+const Json kThreeAnswers{{"num", 3}, {"answers", {"a", "b", "c"}}};
+const char* const kForeignSign = "0123456789ABCDEF0123456789ABCDEF";
+
+bool inStack(const std::shared_ptr<ui::ViewController>& screen)
+{
+    auto navigation = screen->navigationController();
+    return navigation && std::find(navigation->viewControllers().begin(), navigation->viewControllers().end(), screen) !=
+                             navigation->viewControllers().end();
+}
+} // namespace
+
+LM_REGISTER_CLASS(ui::ViewController, PresentedProbe);
+
+TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenOrAPresentedOne)
+{
+    WNavigator::navigator()->urlMap().add("lm://optimize_network", "OptimizeProbe");
+    const auto root = WNavigator::navigator()->visibleViewController();
+    entry(entryValue(true));
+
+    // The optimisation screen pushed over the class, then another device takes the class over.
+    open();
+    screen->optimizeNetworkBtn()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    ui.runUntilIdle();
+    auto probe = OptimizeProbe::last.lock();
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(WNavigator::navigator()->visibleViewController(), probe);
+    deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
+    advance(1);
+    ui.runUntilIdle();
+    EXPECT_FALSE(inStack(screen)) << "the class closed, not the screen on top";
+    EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    EXPECT_EQ(requests("leave").size(), 1u);
+
+    // A screen presented over the class, and the heartbeat's sign is another device's.
+    server.clearRequests();
+    open();
+    auto cover = std::make_shared<PresentedProbe>();
+    screen->presentViewController(cover, false);
+    ui.runUntilIdle();
+    server.reply("GET", "live", "/heartbeat", envelope({{"t", 30}, {"sign", kForeignSign}}));
+    advance(60);
+    settle();
+    advance(1);
+    ui.runUntilIdle();
+    EXPECT_FALSE(screen->presentedViewController()) << "what covered the class goes with it";
+    EXPECT_FALSE(inStack(screen));
+    EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    EXPECT_EQ(requests("leave").size(), 1u);
+}
+
+TEST_F(LMLiveViewControllerTest, AnAddressWithoutItsIdsLeavesTheRunningClient)
+{
+    const auto root = WNavigator::navigator()->visibleViewController();
+    auto opened = URLAction::open("lm://live?courseID=1024&lesson=1");
+    ASSERT_TRUE(opened);
+    ui.runUntilIdle();
+    settle();
+    advance(1);
+    ui.runUntilIdle();
+    EXPECT_TRUE(requests("validateAndEntry").empty());
+    EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    EXPECT_FALSE(inStack(opened));
+    EXPECT_FALSE(opened->isViewLoaded() && opened->view()->window()) << "no empty player left on screen";
+}
+
+TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheChatField)
+{
+    entry(entryValue(true));
+    open();
+    for (const char* answer : {"取消", "确定"}) {
+        SCOPED_TRACE(answer);
+        // Back asks first; a question arrives while the confirmation is up.
+        screen->dismiss();
+        ui.runUntilIdle();
+        deliver(Json::array({pushed("question", "1", {{"questionId", std::string("q-") + answer}}, kThreeAnswers)}));
+        loop().runUntilIdle();
+        ui.runUntilIdle();
+        ASSERT_TRUE(questionPanel(*screen));
+        ASSERT_TRUE(ui.tapText(answer)) << "the confirmation stays on top";
+        ui.runUntilIdle();
+        settle();
+        if (std::string(answer) == "取消") {
+            EXPECT_TRUE(onScreen());
+            EXPECT_FALSE(alertShown(*screen));
+            // The chat field takes taps while the panel is up.
+            auto field = screen->chat().chatBar()->textField();
+            ASSERT_TRUE(ui.tap(field));
+            ui.runUntilIdle();
+            EXPECT_TRUE(field->isFirstResponder());
+            field->resignFirstResponder();
+            ui.runUntilIdle();
+        } else {
+            EXPECT_FALSE(onScreen());
+            EXPECT_EQ(requests("leave").size(), 1u);
+        }
+    }
+}
+
+TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScreenOnEachTab)
+{
+    server.reply("GET", "live", "/allNotice", envelope(Json::array()));
+    entry(entryValue(true));
+    open();
+    auto toggle = [&] {
+        screen->overlay().bottomBar()->fullScreenToggle()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        ui.runUntilIdle();
+    };
+    auto frames = [&] {
+        std::vector<ui::Rect> f{screen->overlay().playerView()->frame(), screen->sectionItemCell()->frame(), screen->tableView()->frame(),
+                                screen->chat().chatBar()->frame()};
+        if (screen->noticeViewController()->view()->superview())
+            f.push_back(screen->noticeViewController()->view()->frame());
+        if (auto panel = questionPanel(*screen))
+            f.push_back(panel->view()->frame());
+        return f;
+    };
+    for (const char* tab : {"公告", "讨论区"}) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(ui.tapText(tab));
+        ui.runUntilIdle();
+        const auto portrait = frames();
+        toggle();
+        EXPECT_TRUE(screen->overlay().rotated());
+        toggle();
+        EXPECT_FALSE(screen->overlay().rotated());
+        EXPECT_EQ(frames(), portrait);
+        if (std::string(tab) == "公告") {
+            EXPECT_EQ(screen->noticeViewController()->view()->frame(), screen->tableView()->frame());
+        }
+    }
+    // The question panel as well.
+    deliver(Json::array({pushed("question", "1", {{"questionId", "q1"}}, kThreeAnswers)}));
+    loop().runUntilIdle();
+    ui.runUntilIdle();
+    ASSERT_TRUE(questionPanel(*screen));
+    const auto portrait = frames();
+    toggle();
+    toggle();
+    EXPECT_EQ(frames(), portrait);
+    EXPECT_TRUE(ui.writePNG(home() / "after-full-screen.png"));
+}
+
+TEST_F(LMLiveViewControllerTest, ANoticeAlreadyListedIsNotAddedAgain)
+{
+    server.reply("GET", "live", "/allNotice", envelope(Json::array()));
+    entry(entryValue(true));
+    open();
+    const Json notice = pushed("noticeAll", "1", {{"value", "明天停课"}});
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        deliver(Json::array({notice}));
+        loop().runUntilIdle();
+    }
+    settle();
+    auto listed = screen->noticeViewController()->oneDItems();
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->items.size(), 1u);
+    const auto shown = rows(*screen);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const auto& row) {
+                                auto notice = std::dynamic_pointer_cast<LMNoticeChatCellItem>(row);
+                                return notice && notice->notice == "提示:有新的公告";
+                            }),
+              1);
+    // Another notice, or the same text sent at another time, is new.
+    deliver(Json::array({pushed("noticeAll", "1", {{"value", "后天停课"}})}));
+    Json later = notice;
+    later["timestamp"] = 1765693900000.0;
+    deliver(Json::array({later}));
+    loop().runUntilIdle();
+    settle();
+    EXPECT_EQ(screen->noticeViewController()->oneDItems()->items.size(), 3u);
+}
+
+TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCentre)
+{
+    auto& map = WNavigator::navigator()->urlMap();
+    map.add("lm://download_center", "OptimizeProbe");
+    const std::string bytes(4000, 'v');
+    server.serveFile("cdn", "/files/done.mp4", bytes);
+    server.serveFile("cdn", "/files/next.mp4", bytes);
+    auto manager = LMDownloadManager::sharedInstance();
+    const auto record = [&](const std::string& name) {
+        auto r = std::make_shared<LMRecordModel>();
+        r->name = name;
+        r->downloadUrl = server.url("cdn", "/files/" + name);
+        r->size = int64_t(bytes.size());
+        return r;
+    };
+    auto done = record("done.mp4");
+    ASSERT_TRUE(manager->addOperationWithRecordInfo(done, "", ""));
+    ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded("done.mp4"); }));
+
+    struct Case {
+        std::shared_ptr<LMRecordModel> record;
+        int status;
+    };
+    const Case cases[] = {{done, 2}, {record("next.mp4"), 3}};
+    entry(entryValue(false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record->name);
+        open({{"courseID", "1024"}, {"lesson", "1"}, {"subLesson", "2"}, {"recordInfo", c.record}, {"title", "第1课"}, {"subTitle", "口语"}});
+        auto e = engine();
+        e->reportLoadState(media::LoadState::Playable);
+        e->reportPlaybackState(media::PlaybackState::Playing);
+        OptimizeProbe::lastQuery.clear();
+        screen->downloadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        ui.runUntilIdle();
+        EXPECT_EQ(core::at(OptimizeProbe::lastQuery, "status").intValue(), c.status);
+        EXPECT_EQ(e->calls.back(), "pause");
+        EXPECT_FALSE(LMPlayBackTimeManager::manager()->isTicking());
+        EXPECT_TRUE(manager->hasDownloaded(c.record->name) || manager->isDownloading(c.record->name)) << "queued once when new";
+        screen->_dismiss();
+        ui.runUntilIdle();
+    }
 }

@@ -313,6 +313,37 @@ TEST_F(LiveHostTest, OlderRoomFailuresAndTheRecording)
     EXPECT_EQ(engines->last()->url, "http://live.example.test/r.mp4");
 }
 
+TEST_F(LiveHostTest, OlderRoomFullScreenTurnsTheWholeContentAndShowsThePicture)
+{
+    server.reply("GET", "live", "/validate/", envelope({{"teachingNow", false}, {"recordScreenRtmpUrl", "http://live.example.test/r.mp4"}}));
+    auto screen = std::make_shared<PZLiveViewController>();
+    screen->initWithNavigatorURL("", {{"courseId", "1"}, {"lessonId", "2"}, {"subLessonId", "3"}});
+    WNavigator::navigator()->visibleViewController()->navigationController()->pushViewController(screen, false);
+    settle();
+    auto content = screen->contentView();
+    const ui::Rect view = screen->view()->bounds();
+    const double w = view.width();
+    EXPECT_EQ(screen->mediaPlayerView()->frame(), ui::Rect(0, 0, w, w * 9 / 16));
+
+    screen->mediaPlayerView()->setIsRotated(true);
+    ui.runUntilIdle();
+    EXPECT_EQ(content->bounds().size, ui::Size(view.height(), view.width())) << "the turned content runs along the screen's height";
+    const ui::Rect covered = content->frame();
+    EXPECT_NEAR(covered.x(), 0, 1e-9);
+    EXPECT_NEAR(covered.y(), 0, 1e-9);
+    EXPECT_NEAR(covered.width(), view.width(), 1e-9) << "and covers the whole screen";
+    EXPECT_NEAR(covered.height(), view.height(), 1e-9);
+    EXPECT_EQ(screen->mediaPlayerView()->frame(), content->bounds());
+    EXPECT_EQ(screen->pzNavigationBar()->frame(), ui::Rect(0, 0, view.height(), 44));
+    EXPECT_TRUE(ui.writePNG(home() / "older-room-full-screen.png"));
+
+    screen->mediaPlayerView()->setIsRotated(false);
+    ui.runUntilIdle();
+    EXPECT_EQ(content->bounds().size, view.size);
+    EXPECT_EQ(screen->mediaPlayerView()->frame(), ui::Rect(0, 0, w, w * 9 / 16));
+    EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);
+}
+
 // MARK: emoji list
 
 TEST_F(LiveHostTest, EmojiListKeepsTheLastGoodTable)

@@ -13,10 +13,16 @@
 #include "app/live/LMChatHistoryCellItem.h"
 #include "app/live/LMCourseSchedulePlayerController.h"
 #include "app/live/LMLocalPlayerViewController.h"
+#include "app/live/LMLiveChat.h"
+#include "app/live/LMLivePlayback.h"
+#include "app/live/LMLiveSession.h"
+#include "app/live/LMPlayerOverlay.h"
 #include "app/playback/LMFileManager.h"
 #include "app/playback/LMMediaPlayer.h"
 #include "app/playback/LMPlayBackTimeManager.h"
 #include "app/playback/LMPlayerHistoryView.h"
+#include "app/playback/LMPlayerProgressSlider.h"
+#include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/LMPlayerToolSideView.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/ClassRegistry.h"
@@ -85,8 +91,8 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     EXPECT_EQ(engine()->url, std::filesystem::canonical(file).string());
     EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
     EXPECT_TRUE(ui.findText("第1课 发音"));
-    EXPECT_FALSE(screen->live());
-    EXPECT_FALSE(screen->sideView()->isHidden()) << "recorded form: rate and back ten seconds";
+    EXPECT_FALSE(screen->session().live());
+    EXPECT_FALSE(screen->overlay().sideView()->isHidden()) << "recorded form: rate and back ten seconds";
 
     auto first = requests("chatRecords");
     ASSERT_EQ(first.size(), 1u);
@@ -98,7 +104,7 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
         EXPECT_FALSE(first[0].params.count(live)) << live;
     auto wrapper = screen->prlmWrapper();
     ASSERT_TRUE(wrapper);
-    EXPECT_EQ(screen->currentIndex(), 50u);
+    EXPECT_EQ(screen->chat().historyCount(), 50u);
     EXPECT_TRUE(wrapper->hasMore());
 
     loadSecondPage(*screen, *wrapper);
@@ -107,13 +113,13 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     wrapper->setHasMore(true);
     screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
     settle();
-    EXPECT_EQ(screen->chatItems().size(), 62u);
+    EXPECT_EQ(screen->oneDItems()->items.size(), 62u);
     EXPECT_TRUE(wrapper->hasMore());
     server.reply("GET", "live", "/chatRecords", envelope({{"rows", 1}}));
     screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
     settle();
-    EXPECT_TRUE(screen->chatItems().empty());
-    EXPECT_EQ(screen->currentIndex(), 0u);
+    EXPECT_TRUE(screen->oneDItems()->items.empty());
+    EXPECT_EQ(screen->chat().historyCount(), 0u);
     EXPECT_FALSE(wrapper->hasMore());
 }
 
@@ -177,7 +183,7 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
     ui.runUntilIdle();
     settle();
     EXPECT_FALSE(onScreen(screen));
-    EXPECT_FALSE(screen->mediaPlayer());
+    EXPECT_FALSE(screen->playback().mediaPlayer());
     EXPECT_TRUE(requests("leave").empty()) << "a download tells the host nothing";
     EXPECT_EQ(LMPlayBackTimeManager::manager()->playBackTime(), 0);
     EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 300);
@@ -185,8 +191,8 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
 
     auto again = open<LMLocalPlayerViewController>("lm://local_player", {{"path", file}, {"courseId", "7"}});
     engine()->reportLoadState(media::LoadState::Playable);
-    ASSERT_TRUE(again->historyView());
-    EXPECT_EQ(again->historyView()->historyTime(), 300);
+    ASSERT_TRUE(again->overlay().historyView());
+    EXPECT_EQ(again->overlay().historyView()->historyTime(), 300);
     EXPECT_TRUE(ui.writePNG(home() / "local-replay.png"));
 }
 
@@ -200,6 +206,28 @@ TEST_F(ReplayScreensTest, LocalReplayShowsNoNetworkAlerts)
     EXPECT_TRUE(requests("validateAndEntry").empty());
     engine()->reportPlaybackState(media::PlaybackState::Interrupted);
     EXPECT_EQ(lmtest::eventsNamed("RecordBreak").size(), 1u);
+}
+
+TEST_F(ReplayScreensTest, AtTheEndOfALocalReplayTimeAndSliderShowOnePosition)
+{
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-5.mp4")}});
+    auto e = engine();
+    e->length = 600;
+    e->reportLoadState(media::LoadState::Playable);
+    e->reportPlaybackState(media::PlaybackState::Playing);
+    advance(480);
+    ui.runUntilIdle();
+    auto bar = screen->overlay().bottomBar();
+    auto slider = bar->progressSlider();
+    ASSERT_GT(slider->minImageView()->frame().width(), slider->bounds().width() * 0.7) << "four fifths played";
+
+    e->reportFinished();
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.findText("视频已结束"));
+    const double position = LMPlayBackTimeManager::manager()->playBackTime();
+    EXPECT_EQ(slider->progress(), position);
+    const double shown = slider->minImageView()->frame().width() / slider->bounds().width();
+    EXPECT_NEAR(shown, position / 600, 0.05) << "the played bar shows the position the time shows";
 }
 
 // MARK: schedule replay
