@@ -43,12 +43,23 @@ double threadCpuMillis()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// The title of the first featured course of the demo catalogue.
+// The title of the first featured course of the demo catalogue: the card takes it from the
+// course's record.
 std::string firstFeaturedTitle()
 {
-    const auto text = core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "index.json");
-    const auto data = text ? core::parseJson(*text) : std::nullopt;
-    return data ? core::asText(core::at(core::at(core::at(core::at(*data, "data"), "courseInfoList"), 0), "courseTitle")) : "";
+    const auto dir = lmdemo::DemoPlatform::defaultDataDir();
+    const auto read = [](const std::filesystem::path& file) {
+        const auto text = core::File::read(file);
+        return text ? core::parseJson(*text) : std::nullopt;
+    };
+    const auto index = read(dir / "index.json");
+    if (!index)
+        return "";
+    const std::string id = core::asText(core::at(core::at(core::at(core::at(*index, "data"), "courseInfoList"), 0), "courseId"));
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+        return "";
+    const auto detail = read(dir / ("detail-" + id + ".json"));
+    return detail ? core::asText(core::at(core::at(*detail, "data"), "courseTitle")) : "";
 }
 
 constexpr double kRefreshSlideMs = 300;

@@ -124,7 +124,7 @@ std::string DemoPlatform::imageBytes(const std::string& name) const
 void DemoPlatform::start()
 {
     // One person's client: a few workers are enough, and the program's thread list stays short.
-    m_server.setWorkers(kServerWorkers, "demo");
+    m_server.setWorkers(m_serverWorkers, "demo");
     m_server.start();
     m_orders.load(m_dataDir);
     m_courses.load(m_dataDir, core::now());

@@ -34,6 +34,9 @@ public:
     explicit DemoPlatform(std::filesystem::path dataDir = defaultDataDir());
     void start();
     LoopbackServer& server() { return m_server; }
+    // Before start: runs whose stalled replies each hold a worker need more than the few a person's
+    // client does.
+    void setServerWorkers(size_t workers) { m_serverWorkers = workers; }
     // The push broker: answers the push service's acknowledgements for any product domain.
     MqttBroker& broker() { return m_broker; }
     // The demo learner's orders and delivery addresses; a sign-up adds its order here.
@@ -62,6 +65,7 @@ public:
     DemoCoins& coins() { return *m_coins; }
 
 private:
+    size_t m_serverWorkers = kServerWorkers;
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     // The outside platforms' web sign-in pages, which hand back tokens the account server takes.

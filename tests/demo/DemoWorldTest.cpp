@@ -337,7 +337,8 @@ TEST_F(DemoWorldTest, TheDemosServerThreadsAreFewAndNamed)
     std::map<std::string, int> names;
     runUntil([&] {
         names = threadNames();
-        return names["demo-http"] + names["demo-https"] == 2 * int(lmdemo::DemoPlatform::kServerWorkers);
+        return names["demo-http"] + names["demo-https"] == 2 * int(lmdemo::DemoPlatform::kServerWorkers) && names["demo-live"] == 1 &&
+               names["broker-accept"] == 1;
     });
     EXPECT_EQ(names["demo-http"], int(lmdemo::DemoPlatform::kServerWorkers));
     EXPECT_EQ(names["demo-https"], int(lmdemo::DemoPlatform::kServerWorkers));
@@ -409,6 +410,8 @@ TEST_F(DemoWorldTest, EveryAddressTheDemoNamesIsServedAndShows)
             EXPECT_TRUE(ui::Image::fromData(body, 2));
         } else if (name.ends_with(".mp4") || name.ends_with(".m3u8") || name.ends_with(".flv")) {
             EXPECT_TRUE(playable(body, home() / name));
+        } else if (name.ends_with(".css")) {
+            EXPECT_EQ(body.find("<"), std::string::npos) << "a style sheet";
         } else {
             EXPECT_NE(body.find("</html>"), std::string::npos) << "a page";
             // The page's own links and pictures, once.

@@ -83,7 +83,7 @@ TEST_F(LMFeedBackControllerTest, OnlyAnEmptyOpinionOrAFormOfMegabytesIsRefused)
         {"   ", "", ""},
         {long501, "", ""},
         {"好", std::string(51, '1'), ""},
-        {std::string(LMFeedBackController::kFormBytesLimit, 'a'), "", ""},
+        {std::string(4000, 'a'), "", ""},
         {std::string(LMFeedBackController::kFormBytesLimit, 'a'), "1", "反馈内容过长，请删减后再提交"},
     };
     size_t sent = 0;

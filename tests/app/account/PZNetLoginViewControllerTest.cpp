@@ -180,7 +180,8 @@ TEST_F(PZNetLoginViewControllerTest, TheFormLiftsAboveTheKeyboardOnAShortScreen)
         EXPECT_EQ(form->loginCon()->frame().y(), resting - lift);
         EXPECT_EQ(form->loginCon()->presentationFrame().y(), resting - lift);
 
-        ASSERT_TRUE(ui.tapAt({10, 470}));
+        // Above the keyboard panel, which takes the taps on its own keys.
+        ASSERT_TRUE(ui.tapAt({5, 255}));
         advance(0.35);
         EXPECT_EQ(form->loginCon()->frame().y(), resting);
         EXPECT_FALSE(c.view->isFirstResponder());

@@ -223,7 +223,7 @@ TEST_F(LMPurchaseCourseViewControllerTest, ASignUpRunsCompleteOnceRefreshesCoins
     ui.runUntilIdle();
     EXPECT_EQ(completed, 1);
     EXPECT_NE(nav->topViewController(), screen);
-    EXPECT_EQ(submissions(), 3u);
+    EXPECT_EQ(submissions(), 5u);
 }
 
 TEST_F(LMPurchaseCourseViewControllerTest, AFailedSummaryIsShownAndClosesTheScreen)

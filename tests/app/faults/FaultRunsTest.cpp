@@ -71,6 +71,7 @@ protected:
     {
         Fresh::SetUp();
         demo = std::make_unique<lmdemo::DemoPlatform>();
+        demo->setServerWorkers(32);
         demo->start();
         net::setTimeLimit(kGiveUp);
     }
@@ -325,7 +326,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
     };
 
     // A bought course (its first schedule tab opens) and one not bought (its sign-up bar shows).
-    for (const char* courseId : {"1025", "1027"}) {
+    for (const char* courseId : {"1025", "1026"}) {
         for (const auto& fault : kFaults) {
             SCOPED_TRACE(std::string(courseId) + ": " + fault.name());
             // The first load fails: the error row alone, nothing else yet.
@@ -345,7 +346,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             const std::string title = screen->navigationItem()->title();
             const bool bar = !screen->bottomBar()->isHidden();
             const int tab = screen->sectionIndex();
-            EXPECT_EQ(bar, std::string(courseId) == "1027");
+            EXPECT_EQ(bar, std::string(courseId) == "1026");
 
             // A later load fails: the error row; the title, bar and tab stay for the next reply.
             server().injectFault("course", fault, 1, "/course/app/detail.json");

@@ -232,7 +232,11 @@ TEST_F(WLabelTest, FittingRoundsUpToWholePointsAndHonoursTheLineLimit)
         const ui::Size exact = ui::TextLayout(label->attributedText(), {100, ui::kUnlimited}, lines).size();
         EXPECT_EQ(s.height, std::ceil(exact.height)) << lines;
         EXPECT_EQ(s.width, std::ceil(s.width)) << lines;
-        EXPECT_LE(s.width, 100) << lines;
+        // One line is measured at its whole width, as on a phone; more lines wrap to the width given.
+        if (lines == 1)
+            EXPECT_GT(s.width, 100);
+        else
+            EXPECT_LE(s.width, 100) << lines;
         sizes.push_back(s);
     }
     EXPECT_LT(sizes[0].height, sizes[1].height);

@@ -87,6 +87,9 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
     const std::string reconnectTopic = std::string(kDomain) + "/reconnect2";
     runUntil([&] { return !broker.publishes(reconnectTopic).empty(); });
     EXPECT_EQ(broker.publishes(reconnectTopic)[0].json()["users"], "pz.course:7:1700000100:sig");
+    // The back-off starts again only once the new connection has stayed up a minute.
+    EXPECT_EQ(client->reconnectTimes(), 1);
+    advance(60);
     EXPECT_EQ(client->reconnectTimes(), 0);
 
     client->disconnect();

@@ -66,7 +66,7 @@ ui::Rect drawnRect(const ui::View& v)
 }
 
 // What a person would see wrong on the drawn screen: a one-line label cut short although its
-// text fits inside its superview, and views drawn past the window's edges.
+// text fits inside its superview, and views cut by the window's edges.
 std::vector<std::string> drawnFaults(const lmtest::UIDriver& ui)
 {
     std::vector<std::string> faults;
@@ -79,7 +79,10 @@ std::vector<std::string> drawnFaults(const lmtest::UIDriver& ui)
         if (drawn.isEmpty())
             continue;
         const bool inOutside = std::any_of(outside.begin(), outside.end(), [&](const ui::View* o) { return v->isDescendantOf(o); });
-        if (!inOutside && !inside(screen, drawn)) {
+        // A view parked wholly past an edge (a bar that slides in) shows nothing; one that
+        // straddles an edge is cut.
+        const bool straddles = !drawn.intersection(ui.window()->bounds()).isEmpty() && !inside(screen, drawn);
+        if (!inOutside && straddles) {
             outside.push_back(v.get());
             faults.push_back("drawn outside the window: " + describe(*v));
         }
