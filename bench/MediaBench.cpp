@@ -37,7 +37,7 @@ const fs::path& lessonFile()
         const int seconds = lmbench::full(30, 2);
         fs::path file = dir / ("lesson-720p-" + std::to_string(seconds) + "s.mp4");
         if (!fs::exists(file))
-            lmtest::makeVideo(file, {.seconds = seconds, .width = 1280, .height = 720, .fps = 30, .audio = true});
+            lmtest::makeVideo(file, {.seconds = double(seconds), .width = 1280, .height = 720, .fps = 30, .audio = true});
         return file;
     }();
     return path;
