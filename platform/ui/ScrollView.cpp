@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Control.h"
@@ -36,8 +37,10 @@ public:
     explicit PanGate(ScrollView& owner) : m_owner(owner) {}
     bool gestureRecognizerShouldReceiveTouch(GestureRecognizer& g, const Touch& touch) override
     {
-        if (g.numberOfTouches() == 0)
+        if (g.numberOfTouches() == 0) {
             m_touched = touch.view();
+            m_touchedAt = core::now();
+        }
         return true;
     }
     bool gestureRecognizerShouldBegin(GestureRecognizer&) override
@@ -45,12 +48,18 @@ public:
         auto view = m_touched.lock();
         if (!view || view.get() == &m_owner)
             return true;
-        return m_owner.canCancelContentTouches() && m_owner.touchesShouldCancelInContentView(*view);
+        if (!m_owner.canCancelContentTouches())
+            return false;
+        // The phone holds a touch back from the content for a moment, so a drag that moves at
+        // once scrolls even when it starts on a button; a button held first keeps its touch.
+        return core::now() - m_touchedAt < kContentTouchDelay || m_owner.touchesShouldCancelInContentView(*view);
     }
 
 private:
+    static constexpr core::Seconds kContentTouchDelay = 0.15;
     ScrollView& m_owner; // owns this gate; the recognizer holds it weakly
     std::weak_ptr<View> m_touched;
+    core::Seconds m_touchedAt = 0;
 };
 
 ScrollView::ScrollView(const Rect& frame) : View(frame)

@@ -1,7 +1,9 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
@@ -179,7 +181,7 @@ TEST_F(ScrollViewTest, PagingSettlesOnTheNearestPageOrTheNextOnAFling)
     }
 }
 
-TEST_F(ScrollViewTest, DragStartingOnAControlScrollsOnlyWhenTheScrollViewMayCancelIt)
+TEST_F(ScrollViewTest, ADragThatMovesAtOnceScrollsFromAControlAndAHeldControlKeepsItsTouch)
 {
     struct CancellingScrollView : ScrollView {
         using ScrollView::ScrollView;
@@ -190,9 +192,12 @@ TEST_F(ScrollViewTest, DragStartingOnAControlScrollsOnlyWhenTheScrollViewMayCanc
     struct Case {
         std::shared_ptr<ScrollView> view;
         bool canCancel;
+        bool held; // the finger rests on the button before it moves
         double offset;
     };
-    for (const Case& c : {Case{scroll, true, 0}, Case{cancelling, true, 100}, Case{cancelling, false, 0}}) {
+    for (const Case& c : {Case{scroll, true, false, 100}, Case{scroll, true, true, 0}, Case{cancelling, true, true, 100},
+                          Case{scroll, false, false, 0}, Case{cancelling, false, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "cancelling " << (c.view == cancelling) << ", may cancel " << c.canCancel << ", held " << c.held);
         window->addSubview(c.view);
         c.view->setCanCancelContentTouches(c.canCancel);
         c.view->setContentOffset({0, 0});
@@ -201,9 +206,45 @@ TEST_F(ScrollViewTest, DragStartingOnAControlScrollsOnlyWhenTheScrollViewMayCanc
         int taps = 0;
         button->addAction(ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside, [&](Control&) { ++taps; });
         c.view->addSubview(button);
-        window->drag({100, 450}, {100, 350});
+        window->sendTouch(TouchPhase::Began, {100, 450});
+        if (c.held)
+            advance(0.3);
+        for (int i = 1; i <= 10; ++i)
+            window->sendTouch(TouchPhase::Moved, {100, 450 - 10.0 * i});
+        window->sendTouch(TouchPhase::Ended, {100, 350});
         EXPECT_EQ(c.view->contentOffset().y, c.offset);
         EXPECT_EQ(taps, c.offset > 0 ? 0 : 1); // the button kept the touch to its end, or lost it
         button->removeFromSuperview();
+        c.view->removeFromSuperview();
     }
+}
+
+// A scroll, animated or not, redraws only the scroll view's rectangle (with a hair around it);
+// a view animated by a block redraws everything on each tick, as its look comes from the clock.
+TEST_F(ScrollViewTest, ScrollingDamagesOnlyItsOwnRectangle)
+{
+    scroll->setFrame({0, 100, 375, 200});
+    auto plain = std::make_shared<View>(Rect{0, 400, 375, 100});
+    window->addSubview(plain);
+    window->updateIfNeeded();
+    DisplayGeneration::takeDamage();
+    const Rect shown{-2, 98, 379, 204};
+    auto only = [&](const std::optional<Rect>& damage) {
+        return damage && std::abs(damage->x() - shown.x()) < 1e-6 && std::abs(damage->y() - shown.y()) < 1e-6 &&
+               std::abs(damage->width() - shown.width()) < 1e-6 && std::abs(damage->height() - shown.height()) < 1e-6;
+    };
+
+    scroll->setContentOffset({0, 50});
+    window->updateIfNeeded();
+    EXPECT_TRUE(only(DisplayGeneration::takeDamage()));
+
+    scroll->setContentOffset({0, 300}, true);
+    advance(0.1);
+    window->updateIfNeeded();
+    EXPECT_TRUE(only(DisplayGeneration::takeDamage())) << "mid-animation";
+
+    View::animate(0.3, [&] { plain->setAlpha(0.5); });
+    DisplayGeneration::takeDamage();
+    advance(0.1);
+    EXPECT_FALSE(DisplayGeneration::takeDamage()) << "everything";
 }
