@@ -6,6 +6,7 @@
 
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
+#include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -255,6 +256,9 @@ void Animator::tick()
     const core::Seconds now = core::now();
     // Copies: a stepper or completion may start or stop animations.
     auto groups = m_groups;
+    // Animated views are drawn from the clock, not through their setters: all of it may look new.
+    if (std::any_of(groups.begin(), groups.end(), [](const auto& g) { return !g->m_done && !g->m_views.empty(); }))
+        DisplayGeneration::changed();
     for (auto& g : groups) {
         if (g->m_done || g->end() <= now)
             continue;

@@ -29,6 +29,8 @@ public:
         s_everything.store(true, std::memory_order_relaxed);
         s_count.fetch_add(1, std::memory_order_relaxed);
     }
+    // A frame is due, though nothing drawn has changed yet (a layout pass that will mark its own).
+    static void touched() { s_count.fetch_add(1, std::memory_order_relaxed); }
     // Only the view's own content changed: its rectangle on the screen (defined with View).
     static void changedWithin(const View& view);
     // What changed since the last call, in screen points: empty for everything.

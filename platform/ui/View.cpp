@@ -127,7 +127,11 @@ void View::setBounds(const Rect& bounds)
     const Size oldSize = m_bounds.size;
     animateChange(AnimatedProperty::Bounds, m_bounds, bounds);
     m_bounds = bounds;
-    DisplayGeneration::changed();
+    // A clipping view scrolled (same size) moves only what it shows inside its own rectangle.
+    if (oldSize == bounds.size && clipsToBounds())
+        DisplayGeneration::changedWithin(*this);
+    else
+        DisplayGeneration::changed();
     if (!(oldSize == bounds.size)) {
         resizeSubviews(oldSize);
         setNeedsLayout();
@@ -410,7 +414,8 @@ void View::setNeedsLayout()
 {
     LM_ASSERT_MAIN();
     m_needsLayout = true;
-    DisplayGeneration::changed();
+    // Only a frame is due: the layout pass marks what it changes (layoutSubtree).
+    DisplayGeneration::touched();
     scheduleUpdate();
 }
 
@@ -431,6 +436,11 @@ void View::layoutSubtree()
         layoutSubviews();
         if (hooks)
             hooks->viewDidLayoutSubviews();
+        // A layout may also have set layers directly, which mark nothing themselves.
+        if (clipsToBounds())
+            DisplayGeneration::changedWithin(*this);
+        else
+            DisplayGeneration::changed();
     }
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
         sub->layoutSubtree();

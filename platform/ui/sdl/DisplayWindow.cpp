@@ -382,7 +382,7 @@ bool DisplayWindow::present()
         if (!window->isHidden())
             window->updateIfNeeded();
     const auto damage = DisplayGeneration::takeDamage();
-    const bool whole = everything || !damage || m_moving || Animator::shared().isAnimating();
+    const bool whole = everything || !damage || m_moving;
     DisplayGeneration::takeMovingLayer();
     render(windows, whole ? std::nullopt : damage);
     m_drawnGeneration = DisplayGeneration::current();
