@@ -22,6 +22,6 @@ inline std::span<const DemoLesson> demoLessons()
 }
 
 // The stream of the demo's live class: a longer video the live host plays as its live lesson.
-inline constexpr DemoLesson kDemoLiveStream{"live-class.mp4", "直播课堂 · 考研英语阅读", 40};
+inline constexpr DemoLesson kDemoLiveStream{"live-class.mp4", "直播课堂 · 考研英语阅读", 600};
 
 } // namespace lmdemo
