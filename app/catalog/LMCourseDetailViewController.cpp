@@ -352,6 +352,10 @@ void LMCourseDetailViewController::setSectionIndex(int index)
         rows.push_back(std::make_shared<LMTablePlaceHolderItem>(tableHeight - sum));
 
     replaceTabRows(*table, 1, oldCount, rows.size(), current, index);
+    // With the strip pinned at the top, another tab shows from its first row, not from where the
+    // last one was scrolled (its rows under the strip, or the spacer alone).
+    if (current != index && table->contentOffset().y > table->rectForSection(1).y())
+        scrollSectionToTop(*table, 1);
 }
 
 std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::objectForTableviewSectionHeader(ui::TableView&, int section)

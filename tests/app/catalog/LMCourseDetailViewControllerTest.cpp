@@ -157,6 +157,22 @@ TEST_F(LMCourseDetailViewControllerTest, WhatShowsFollowsWhetherTheCourseIsBough
     }
 }
 
+TEST_F(LMCourseDetailViewControllerTest, AnotherTabChosenUnderThePinnedStripShowsFromItsFirstRow)
+{
+    script(detail(1, 1, {scheduleTab("课程表", 0, {12}), scheduleTab("答疑", 0, {1})}));
+    open();
+    auto table = screen->tableView();
+    const double stripAtTop = table->rectForSection(1).y();
+    ASSERT_TRUE(ui.drag({187, 500}, {187, 150}));
+    ui.runUntilIdle();
+    ASSERT_GT(table->contentOffset().y, stripAtTop + 100) << "scrolled into the long tab";
+
+    ASSERT_TRUE(ui.tapText("答疑"));
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->sectionIndex(), 2);
+    EXPECT_EQ(table->contentOffset().y, stripAtTop) << "the new tab's first row right under the strip";
+}
+
 TEST_F(LMCourseDetailViewControllerTest, ABoughtCourseOpensOnItsFirstTabOnceAndLaterRepliesKeepTheChosenTab)
 {
     script(detail(1, 1, {scheduleTab("课程表", 0, {3}), scheduleTab("答疑", 0, {1})}));
