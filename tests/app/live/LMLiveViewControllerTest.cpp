@@ -1047,6 +1047,25 @@ TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheCh
     }
 }
 
+TEST_F(LMLiveViewControllerTest, TheFullScreenToggleTakesATapInEitherOrientation)
+{
+    server.reply("GET", "live", "/allNotice", envelope(Json::array()));
+    entry(entryValue(true));
+    open();
+    for (bool rotated : {true, false}) {
+        SCOPED_TRACE(rotated ? "into full screen" : "back to portrait");
+        auto toggle = screen->overlay().bottomBar()->fullScreenToggle();
+        if (screen->overlay().bottomBar()->isHidden()) {
+            // Hidden bars come back with a touch on the picture.
+            ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
+            ui.runUntilIdle();
+        }
+        ASSERT_TRUE(ui.tap(toggle)) << ui.dumpTree();
+        ui.runUntilIdle();
+        EXPECT_EQ(screen->overlay().rotated(), rotated);
+    }
+}
+
 TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScreenOnEachTab)
 {
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
