@@ -63,96 +63,120 @@ bool signIn(const std::string& mail, const std::string& password)
     return true;
 }
 
+struct Options {
+    std::optional<std::string> settings, route, screenshot, signInMail, signInPassword;
+    bool stay = false, window = false;
+    double scale = 0;
+};
+
+// False on a flag it does not know or a value it cannot take.
+bool parseArguments(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--stay" || flag == "--window") {
+            (flag == "--stay" ? o.stay : o.window) = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
+        const std::string value = argv[++i];
+        if (flag == "--sign-in") {
+            const auto colon = value.find(':');
+            if (colon == std::string::npos || colon == 0)
+                return false;
+            o.signInMail = value.substr(0, colon);
+            o.signInPassword = value.substr(colon + 1);
+            // Out of the process's visible command line from here on.
+            std::fill(argv[i] + colon + 1, argv[i] + value.size(), '*');
+        } else if (flag == "--settings")
+            o.settings = value;
+        else if (flag == "--open")
+            o.route = value;
+        else if (flag == "--screenshot")
+            o.screenshot = value;
+        else if (flag == "--scale") {
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.scale);
+            if (ec != std::errc() || end != value.data() + value.size() || !(o.scale >= 0.5 && o.scale <= 4))
+                return false;
+        }
+        else
+            return false;
+    }
+    return true;
+}
+
+// Points the client at the hosts a settings file names, or starts the demo platform for it.
+// False when the settings file cannot be read.
+bool startServices(const std::optional<std::string>& settings, std::unique_ptr<lmdemo::DemoPlatform>& demo)
+{
+    if (settings) {
+        if (std::string why; !LMSettings::shared().loadOverrides(*settings, &why)) {
+            std::fprintf(stderr, "lmcourse: bad settings file %s: %s\n", settings->c_str(), why.c_str());
+            return false;
+        }
+        if (auto ca = LMSettings::shared().text("caFile"); !ca.empty())
+            net::setCAFile(ca);
+        return true;
+    }
+    demo = std::make_unique<lmdemo::DemoPlatform>();
+    demo->start();
+    demo->acceptAnalytics(LMSettings::shared().text("analyticsUploadKey"));
+    LMSettings::shared().setText("pushMqttPort", std::to_string(demo->broker().port()));
+    return true;
+}
+
+bool writeScreenshot(AppDelegate& delegate, const std::string& path)
+{
+    auto window = delegate.window();
+    if (!window || !window->writePNG(path)) {
+        std::fprintf(stderr, "lmcourse: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("lmcourse: screen written to %s\n", path.c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // The main loop belongs to this thread: made here, before the demo's server threads run.
     core::RunLoop::main();
-    std::optional<std::string> settings, route, screenshot, signInMail, signInPassword;
-    bool stay = false, window = false;
-    double scale = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--stay" || flag == "--window") {
-            (flag == "--stay" ? stay : window) = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            return usage();
-        const std::string value = argv[++i];
-        if (flag == "--sign-in") {
-            const auto colon = value.find(':');
-            if (colon == std::string::npos || colon == 0)
-                return usage();
-            signInMail = value.substr(0, colon);
-            signInPassword = value.substr(colon + 1);
-            // Out of the process's visible command line from here on.
-            std::fill(argv[i] + colon + 1, argv[i] + value.size(), '*');
-        } else if (flag == "--settings")
-            settings = value;
-        else if (flag == "--open")
-            route = value;
-        else if (flag == "--screenshot")
-            screenshot = value;
-        else if (flag == "--scale") {
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
-            if (ec != std::errc() || end != value.data() + value.size() || !(scale >= 0.5 && scale <= 4))
-                return usage();
-        }
-        else
-            return usage();
-    }
-
+    Options options;
+    if (!parseArguments(argc, argv, options))
+        return usage();
     std::unique_ptr<lmdemo::DemoPlatform> demo;
-    if (settings) {
-        if (std::string why; !LMSettings::shared().loadOverrides(*settings, &why)) {
-            std::fprintf(stderr, "lmcourse: bad settings file %s: %s\n", settings->c_str(), why.c_str());
-            return 1;
-        }
-        if (auto ca = LMSettings::shared().text("caFile"); !ca.empty())
-            net::setCAFile(ca);
-    } else {
-        demo = std::make_unique<lmdemo::DemoPlatform>();
-        demo->start();
-        demo->acceptAnalytics(LMSettings::shared().text("analyticsUploadKey"));
-        LMSettings::shared().setText("pushMqttPort", std::to_string(demo->broker().port()));
-    }
+    if (!startServices(options.settings, demo))
+        return 1;
 
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().launch(delegate);
-    if (signInMail && !signIn(*signInMail, *signInPassword))
+    if (options.signInMail && !signIn(*options.signInMail, *options.signInPassword))
         return 1;
-    if (route) {
+    if (options.route) {
         // Launch's own requests (the coin packages among them) land before the route opens.
         runUntilQuiet(0.5, 15);
-        URLAction::open(*route);
+        URLAction::open(*options.route);
     }
     // Destroyed before the demo platform: the screen goes before the services behind it.
     std::unique_ptr<ui::DisplayWindow> display;
-    if (window) {
+    if (options.window) {
         std::string error;
-        ui::DisplayWindow::Options options;
-        options.scale = scale;
-        display = ui::DisplayWindow::open(options, &error);
+        ui::DisplayWindow::Options windowOptions;
+        windowOptions.scale = options.scale;
+        display = ui::DisplayWindow::open(windowOptions, &error);
         if (!display) {
             std::fprintf(stderr, "lmcourse: cannot open the window: %s\n", error.c_str());
             return 1;
         }
     }
-    if (screenshot || !window)
+    if (options.screenshot || !options.window)
         runUntilQuiet(0.5, 15);
-
-    if (screenshot) {
-        auto window = delegate->window();
-        if (!window || !window->writePNG(*screenshot)) {
-            std::fprintf(stderr, "lmcourse: cannot write %s\n", screenshot->c_str());
-            return 1;
-        }
-        std::printf("lmcourse: screen written to %s\n", screenshot->c_str());
-    }
+    if (options.screenshot && !writeScreenshot(*delegate, *options.screenshot))
+        return 1;
     // Closing the window ends the application and stops the loop.
-    if (stay || window)
+    if (options.stay || options.window)
         core::RunLoop::main().run();
     return 0;
 }

@@ -196,7 +196,11 @@ void DemoPlatform::start()
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)
 {
+    m_server.keepEncodedBodies("analytics");
     m_server.route("POST", "analytics", "/receiver", [this, uploadKey](const RecordedRequest& request) {
+        // The collection service unpacks only a batch marked gzip.
+        if (request.headers.get("Content-Encoding") != "gzip")
+            return Reply::json(core::Json{{"code", 400}}, 400);
         auto packed = core::Crypto::aes128Decrypt(request.body, uploadKey, core::Crypto::Mode::ECB);
         auto text = packed ? core::Gzip::decompress(*packed, size_t(16) << 20) : std::nullopt;
         if (!text)

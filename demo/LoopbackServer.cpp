@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <pthread.h>
@@ -40,6 +41,18 @@ std::string first(const std::multimap<std::string, std::string>& m, const std::s
 {
     auto it = m.find(key);
     return it == m.end() ? std::string() : it->second;
+}
+
+// Where a request's Content-Encoding waits while the library reads its body, for roles that keep
+// encoded bodies.
+const char* const kHeldEncoding = "X-Held-Content-Encoding";
+
+std::string hostOf(const httplib::Request& req)
+{
+    std::string host = lower(req.get_header_value("Host"));
+    if (host.starts_with('['))
+        return host.substr(1, host.find(']') - 1);
+    return host.substr(0, host.find(':'));
 }
 
 bool pathMatches(const std::string& pattern, const std::string& path)
@@ -191,6 +204,7 @@ struct LoopbackServer::Impl {
     std::vector<RecordedRequest> record;
     std::vector<PendingFault> faults;
     size_t faultsApplied = 0;
+    std::set<std::string> encodedBodyRoles;
 
     std::unique_ptr<httplib::Server> http;
     std::unique_ptr<httplib::SSLServer> https;
@@ -207,13 +221,8 @@ struct LoopbackServer::Impl {
     RecordedRequest recordRequest(const httplib::Request& req, bool secure)
     {
         RecordedRequest r;
-        std::string host = lower(req.get_header_value("Host"));
-        if (host.starts_with('['))
-            host = host.substr(1, host.find(']') - 1);
-        else
-            host = host.substr(0, host.find(':'));
-        r.host = host;
-        r.role = roleOf(host);
+        r.host = hostOf(req);
+        r.role = roleOf(r.host);
         r.secure = secure;
         r.method = req.method;
         r.path = req.path;
@@ -226,7 +235,7 @@ struct LoopbackServer::Impl {
         for (const auto& [name, part] : req.files)
             r.parts.emplace(name, RecordedRequest::Part{part.filename, part.content_type, part.content});
         for (const auto& [name, value] : req.headers)
-            r.headers.add(name, value);
+            r.headers.add(name == kHeldEncoding ? "Content-Encoding" : name, value);
         for (const auto& line : r.headers.values("Cookie")) {
             size_t pos = 0;
             while (pos < line.size()) {
@@ -241,6 +250,26 @@ struct LoopbackServer::Impl {
         std::lock_guard g(mutex);
         record.push_back(r);
         return r;
+    }
+
+    // The library inflates a body marked gzip before routing and refuses one that does not
+    // inflate; a role that unpacks its own bodies gets the mark renamed until it is recorded.
+    void holdEncoding(httplib::Request& req)
+    {
+        auto [from, to] = req.headers.equal_range("Content-Encoding");
+        if (from == to)
+            return;
+        {
+            std::lock_guard g(mutex);
+            if (!encodedBodyRoles.count(roleOf(hostOf(req))))
+                return;
+        }
+        std::vector<std::string> values;
+        for (auto it = from; it != to; ++it)
+            values.push_back(it->second);
+        req.headers.erase(from, to);
+        for (auto& value : values)
+            req.headers.emplace(kHeldEncoding, std::move(value));
     }
 
     // The first fault for this request, used up by it.
@@ -411,6 +440,11 @@ struct LoopbackServer::Impl {
         server.Patch(".*", handler);
         server.Delete(".*", handler);
         server.Options(".*", handler);
+        // Runs after the head is read and before the body is.
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            holdEncoding(const_cast<httplib::Request&>(req));
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         // A connection holds a worker while it is open.
         server.new_task_queue = [this, name] { return new NamedPool(workers, name); };
         server.set_tcp_nodelay(true);
@@ -448,6 +482,12 @@ void LoopbackServer::setWorkers(size_t perListener, std::string threadName)
 void LoopbackServer::setKeepAlive(bool on)
 {
     m_impl->keepAlive = on;
+}
+
+void LoopbackServer::keepEncodedBodies(const std::string& role)
+{
+    std::lock_guard g(m_impl->mutex);
+    m_impl->encodedBodyRoles.insert(role);
 }
 
 void LoopbackServer::start()

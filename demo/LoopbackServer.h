@@ -124,6 +124,9 @@ public:
     void setWorkers(size_t perListener, std::string threadName);
     // Keep-alive is off by default so stopping never waits for idle connections.
     void setKeepAlive(bool on);
+    // Requests to role keep a body marked "Content-Encoding: gzip" as sent, for a receiver that
+    // unpacks it itself; other roles' bodies are inflated before routing, as a plain server does.
+    void keepEncodedBodies(const std::string& role);
 
     std::string host(const std::string& role) const;
     // "http://host/path" or "https://host/path" for a role.

@@ -383,8 +383,7 @@ bool QSTracker::sendData(const std::string& data, const std::string& url)
     request.handleCookies = false;
     request.headers.set("x-upload-time", std::to_string(QSJsonFormatter::roundedTime(core::now())));
     request.headers.set("Content-Type", "application/x-gzip");
-    // No "Content-Encoding: gzip": the body is ciphertext, not a gzip stream, and an HTTP server
-    // that honours the header refuses it before the receiver ever sees it.
+    request.headers.set("Content-Encoding", "gzip");
     request.headers.set("Content-Length", std::to_string(sealed->size()));
     request.headers.set("SDK-Ver", QSDeviceInfo::sdkVersion());
     request.headers.set("Hashed-APPKEY", core::Crypto::sha1Hex(m_appKey.value_or("")));

@@ -715,24 +715,29 @@ void FFmpegEngine::tick()
         if (auto* c = client())
             c->enginePreparedToPlay();
     }
-    if (show) {
-        if (auto* c = client()) {
-            std::shared_ptr<AVFrame> frame(show.release(), FrameFree());
-            c->enginePresentFrame([weak = weak_from_this(), frame]() -> std::shared_ptr<ui::Image> {
-                auto self = weak.lock();
-                return self && !self->m_shutdown ? self->scale(*frame) : nullptr;
-            });
-        }
-    }
+    const bool shown = show != nullptr;
+    if (shown)
+        present(std::shared_ptr<AVFrame>(show.release(), FrameFree()));
     if (m_prepared)
         setLoadState(m_stalled ? LoadState::Stalled
-                     : (haveMore || ended || show || m_loadState != LoadState::Unknown) ? (LoadState::Playable | LoadState::PlaythroughOK)
-                                                                                        : LoadState::Unknown);
+                     : (haveMore || ended || shown || m_loadState != LoadState::Unknown) ? (LoadState::Playable | LoadState::PlaythroughOK)
+                                                                                         : LoadState::Unknown);
     if (ended && !haveMore && m_state == PlaybackState::Playing && m_position >= m_endTime) {
         if (m_duration > 0)
             m_position = std::min(std::max(m_position, m_endTime), m_duration);
         finish();
     }
+}
+
+void FFmpegEngine::present(std::shared_ptr<AVFrame> frame)
+{
+    auto* c = client();
+    if (!c)
+        return;
+    c->enginePresentFrame([weak = weak_from_this(), frame = std::move(frame)]() -> std::shared_ptr<ui::Image> {
+        auto self = weak.lock();
+        return self && !self->m_shutdown ? self->scale(*frame) : nullptr;
+    });
 }
 
 std::shared_ptr<ui::Image> FFmpegEngine::scale(const AVFrame& frame)

@@ -54,6 +54,8 @@ private:
     void setLoadState(int state);
     void fail(const std::string& error);
     void finish();
+    // Hands the client a picture to show, scaled when it draws.
+    void present(std::shared_ptr<AVFrame> frame);
     // The picture scaled for the client's view now (main thread; the scaler is the engine's).
     std::shared_ptr<ui::Image> scale(const AVFrame& frame);
     void stopWorker();

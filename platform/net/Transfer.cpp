@@ -206,6 +206,27 @@ private:
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s.body.size()));
         }
 
+        if (!setHeaders(t))
+            return Error{ErrorCode::Other, "cannot build the request's headers"};
+        if (!setRoutes(t))
+            return Error{ErrorCode::Other, "cannot build the request's routes"};
+        setTimeouts(e, r);
+        if (const long size = t.bufferSize(); size > 0)
+            curl_easy_setopt(e, CURLOPT_BUFFERSIZE, size);
+
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::onHeaderLine);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        return std::nullopt;
+    }
+
+    // False when libcurl refuses a line.
+    static bool setHeaders(Transfer& t)
+    {
+        auto& s = *t.m_state;
+        const HttpRequest& r = t.m_request;
         // The caller's credentials go to the origin it named; the jar's cookies go by the jar's rules.
         std::string cookie = s.leftOrigin ? std::string() : r.headers.get("Cookie");
         bool headersOK = true;
@@ -221,20 +242,31 @@ private:
         if (!cookie.empty())
             headersOK = headersOK && appendTo(s.headers, "Cookie: " + cookie);
         if (!appendTo(s.headers, "Expect:") || !headersOK)
-            return Error{ErrorCode::Other, "cannot build the request's headers"};
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
+            return false;
+        curl_easy_setopt(s.easy, CURLOPT_HTTPHEADER, s.headers);
+        return true;
+    }
 
+    // The host routes, and no proxy when only routed hosts may be reached; false when libcurl
+    // refuses an entry.
+    static bool setRoutes(Transfer& t)
+    {
+        auto& s = *t.m_state;
         for (const auto& route : hostRoutes()) {
             const std::string entry = route.host + ":" + (route.port ? std::to_string(route.port) : "") + ":" + route.address
                 + ":" + (route.toPort ? std::to_string(route.toPort) : "");
             if (!appendTo(s.connectTo, entry))
-                return Error{ErrorCode::Other, "cannot build the request's routes"};
+                return false;
         }
         if (s.connectTo)
-            curl_easy_setopt(e, CURLOPT_CONNECT_TO, s.connectTo);
+            curl_easy_setopt(s.easy, CURLOPT_CONNECT_TO, s.connectTo);
         if (onlyRoutedHosts())
-            curl_easy_setopt(e, CURLOPT_PROXY, "");
+            curl_easy_setopt(s.easy, CURLOPT_PROXY, "");
+        return true;
+    }
 
+    static void setTimeouts(CURL* e, const HttpRequest& r)
+    {
         auto millis = [](core::Seconds t) { return long(std::max(1.0, std::ceil(t * 1000))); };
         const core::Seconds timeout = limitedTimeout(r.timeout), idleTimeout = limitedTimeout(r.idleTimeout);
         if (timeout > 0) {
@@ -247,15 +279,6 @@ private:
             if (timeout <= 0)
                 curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(idleTimeout));
         }
-        if (const long size = t.bufferSize(); size > 0)
-            curl_easy_setopt(e, CURLOPT_BUFFERSIZE, size);
-
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::onHeaderLine);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        return std::nullopt;
     }
 
     // A refused append leaves the list as it was (libcurl answers null and keeps it).

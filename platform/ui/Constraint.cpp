@@ -286,16 +286,23 @@ private:
         return other.convertRect(other.bounds(), &m_parent);
     }
 
-    double place(View& v, Axis axis)
-    {
+    // What a view's constraints on one axis ask, each read against the views already placed.
+    struct Limits {
         std::optional<double> eq[4];
         std::vector<std::pair<Part, double>> le, ge;
+        // In fitting mode those to the parent's far side: they answer the parent's height instead.
         std::vector<const Constraint*> deferred;
+        const std::optional<double>& operator[](Part part) const { return eq[int(part)]; }
+    };
+
+    Limits limitsOf(const View& v, Axis axis) const
+    {
+        Limits limits;
         for (auto& c : v.constraints()) {
             if (!onAxis(c->attribute, axis))
                 continue;
             if (m_fitting && refersToParentFarSide(*c, m_parent)) {
-                deferred.push_back(c.get());
+                limits.deferred.push_back(c.get());
                 continue;
             }
             double rhs = c->constant;
@@ -307,18 +314,20 @@ private:
             }
             const Part part = partOf(c->attribute);
             if (c->relation == LayoutRelation::Equal)
-                eq[int(part)] = rhs;
+                limits.eq[int(part)] = rhs;
             else
-                (c->relation == LayoutRelation::LessOrEqual ? le : ge).emplace_back(part, rhs);
+                (c->relation == LayoutRelation::LessOrEqual ? limits.le : limits.ge).emplace_back(part, rhs);
         }
-        auto& lo = eq[int(Part::Lo)];
-        auto& hi = eq[int(Part::Hi)];
-        auto& mid = eq[int(Part::Mid)];
-        const Rect f = v.frame();
-        const double curPos = axis == Axis::H ? f.x() : f.y();
-        const double curSize = axis == Axis::H ? f.width() : f.height();
+        return limits;
+    }
 
-        std::optional<double> size = eq[int(Part::Size)];
+    // The view's size on the axis, f being its frame before placing.
+    double sizeOf(View& v, Axis axis, const Limits& limits, const Rect& f) const
+    {
+        const auto& lo = limits[Part::Lo];
+        const auto& hi = limits[Part::Hi];
+        const auto& mid = limits[Part::Mid];
+        std::optional<double> size = limits[Part::Size];
         if (!size) {
             if (lo && hi)
                 size = *hi - *lo;
@@ -332,57 +341,68 @@ private:
             if (s < 0 && axis == Axis::V && hasConstrainedSubviews(v))
                 s = v.systemLayoutSizeFitting({f.width(), 0}).height;
             if (s < 0)
-                s = curSize;
+                s = axis == Axis::H ? f.width() : f.height();
             // A free size gives way to the edge limits (a label that may run up to the right margin).
-            for (auto& [part, x] : le)
+            for (auto& [part, x] : limits.le)
                 if (part == Part::Hi)
                     s = lo ? std::min(s, x - *lo) : mid ? std::min(s, 2 * (x - *mid)) : s;
-            for (auto& [part, x] : ge)
+            for (auto& [part, x] : limits.ge)
                 if (part == Part::Lo)
                     s = hi ? std::min(s, *hi - x) : mid ? std::min(s, 2 * (*mid - x)) : s;
             size = s;
         }
-        for (auto& [part, x] : le)
+        for (auto& [part, x] : limits.le)
             if (part == Part::Size)
                 size = std::min(*size, x);
-        for (auto& [part, x] : ge)
+        for (auto& [part, x] : limits.ge)
             if (part == Part::Size)
                 size = std::max(*size, x);
-        const double s = std::max(0.0, *size);
+        return std::max(0.0, *size);
+    }
 
-        double pos;
-        if (lo)
-            pos = *lo;
-        else if (hi)
-            pos = *hi - s;
-        else if (mid)
-            pos = *mid - s / 2;
-        else {
-            pos = m_fitting && !deferred.empty() ? 0 : curPos;
-            for (auto& [part, x] : ge)
-                if (part == Part::Lo)
-                    pos = std::max(pos, x);
-            for (auto& [part, x] : le)
-                if (part == Part::Hi && pos + s > x)
-                    pos = x - s;
-        }
-        Rect nf = f;
-        if (axis == Axis::H)
-            nf = {pos, f.y(), s, f.height()};
-        else
-            nf = {f.x(), pos, f.width(), s};
-        if (!(nf == f))
-            v.setFrame(nf);
+    // Where a view of size s starts on the axis; curPos is where it starts now.
+    double positionOf(const Limits& limits, double s, double curPos) const
+    {
+        if (const auto& lo = limits[Part::Lo])
+            return *lo;
+        if (const auto& hi = limits[Part::Hi])
+            return *hi - s;
+        if (const auto& mid = limits[Part::Mid])
+            return *mid - s / 2;
+        double pos = m_fitting && !limits.deferred.empty() ? 0 : curPos;
+        for (auto& [part, x] : limits.ge)
+            if (part == Part::Lo)
+                pos = std::max(pos, x);
+        for (auto& [part, x] : limits.le)
+            if (part == Part::Hi && pos + s > x)
+                pos = x - s;
+        return pos;
+    }
 
+    // The parent height the deferred constraints need for a view placed at placed.
+    static double parentNeed(const std::vector<const Constraint*>& deferred, const Rect& placed)
+    {
         double need = 0;
         for (const Constraint* c : deferred) {
             if (c->relation == LayoutRelation::GreaterOrEqual || c->multiplier == 0)
                 continue;
-            const double val = valueIn(nf, c->attribute);
+            const double val = valueIn(placed, c->attribute);
             const double base = (val - c->constant) / c->multiplier;
             need = std::max(need, c->secondAttribute == LayoutAttribute::CenterY ? 2 * base : base);
         }
         return need;
+    }
+
+    double place(View& v, Axis axis)
+    {
+        const Limits limits = limitsOf(v, axis);
+        const Rect f = v.frame();
+        const double s = sizeOf(v, axis, limits, f);
+        const double pos = positionOf(limits, s, axis == Axis::H ? f.x() : f.y());
+        const Rect nf = axis == Axis::H ? Rect{pos, f.y(), s, f.height()} : Rect{f.x(), pos, f.width(), s};
+        if (!(nf == f))
+            v.setFrame(nf);
+        return parentNeed(limits.deferred, nf);
     }
 
     static bool hasConstrainedSubviews(const View& v)

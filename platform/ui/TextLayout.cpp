@@ -132,6 +132,49 @@ PangoAlignment alignment(TextAlignment a)
     }
 }
 
+// Gives a block's layout its part of the text and the paragraph's settings for a box.
+void setUpBlock(PangoLayout* layout, const AttributedString& text, Range part, const ParagraphStyle& style, LineBreakMode mode,
+                double spacing, Size box, bool* hasAttachments)
+{
+    pango_layout_set_text(layout, text.string().data() + part.location, int(part.length));
+    PangoAttrList* list = attributeList(text, part, hasAttachments);
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+    pango_layout_set_alignment(layout, alignment(style.alignment));
+    pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
+    pango_layout_set_spacing(layout, int(spacing * kScale));
+    if (limited(box.width))
+        pango_layout_set_width(layout, int(std::clamp(box.width, 0.0, kMaxExtent) * kScale));
+    const bool charWrap = mode == LineBreakMode::CharWrap ||
+                          (limited(box.width) && hasLongUnbreakableRun(text.string(), part.location, part.length));
+    pango_layout_set_wrap(layout, charWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+}
+
+// Cuts a block with an ellipsis after linesLeft lines, or when there is no line limit, at
+// heightLeft points.
+void ellipsize(PangoLayout* layout, LineBreakMode mode, int linesLeft, double heightLeft)
+{
+    pango_layout_set_ellipsize(layout, mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                                       : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                               : PANGO_ELLIPSIZE_END);
+    if (linesLeft > 0)
+        pango_layout_set_height(layout, -linesLeft);
+    else
+        pango_layout_set_height(layout, int(std::clamp(heightLeft, 0.0, kMaxExtent) * kScale));
+}
+
+// Moves a block's lines by shift (0.5 centred, 1 right) of what they lack of width; answers the move.
+double alignLines(std::vector<TextLayout::Line>& lines, size_t first, size_t count, double width, double shift)
+{
+    double widest = 0;
+    for (size_t i = first; i < first + count; ++i)
+        widest = std::max(widest, lines[i].width);
+    const double offset = (width - widest) * shift;
+    for (size_t i = first; i < first + count; ++i)
+        lines[i].origin.x += offset;
+    return offset;
+}
+
 } // namespace
 
 TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode)
@@ -173,27 +216,9 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
         m_blocks.push_back({std::unique_ptr<PangoLayout, Release>(pango_layout_new(text::context())), start, {0, top}, top, kept, 0, true});
         Block& block = m_blocks.back();
         PangoLayout* layout = block.layout.get();
-        pango_layout_set_text(layout, text.data() + start, int(shown));
-        PangoAttrList* list = attributeList(m_text, {start, shown}, &m_hasAttachments);
-        pango_layout_set_attributes(layout, list);
-        pango_attr_list_unref(list);
-        pango_layout_set_alignment(layout, alignment(style.alignment));
-        pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
-        pango_layout_set_spacing(layout, int(spacing * kScale));
-        if (limited(m_box.width))
-            pango_layout_set_width(layout, int(std::clamp(m_box.width, 0.0, kMaxExtent) * kScale));
-        const bool charWrap = mode == LineBreakMode::CharWrap ||
-                              (limited(m_box.width) && hasLongUnbreakableRun(text, start, shown));
-        pango_layout_set_wrap(layout, charWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-        if (ellipsizes) {
-            pango_layout_set_ellipsize(layout, mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
-                                               : mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                       : PANGO_ELLIPSIZE_END);
-            if (maxLines > 0)
-                pango_layout_set_height(layout, -(maxLines - int(kept)));
-            else
-                pango_layout_set_height(layout, int(std::clamp(m_box.height - top, 0.0, kMaxExtent) * kScale));
-        }
+        setUpBlock(layout, m_text, {start, shown}, style, mode, spacing, m_box, &m_hasAttachments);
+        if (ellipsizes)
+            ellipsize(layout, mode, maxLines > 0 ? maxLines - int(kept) : 0, m_box.height - top);
 
         // Lines past the limit (or, when not truncating, past the box's height) are cut.
         PangoLayoutIter* it = pango_layout_get_iter(layout);
@@ -239,16 +264,9 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
     const double shift = style.alignment == TextAlignment::Center  ? 0.5
                          : style.alignment == TextAlignment::Right ? 1
                                                                    : 0;
-    if (!limited(m_box.width) && shift > 0 && m_blocks.size() > 1) {
-        for (Block& b : m_blocks) {
-            double widest = 0;
-            for (size_t i = b.firstLine; i < b.firstLine + b.lineCount; ++i)
-                widest = std::max(widest, m_lines[i].width);
-            b.offset.x = (m_size.width - widest) * shift;
-            for (size_t i = b.firstLine; i < b.firstLine + b.lineCount; ++i)
-                m_lines[i].origin.x += b.offset.x;
-        }
-    }
+    if (!limited(m_box.width) && shift > 0 && m_blocks.size() > 1)
+        for (Block& b : m_blocks)
+            b.offset.x = alignLines(m_lines, b.firstLine, b.lineCount, m_size.width, shift);
 }
 
 std::vector<TextLayout::Run> TextLayout::runs() const

@@ -10,6 +10,9 @@ extern "C" {
 #include "app/account/PZLoginViewController.h"
 #include "app/account/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/Classes/Log/PZLogManager.h"
+#include "app/analytics/QSDatabase.h"
+#include "app/analytics/QSTracker.h"
 #include "app/playback/LMDownloadManager.h"
 #include "app/playback/LMRecordModel.h"
 #include "app/push-sdk-ios/DruminClient.h"
@@ -171,6 +174,48 @@ TEST_F(DemoPlatformTest, APushConnectionFindsTheDemoBrokerAndIsAnswered)
     runUntil([&] { return told->lines.size() == 2; });
     EXPECT_EQ(told->lines, (std::vector<std::string>{"connect", "200"}));
     EXPECT_EQ(demo.broker().connects().size(), 1u);
+}
+
+TEST_F(DemoPlatformTest, TheAnalyticsReceiverUnpacksTheTrackersGzipMarkedBatchesAndRefusesOthers)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    demo.acceptAnalytics(LMSettings::shared().text("analyticsUploadKey"));
+    PZLogManager::startTracker();
+    auto tracker = QSTracker::sharedTracker();
+    tracker->waitForQueuedWork();
+    tracker->trackEvent(std::string("Tap"));
+    tracker->upload();
+    tracker->waitForQueuedWork();
+
+    const auto sent = demo.server().requests("analytics", "/receiver");
+    ASSERT_FALSE(sent.empty());
+    for (const auto& request : sent)
+        EXPECT_EQ(request.headers.get("Content-Encoding"), "gzip");
+    EXPECT_EQ(QSDatabase::sharedDatabase()->metricsCount(), 0) << "every batch confirmed";
+    const auto lines = demo.analyticsLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return core::Json::parse(line).value("eventId", "") == "Tap";
+    }));
+
+    // The same batch unmarked or marked otherwise, and a marked body that is no batch.
+    struct Case {
+        std::string encoding, body;
+    } cases[] = {{"", sent[0].body}, {"deflate", sent[0].body}, {"gzip", "not a batch at all"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        net::HttpRequest request;
+        request.method = "POST";
+        request.url = demo.server().url("analytics", "/receiver", true);
+        request.headers.set("Content-Type", "application/x-gzip");
+        if (!c.encoding.empty())
+            request.headers.set("Content-Encoding", c.encoding);
+        request.body = c.body;
+        const auto result = net::sendSynchronousRequest(request);
+        ASSERT_FALSE(result.error);
+        EXPECT_EQ(result.response.status, 400);
+    }
+    EXPECT_EQ(demo.analyticsLines().size(), lines.size());
 }
 
 TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)

@@ -37,6 +37,7 @@ protected:
     void SetUp() override
     {
         Fresh::SetUp();
+        server.keepEncodedBodies("analytics");
         server.start();
         reply(core::Json{{"code", 200}});
         server.reply("GET", "analytics", "/receiver/", lmdemo::Reply::text("ok"));
@@ -230,7 +231,7 @@ TEST_F(QSTrackerTest, ABatchTravelsPackedAndEncipheredWithItsHeadersAndIsDeleted
     const auto& request = sent[0];
     EXPECT_TRUE(request.secure);
     EXPECT_EQ(request.headers.get("Content-Type"), "application/x-gzip");
-    EXPECT_FALSE(request.headers.has("Content-Encoding")) << "the body is no gzip stream once enciphered";
+    EXPECT_EQ(request.headers.get("Content-Encoding"), "gzip");
     EXPECT_EQ(request.headers.get("Content-Length"), std::to_string(request.body.size()));
     EXPECT_EQ(request.headers.get("SDK-Ver"), "1.4");
     EXPECT_EQ(request.headers.get("Hashed-APPKEY"), core::Crypto::sha1Hex(kAppKey));

@@ -1,8 +1,10 @@
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include "demo/LoopbackServer.h"
 #include "platform/core/File.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ThreadName.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoView.h"
 #include "platform/ui/Image.h"
@@ -13,6 +15,19 @@ namespace {
 
 using media::MediaPlayer;
 using media::PlaybackState;
+
+// How many of the process's threads carry each name.
+std::map<std::string, int> threadNames()
+{
+    std::map<std::string, int> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name))
+            ++names[name];
+    }
+    return names;
+}
 
 class FFmpegEngineTest : public lmtest::Fresh {
 protected:
@@ -83,6 +98,18 @@ TEST_F(FFmpegEngineTest, PlaysAFileToItsEndAndDrawsItsPictures)
     EXPECT_EQ(player->playbackState(), PlaybackState::Stopped);
     EXPECT_NEAR(player->currentPlaybackTime(), 3.0, 0.15);
     EXPECT_NEAR(player->playableDuration(), 3.0, 0.15);
+}
+
+TEST_F(FFmpegEngineTest, TheDecodersOwnThreadsCarryTheDecodersName)
+{
+    const auto path = video("clip.mp4");
+    auto before = threadNames();
+    auto player = open(path.string());
+    player->prepareToPlay();
+    runUntil([&] { return player->isPreparedToPlay(); });
+    auto during = threadNames();
+    EXPECT_GT(during["media-decode"], 1) << "the worker and the codec's threads";
+    EXPECT_EQ(during[core::currentThreadName()], before[core::currentThreadName()]);
 }
 
 TEST_F(FFmpegEngineTest, SeeksWhilePausedAndPlaysOnFromThere)
