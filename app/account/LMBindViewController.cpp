@@ -132,7 +132,7 @@ void LMBindViewController::viewDidLoad()
                                                std::shared_ptr<ui::View>(m_bindBtn)})
         panel->addSubview(v);
 
-    std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
+    auto weak = weakSelf<LMBindViewController>();
     m_telText->setDelegate(weak);
     m_validateText->setDelegate(weak);
     m_telText->addAction(ui::ControlEvent::EditingChanged, core::guarded(weak, [this](ui::Control&) { updateButtons(); }));
@@ -185,7 +185,7 @@ void LMBindViewController::getVcode()
 
 void LMBindViewController::request(const std::string& path, const core::Json& parameters, std::function<void(bool)> answered)
 {
-    std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
+    auto weak = weakSelf<LMBindViewController>();
     m_manager->GET(path, parameters,
                    [weak, answered](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                        auto self = weak.lock();

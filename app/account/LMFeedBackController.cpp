@@ -83,7 +83,7 @@ void LMFeedBackController::viewDidLoad()
     m_telText = makeField();
     Sizes::setTop(*m_telText, Sizes::bottom(*m_nickLabel) + 13);
 
-    std::weak_ptr<LMFeedBackController> weak = selfAs<LMFeedBackController>();
+    auto weak = weakSelf<LMFeedBackController>();
     m_commitButton = ui::Button::make(ui::ButtonType::Custom);
     m_commitButton->setTitle("发送", ui::ControlState::Normal);
     m_commitButton->titleLabel()->setFont(WSystemFont(14));
@@ -171,7 +171,7 @@ void LMFeedBackController::commit()
 
     const std::string url = LMSettings::shared().text("feedbackRoot") + "/feedback?backurl=manual";
     const std::string product = LMFormPost::productType();
-    std::weak_ptr<LMFeedBackController> weak = selfAs<LMFeedBackController>();
+    auto weak = weakSelf<LMFeedBackController>();
     LMFormPost::send(url,
                      {{"prodtype", product},
                       {"keyfrom", product},

@@ -36,7 +36,7 @@ void LMModifyNicknameViewController::viewDidLoad()
     m_commitButton->titleLabel()->setFont(WBoldSystemFont(14));
     m_commitButton->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
     m_commitButton->sizeToFit();
-    std::weak_ptr<LMModifyNicknameViewController> weak = selfAs<LMModifyNicknameViewController>();
+    auto weak = weakSelf<LMModifyNicknameViewController>();
     m_commitButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { saveNickname(); }));
     wNavigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(m_commitButton));
 }

@@ -18,7 +18,7 @@ void LMOtherContactViewController::viewDidLoad()
     PZLogEvent("CourseDetailConnetTab");
     const ui::Font font = WSystemFont(15);
     const ui::Color grey = WColorWithGray(102);
-    std::weak_ptr<LMOtherContactViewController> weak = selfAs<LMOtherContactViewController>();
+    auto weak = weakSelf<LMOtherContactViewController>();
 
     auto weibo = std::make_shared<LMCourseDetailContactItem>("icon_contact_weibo", WAttributedString("Morvane官博", font, grey));
     weibo->applyActionBlock([](const std::shared_ptr<ui::TableView>&, const core::Value&) {

@@ -88,7 +88,7 @@ void LMPersonViewController::viewDidLoad()
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     setupLoginView();
 
-    std::weak_ptr<LMPersonViewController> weak = selfAs<LMPersonViewController>();
+    auto weak = weakSelf<LMPersonViewController>();
     using Action = std::function<void()>;
     const Action actions[kRowCount] = {
         [] { PZLogEvent("AccountBoundTab"); URLAction::open("lm://bindcellphone"); },
@@ -133,7 +133,7 @@ void LMPersonViewController::setupLoginView()
     m_userBtn->setCenter({width / 2, 194.5 / 2});
     m_userBtn->layer().setCornerRadius(22.5);
     m_userBtn->setClipsToBounds(true);
-    std::weak_ptr<LMPersonViewController> weak = selfAs<LMPersonViewController>();
+    auto weak = weakSelf<LMPersonViewController>();
     m_userBtn->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { userAction(); }));
     m_loginView->addSubview(m_userBtn);
 

@@ -29,7 +29,7 @@ void LMProfileViewController::viewDidAppear(bool animated)
 WListTableViewController::Items LMProfileViewController::generateItems()
 {
     auto user = WUser::sharedInstance();
-    std::weak_ptr<LMProfileViewController> weak = selfAs<LMProfileViewController>();
+    auto weak = weakSelf<LMProfileViewController>();
     auto signedOut = [weak] {
         auto self = weak.lock();
         if (!self)

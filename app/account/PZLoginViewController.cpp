@@ -76,9 +76,9 @@ void PZLoginViewController::initWithNavigatorURL(const std::string&, const core:
 void PZLoginViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
-    std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
+    auto weak = weakSelf<PZLoginViewController>();
     m_pzAuthServer = PZAuthServer::sharedInstance();
-    m_pzAuthServer->setDelegate(weakSelf);
+    m_pzAuthServer->setDelegate(weak);
 
     const double screenWidth = ui::Screen::main().bounds().width();
     view()->setBackgroundColor(ui::Color::white());
@@ -112,8 +112,8 @@ void PZLoginViewController::viewDidLoad()
     }
     generateViews();
 
-    auto on = [this, weakSelf](void (PZLoginViewController::*action)()) {
-        return core::guarded(weakSelf, [this, action](ui::Control&) { (this->*action)(); });
+    auto on = [this, weak](void (PZLoginViewController::*action)()) {
+        return core::guarded(weak, [this, action](ui::Control&) { (this->*action)(); });
     };
     m_qqLoginButton->addAction(ui::ControlEvent::TouchUpInside, on(&PZLoginViewController::qqLogin));
     m_sinaLoginButton->addAction(ui::ControlEvent::TouchUpInside, on(&PZLoginViewController::sinaLogin));
@@ -208,9 +208,9 @@ void PZLoginViewController::checkWechatStatus()
     m_switchesClient = net::HttpClient::create();
     m_switchesClient->setReplyKind(net::ReplyKind::Text);
     m_switchesClient->setAcceptableContentTypes({"text/plain"});
-    std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
+    auto weak = weakSelf<PZLoginViewController>();
     m_switchesClient->GET("http://" + courseHost() + "/course/app/switches.json", nullptr,
-                          core::guarded(weakSelf, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+                          core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                               if (error || !reply)
                                   return;
                               const auto switches = core::parseJson(core::asText(*reply));
@@ -236,9 +236,9 @@ void PZLoginViewController::wechatLogin() { socialLogin("WechatEntryBtn", servic
 void PZLoginViewController::socialLogin(const char* event, services::SharePlatform platform, int type)
 {
     PZLogEvent(event);
-    std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
+    auto weak = weakSelf<PZLoginViewController>();
     services::ShareAggregator::shared().authorize(
-        platform, core::guarded(weakSelf, [this, platform, type](bool success, const std::string&, const std::string&, const std::string&) {
+        platform, core::guarded(weak, [this, platform, type](bool success, const std::string&, const std::string&, const std::string&) {
             if (!success)
                 return;
             if (auto account = services::ShareAggregator::shared().socialAccount(platform))

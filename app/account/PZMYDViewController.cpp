@@ -61,7 +61,7 @@ PZMYDViewController::PZMYDViewController()
 void PZMYDViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
-    std::weak_ptr<PZMYDViewController> weak = selfAs<PZMYDViewController>();
+    auto weak = weakSelf<PZMYDViewController>();
     m_sendBtn = ui::Button::make(ui::ButtonType::Custom);
     m_sendBtn->setTitle("提交", ui::ControlState::Normal);
     m_sendBtn->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
@@ -125,7 +125,7 @@ void PZMYDViewController::sendMYD()
     const std::string score = std::to_string(10 - index);
     const std::string version = core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
 
-    std::weak_ptr<PZMYDViewController> weak = selfAs<PZMYDViewController>();
+    auto weak = weakSelf<PZMYDViewController>();
     LMFormPost::send(LMSettings::shared().text("npsRoot") + "/nps/add?app=course&abtest=1&score=" + score,
                      {{"keyfrom", LMFormPost::productType()}, {"version", version}}, {"text/plain"}, [weak] {
                          auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的评分已提交成功!", weak, "好");

@@ -86,7 +86,7 @@ std::shared_ptr<ui::Label> PZNetLoginViewController::makeLink(const std::string&
 void PZNetLoginViewController::viewDidLoad()
 {
     WViewController::viewDidLoad();
-    std::weak_ptr<PZNetLoginViewController> weakSelf = selfAs<PZNetLoginViewController>();
+    auto weak = weakSelf<PZNetLoginViewController>();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     // The form sits under the kit's bar; W and H are what is left for it.
     const double W = view()->bounds().width(), H = view()->bounds().height() - restingTop();
@@ -95,7 +95,7 @@ void PZNetLoginViewController::viewDidLoad()
     view()->addSubview(m_loginCon);
 
     m_accountField = makeField({40, 85, W - 80, 50}, "Kelvora邮箱", WColorWithHex(0x5FC20F));
-    m_accountField->addAction(ui::ControlEvent::EditingChanged, core::guarded(weakSelf, [this](ui::Control& field) {
+    m_accountField->addAction(ui::ControlEvent::EditingChanged, core::guarded(weak, [this](ui::Control& field) {
         textFieldDidChange(static_cast<ui::TextField&>(field));
     }));
     m_passwordField = makeField({40, Sizes::bottom(*m_accountField) + 14, W - 80, 50}, "邮箱密码", ui::Color::black());
@@ -115,12 +115,12 @@ void PZNetLoginViewController::viewDidLoad()
     m_loginBtn->layer().setCornerRadius(5);
     m_loginBtn->layer().setMasksToBounds(true);
     m_loginBtn->setEnabled(false);
-    m_loginBtn->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this](ui::Control&) { kelvoraLogin(); }));
+    m_loginBtn->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { kelvoraLogin(); }));
     m_loginCon->addSubview(m_loginBtn);
 
-    auto registerLink = makeLink("注册新账号", WColorWithHex(0x6B6B6B), ui::TextAlignment::Center, core::guarded(weakSelf, [this] { register_(); }));
+    auto registerLink = makeLink("注册新账号", WColorWithHex(0x6B6B6B), ui::TextAlignment::Center, core::guarded(weak, [this] { register_(); }));
     registerLink->setFrame({(W - 70) / 2, H - 80, 70, 20});
-    auto findLink = makeLink("忘记密码?", WColorWithHex(0x5FC20F), ui::TextAlignment::Right, core::guarded(weakSelf, [this] { findPwd(); }));
+    auto findLink = makeLink("忘记密码?", WColorWithHex(0x5FC20F), ui::TextAlignment::Right, core::guarded(weak, [this] { findPwd(); }));
     findLink->setFrame({0, Sizes::bottom(*m_passwordField) + 14, 70, 20});
     Sizes::setRight(*findLink, Sizes::right(*m_passwordField));
 
@@ -135,8 +135,8 @@ void PZNetLoginViewController::viewDidLoad()
     m_mailTableView->layer().setCornerRadius(5);
     m_mailTableView->setBackgroundColor(WColorWithHex(0xEFEFF4));
     m_mailTableView->setHidden(true);
-    m_mailTableView->setDataSource(weakSelf);
-    m_mailTableView->setDelegate(weakSelf);
+    m_mailTableView->setDataSource(weak);
+    m_mailTableView->setDelegate(weak);
     m_loginCon->addSubview(m_mailTableView);
 }
 
@@ -258,18 +258,18 @@ void PZNetLoginViewController::kelvoraLogin()
         return;
     }
     m_isDoingLogin = true;
-    std::weak_ptr<PZNetLoginViewController> weakSelf = selfAs<PZNetLoginViewController>();
+    auto weak = weakSelf<PZNetLoginViewController>();
     auto error = std::make_shared<std::optional<PZAuthServerError>>();
     addOperation([account, password, error] { *error = PZAuthServer::sharedInstance()->loginWithUserName(account, password); },
-                 core::guarded(weakSelf, [this] { showLoading(std::nullopt, true); }),
-                 core::guarded(weakSelf, [this, weakSelf, error] {
+                 core::guarded(weak, [this] { showLoading(std::nullopt, true); }),
+                 core::guarded(weak, [this, weak, error] {
                      ui::ProgressHUD::hideAllHUDsForView(view(), false);
                      if (*error) {
                          showToast(messageForLoginError((*error)->localizedDescription));
                          return;
                      }
                      showToast("登录成功");
-                     core::DispatchQueue::mainQueue().after(0.5, core::guarded(weakSelf, [this] { handleLoginSucessFull(); }));
+                     core::DispatchQueue::mainQueue().after(0.5, core::guarded(weak, [this] { handleLoginSucessFull(); }));
                  }));
 }
 

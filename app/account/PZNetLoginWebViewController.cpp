@@ -30,8 +30,8 @@ std::shared_ptr<ui::Button> PZNetLoginWebViewController::makeToolButton(const st
     if (!disabledImage.empty())
         button->setImage(ui::Image::named(disabledImage), ui::ControlState::Disabled);
     button->sizeToFit();
-    std::weak_ptr<PZNetLoginWebViewController> weakSelf = selfAs<PZNetLoginWebViewController>();
-    button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this, action](ui::Control&) { (this->*action)(); }));
+    auto weak = weakSelf<PZNetLoginWebViewController>();
+    button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this, action](ui::Control&) { (this->*action)(); }));
     m_toolBar->addSubview(button);
     return button;
 }

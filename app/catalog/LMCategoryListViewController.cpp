@@ -28,7 +28,7 @@ void LMCategoryListViewController::viewDidLoad()
     auto table = tableView();
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    const auto weak = std::weak_ptr<LMCategoryListViewController>(selfAs<LMCategoryListViewController>());
+    const auto weak = weakSelf<LMCategoryListViewController>();
     m_scrollToTopButton = LMScrollToTopButton::addTo(*view(), 134, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
     prlmWrapper()->triggerPullToRefresh();
 }
@@ -37,7 +37,7 @@ void LMCategoryListViewController::requestPage(uint64_t page,
                                                std::function<void(const core::Json& data, const std::optional<std::string>& error)> done)
 {
     const uint64_t generation = m_generation;
-    const auto weak = std::weak_ptr<LMCategoryListViewController>(selfAs<LMCategoryListViewController>());
+    const auto weak = weakSelf<LMCategoryListViewController>();
     m_manager->GET("list.json", {{"cateId", m_categoryId.int64Value()}, {"page", page}, {"tag", 4}},
                    LMEnvelopeHandler(core::guarded(weak, [this, generation, done = std::move(done)](auto&, const core::Json& data,
                                                                                                    const std::optional<std::string>& error) {

@@ -137,7 +137,7 @@ void LMCourseDetailViewController::initWithCourseID(const std::optional<std::str
 void LMCourseDetailViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<LMCourseDetailViewController>(selfAs<LMCourseDetailViewController>());
+    const auto weak = weakSelf<LMCourseDetailViewController>();
     m_courseInfos = WTableSection::make();
     m_sectionHeaderItem = std::make_shared<LMCourseDetailSectionHeaderItem>();
     m_sectionHeaderItem->didSelectIndex = core::guarded(weak, [this](int index) { setSectionIndex(index); });
@@ -162,7 +162,7 @@ void LMCourseDetailViewController::viewDidLoad()
 
 void LMCourseDetailViewController::setupBottomBar()
 {
-    const auto weak = std::weak_ptr<LMCourseDetailViewController>(selfAs<LMCourseDetailViewController>());
+    const auto weak = weakSelf<LMCourseDetailViewController>();
     m_bottomBar = std::make_shared<ui::View>();
     m_bottomBar->setBackgroundColor(ui::Color::white());
     m_bottomBarLine = ui::Layer::make();
@@ -228,7 +228,7 @@ void LMCourseDetailViewController::scrollView_didTriggerPullToRefresh(ui::Scroll
 void LMCourseDetailViewController::load()
 {
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMCourseDetailViewController>(selfAs<LMCourseDetailViewController>());
+    const auto weak = weakSelf<LMCourseDetailViewController>();
     LMHTTPManager::courseManager()->GET(
         "detail.json", {{"courseId", m_courseID}},
         LMEnvelopeHandler([weak, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {

@@ -51,7 +51,7 @@ void LMDiscoverViewController::viewDidLoad()
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
 
-    const auto weak = std::weak_ptr<LMDiscoverViewController>(selfAs<LMDiscoverViewController>());
+    const auto weak = weakSelf<LMDiscoverViewController>();
     m_scrollToTopButton = LMScrollToTopButton::addTo(*view(), 70, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
 
     // The first value makes the first load; each later one (in or out) reloads.
@@ -73,7 +73,7 @@ void LMDiscoverViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView
 void LMDiscoverViewController::load()
 {
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMDiscoverViewController>(selfAs<LMDiscoverViewController>());
+    const auto weak = weakSelf<LMDiscoverViewController>();
     m_manager->GET("index.json", {{"type", "ios"}},
                    LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
                        if (generation == m_generation)

@@ -24,7 +24,7 @@ void LMExpiredCoruseListViewController::viewDidLoad()
 void LMExpiredCoruseListViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMExpiredCoruseListViewController>(selfAs<LMExpiredCoruseListViewController>());
+    const auto weak = weakSelf<LMExpiredCoruseListViewController>();
     LMHTTPManager::courseManager()->GET(
         "mycourse.json", {{"expire", "abc"}},
         LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {

@@ -46,7 +46,7 @@ void LMMyCourseViewController::viewDidLoad()
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(WColorWithGray(240));
 
-    const auto weak = std::weak_ptr<LMMyCourseViewController>(selfAs<LMMyCourseViewController>());
+    const auto weak = weakSelf<LMMyCourseViewController>();
     m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool signedIn) {
         if (signedIn)
             updateView();
@@ -88,7 +88,7 @@ void LMMyCourseViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView
         return;
     }
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMMyCourseViewController>(selfAs<LMMyCourseViewController>());
+    const auto weak = weakSelf<LMMyCourseViewController>();
     LMHTTPManager::courseManager()->GET(
         "mycourse.json", nullptr,
         LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {

@@ -56,7 +56,7 @@ ui::AttributedString LMNoticeBar::noticeText(const std::vector<std::shared_ptr<L
 void LMNoticeBar::updateNotice()
 {
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMNoticeBar>(std::static_pointer_cast<LMNoticeBar>(shared_from_this()));
+    const auto weak = weakSelf<LMNoticeBar>();
     LMHTTPManager::courseManager()->GET("mycourse.json", nullptr,
                                         LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const auto&) {
                                             if (generation == m_generation)

@@ -41,7 +41,7 @@ void PZLevelHeaderScrollView::initWithFrame(const ui::Rect& frame)
     m_pageControl->setDotImage(ui::Image::named("toggle_rectangle"));
     m_pageControl->setCurrentDotImage(ui::Image::named("toggle_current_rectangle"));
     m_pageControl->setDotSpacing(12);
-    std::weak_ptr<PZLevelHeaderScrollView> weak = std::static_pointer_cast<PZLevelHeaderScrollView>(shared_from_this());
+    auto weak = weakSelf<PZLevelHeaderScrollView>();
     m_pageControl->addAction(ui::ControlEvent::ValueChanged, core::guarded(weak, [this](ui::Control&) {
         m_currentPage = m_pageControl->currentPage();
         pageChanged();

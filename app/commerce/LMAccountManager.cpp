@@ -30,7 +30,7 @@ void LMAccountManager::init()
 {
     m_manager = LMHTTPManager::courseManager();
     updateProducts();
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) {
         ++m_signIn;
         updateAccount();
@@ -54,7 +54,7 @@ void LMAccountManager::updateAccountWithBlock(std::function<void()> block)
 {
     const uint64_t signIn = m_signIn;
     const uint64_t request = ++m_balanceRequests;
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     m_manager->GET("user/balance.json", core::Json::object(),
                    [weak, signIn, request, block = std::move(block)](auto&, const std::optional<core::Json>& reply,
                                                                      const std::optional<net::Error>& error) {
@@ -86,7 +86,7 @@ std::optional<std::set<std::string>> LMAccountManager::productIdentifiersFrom(co
 
 void LMAccountManager::updateProducts()
 {
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     m_manager->GET("pay/items.json", core::Json(), LMEnvelopeHandler(core::guarded(weak, [this](auto&, const core::Json& data, auto&) {
                        auto ids = productIdentifiersFrom(data);
                        if (!ids) {
@@ -185,7 +185,7 @@ void LMAccountManager::verifyNext()
 void LMAccountManager::verifyHead(bool retry)
 {
     auto transaction = m_toVerify.front();
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     verifyReceipt(store::appStoreReceipt(), core::guarded(weak, [this, transaction, retry](bool accepted) {
                       didVerify(transaction, accepted, retry);
                   }));
@@ -203,7 +203,7 @@ void LMAccountManager::didVerify(const std::shared_ptr<store::PaymentTransaction
         reVerifyReceipt();
         return;
     }
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     auto next = core::guarded(weak, [this] {
         m_toVerify.pop_front();
         m_verifying = false;

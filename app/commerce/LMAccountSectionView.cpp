@@ -17,7 +17,7 @@ std::shared_ptr<LMAccountSectionView> LMAccountSectionView::create()
 void LMAccountSectionView::init()
 {
     setBackgroundColor(ui::Color::white());
-    std::weak_ptr<LMAccountSectionView> weak = std::static_pointer_cast<LMAccountSectionView>(shared_from_this());
+    auto weak = weakSelf<LMAccountSectionView>();
     auto tab = [&](const char* title, void (LMAccountSectionView::*action)()) {
         auto button = ui::Button::make(ui::ButtonType::Custom);
         button->setTitle(title, ui::ControlState::Normal);

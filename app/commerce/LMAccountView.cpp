@@ -40,7 +40,7 @@ void LMAccountView::init()
     m_rechargeButton->layer().setBorderWidth(1);
     m_rechargeButton->layer().setBorderColor(WColorWithHex(0x09BC64));
     m_rechargeButton->setFrame({0, 0, 200, 40});
-    std::weak_ptr<LMAccountView> weak = std::static_pointer_cast<LMAccountView>(shared_from_this());
+    auto weak = weakSelf<LMAccountView>();
     m_rechargeButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { gotoRecharge(); }));
     addSubview(m_rechargeButton);
 

@@ -27,7 +27,7 @@ void LMAccountViewController::viewDidLoad()
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     viewDidLayoutSubviews();
 
-    const std::weak_ptr<LMAccountViewController> weak = selfAs<LMAccountViewController>();
+    const auto weak = weakSelf<LMAccountViewController>();
     m_lifetime += m_sectionView->observeType().subscribe(core::guarded(weak, [this](const uint64_t& type) {
         setType(type);
         reloadThroughPullToRefresh();
@@ -54,7 +54,7 @@ void LMAccountViewController::viewDidLayoutSubviews()
 void LMAccountViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
     const uint64_t generation = ++m_generation;
-    const std::weak_ptr<LMAccountViewController> weak = selfAs<LMAccountViewController>();
+    const auto weak = weakSelf<LMAccountViewController>();
     LMAccountManager::sharedInstance()->getRecordWithType(
         m_type, core::guarded(weak, [this, generation](const std::vector<std::shared_ptr<LMRecordCellItem>>& records,
                                                        const std::optional<std::string>& error) {

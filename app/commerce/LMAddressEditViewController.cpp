@@ -107,7 +107,7 @@ void LMAddressEditViewController::setupLocationView()
     const double pixel = 1 / ui::Screen::main().scale();
     // The row is a button: a control keeps the tap from the screen's own recogniser.
     auto button = ui::Button::make(ui::ButtonType::Custom);
-    std::weak_ptr<LMAddressEditViewController> weak = selfAs<LMAddressEditViewController>();
+    auto weak = weakSelf<LMAddressEditViewController>();
     button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { showCityView(); }));
     m_locationView = makeRow(Sizes::bottom(*m_telView) + pixel, 48, "所在地区", true, button);
     m_locationTextLabel = std::make_shared<WLabel>();
@@ -139,7 +139,7 @@ void LMAddressEditViewController::viewDidLoad()
     setupLocationView();
     setupAddressView();
 
-    std::weak_ptr<LMAddressEditViewController> weak = selfAs<LMAddressEditViewController>();
+    auto weak = weakSelf<LMAddressEditViewController>();
     const double width = view()->bounds().width();
     m_checkBtn = ui::Button::make(ui::ButtonType::Custom);
     m_checkBtn->setImage(ui::Image::named("checkbox_outline"), ui::ControlState::Normal);
@@ -199,7 +199,7 @@ const std::shared_ptr<ui::View>& LMAddressEditViewController::cityView()
     const ui::Rect bounds = view()->bounds();
     m_cityView = std::make_shared<ui::View>(ui::Rect{0, bounds.height() - 210, bounds.width(), 210});
     m_cityView->setBackgroundColor(ui::Color::white());
-    std::weak_ptr<LMAddressEditViewController> weak = selfAs<LMAddressEditViewController>();
+    auto weak = weakSelf<LMAddressEditViewController>();
     auto done = ui::Button::make(ui::ButtonType::Custom);
     done->setTitle("完成", ui::ControlState::Normal);
     done->setTitleColor(kGreen, ui::ControlState::Normal);

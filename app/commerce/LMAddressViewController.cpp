@@ -20,7 +20,7 @@ void LMAddressViewController::viewDidLoad()
 void LMAddressViewController::loadAddressItems()
 {
     showLoading(std::nullopt, true);
-    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    auto weak = weakSelf<LMAddressViewController>();
     LMAddressManager::sharedInstance()->getAllAddressWithBlock(core::guarded(weak, [this](const LMAddressManager::AddressItems& list) {
         showAddressItems(list);
         hideLoading(true);
@@ -60,7 +60,7 @@ void LMAddressViewController::handleActionForCell(WTableViewCell&, const core::V
 
 void LMAddressViewController::openForm(const std::shared_ptr<LMAddressCellItem>& item)
 {
-    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    auto weak = weakSelf<LMAddressViewController>();
     core::ValueMap query{{"complete", std::function<void()>(core::guarded(weak, [this] { loadAddressItems(); }))}};
     if (item)
         query.emplace("addressItem", item);
@@ -83,7 +83,7 @@ void LMAddressViewController::setDefaultAddress(const std::shared_ptr<LMAddressC
 
 void LMAddressViewController::deleteAddress(const std::string& addressId)
 {
-    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    auto weak = weakSelf<LMAddressViewController>();
     LMAddressManager::sharedInstance()->deleteAddress(addressId, core::guarded(weak, [this](bool ok) {
         if (!ok) {
             showHint("删除失败,请稍后再试", 1);

@@ -168,7 +168,7 @@ void LMMyOrderCell::cancelOrder()
     auto order = this->order();
     if (!order)
         return;
-    std::weak_ptr<LMMyOrderCell> weak = std::static_pointer_cast<LMMyOrderCell>(shared_from_this());
+    auto weak = weakSelf<LMMyOrderCell>();
     LMHTTPManager::baseManager()->GET("/api/survey/get.jsonp?surveyType=1", nullptr,
                                       core::guarded(weak, [this, order](auto&, const std::optional<core::Json>& reply, auto&) {
                                           if (!reply) {
@@ -185,7 +185,7 @@ void LMMyOrderCell::cancelOrder()
                                           m_cancelAlertView->show();
                                           removeTapRound();
                                           if (auto window = ui::Window::keyWindow()) {
-                                              std::weak_ptr<LMMyOrderCell> self = std::static_pointer_cast<LMMyOrderCell>(shared_from_this());
+                                              auto self = weakSelf<LMMyOrderCell>();
                                               m_tapRound = std::make_shared<ui::TapGestureRecognizer>(
                                                   core::guarded(self, [this](ui::GestureRecognizer& g) { tapRound(g); }));
                                               m_tapRound->setCancelsTouchesInView(false);
@@ -254,7 +254,7 @@ void LMMyOrderCell::alertView_didDismissWithButtonIndex(ui::AlertView& alert, in
 
 void LMMyOrderCell::submit(const std::shared_ptr<LMOrderItem>& order)
 {
-    std::weak_ptr<LMMyOrderCell> weak = std::static_pointer_cast<LMMyOrderCell>(shared_from_this());
+    auto weak = weakSelf<LMMyOrderCell>();
     LMHTTPManager::courseManager()->GET(
         "orderSubmit.json", {{"orderId", order->orderId}},
         core::guarded(weak, [this, order](auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
@@ -289,7 +289,7 @@ void LMMyOrderCell::answerSurvey(const std::shared_ptr<LMOrderItem>& order, int 
 
 void LMMyOrderCell::sendCancel(const std::shared_ptr<LMOrderItem>& order)
 {
-    std::weak_ptr<LMMyOrderCell> weak = std::static_pointer_cast<LMMyOrderCell>(shared_from_this());
+    auto weak = weakSelf<LMMyOrderCell>();
     LMHTTPManager::baseManager()->GET("api/order/cancel.json", {{"orderid", order->orderId}},
                                       core::guarded(weak, [this, order](auto&, const std::optional<core::Json>& reply, auto&) {
                                           if (!succeeded(reply)) {

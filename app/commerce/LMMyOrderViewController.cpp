@@ -50,7 +50,7 @@ void LMMyOrderViewController::load(bool firstPage)
 {
     // A new first page makes every page asked before it stale.
     const uint64_t generation = firstPage ? ++m_generation : m_generation;
-    std::weak_ptr<LMMyOrderViewController> weak = selfAs<LMMyOrderViewController>();
+    auto weak = weakSelf<LMMyOrderViewController>();
     LMHTTPManager::courseManager()->GET(
         "myOrder.json", {{"offset", firstPage ? 0 : m_offset}, {"length", kPageLength}},
         core::guarded(weak, [this, firstPage, generation](auto&, const std::optional<core::Json>& reply, auto&) {

@@ -24,7 +24,7 @@ void LMOrderDetailViewController::viewDidLoad()
 
 void LMOrderDetailViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
-    std::weak_ptr<LMOrderDetailViewController> weak = selfAs<LMOrderDetailViewController>();
+    auto weak = weakSelf<LMOrderDetailViewController>();
     LMHTTPManager::courseManager()->GET("order/detail.json", {{"id", m_orderId}},
                                         core::guarded(weak, [this](auto&, const std::optional<core::Json>& reply, auto&) {
                                             prlmWrapper()->didFinishRefreshing();

@@ -40,7 +40,7 @@ LMSubmitFormViewController::Items LMPurchaseCourseViewController::formRows(const
 void LMPurchaseCourseViewController::summaryFailed(const std::string& error)
 {
     showHint(error, 1);
-    const auto weak = std::weak_ptr<LMPurchaseCourseViewController>(selfAs<LMPurchaseCourseViewController>());
+    const auto weak = weakSelf<LMPurchaseCourseViewController>();
     core::DispatchQueue::mainQueue().after(2, core::guarded(weak, [](LMPurchaseCourseViewController& screen) { screen.dismiss(); }));
 }
 

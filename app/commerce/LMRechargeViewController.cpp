@@ -70,7 +70,7 @@ void LMRechargeViewController::viewDidLoad()
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
 
     auto manager = LMAccountManager::sharedInstance();
-    const std::weak_ptr<LMRechargeViewController> weak = selfAs<LMRechargeViewController>();
+    const auto weak = weakSelf<LMRechargeViewController>();
     if (manager->products().empty()) {
         manager->updateProducts();
         // The hint goes over whatever shows once the screen has gone.
@@ -169,7 +169,7 @@ void LMRechargeViewController::showRechargeAlert()
     m_courseSalePrice.reset();
     auto alert = std::make_shared<ui::AlertView>("充值提醒", "您已充值足够的钱，快去报名吧！", std::weak_ptr<ui::AlertViewDelegate>(), "继续充值",
                                                  std::vector<std::string>{"去报名"});
-    const std::weak_ptr<LMRechargeViewController> weak = selfAs<LMRechargeViewController>();
+    const auto weak = weakSelf<LMRechargeViewController>();
     alert->setClickHandler(core::guarded(weak, [this](ui::AlertView&, int index) {
         if (index == 1)
             dismiss();

@@ -27,7 +27,7 @@ void LMSubmitFormViewController::viewDidLoad()
 void LMSubmitFormViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    const auto weak = weakSelf<LMSubmitFormViewController>();
     LMHTTPManager::baseManager()->POST(
         "course/app/pay.json", {{"courseId", m_courseId}},
         LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
@@ -62,7 +62,7 @@ std::optional<std::string> LMSubmitFormViewController::boundPhoneOrHint()
 
 std::shared_ptr<WTableViewCellItem> LMSubmitFormViewController::submitRow(std::function<void(LMSubmitFormViewController&)> submit)
 {
-    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    const auto weak = weakSelf<LMSubmitFormViewController>();
     return std::make_shared<LMSubmitBtnCellItem>()->applyActionBlock(
         core::guarded(weak, [submit = std::move(submit)](LMSubmitFormViewController& screen, auto&, auto&) { submit(screen); }));
 }
@@ -78,7 +78,7 @@ void LMSubmitFormViewController::setSubmitting(bool submitting)
 net::Completion LMSubmitFormViewController::submissionCompletion(
     std::function<void(LMSubmitFormViewController&, const core::Json& reply)> done)
 {
-    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    const auto weak = weakSelf<LMSubmitFormViewController>();
     return core::guarded(weak, [done = std::move(done)](LMSubmitFormViewController& screen, auto&, const std::optional<core::Json>& reply,
                                                         const auto& error) {
         screen.setSubmitting(false);
@@ -93,7 +93,7 @@ net::Completion LMSubmitFormViewController::submissionCompletion(
 void LMSubmitFormViewController::submissionSucceeded()
 {
     showHint("报名成功", 0.8);
-    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    const auto weak = weakSelf<LMSubmitFormViewController>();
     core::DispatchQueue::mainQueue().after(1, core::guarded(weak, [](LMSubmitFormViewController& screen) { screen.dismissSuccess(); }));
 }
 

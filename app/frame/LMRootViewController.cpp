@@ -41,10 +41,10 @@ void LMRootViewController::observeDownloadManager()
 {
     // This creates the download manager, which reloads the downloads left from the last run.
     auto manager = LMDownloadManager::sharedInstance();
-    std::weak_ptr<LMRootViewController> weakSelf = selfAs<LMRootViewController>();
+    auto weak = weakSelf<LMRootViewController>();
     std::weak_ptr<LMDownloadManager> weakManager = manager;
     auto follow = [&](core::Observable<bool> LMDownloadManager::*flag, Tab tab) {
-        m_lifetime += ((*manager).*flag).subscribe(core::guarded(weakSelf, [this, weakManager, flag, tab](bool go) {
+        m_lifetime += ((*manager).*flag).subscribe(core::guarded(weak, [this, weakManager, flag, tab](bool go) {
             auto manager = weakManager.lock();
             if (!go || !manager)
                 return;
@@ -91,10 +91,10 @@ void LMRootViewController::setupNoticeBar()
     m_noticeBar->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin);
     m_noticeBar->setHidden(true);
 
-    std::weak_ptr<LMRootViewController> weakSelf = selfAs<LMRootViewController>();
-    m_noticeBar->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this](ui::Control&) { noticeBarTapped(); }));
-    m_noticeBar->setShowingChanged(core::guarded(weakSelf, [this] { insetListsUnderBar(); }));
-    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weakSelf, [this](bool signedIn) {
+    auto weak = weakSelf<LMRootViewController>();
+    m_noticeBar->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { noticeBarTapped(); }));
+    m_noticeBar->setShowingChanged(core::guarded(weak, [this] { insetListsUnderBar(); }));
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool signedIn) {
         if (signedIn) {
             const ui::Rect bounds = view()->bounds();
             m_noticeBar->setFrame({0, bounds.height() - 92, bounds.width(), 49});

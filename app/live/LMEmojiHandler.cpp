@@ -44,7 +44,7 @@ std::optional<LMEmojiHandler::Table> LMEmojiHandler::tableFromReply(const core::
 
 void LMEmojiHandler::setupEmoji()
 {
-    const auto weak = std::weak_ptr<LMEmojiHandler>(std::static_pointer_cast<LMEmojiHandler>(shared_from_this()));
+    const auto weak = weakSelf<LMEmojiHandler>();
     LMHTTPManager::liveManager()->send(
         "GET", "emojis", core::Json(), LMLiveSession::kRequestTimeout,
         core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {

@@ -79,7 +79,7 @@ void LMLiveViewController::makeParts()
 {
     if (m_session)
         return;
-    const auto owner = std::weak_ptr<void>(selfAs<LMLiveViewController>());
+    const std::weak_ptr<void> owner = weakSelf<LMLiveViewController>();
     m_calls = std::make_unique<LMDelayedCalls>(owner);
     m_session = std::make_unique<LMLiveSession>(owner, *m_calls);
     m_session->setEject([this](const std::string& hint) { eject(hint); });
@@ -126,7 +126,7 @@ void LMLiveViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
     makeParts();
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
 
     m_contentView = std::make_shared<ui::View>(view()->bounds());
     m_contentView->setBackgroundColor(ui::Color::clear());
@@ -158,8 +158,8 @@ void LMLiveViewController::viewDidLoad()
 
 void LMLiveViewController::makeViewParts()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
-    const auto owner = std::weak_ptr<void>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
+    const std::weak_ptr<void> owner = weakSelf<LMLiveViewController>();
     LMPlayerOverlay::Actions actions;
     actions.leave = [this] { _dismiss(); };
     actions.reload = [this] { fetchInfo(); };
@@ -189,7 +189,7 @@ void LMLiveViewController::makeViewParts()
 
 void LMLiveViewController::makeNavigationButtons()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     m_optimizeNetworkBtn = ui::Button::make(ui::ButtonType::Custom);
     m_optimizeNetworkBtn->setTitle("优化网络", ui::ControlState::Normal);
     m_optimizeNetworkBtn->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
@@ -284,7 +284,7 @@ void LMLiveViewController::keyboardWillHide(const core::Notification&)
 void LMLiveViewController::viewDidAppear(bool animated)
 {
     WListTableViewController::viewDidAppear(animated);
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     m_playback->back();
     auto& center = core::NotificationCenter::defaultCenter();
     if (m_keyboardLifetime.size() == 0) {
@@ -298,7 +298,7 @@ void LMLiveViewController::viewDidAppear(bool animated)
 
 void LMLiveViewController::observeAppearance()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     auto& center = core::NotificationCenter::defaultCenter();
     m_appearanceLifetime.clear();
     m_appearanceLifetime += center.addObserver(ui::ApplicationDidBecomeActiveNotification, nullptr,
@@ -379,7 +379,7 @@ void LMLiveViewController::prepareView(bool live)
 
 void LMLiveViewController::subscribePushChannel()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     auto push = PZPushClient::sharedInstance();
     m_pushLifetime += push->messageSignal().subscribe(core::guarded(weak, [this](const core::Json& elements) { didReceiveMessage(elements); }));
     m_pushLifetime += push->disconnectSignal().subscribe(
@@ -561,7 +561,7 @@ void LMLiveViewController::didDisConnect() { m_chat->disconnected(); }
 const std::shared_ptr<LMLiveSectionCell>& LMLiveViewController::sectionItemCell()
 {
     if (!m_sectionItemCell) {
-        const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+        const auto weak = weakSelf<LMLiveViewController>();
         m_sectionItem = std::make_shared<LMLiveSectionItem>();
         m_sectionItem->setDidSelectIndex(core::guarded(weak, [this](int index) { selectedIndex(index); }));
         m_sectionItemCell = std::make_shared<LMLiveSectionCell>();
@@ -619,7 +619,7 @@ void LMLiveViewController::networkReachability() { m_overlay->startNetworkReacti
 
 void LMLiveViewController::optimizeNetwork()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     OptimizeComplete complete = core::guarded(weak, [this](bool, std::optional<std::vector<std::string>> addresses,
                                                            std::shared_ptr<ui::ViewController> screen) { optimized(addresses, screen); });
     URLAction::openWithQuery("lm://optimize_network", {{"isLive", m_session->live()}, {"complete", complete}});

@@ -46,7 +46,7 @@ void LMNoticeListViewController::viewDidLoad()
 
 void LMNoticeListViewController::loadNotices()
 {
-    const auto weak = std::weak_ptr<LMNoticeListViewController>(selfAs<LMNoticeListViewController>());
+    const auto weak = weakSelf<LMNoticeListViewController>();
     core::Json parameters{{"courseId", m_courseId}, {"lessonId", m_lessonId + "-" + m_subLessonId}};
     m_networkManager->send("GET", "allNotice", parameters, kNoticeTimeout,
                            core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply,

@@ -50,7 +50,7 @@ void LMOptimizeNetworkViewController::viewDidLoad()
     m_commitButton->titleLabel()->setFont(WSystemFont(16));
     m_commitButton->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
     m_commitButton->sizeToFit();
-    const auto weak = std::weak_ptr<LMOptimizeNetworkViewController>(selfAs<LMOptimizeNetworkViewController>());
+    const auto weak = weakSelf<LMOptimizeNetworkViewController>();
     m_commitButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { commitAction(); }));
     navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(m_commitButton));
 }

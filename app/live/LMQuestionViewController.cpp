@@ -175,7 +175,7 @@ void LMQuestionViewController::initWithQuestion(const std::shared_ptr<QuestionIt
 void LMQuestionViewController::viewDidLoad()
 {
     WViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<LMQuestionViewController>(selfAs<LMQuestionViewController>());
+    const auto weak = weakSelf<LMQuestionViewController>();
     view()->setBackgroundColor(ui::Color::white());
 
     m_tipLabel = LabelHelper::labelWithFontSize<WLabel>(16, kGreen);
@@ -328,7 +328,7 @@ void LMQuestionViewController::submitAction()
         return;
     m_submitting = true;
     m_submitButton->setEnabled(false);
-    const auto weak = std::weak_ptr<LMQuestionViewController>(selfAs<LMQuestionViewController>());
+    const auto weak = weakSelf<LMQuestionViewController>();
     core::Json parameters{{"questionId", m_questionId}, {"answer", m_answerView->tag()}};
     m_networkManager->send("POST", "submitAnswer", parameters, kSubmitTimeout,
                            core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply,

@@ -41,7 +41,7 @@ const std::shared_ptr<PZMediaPlayerView>& PZLiveViewController::mediaPlayerView(
 void PZLiveViewController::viewDidLoad()
 {
     WViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    const auto weak = weakSelf<PZLiveViewController>();
     view()->setBackgroundColor(WColorWithGray(240));
     m_contentView = std::make_shared<ui::View>(view()->bounds());
     m_contentView->setBackgroundColor(ui::Color::clear());
@@ -60,7 +60,7 @@ void PZLiveViewController::viewDidLoad()
 void PZLiveViewController::setRotated(bool rotated)
 {
     m_isRotated = rotated;
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    const auto weak = weakSelf<PZLiveViewController>();
     ui::View::animate(0.5, core::guarded(weak, [this] {
         m_contentView->setTransform(m_isRotated ? ui::AffineTransform::rotation(M_PI_2) : ui::AffineTransform::identity());
         placeContent();
@@ -96,7 +96,7 @@ void PZLiveViewController::viewDidLayoutSubviews()
 
 void PZLiveViewController::validateAndEntry()
 {
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    const auto weak = weakSelf<PZLiveViewController>();
     PZLiveManager::sharedInstance()->validateRoom(
         m_courseID, m_lesson, m_subLesson,
         core::guarded(weak, [this, weak](bool live, const auto&, const std::optional<std::string>& record, const std::optional<std::string>& error) {
@@ -139,7 +139,7 @@ std::shared_ptr<PZAlertView> PZLiveViewController::showAlert(const std::string& 
 
 void PZLiveViewController::alertFailedWithMsg(const std::string& message)
 {
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    const auto weak = weakSelf<PZLiveViewController>();
     PZLogManager::log(std::string(m_isLive ? "LiveNoNetworkBox" : "RecordNoNetworkBox"));
     showAlert("错误提示", message, "取消", {}, "重试", core::guarded(weak, [this] {
                   PZLogManager::log(std::string(m_isLive ? "LiveNoNetworkConfirmBtn" : "RecordNoNetworkConfirmBtn"));
@@ -149,7 +149,7 @@ void PZLiveViewController::alertFailedWithMsg(const std::string& message)
 
 void PZLiveViewController::quitAlert()
 {
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    const auto weak = weakSelf<PZLiveViewController>();
     showAlert("确认退出", "确定要退出直播间？", "取消", core::guarded(weak, [this] { mediaPlayerView()->resume(); }), "确定",
               core::guarded(weak, [this] {
                   PZLiveManager::sharedInstance()->leaveRoom(m_courseID, m_lesson, m_subLesson);

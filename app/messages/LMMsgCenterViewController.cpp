@@ -39,7 +39,7 @@ void LMMsgCenterViewController::viewDidLayoutSubviews()
 
 void LMMsgCenterViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)
 {
-    const auto weak = std::weak_ptr<LMMsgCenterViewController>(selfAs<LMMsgCenterViewController>());
+    const auto weak = weakSelf<LMMsgCenterViewController>();
     m_manager->GET("msg.json", {{"len", kPageSize}},
                    LMEnvelopeHandler([weak, driver = driver.shared_from_this()](auto&, const core::Json& data,
                                                                                 const std::optional<std::string>& error) {
@@ -58,7 +58,7 @@ void LMMsgCenterViewController::scrollView_didTriggerPullToRefresh(ui::ScrollVie
 
 void LMMsgCenterViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMWrapper& driver)
 {
-    const auto weak = std::weak_ptr<LMMsgCenterViewController>(selfAs<LMMsgCenterViewController>());
+    const auto weak = weakSelf<LMMsgCenterViewController>();
     const auto weakDriver = std::weak_ptr<WPRLMWrapper>(driver.shared_from_this());
     m_manager->GET("msg.json", {{"endTime", m_endTime}, {"len", kPageSize}},
                    LMEnvelopeHandler(core::guarded(weak, [this, weakDriver](auto&, const core::Json& data,

@@ -74,7 +74,7 @@ void LMDownloadCenterViewController::initWithNavigatorURL(const std::string&, co
 void LMDownloadCenterViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
     auto manager = LMDownloadManager::sharedInstance();
     if (m_showHint)
         WViewController::showHint("最多同时下载" + std::to_string(manager->maxDownloadingOperation()) + "个任务", 1);
@@ -144,7 +144,7 @@ void LMDownloadCenterViewController::bindToTask(const Row& row)
     // The row follows whichever operation it holds, a replacement included.
     using Op = LMDownloadOperation;
     const std::weak_ptr<LMDownloadCenterItem> weakRow = row;
-    const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
     m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.isPause; },
                                      core::guarded(weakRow, [](LMDownloadCenterItem& r, bool on) { r.isPause.set(on); }));
     m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.downloadedBytes; },
@@ -339,7 +339,7 @@ void LMDownloadCenterViewController::deleteAction()
         WViewController::showHint("请选择要删除的选项", 1);
         return;
     }
-    const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
     auto alert = std::make_shared<LMLiveAlertView>();
     alert->setContent("确认删除选中项吗?");
     alert->setTitle1("取消");
@@ -357,7 +357,7 @@ void LMDownloadCenterViewController::deleteSelected()
     std::vector<std::shared_ptr<LMDownloadOperation>> tasks;
     for (const auto& row : rows)
         tasks.push_back(row->downloadTask.get());
-    const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
     // The manager belongs to the main thread: each deletion hops there, one at a time.
     core::DispatchQueue::global().async([weak, rows = std::move(rows), tasks = std::move(tasks), manager = LMDownloadManager::sharedInstance()] {
         for (const auto& task : tasks) {

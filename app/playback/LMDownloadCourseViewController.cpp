@@ -46,7 +46,7 @@ void LMDownloadCourseViewController::initWithNavigatorURL(const std::string&, co
 void LMDownloadCourseViewController::viewDidLoad()
 {
     WListTableViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
+    const auto weak = weakSelf<LMDownloadCourseViewController>();
     setLMDownloadSelectionMode(true);
     m_detailModel = WObject::create<LMCourseDetailModel>(m_responseObject);
 
@@ -225,7 +225,7 @@ void LMDownloadCourseViewController::selectAll()
 
 void LMDownloadCourseViewController::downloadClick()
 {
-    const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
+    const auto weak = weakSelf<LMDownloadCourseViewController>();
     const auto status = net::Reachability::shared().status();
     auto alert = std::make_shared<LMLiveAlertView>();
     alert->setContent(alertContent(status, m_selectedItems.size(), m_totalSize));
@@ -246,7 +246,7 @@ void LMDownloadCourseViewController::download()
     std::vector<Row> rows = m_selectedItems;
     for (const auto& row : rows)
         row->subTitle = m_detailModel->courseTitle;
-    const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
+    const auto weak = weakSelf<LMDownloadCourseViewController>();
     // The manager belongs to the main thread: each add hops there, one lesson at a time, so the
     // screen keeps drawing between them.
     core::DispatchQueue::global().async([weak, rows = std::move(rows), manager = LMDownloadManager::sharedInstance()] {
@@ -272,7 +272,7 @@ void LMDownloadCourseViewController::download()
 
 void LMDownloadCourseViewController::openDownloadCenter(int status, bool showHint)
 {
-    const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
+    const auto weak = weakSelf<LMDownloadCourseViewController>();
     std::function<void()> complete = core::guarded(weak, [this] { setSectionIndex(m_sectionIndex); });
     URLAction::openWithQuery("lm://download_center", {{"complete", complete}, {"status", status}, {"showHint", showHint}}, true);
 }

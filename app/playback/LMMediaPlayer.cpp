@@ -29,7 +29,7 @@ bool LMMediaPlayer::initWithContentURLString(const std::string& url, const media
         return false;
     auto& center = core::NotificationCenter::defaultCenter();
     const void* sender = static_cast<const media::MediaPlayer*>(this);
-    auto weak = std::weak_ptr<LMMediaPlayer>(std::static_pointer_cast<LMMediaPlayer>(shared_from_this()));
+    auto weak = weakSelf<LMMediaPlayer>();
     auto handler = [weak](void (LMMediaPlayer::*method)(const core::Notification&)) {
         return core::guarded(weak, [method](LMMediaPlayer& self, const core::Notification& n) { (self.*method)(n); });
     };
@@ -95,7 +95,7 @@ double LMMediaPlayer::valueForKey(const std::string& key) const
 
 core::Signal<double> LMMediaPlayer::observe(const std::string& key)
 {
-    auto weak = std::weak_ptr<LMMediaPlayer>(std::static_pointer_cast<LMMediaPlayer>(shared_from_this()));
+    auto weak = weakSelf<LMMediaPlayer>();
     return core::Signal<double>([weak, key](core::Observer<double> down) -> core::Subscription {
         auto self = weak.lock();
         if (!self)

@@ -34,7 +34,7 @@ void MailComposeViewController::viewDidLoad()
     auto root = view();
     root->setBackgroundColor(Color::white());
     const double width = root->bounds().width();
-    std::weak_ptr<MailComposeViewController> weak = selfAs<MailComposeViewController>();
+    auto weak = weakSelf<MailComposeViewController>();
     auto button = [&](const std::string& title, double x, void (MailComposeViewController::*action)()) {
         auto b = Button::make(ButtonType::System);
         b->setTitle(title, ControlState::Normal);

@@ -63,7 +63,7 @@ const std::shared_ptr<NavigationBar>& NavigationController::navigationBar()
 const std::shared_ptr<PanGestureRecognizer>& NavigationController::interactivePopGestureRecognizer()
 {
     if (!m_popGesture) {
-        std::weak_ptr<NavigationController> weak = selfAs<NavigationController>();
+        auto weak = weakSelf<NavigationController>();
         m_popGesture = std::make_shared<PanGestureRecognizer>(core::guarded(weak, [this](GestureRecognizer& g) {
             handlePan(static_cast<PanGestureRecognizer&>(g));
         }));
@@ -79,7 +79,7 @@ bool NavigationController::isTransitioning() const
 
 void NavigationController::loadView()
 {
-    std::weak_ptr<NavigationController> weak = selfAs<NavigationController>();
+    auto weak = weakSelf<NavigationController>();
     setView(makeLayoutView(core::guarded(weak, [this] { layoutContent(); })));
     auto v = viewIfLoaded();
     navigationBar()->setDelegate(weak);
@@ -331,7 +331,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
     auto tv = top && top->isViewLoaded() && !isTransitioning() ? top->viewIfLoaded() : nullptr;
     const Rect barTarget = barFrame(hidden);
     const Rect content = contentFrame();
-    std::weak_ptr<NavigationController> weak = selfAs<NavigationController>();
+    auto weak = weakSelf<NavigationController>();
     if (const int direction = stackChangeDirection(); animated && direction != 0) {
         // In place from the first frame, coming in with the arriving screen or leaving with the
         // other one.

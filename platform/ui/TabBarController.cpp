@@ -31,7 +31,7 @@ void TabBarController::tabBarItemsDidChange()
 
 void TabBarController::loadView()
 {
-    std::weak_ptr<TabBarController> weak = selfAs<TabBarController>();
+    auto weak = weakSelf<TabBarController>();
     setView(makeLayoutView(core::guarded(weak, [this] { layoutContent(); })));
     auto v = viewIfLoaded();
     tabBar()->setDelegate(weak);

@@ -225,7 +225,7 @@ void WebView::commit(Page page, std::string html, uint64_t seq)
     }
     m_html = std::move(html);
     // Parsing a long page takes a while: off the main thread.
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    auto weak = weakSelf<WebView>();
     layoutQueue().async([weak, html = m_html, seq, pending = core::PendingWork::start()] {
         auto source = std::make_shared<const WebSource>(WebSource::parse(html));
         core::dispatchMainAsync(core::guarded(weak, [source, seq, pending](WebView& web) { web.parsed(source, seq); }));
@@ -263,7 +263,7 @@ void WebView::fetchStylesheet(const std::string& url)
     request.maxBodyBytes = kMaxStylesheetBytes;
     request.timeout = kStylesheetTimeout;
     ++m_fetches;
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    auto weak = weakSelf<WebView>();
     const uint64_t seq = m_seq;
     auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}},
                                          core::guarded(weak, [this, url, seq](const std::shared_ptr<net::HttpOperation>& op,
@@ -287,7 +287,7 @@ void WebView::fetchImage(const std::string& url)
         return;
     m_images[url] = nullptr;
     ++m_fetches;
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    auto weak = weakSelf<WebView>();
     const uint64_t seq = m_seq;
     // A picture that cannot be had (or is too large to decode) stays null: the page keeps the
     // size its attributes give.
@@ -329,7 +329,7 @@ void WebView::layOut()
     input.stylesheets = m_stylesheets;
     input.images = m_images;
     m_laidOutWidth = input.width;
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    auto weak = weakSelf<WebView>();
     layoutQueue().async([weak, input = std::move(input), source = m_source, seq = m_seq, pending = core::PendingWork::start()]() mutable {
         input.head = source->head;
         input.body = source->body;
