@@ -10,6 +10,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Image.h"
@@ -63,6 +64,7 @@ std::shared_ptr<ui::Image> LMPersonViewController::selectedTabBarImage() const {
 
 std::string LMPersonViewController::maskedCellphone(const std::string& phone)
 {
+    LM_ASSERT_MAIN();
     if (phone.empty())
         return kNoPhone;
     auto chars = characters(phone);
@@ -76,6 +78,7 @@ std::string LMPersonViewController::maskedCellphone(const std::string& phone)
 
 std::shared_ptr<ui::Button> LMPersonViewController::row(const std::string& title) const
 {
+    LM_ASSERT_MAIN();
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (title == kTitles[i])
             return m_rows[i];
@@ -84,6 +87,7 @@ std::shared_ptr<ui::Button> LMPersonViewController::row(const std::string& title
 
 void LMPersonViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     setupLoginView();
@@ -203,6 +207,7 @@ void LMPersonViewController::addRowLabels()
 
 std::shared_ptr<ui::Button> LMPersonViewController::commonButtonWithIndicator(bool indicator)
 {
+    LM_ASSERT_MAIN();
     const double width = view()->bounds().width();
     auto button = ui::Button::make(ui::ButtonType::Custom);
     button->setFrame({0, 0, width, 48});
@@ -224,6 +229,7 @@ std::shared_ptr<ui::Button> LMPersonViewController::commonButtonWithIndicator(bo
 
 void LMPersonViewController::viewWillAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WScrollViewController::viewWillAppear(animated);
     reloadLoginView();
     view()->setNeedsLayout();
@@ -231,6 +237,7 @@ void LMPersonViewController::viewWillAppear(bool animated)
 
 void LMPersonViewController::reloadLoginView()
 {
+    LM_ASSERT_MAIN();
     const bool signedIn = WUser::sharedInstance()->isLogined();
     for (size_t i = 0; i < kMsgCenter; ++i)
         m_rows[i]->setHidden(!signedIn);
@@ -248,6 +255,7 @@ void LMPersonViewController::placeLowerRows()
 
 void LMPersonViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLayoutSubviews();
     auto scroll = scrollView();
     scroll->setFrame(view()->bounds());

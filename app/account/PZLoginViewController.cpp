@@ -11,6 +11,7 @@
 #include "app/kit/WLabel.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/net/Url.h"
@@ -68,6 +69,7 @@ std::string courseHost()
 
 void PZLoginViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_complete = core::at(query, "Complete").callback<void(bool)>();
 }
 
@@ -75,6 +77,7 @@ void PZLoginViewController::initWithNavigatorURL(const std::string&, const core:
 
 void PZLoginViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto weak = weakSelf<PZLoginViewController>();
     m_pzAuthServer = PZAuthServer::sharedInstance();
@@ -191,6 +194,7 @@ void PZLoginViewController::layoutTermsRow()
 
 void PZLoginViewController::checkButtonAction()
 {
+    LM_ASSERT_MAIN();
     m_checkButton->setSelected(!m_checkButton->isSelected());
     // WeChat stays available whatever the box says.
     for (const auto& button : {m_qqLoginButton, m_sinaLoginButton, m_kelvoraLoginButton})
@@ -199,12 +203,14 @@ void PZLoginViewController::checkButtonAction()
 
 void PZLoginViewController::rulesButtonAction()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("ItemBtn");
     URLAction::open("lm://rules");
 }
 
 void PZLoginViewController::checkWechatStatus()
 {
+    LM_ASSERT_MAIN();
     m_switchesClient = net::HttpClient::create();
     m_switchesClient->setReplyKind(net::ReplyKind::Text);
     m_switchesClient->setAcceptableContentTypes({"text/plain"});
@@ -223,6 +229,7 @@ void PZLoginViewController::checkWechatStatus()
 
 void PZLoginViewController::hideWeixinLogin()
 {
+    LM_ASSERT_MAIN();
     m_wechatButton->setHidden(true);
     Sizes::setTop(*m_kelvoraLoginButton, Sizes::bottom(*m_sinaLoginButton) + 38);
 }
@@ -235,6 +242,7 @@ void PZLoginViewController::wechatLogin() { socialLogin("WechatEntryBtn", servic
 
 void PZLoginViewController::socialLogin(const char* event, services::SharePlatform platform, int type)
 {
+    LM_ASSERT_MAIN();
     PZLogEvent(event);
     auto weak = weakSelf<PZLoginViewController>();
     services::ShareAggregator::shared().authorize(
@@ -248,11 +256,13 @@ void PZLoginViewController::socialLogin(const char* event, services::SharePlatfo
 
 void PZLoginViewController::_logInAuthServerWithToken(const std::string& token, const std::string& openId, int type)
 {
+    LM_ASSERT_MAIN();
     PZAuthServer::sharedInstance()->loginInAuthServerWithToken(token, openId, std::make_shared<LoginProgressHUD>(view()), type);
 }
 
 void PZLoginViewController::netLogin()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("KelvoraEntryBtn");
     auto form = std::make_shared<PZNetLoginViewController>();
     form->setLoginDelegate(selfAs<PZLoginViewController>());
@@ -291,6 +301,7 @@ void PZLoginViewController::loadUserStatus()
 
 void PZLoginViewController::getCellphone()
 {
+    LM_ASSERT_MAIN();
     LMHTTPManager::baseManager()->GET("user/getUserMobile.json", core::Json::object(),
                                       [](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                                           if (error || !reply)

@@ -5,6 +5,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
@@ -60,6 +61,7 @@ PZMYDViewController::PZMYDViewController()
 
 void PZMYDViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto weak = weakSelf<PZMYDViewController>();
     m_sendBtn = ui::Button::make(ui::ButtonType::Custom);
@@ -106,6 +108,7 @@ void PZMYDViewController::viewDidLoad()
 void PZMYDViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                           const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     auto chosen = std::dynamic_pointer_cast<PZSatisfyTableCellItem>(object);
     if (!chosen)
         return;
@@ -117,6 +120,7 @@ void PZMYDViewController::didSelectObject(const std::shared_ptr<WTableViewCellIt
 
 void PZMYDViewController::sendMYD()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("AccountNPSSmitBtn");
     if (!m_selectedItem->selected())
         return;
@@ -137,6 +141,7 @@ void PZMYDViewController::sendMYD()
 
 void PZMYDViewController::alertView_clickedButtonAtIndex(ui::AlertView&, int buttonIndex)
 {
+    LM_ASSERT_MAIN();
     if (buttonIndex == 0)
         dismiss();
 }

@@ -10,6 +10,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -45,6 +46,7 @@ LMDiscoverViewController::LMDiscoverViewController()
 
 void LMDiscoverViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     ui::Screen::main().setStatusBarHidden(false);
     auto table = tableView();
@@ -62,6 +64,7 @@ void LMDiscoverViewController::viewDidLoad()
 
 void LMDiscoverViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }
@@ -72,6 +75,7 @@ void LMDiscoverViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView
 
 void LMDiscoverViewController::load()
 {
+    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
     const auto weak = weakSelf<LMDiscoverViewController>();
     m_manager->GET("index.json", {{"type", "ios"}},
@@ -109,6 +113,7 @@ void LMDiscoverViewController::didLoad(const core::Json& data, const std::option
 
 void LMDiscoverViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
+    LM_ASSERT_MAIN();
     if (!object.object<LMIndexFailCellItem>())
         return;
     PZLogEvent("CourseRecmdReload");
@@ -117,6 +122,7 @@ void LMDiscoverViewController::handleActionForCell(WTableViewCell&, const core::
 
 void LMDiscoverViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::scrollViewDidScroll(scrollView);
     if (m_scrollToTopButton)
         m_scrollToTopButton->setHidden(scrollView.contentOffset().y < ui::Screen::main().size().height - 300);

@@ -13,6 +13,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -35,12 +36,14 @@ LMMyCourseViewController::LMMyCourseViewController()
 
 void LMMyCourseViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::initWithNavigatorURL(url, query);
     m_autoGenerateBackBtn = query.contains("autoGenerateBackBtn");
 }
 
 void LMMyCourseViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -59,6 +62,7 @@ void LMMyCourseViewController::viewDidLoad()
 
 void LMMyCourseViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidAppear(animated);
     if (WUser::sharedInstance()->isLogined())
         updateView();
@@ -66,6 +70,7 @@ void LMMyCourseViewController::viewDidAppear(bool animated)
 
 void LMMyCourseViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }
@@ -74,6 +79,7 @@ void LMMyCourseViewController::updateView() { reloadThroughPullToRefresh(); }
 
 void LMMyCourseViewController::showSignedOut()
 {
+    LM_ASSERT_MAIN();
     // A reply still on its way belongs to the learner who left.
     ++m_generation;
     m_viewModel = nullptr;
@@ -82,6 +88,7 @@ void LMMyCourseViewController::showSignedOut()
 
 void LMMyCourseViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)
 {
+    LM_ASSERT_MAIN();
     if (!WUser::sharedInstance()->isLogined()) {
         showSignedOut();
         driver.didFinishRefreshing();
@@ -126,6 +133,7 @@ void LMMyCourseViewController::didLoad(const core::Json& data, const std::option
 
 void LMMyCourseViewController::prepareData()
 {
+    LM_ASSERT_MAIN();
     auto rows = [](const std::vector<std::shared_ptr<LMMyCourseItem>>& courses) {
         Items items;
         for (const auto& course : courses)
@@ -153,6 +161,7 @@ void LMMyCourseViewController::prepareData()
 void LMMyCourseViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                                const std::optional<ui::IndexPath>& indexPath)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::didSelectObject(object, tableView, indexPath);
     if (!std::dynamic_pointer_cast<LMMyCourseListItem>(object))
         return;
@@ -165,6 +174,7 @@ void LMMyCourseViewController::didSelectObject(const std::shared_ptr<WTableViewC
 
 void LMMyCourseViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
+    LM_ASSERT_MAIN();
     if (object.object<LMIndexFailCellItem>())
         updateView();
 }

@@ -3,6 +3,7 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -50,6 +51,7 @@ void LMAccountSectionView::showType(uint64_t type)
 
 void LMAccountSectionView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
     Sizes::setCenterY(*m_rechargeButton, b.height() / 2);

@@ -3,6 +3,7 @@
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMRecordHeaderCellItem.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
@@ -12,6 +13,7 @@ LM_REGISTER_CLASS(ui::ViewController, LMAccountViewController);
 
 void LMAccountViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     m_type = 0;
     m_headerView = std::make_shared<ui::View>();
@@ -38,6 +40,7 @@ void LMAccountViewController::viewDidLoad()
 
 void LMAccountViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     if (!m_headerView)
         return;
@@ -53,6 +56,7 @@ void LMAccountViewController::viewDidLayoutSubviews()
 
 void LMAccountViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
+    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
     const auto weak = weakSelf<LMAccountViewController>();
     LMAccountManager::sharedInstance()->getRecordWithType(

@@ -124,6 +124,7 @@ void LMAddressManager::deleteAddress(const std::string& addressId, std::function
 
 std::shared_ptr<LMAddressCellItem> LMAddressManager::getDefaultAddress() const
 {
+    LM_ASSERT_MAIN();
     if (const auto& items = addressItems.get())
         for (const auto& item : *items)
             if (item->isDefault.get())
@@ -133,6 +134,7 @@ std::shared_ptr<LMAddressCellItem> LMAddressManager::getDefaultAddress() const
 
 std::shared_ptr<LMAddressCellItem> LMAddressManager::getAddressById(const std::string& addressId) const
 {
+    LM_ASSERT_MAIN();
     if (const auto& items = addressItems.get())
         for (const auto& item : *items)
             if (item->addressId == addressId)

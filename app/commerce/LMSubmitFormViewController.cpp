@@ -5,12 +5,14 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"
 
 void LMSubmitFormViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::initWithNavigatorURL(url, query);
     m_courseId = RouteQuery::text(query, "courseId").value_or("");
     m_complete = core::at(query, "complete").callback<void()>();
@@ -18,6 +20,7 @@ void LMSubmitFormViewController::initWithNavigatorURL(const std::string& url, co
 
 void LMSubmitFormViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -26,6 +29,7 @@ void LMSubmitFormViewController::viewDidLoad()
 
 void LMSubmitFormViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
+    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
     const auto weak = weakSelf<LMSubmitFormViewController>();
     LMHTTPManager::baseManager()->POST(
@@ -46,6 +50,7 @@ void LMSubmitFormViewController::summaryFailed(const std::string& error) { showH
 
 void LMSubmitFormViewController::showRefusal(const core::Json& message)
 {
+    LM_ASSERT_MAIN();
     const std::string text = core::asText(message);
     showHint(text.empty() ? "报名失败" : text, 1);
 }
@@ -99,6 +104,7 @@ void LMSubmitFormViewController::submissionSucceeded()
 
 void LMSubmitFormViewController::dismissSuccess()
 {
+    LM_ASSERT_MAIN();
     // Once: the opener reloads on it, and a second sign-up screen must not run it again.
     if (auto complete = std::exchange(m_complete, nullptr))
         complete();

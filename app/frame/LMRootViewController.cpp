@@ -6,6 +6,7 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController+TabBase.h"
 #include "app/playback/LMDownloadManager.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -15,11 +16,13 @@ LM_REGISTER_CLASS(ui::ViewController, LMRootViewController);
 
 std::vector<std::string> LMRootViewController::viewControllerClassNames() const
 {
+    LM_ASSERT_MAIN();
     return {"LMDiscoverViewController", "LMMyCourseViewController", "LMPersonViewController"};
 }
 
 void LMRootViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     ui::TabBarController::viewDidAppear(animated);
     if (std::exchange(m_appeared, true))
         return;
@@ -28,6 +31,7 @@ void LMRootViewController::viewDidAppear(bool animated)
 
 void LMRootViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     ui::TabBarController::viewDidLoad();
     setAutomaticallyAdjustsScrollViewInsets(false);
     setEdgesForExtendedLayout(ui::RectEdge::None);
@@ -118,6 +122,7 @@ void LMRootViewController::noticeBarTapped()
 
 void LMRootViewController::tabBar_didSelectItemAtIndex(ui::TabBar& bar, int index)
 {
+    LM_ASSERT_MAIN();
     ui::TabBarController::tabBar_didSelectItemAtIndex(bar, index);
     if (m_noticeBar)
         m_noticeBar->setAllowedOnTab(index == Discover);

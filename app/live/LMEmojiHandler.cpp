@@ -2,6 +2,7 @@
 
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/live/LMLiveSession.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
@@ -44,6 +45,7 @@ std::optional<LMEmojiHandler::Table> LMEmojiHandler::tableFromReply(const core::
 
 void LMEmojiHandler::setupEmoji()
 {
+    LM_ASSERT_MAIN();
     const auto weak = weakSelf<LMEmojiHandler>();
     LMHTTPManager::liveManager()->send(
         "GET", "emojis", core::Json(), LMLiveSession::kRequestTimeout,

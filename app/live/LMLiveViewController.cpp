@@ -99,6 +99,7 @@ void LMLiveViewController::initWithNavigatorURL(const std::string&, const core::
 
 bool LMLiveViewController::initWithPatternArguments(const std::vector<std::string>& selectors, const std::vector<std::string>& arguments)
 {
+    LM_ASSERT_MAIN();
     const std::vector<std::string> expected = {"initWithCourseID:", "lesson:", "subLesson:"};
     if (selectors != expected || arguments.size() != 3)
         return false;
@@ -108,6 +109,7 @@ bool LMLiveViewController::initWithPatternArguments(const std::vector<std::strin
 
 void LMLiveViewController::initWithCourseID(const std::string& courseID, const std::string& lesson, const std::string& subLesson)
 {
+    LM_ASSERT_MAIN();
     makeParts();
     m_session->setIds(courseID, lesson, subLesson);
 }
@@ -117,6 +119,7 @@ bool LMLiveViewController::enablePullToRefresh() const { return m_session && m_s
 std::shared_ptr<net::HttpOperation> LMLiveViewController::liveRequest(const std::string& method, const std::string& path, core::Json parameters,
                                                                       bool withLiveFields, net::Completion completion)
 {
+    LM_ASSERT_MAIN();
     return m_session->request(method, path, std::move(parameters), withLiveFields, std::move(completion));
 }
 
@@ -124,6 +127,7 @@ std::shared_ptr<net::HttpOperation> LMLiveViewController::liveRequest(const std:
 
 void LMLiveViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     makeParts();
     const auto weak = weakSelf<LMLiveViewController>();
@@ -205,6 +209,7 @@ void LMLiveViewController::makeNavigationButtons()
 
 void LMLiveViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     if (!m_contentView)
         return;
@@ -256,12 +261,14 @@ ui::Rect LMLiveViewController::questionFrame() const
 
 void LMLiveViewController::touchDownAction()
 {
+    LM_ASSERT_MAIN();
     m_overlay->setHideTopBar(!m_overlay->hideTopBar());
     m_chat->endEditing();
 }
 
 void LMLiveViewController::keyboardWillShow(const core::Notification& notification)
 {
+    LM_ASSERT_MAIN();
     auto table = tableView();
     const bool atEnd = table->contentOffset().y + table->bounds().height() > table->contentSize().height - 15;
     const auto end = core::at(notification.userInfo, ui::KeyboardFrameEndUserInfoKey).object<ui::Rect>();
@@ -275,6 +282,7 @@ void LMLiveViewController::keyboardWillShow(const core::Notification& notificati
 
 void LMLiveViewController::keyboardWillHide(const core::Notification&)
 {
+    LM_ASSERT_MAIN();
     m_keyboardHeight = 0;
     m_overlay->setKeyboardHeight(0);
     view()->setNeedsLayout();
@@ -283,6 +291,7 @@ void LMLiveViewController::keyboardWillHide(const core::Notification&)
 
 void LMLiveViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidAppear(animated);
     const auto weak = weakSelf<LMLiveViewController>();
     m_playback->back();
@@ -309,6 +318,7 @@ void LMLiveViewController::observeAppearance()
 
 void LMLiveViewController::viewDidDisappear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidDisappear(animated);
     m_playback->away(true);
     if (m_overlay->rotated())
@@ -362,6 +372,7 @@ void LMLiveViewController::entered(const std::shared_ptr<LMValidateResponseItem>
 
 void LMLiveViewController::prepareView(bool live)
 {
+    LM_ASSERT_MAIN();
     setupPullToRefreshAndLoadMore();
     m_overlay->setLive(live);
     wNavigationItem()->setRightBarButtonItems({std::make_shared<ui::BarButtonItem>(m_optimizeNetworkBtn)});
@@ -391,12 +402,14 @@ void LMLiveViewController::fetchInfoFail() { m_overlay->showLoadFailure(); }
 
 void LMLiveViewController::eject(const std::string& hint)
 {
+    LM_ASSERT_MAIN();
     showHint(hint, 0.8);
     m_calls->after(LMLiveSession::kEjectDelay, [this] { _dismiss(); });
 }
 
 void LMLiveViewController::dismiss()
 {
+    LM_ASSERT_MAIN();
     PZLogManager::log(std::string(m_session->eventName("LiveQuitBtn", "RecordQuitBtn")));
     if (m_overlay->rotated()) {
         m_overlay->setRotated(false);
@@ -463,12 +476,14 @@ void LMLiveViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMW
 
 void LMLiveViewController::scrollViewWillBeginDragging(ui::ScrollView&)
 {
+    LM_ASSERT_MAIN();
     if (m_chat)
         m_chat->endEditing();
 }
 
 void LMLiveViewController::didReceiveMessage(const core::Json& elements)
 {
+    LM_ASSERT_MAIN();
     auto items = WObject::arrayWithDicionaryArray<LMChatCellItem>(elements);
     if (!items)
         return;
@@ -479,6 +494,7 @@ void LMLiveViewController::didReceiveMessage(const core::Json& elements)
 
 void LMLiveViewController::handleMsgType(const std::shared_ptr<LMChatCellItem>& item)
 {
+    LM_ASSERT_MAIN();
     // Only the platform and the class's teachers steer the screen; a control type from anyone
     // else is just a line of chat.
     if (!isControlType(item->type) || !item->isFromClassStaff()) {
@@ -560,6 +576,7 @@ void LMLiveViewController::didDisConnect() { m_chat->disconnected(); }
 
 const std::shared_ptr<LMLiveSectionCell>& LMLiveViewController::sectionItemCell()
 {
+    LM_ASSERT_MAIN();
     if (!m_sectionItemCell) {
         const auto weak = weakSelf<LMLiveViewController>();
         m_sectionItem = std::make_shared<LMLiveSectionItem>();
@@ -572,6 +589,7 @@ const std::shared_ptr<LMLiveSectionCell>& LMLiveViewController::sectionItemCell(
 
 const std::shared_ptr<LMNoticeListViewController>& LMLiveViewController::noticeViewController()
 {
+    LM_ASSERT_MAIN();
     if (!m_noticeViewController) {
         m_noticeViewController = std::make_shared<LMNoticeListViewController>();
         m_noticeViewController->initWithCourseId(m_session->courseID(), m_session->lesson(), m_session->subLesson());
@@ -590,6 +608,7 @@ const std::shared_ptr<LMNoticeListViewController>& LMLiveViewController::noticeV
 
 void LMLiveViewController::selectedIndex(int index)
 {
+    LM_ASSERT_MAIN();
     auto list = noticeViewController()->view();
     if (index == 1) {
         list->setFrame(tableView()->frame());
@@ -607,6 +626,7 @@ void LMLiveViewController::playerControl() { m_playback->toggle(); }
 
 void LMLiveViewController::makeBarButtons()
 {
+    LM_ASSERT_MAIN();
     if (!m_playback->localVideoPath().empty())
         return;
     std::vector<std::shared_ptr<ui::BarButtonItem>> buttons{std::make_shared<ui::BarButtonItem>(m_optimizeNetworkBtn)};
@@ -619,6 +639,7 @@ void LMLiveViewController::networkReachability() { m_overlay->startNetworkReacti
 
 void LMLiveViewController::optimizeNetwork()
 {
+    LM_ASSERT_MAIN();
     const auto weak = weakSelf<LMLiveViewController>();
     OptimizeComplete complete = core::guarded(weak, [this](bool, std::optional<std::vector<std::string>> addresses,
                                                            std::shared_ptr<ui::ViewController> screen) { optimized(addresses, screen); });
@@ -647,6 +668,7 @@ void LMLiveViewController::optimized(const std::optional<std::vector<std::string
 
 void LMLiveViewController::downloadAction()
 {
+    LM_ASSERT_MAIN();
     PZLogManager::log(std::string("LiveDownloadBtn"));
     if (!m_recordInfo) {
         showHint("暂不提供下载", 1);

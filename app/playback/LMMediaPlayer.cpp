@@ -1,6 +1,7 @@
 #include "app/playback/LMMediaPlayer.h"
 
 #include <mutex>
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -25,6 +26,7 @@ LMMediaPlayer::~LMMediaPlayer()
 
 bool LMMediaPlayer::initWithContentURLString(const std::string& url, const media::Options& options)
 {
+    LM_ASSERT_MAIN();
     if (!MediaPlayer::initWithContentURLString(url, options))
         return false;
     auto& center = core::NotificationCenter::defaultCenter();
@@ -49,12 +51,14 @@ bool LMMediaPlayer::initWithContentURLString(const std::string& url, const media
 
 void LMMediaPlayer::play()
 {
+    LM_ASSERT_MAIN();
     MediaPlayer::play();
     announceLater();
 }
 
 void LMMediaPlayer::pause()
 {
+    LM_ASSERT_MAIN();
     MediaPlayer::pause();
     announceLater();
 }
@@ -72,6 +76,7 @@ void LMMediaPlayer::playbackStateDidChange(const core::Notification&) { announce
 
 void LMMediaPlayer::playbackDidFinish(const core::Notification&)
 {
+    LM_ASSERT_MAIN();
     if (m_finish) {
         auto finish = m_finish; // it may replace itself or drop the player
         finish();
@@ -80,6 +85,7 @@ void LMMediaPlayer::playbackDidFinish(const core::Notification&)
 
 double LMMediaPlayer::valueForKey(const std::string& key) const
 {
+    LM_ASSERT_MAIN();
     if (key == "duration")
         return duration();
     if (key == "playableDuration")
@@ -95,6 +101,7 @@ double LMMediaPlayer::valueForKey(const std::string& key) const
 
 core::Signal<double> LMMediaPlayer::observe(const std::string& key)
 {
+    LM_ASSERT_MAIN();
     auto weak = weakSelf<LMMediaPlayer>();
     return core::Signal<double>([weak, key](core::Observer<double> down) -> core::Subscription {
         auto self = weak.lock();

@@ -1,5 +1,6 @@
 #include "platform/store/Product.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/RunLoop.h"
 #include "platform/store/Storefront.h"
 
@@ -12,6 +13,7 @@ std::shared_ptr<ProductsRequest> ProductsRequest::make(std::set<std::string> pro
 
 void ProductsRequest::start()
 {
+    LM_ASSERT_MAIN();
     if (m_started || m_cancelled)
         return;
     m_started = true;
@@ -23,6 +25,7 @@ void ProductsRequest::cancel() { m_cancelled = true; }
 
 void ProductsRequest::answer()
 {
+    LM_ASSERT_MAIN();
     if (m_cancelled)
         return;
     auto delegate = m_delegate.lock();

@@ -1,5 +1,6 @@
 #include "platform/ui/MailComposeViewController.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 
@@ -30,6 +31,7 @@ const std::vector<MailComposeViewController::Mail>& MailComposeViewController::s
 
 void MailComposeViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     ViewController::viewDidLoad();
     auto root = view();
     root->setBackgroundColor(Color::white());
@@ -57,6 +59,7 @@ void MailComposeViewController::viewDidLoad()
 
 void MailComposeViewController::send()
 {
+    LM_ASSERT_MAIN();
     if (!m_finished)
         state().sent.push_back(m_mail);
     finish(MailComposeResult::Sent);
@@ -66,6 +69,7 @@ void MailComposeViewController::cancel() { finish(MailComposeResult::Cancelled);
 
 void MailComposeViewController::finish(MailComposeResult result)
 {
+    LM_ASSERT_MAIN();
     if (std::exchange(m_finished, true))
         return;
     auto self = selfAs<MailComposeViewController>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Control.h"
@@ -66,6 +67,7 @@ ScrollView::ScrollView(const Rect& frame) : View(frame)
 
 bool ScrollView::touchesShouldCancelInContentView(View& view)
 {
+    LM_ASSERT_MAIN();
     return dynamic_cast<Control*>(&view) == nullptr;
 }
 
@@ -96,6 +98,7 @@ void ScrollView::didMoveToWindow()
 
 void ScrollView::setBounds(const Rect& bounds)
 {
+    LM_ASSERT_MAIN();
     const Point old = this->bounds().origin;
     View::setBounds(bounds);
     if (old == bounds.origin)
@@ -108,12 +111,14 @@ void ScrollView::setBounds(const Rect& bounds)
 
 void ScrollView::setContentOffset(Point offset)
 {
+    LM_ASSERT_MAIN();
     stopScrolling();
     setBounds({offset, bounds().size});
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated)
 {
+    LM_ASSERT_MAIN();
     if (!animated) {
         setContentOffset(offset);
         return;
@@ -141,6 +146,7 @@ void ScrollView::setContentOffset(Point offset, bool animated)
 
 void ScrollView::setContentSize(Size size)
 {
+    LM_ASSERT_MAIN();
     const bool changed = !(size == contentSize());
     m_contentSize.set(size);
     if (changed)
@@ -149,6 +155,7 @@ void ScrollView::setContentSize(Size size)
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
 {
+    LM_ASSERT_MAIN();
     if (inset == m_contentInset && inset == m_restingInset)
         return;
     m_restingInset = inset;
@@ -169,6 +176,7 @@ void ScrollView::setContentInset(const EdgeInsets& inset)
 
 Point ScrollView::minContentOffset() const
 {
+    LM_ASSERT_MAIN();
     return {-m_contentInset.left, -m_contentInset.top};
 }
 
@@ -181,16 +189,19 @@ Point ScrollView::maxContentOffsetFor(const EdgeInsets& inset) const
 
 Point ScrollView::maxContentOffset() const
 {
+    LM_ASSERT_MAIN();
     return maxContentOffsetFor(m_contentInset);
 }
 
 Point ScrollView::maxContentOffsetAtRest() const
 {
+    LM_ASSERT_MAIN();
     return maxContentOffsetFor(m_restingInset);
 }
 
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated)
 {
+    LM_ASSERT_MAIN();
     auto axis = [](double offset, double length, double insetBefore, double insetAfter, double lo, double hi) {
         if (hi > offset + length - insetAfter)
             offset = hi - length + insetAfter;
@@ -209,6 +220,7 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated)
 
 void ScrollView::setScrollEnabled(bool enabled)
 {
+    LM_ASSERT_MAIN();
     m_scrollEnabled = enabled;
     m_pan->setEnabled(enabled);
 }
@@ -283,6 +295,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan)
 
 bool ScrollView::scrollByWheel(Point delta)
 {
+    LM_ASSERT_MAIN();
     if (!m_scrollEnabled || m_dragging)
         return false;
     const Point min = minContentOffset(), max = maxContentOffset(), from = contentOffset();
