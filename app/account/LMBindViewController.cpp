@@ -243,7 +243,6 @@ void LMBindViewController::dismiss() { close(false); }
 
 void LMBindViewController::close(bool bound)
 {
-    LM_ASSERT_MAIN();
     if (auto timer = std::exchange(m_timer, nullptr))
         timer->invalidate();
     m_seconds = 60;

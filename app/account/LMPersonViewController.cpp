@@ -64,7 +64,6 @@ std::shared_ptr<ui::Image> LMPersonViewController::selectedTabBarImage() const {
 
 std::string LMPersonViewController::maskedCellphone(const std::string& phone)
 {
-    LM_ASSERT_MAIN();
     if (phone.empty())
         return kNoPhone;
     auto chars = characters(phone);

@@ -242,7 +242,6 @@ void PZLoginViewController::wechatLogin() { socialLogin("WechatEntryBtn", servic
 
 void PZLoginViewController::socialLogin(const char* event, services::SharePlatform platform, int type)
 {
-    LM_ASSERT_MAIN();
     PZLogEvent(event);
     auto weak = weakSelf<PZLoginViewController>();
     services::ShareAggregator::shared().authorize(

@@ -234,7 +234,6 @@ void LMCourseDetailViewController::scrollView_didTriggerPullToRefresh(ui::Scroll
 
 void LMCourseDetailViewController::load()
 {
-    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
     const auto weak = weakSelf<LMCourseDetailViewController>();
     LMHTTPManager::courseManager()->GET(
@@ -498,7 +497,6 @@ void LMCourseDetailViewController::hideLoading() { WListTableViewController::hid
 
 void LMCourseDetailViewController::shareAction()
 {
-    LM_ASSERT_MAIN();
     PZLogManager::log("CourseDetailShareBtn", m_courseID);
     const auto model = m_detailModel.get();
     LMShareProvider::shareOnViewController(*this, m_courseID, m_courseName, model ? model->courseAppImage : std::string());

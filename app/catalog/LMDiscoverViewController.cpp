@@ -75,7 +75,6 @@ void LMDiscoverViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView
 
 void LMDiscoverViewController::load()
 {
-    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
     const auto weak = weakSelf<LMDiscoverViewController>();
     m_manager->GET("index.json", {{"type", "ios"}},

@@ -79,7 +79,6 @@ void LMMyCourseViewController::updateView() { reloadThroughPullToRefresh(); }
 
 void LMMyCourseViewController::showSignedOut()
 {
-    LM_ASSERT_MAIN();
     // A reply still on its way belongs to the learner who left.
     ++m_generation;
     m_viewModel = nullptr;

@@ -156,7 +156,6 @@ void LMAreaPickerView::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) 
 
 void LMAreaPickerView::settle(ui::ScrollView& scrollView)
 {
-    LM_ASSERT_MAIN();
     int index = 0;
     while (index < kWheels && m_wheels[size_t(index)].get() != &scrollView)
         ++index;

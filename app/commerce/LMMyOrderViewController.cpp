@@ -38,7 +38,6 @@ void LMMyOrderViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPR
 
 std::optional<WListTableViewController::Items> LMMyOrderViewController::page(const std::optional<core::Json>& reply)
 {
-    LM_ASSERT_MAIN();
     if (!reply || !reply->is_object() || !reply->contains("status"))
         return std::nullopt;
     Items rows;

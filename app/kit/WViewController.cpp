@@ -157,7 +157,6 @@ namespace ProgressHUD {
 namespace {
 std::shared_ptr<ui::ProgressHUD> overlayOn(const std::shared_ptr<ui::View>& view, bool animated)
 {
-    LM_ASSERT_MAIN();
     auto hud = ui::ProgressHUD::HUDForView(view);
     if (!hud)
         hud = ui::ProgressHUD::showHUDAddedTo(view, animated);

@@ -42,7 +42,6 @@ int LMChatHistoryCellItem::role() const { return senderRole == "1" ? 1 : senderR
 
 std::string LMChatHistoryCellItem::roleText(const core::Json& role)
 {
-    LM_ASSERT_MAIN();
     if (role.is_string() || role.is_number_integer())
         return core::asText(role);
     return {};

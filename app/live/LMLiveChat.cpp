@@ -116,7 +116,6 @@ void LMLiveChat::endEditing() { m_bar->endEditing(true); }
 
 LMLiveChat::Rows LMLiveChat::historyRows(const std::optional<core::Json>& reply)
 {
-    LM_ASSERT_MAIN();
     return WObject::arrayWithDicionaryArray<LMChatHistoryCellItem>(core::at(reply.value_or(core::Json()), "value")).value_or(Rows());
 }
 

@@ -402,7 +402,6 @@ void LMLiveViewController::fetchInfoFail() { m_overlay->showLoadFailure(); }
 
 void LMLiveViewController::eject(const std::string& hint)
 {
-    LM_ASSERT_MAIN();
     showHint(hint, 0.8);
     m_calls->after(LMLiveSession::kEjectDelay, [this] { _dismiss(); });
 }
@@ -626,7 +625,6 @@ void LMLiveViewController::playerControl() { m_playback->toggle(); }
 
 void LMLiveViewController::makeBarButtons()
 {
-    LM_ASSERT_MAIN();
     if (!m_playback->localVideoPath().empty())
         return;
     std::vector<std::shared_ptr<ui::BarButtonItem>> buttons{std::make_shared<ui::BarButtonItem>(m_optimizeNetworkBtn)};

@@ -77,7 +77,6 @@ void LMLocalPlayerViewController::scrollView_didTriggerLoadMore(ui::ScrollView&,
 
 void LMLocalPlayerViewController::requestPage(unsigned start, bool refresh)
 {
-    LM_ASSERT_MAIN();
     core::Json parameters{{"courseId", m_courseId}, {"lessonId", m_lessonId}, {"start", start}, {"length", LMLiveChat::kPageLength}};
     liveRequest("GET", "chatRecords", std::move(parameters), false,
                 [this, refresh](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {

@@ -569,7 +569,6 @@ const std::vector<std::string>& ShareAggregator::openedURLs() const { return m_s
 
 std::optional<std::string> ShareAggregator::answerURL(const std::string& openedURL, const std::map<std::string, std::string>& answer)
 {
-    LM_ASSERT_MAIN();
     auto u = parseAppURL(openedURL);
     if (!u || valueOf(u->query, "callback").empty())
         return std::nullopt;

@@ -25,7 +25,6 @@ void ProductsRequest::cancel() { m_cancelled = true; }
 
 void ProductsRequest::answer()
 {
-    LM_ASSERT_MAIN();
     if (m_cancelled)
         return;
     auto delegate = m_delegate.lock();

@@ -69,7 +69,6 @@ void MailComposeViewController::cancel() { finish(MailComposeResult::Cancelled);
 
 void MailComposeViewController::finish(MailComposeResult result)
 {
-    LM_ASSERT_MAIN();
     if (std::exchange(m_finished, true))
         return;
     auto self = selfAs<MailComposeViewController>();

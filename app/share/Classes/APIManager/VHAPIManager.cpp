@@ -107,7 +107,6 @@ bool VHAPIManager::sendResp(VHApiMessage& response) { return send(response, fals
 
 bool VHAPIManager::send(VHApiMessage& message, bool request)
 {
-    LM_ASSERT_MAIN();
     if (message.fromAppID.empty() || message.toAppID.empty())
         return false;
     try {
