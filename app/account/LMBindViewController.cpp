@@ -5,6 +5,7 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Regex.h"
@@ -51,6 +52,7 @@ LMBindViewController::LMBindViewController()
 
 void LMBindViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_complete = core::at(query, "Complete").callback<void(bool)>();
 }
 
@@ -73,6 +75,7 @@ bool LMBindViewController::isMobileNumber(const std::string& text)
 
 void LMBindViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     const double P = view()->bounds().width();
@@ -132,7 +135,7 @@ void LMBindViewController::viewDidLoad()
                                                std::shared_ptr<ui::View>(m_bindBtn)})
         panel->addSubview(v);
 
-    std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
+    auto weak = weakSelf<LMBindViewController>();
     m_telText->setDelegate(weak);
     m_validateText->setDelegate(weak);
     m_telText->addAction(ui::ControlEvent::EditingChanged, core::guarded(weak, [this](ui::Control&) { updateButtons(); }));
@@ -158,6 +161,7 @@ void LMBindViewController::textFieldDidEndEditing(ui::TextField& field) { field.
 
 void LMBindViewController::touchesBegan(const ui::TouchSet& touches, const ui::Event& event)
 {
+    LM_ASSERT_MAIN();
     WViewController::touchesBegan(touches, event);
     m_telText->resignFirstResponder();
     m_validateText->resignFirstResponder();
@@ -165,6 +169,7 @@ void LMBindViewController::touchesBegan(const ui::TouchSet& touches, const ui::E
 
 void LMBindViewController::getVcode()
 {
+    LM_ASSERT_MAIN();
     const std::string phone = m_telText->text();
     if (!isMobileNumber(phone)) {
         showHint("请输入正确的手机号", 1);
@@ -185,7 +190,7 @@ void LMBindViewController::getVcode()
 
 void LMBindViewController::request(const std::string& path, const core::Json& parameters, std::function<void(bool)> answered)
 {
-    std::weak_ptr<LMBindViewController> weak = selfAs<LMBindViewController>();
+    auto weak = weakSelf<LMBindViewController>();
     m_manager->GET(path, parameters,
                    [weak, answered](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                        auto self = weak.lock();
@@ -200,6 +205,7 @@ void LMBindViewController::request(const std::string& path, const core::Json& pa
 
 void LMBindViewController::countDown()
 {
+    LM_ASSERT_MAIN();
     --m_seconds;
     if (m_seconds == 0) {
         if (auto timer = std::exchange(m_timer, nullptr))
@@ -214,6 +220,7 @@ void LMBindViewController::countDown()
 
 void LMBindViewController::bindCellphone()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("AccountBoundSmitBtn");
     const std::string phone = m_telText->text();
     if (!isMobileNumber(phone))

@@ -5,6 +5,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -54,6 +55,7 @@ std::shared_ptr<LMTextField> LMFeedBackController::makeField()
 
 void LMFeedBackController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithGray(255));
     const ui::Rect bounds = view()->bounds();
@@ -83,7 +85,7 @@ void LMFeedBackController::viewDidLoad()
     m_telText = makeField();
     Sizes::setTop(*m_telText, Sizes::bottom(*m_nickLabel) + 13);
 
-    std::weak_ptr<LMFeedBackController> weak = selfAs<LMFeedBackController>();
+    auto weak = weakSelf<LMFeedBackController>();
     m_commitButton = ui::Button::make(ui::ButtonType::Custom);
     m_commitButton->setTitle("发送", ui::ControlState::Normal);
     m_commitButton->titleLabel()->setFont(WSystemFont(14));
@@ -97,6 +99,7 @@ void LMFeedBackController::viewDidLoad()
 
 void LMFeedBackController::adjustForKeyboard(ui::View* input)
 {
+    LM_ASSERT_MAIN();
     const double bar = pzNavigationBarHeight();
     ui::View::animate(0.3, [&] {
         ui::Rect frame = m_feedScrollView->frame();
@@ -113,12 +116,14 @@ void LMFeedBackController::adjustForKeyboard(ui::View* input)
 
 void LMFeedBackController::touchDown()
 {
+    LM_ASSERT_MAIN();
     adjustForKeyboard(nullptr);
     dismissKeyBoard();
 }
 
 void LMFeedBackController::dismissKeyBoard()
 {
+    LM_ASSERT_MAIN();
     m_queField->resignFirstResponder();
     m_telText->resignFirstResponder();
     m_mailText->resignFirstResponder();
@@ -126,30 +131,35 @@ void LMFeedBackController::dismissKeyBoard()
 
 bool LMFeedBackController::textFieldShouldBeginEditing(ui::TextField& field)
 {
+    LM_ASSERT_MAIN();
     m_firstResponder = &field;
     return true;
 }
 
 bool LMFeedBackController::textFieldShouldEndEditing(ui::TextField&)
 {
+    LM_ASSERT_MAIN();
     m_firstResponder = nullptr;
     return true;
 }
 
 bool LMFeedBackController::textViewShouldBeginEditing(ui::TextView& view)
 {
+    LM_ASSERT_MAIN();
     m_firstResponder = &view;
     return true;
 }
 
 bool LMFeedBackController::textViewShouldEndEditing(ui::TextView&)
 {
+    LM_ASSERT_MAIN();
     m_firstResponder = nullptr;
     return true;
 }
 
 void LMFeedBackController::commitUP()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("AccountFBSmitBtn");
     touchDown();
     // A form closed in the meantime sends nothing.
@@ -158,6 +168,7 @@ void LMFeedBackController::commitUP()
 
 void LMFeedBackController::commit()
 {
+    LM_ASSERT_MAIN();
     auto refuse = [this](const std::string& message) {
         auto alert = std::make_shared<ui::AlertView>("提示", message, selfAs<LMFeedBackController>(), "确定");
         alert->setTag(0);
@@ -171,7 +182,7 @@ void LMFeedBackController::commit()
 
     const std::string url = LMSettings::shared().text("feedbackRoot") + "/feedback?backurl=manual";
     const std::string product = LMFormPost::productType();
-    std::weak_ptr<LMFeedBackController> weak = selfAs<LMFeedBackController>();
+    auto weak = weakSelf<LMFeedBackController>();
     LMFormPost::send(url,
                      {{"prodtype", product},
                       {"keyfrom", product},
@@ -190,6 +201,7 @@ void LMFeedBackController::commit()
 
 void LMFeedBackController::alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex)
 {
+    LM_ASSERT_MAIN();
     if (alert.tag() != 1)
         return;
     if (buttonIndex == 1) {

@@ -3,6 +3,7 @@
 #include "app/account/WUser.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/BarButtonItem.h"
@@ -17,11 +18,13 @@ ui::Rect NickNameTextField::textRectForBounds(const ui::Rect& bounds) const
 
 void LMModifyNicknameViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_nickName = RouteQuery::text(query, "nickname").value_or("");
 }
 
 void LMModifyNicknameViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithGray(240));
     m_textField = std::make_shared<NickNameTextField>(ui::Rect{0, pzNavigationBarHeight() + 14, view()->bounds().width(), 48});
@@ -36,19 +39,21 @@ void LMModifyNicknameViewController::viewDidLoad()
     m_commitButton->titleLabel()->setFont(WBoldSystemFont(14));
     m_commitButton->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
     m_commitButton->sizeToFit();
-    std::weak_ptr<LMModifyNicknameViewController> weak = selfAs<LMModifyNicknameViewController>();
+    auto weak = weakSelf<LMModifyNicknameViewController>();
     m_commitButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { saveNickname(); }));
     wNavigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(m_commitButton));
 }
 
 void LMModifyNicknameViewController::touchesBegan(const ui::TouchSet& touches, const ui::Event& event)
 {
+    LM_ASSERT_MAIN();
     WViewController::touchesBegan(touches, event);
     view()->endEditing(true);
 }
 
 void LMModifyNicknameViewController::saveNickname()
 {
+    LM_ASSERT_MAIN();
     if (m_textField->text().empty()) {
         showHint("请输入正确的昵称", 1);
         return;

@@ -5,6 +5,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Pasteboard.h"
@@ -14,11 +15,12 @@ LM_REGISTER_CLASS(ui::ViewController, LMOtherContactViewController);
 
 void LMOtherContactViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     PZLogEvent("CourseDetailConnetTab");
     const ui::Font font = WSystemFont(15);
     const ui::Color grey = WColorWithGray(102);
-    std::weak_ptr<LMOtherContactViewController> weak = selfAs<LMOtherContactViewController>();
+    auto weak = weakSelf<LMOtherContactViewController>();
 
     auto weibo = std::make_shared<LMCourseDetailContactItem>("icon_contact_weibo", WAttributedString("Morvane官博", font, grey));
     weibo->applyActionBlock([](const std::shared_ptr<ui::TableView>&, const core::Value&) {
@@ -45,6 +47,7 @@ void LMOtherContactViewController::viewDidLoad()
 
 void LMOtherContactViewController::displayComposerSheet()
 {
+    LM_ASSERT_MAIN();
     if (!ui::MailComposeViewController::canSendMail()) {
         showHint("请先设置邮箱账户", 1);
         return;
@@ -59,5 +62,6 @@ void LMOtherContactViewController::displayComposerSheet()
 void LMOtherContactViewController::mailComposeController_didFinishWithResult(ui::MailComposeViewController& controller,
                                                                              ui::MailComposeResult, const std::optional<std::string>&)
 {
+    LM_ASSERT_MAIN();
     controller.dismissViewControllerAnimated(true);
 }

@@ -10,6 +10,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Image.h"
@@ -76,6 +77,7 @@ std::string LMPersonViewController::maskedCellphone(const std::string& phone)
 
 std::shared_ptr<ui::Button> LMPersonViewController::row(const std::string& title) const
 {
+    LM_ASSERT_MAIN();
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (title == kTitles[i])
             return m_rows[i];
@@ -84,11 +86,12 @@ std::shared_ptr<ui::Button> LMPersonViewController::row(const std::string& title
 
 void LMPersonViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     setupLoginView();
 
-    std::weak_ptr<LMPersonViewController> weak = selfAs<LMPersonViewController>();
+    auto weak = weakSelf<LMPersonViewController>();
     using Action = std::function<void()>;
     const Action actions[kRowCount] = {
         [] { PZLogEvent("AccountBoundTab"); URLAction::open("lm://bindcellphone"); },
@@ -133,7 +136,7 @@ void LMPersonViewController::setupLoginView()
     m_userBtn->setCenter({width / 2, 194.5 / 2});
     m_userBtn->layer().setCornerRadius(22.5);
     m_userBtn->setClipsToBounds(true);
-    std::weak_ptr<LMPersonViewController> weak = selfAs<LMPersonViewController>();
+    auto weak = weakSelf<LMPersonViewController>();
     m_userBtn->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { userAction(); }));
     m_loginView->addSubview(m_userBtn);
 
@@ -203,6 +206,7 @@ void LMPersonViewController::addRowLabels()
 
 std::shared_ptr<ui::Button> LMPersonViewController::commonButtonWithIndicator(bool indicator)
 {
+    LM_ASSERT_MAIN();
     const double width = view()->bounds().width();
     auto button = ui::Button::make(ui::ButtonType::Custom);
     button->setFrame({0, 0, width, 48});
@@ -224,6 +228,7 @@ std::shared_ptr<ui::Button> LMPersonViewController::commonButtonWithIndicator(bo
 
 void LMPersonViewController::viewWillAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WScrollViewController::viewWillAppear(animated);
     reloadLoginView();
     view()->setNeedsLayout();
@@ -231,6 +236,7 @@ void LMPersonViewController::viewWillAppear(bool animated)
 
 void LMPersonViewController::reloadLoginView()
 {
+    LM_ASSERT_MAIN();
     const bool signedIn = WUser::sharedInstance()->isLogined();
     for (size_t i = 0; i < kMsgCenter; ++i)
         m_rows[i]->setHidden(!signedIn);
@@ -248,6 +254,7 @@ void LMPersonViewController::placeLowerRows()
 
 void LMPersonViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLayoutSubviews();
     auto scroll = scrollView();
     scroll->setFrame(view()->bounds());

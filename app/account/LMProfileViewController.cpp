@@ -4,6 +4,7 @@
 #include "app/account/LMSettingLogoutCellItem.h"
 #include "app/account/WUser.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
@@ -13,6 +14,7 @@ LM_REGISTER_CLASS(ui::ViewController, LMProfileViewController);
 
 void LMProfileViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
@@ -22,14 +24,16 @@ void LMProfileViewController::viewDidLoad()
 
 void LMProfileViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidAppear(animated);
     setOneDItems(generateItems());
 }
 
 WListTableViewController::Items LMProfileViewController::generateItems()
 {
+    LM_ASSERT_MAIN();
     auto user = WUser::sharedInstance();
-    std::weak_ptr<LMProfileViewController> weak = selfAs<LMProfileViewController>();
+    auto weak = weakSelf<LMProfileViewController>();
     auto signedOut = [weak] {
         auto self = weak.lock();
         if (!self)

@@ -9,6 +9,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/messages/PZPushClient.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -35,6 +36,7 @@ WTableViewCellItem::ActionBlock onSwitch(void (*store)(bool), std::function<void
 
 void LMSettingViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setFrame(boundsUnderPZNavigationBar());
@@ -45,6 +47,7 @@ void LMSettingViewController::viewDidLoad()
 
 std::vector<std::shared_ptr<WTableSection>> LMSettingViewController::generateTableData()
 {
+    LM_ASSERT_MAIN();
     Items rows;
     rows.push_back(std::make_shared<LMTablePlaceHolderItem>(5));
     rows.push_back(std::make_shared<LMSettingRemindCellItem>()
@@ -78,6 +81,7 @@ std::vector<std::shared_ptr<WTableSection>> LMSettingViewController::generateTab
 
 void LMSettingViewController::dismiss()
 {
+    LM_ASSERT_MAIN();
     setItems({});
     if (auto navigation = navigationController())
         navigation->popViewControllerAnimated(true);

@@ -11,6 +11,7 @@
 #include "app/kit/WLabel.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/net/Url.h"
@@ -68,6 +69,7 @@ std::string courseHost()
 
 void PZLoginViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_complete = core::at(query, "Complete").callback<void(bool)>();
 }
 
@@ -75,10 +77,11 @@ void PZLoginViewController::initWithNavigatorURL(const std::string&, const core:
 
 void PZLoginViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
-    std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
+    auto weak = weakSelf<PZLoginViewController>();
     m_pzAuthServer = PZAuthServer::sharedInstance();
-    m_pzAuthServer->setDelegate(weakSelf);
+    m_pzAuthServer->setDelegate(weak);
 
     const double screenWidth = ui::Screen::main().bounds().width();
     view()->setBackgroundColor(ui::Color::white());
@@ -112,8 +115,8 @@ void PZLoginViewController::viewDidLoad()
     }
     generateViews();
 
-    auto on = [this, weakSelf](void (PZLoginViewController::*action)()) {
-        return core::guarded(weakSelf, [this, action](ui::Control&) { (this->*action)(); });
+    auto on = [this, weak](void (PZLoginViewController::*action)()) {
+        return core::guarded(weak, [this, action](ui::Control&) { (this->*action)(); });
     };
     m_qqLoginButton->addAction(ui::ControlEvent::TouchUpInside, on(&PZLoginViewController::qqLogin));
     m_sinaLoginButton->addAction(ui::ControlEvent::TouchUpInside, on(&PZLoginViewController::sinaLogin));
@@ -191,6 +194,7 @@ void PZLoginViewController::layoutTermsRow()
 
 void PZLoginViewController::checkButtonAction()
 {
+    LM_ASSERT_MAIN();
     m_checkButton->setSelected(!m_checkButton->isSelected());
     // WeChat stays available whatever the box says.
     for (const auto& button : {m_qqLoginButton, m_sinaLoginButton, m_kelvoraLoginButton})
@@ -199,18 +203,20 @@ void PZLoginViewController::checkButtonAction()
 
 void PZLoginViewController::rulesButtonAction()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("ItemBtn");
     URLAction::open("lm://rules");
 }
 
 void PZLoginViewController::checkWechatStatus()
 {
+    LM_ASSERT_MAIN();
     m_switchesClient = net::HttpClient::create();
     m_switchesClient->setReplyKind(net::ReplyKind::Text);
     m_switchesClient->setAcceptableContentTypes({"text/plain"});
-    std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
+    auto weak = weakSelf<PZLoginViewController>();
     m_switchesClient->GET("http://" + courseHost() + "/course/app/switches.json", nullptr,
-                          core::guarded(weakSelf, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+                          core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                               if (error || !reply)
                                   return;
                               const auto switches = core::parseJson(core::asText(*reply));
@@ -223,6 +229,7 @@ void PZLoginViewController::checkWechatStatus()
 
 void PZLoginViewController::hideWeixinLogin()
 {
+    LM_ASSERT_MAIN();
     m_wechatButton->setHidden(true);
     Sizes::setTop(*m_kelvoraLoginButton, Sizes::bottom(*m_sinaLoginButton) + 38);
 }
@@ -236,9 +243,9 @@ void PZLoginViewController::wechatLogin() { socialLogin("WechatEntryBtn", servic
 void PZLoginViewController::socialLogin(const char* event, services::SharePlatform platform, int type)
 {
     PZLogEvent(event);
-    std::weak_ptr<PZLoginViewController> weakSelf = selfAs<PZLoginViewController>();
+    auto weak = weakSelf<PZLoginViewController>();
     services::ShareAggregator::shared().authorize(
-        platform, core::guarded(weakSelf, [this, platform, type](bool success, const std::string&, const std::string&, const std::string&) {
+        platform, core::guarded(weak, [this, platform, type](bool success, const std::string&, const std::string&, const std::string&) {
             if (!success)
                 return;
             if (auto account = services::ShareAggregator::shared().socialAccount(platform))
@@ -248,11 +255,13 @@ void PZLoginViewController::socialLogin(const char* event, services::SharePlatfo
 
 void PZLoginViewController::_logInAuthServerWithToken(const std::string& token, const std::string& openId, int type)
 {
+    LM_ASSERT_MAIN();
     PZAuthServer::sharedInstance()->loginInAuthServerWithToken(token, openId, std::make_shared<LoginProgressHUD>(view()), type);
 }
 
 void PZLoginViewController::netLogin()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("KelvoraEntryBtn");
     auto form = std::make_shared<PZNetLoginViewController>();
     form->setLoginDelegate(selfAs<PZLoginViewController>());
@@ -291,6 +300,7 @@ void PZLoginViewController::loadUserStatus()
 
 void PZLoginViewController::getCellphone()
 {
+    LM_ASSERT_MAIN();
     LMHTTPManager::baseManager()->GET("user/getUserMobile.json", core::Json::object(),
                                       [](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                                           if (error || !reply)

@@ -5,6 +5,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
@@ -60,8 +61,9 @@ PZMYDViewController::PZMYDViewController()
 
 void PZMYDViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
-    std::weak_ptr<PZMYDViewController> weak = selfAs<PZMYDViewController>();
+    auto weak = weakSelf<PZMYDViewController>();
     m_sendBtn = ui::Button::make(ui::ButtonType::Custom);
     m_sendBtn->setTitle("提交", ui::ControlState::Normal);
     m_sendBtn->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
@@ -106,6 +108,7 @@ void PZMYDViewController::viewDidLoad()
 void PZMYDViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                           const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     auto chosen = std::dynamic_pointer_cast<PZSatisfyTableCellItem>(object);
     if (!chosen)
         return;
@@ -117,6 +120,7 @@ void PZMYDViewController::didSelectObject(const std::shared_ptr<WTableViewCellIt
 
 void PZMYDViewController::sendMYD()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("AccountNPSSmitBtn");
     if (!m_selectedItem->selected())
         return;
@@ -125,7 +129,7 @@ void PZMYDViewController::sendMYD()
     const std::string score = std::to_string(10 - index);
     const std::string version = core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
 
-    std::weak_ptr<PZMYDViewController> weak = selfAs<PZMYDViewController>();
+    auto weak = weakSelf<PZMYDViewController>();
     LMFormPost::send(LMSettings::shared().text("npsRoot") + "/nps/add?app=course&abtest=1&score=" + score,
                      {{"keyfrom", LMFormPost::productType()}, {"version", version}}, {"text/plain"}, [weak] {
                          auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的评分已提交成功!", weak, "好");
@@ -137,6 +141,7 @@ void PZMYDViewController::sendMYD()
 
 void PZMYDViewController::alertView_clickedButtonAtIndex(ui::AlertView&, int buttonIndex)
 {
+    LM_ASSERT_MAIN();
     if (buttonIndex == 0)
         dismiss();
 }

@@ -8,6 +8,7 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -85,8 +86,9 @@ std::shared_ptr<ui::Label> PZNetLoginViewController::makeLink(const std::string&
 
 void PZNetLoginViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
-    std::weak_ptr<PZNetLoginViewController> weakSelf = selfAs<PZNetLoginViewController>();
+    auto weak = weakSelf<PZNetLoginViewController>();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     // The form sits under the kit's bar; W and H are what is left for it.
     const double W = view()->bounds().width(), H = view()->bounds().height() - restingTop();
@@ -95,7 +97,7 @@ void PZNetLoginViewController::viewDidLoad()
     view()->addSubview(m_loginCon);
 
     m_accountField = makeField({40, 85, W - 80, 50}, "Kelvora邮箱", WColorWithHex(0x5FC20F));
-    m_accountField->addAction(ui::ControlEvent::EditingChanged, core::guarded(weakSelf, [this](ui::Control& field) {
+    m_accountField->addAction(ui::ControlEvent::EditingChanged, core::guarded(weak, [this](ui::Control& field) {
         textFieldDidChange(static_cast<ui::TextField&>(field));
     }));
     m_passwordField = makeField({40, Sizes::bottom(*m_accountField) + 14, W - 80, 50}, "邮箱密码", ui::Color::black());
@@ -115,12 +117,12 @@ void PZNetLoginViewController::viewDidLoad()
     m_loginBtn->layer().setCornerRadius(5);
     m_loginBtn->layer().setMasksToBounds(true);
     m_loginBtn->setEnabled(false);
-    m_loginBtn->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this](ui::Control&) { kelvoraLogin(); }));
+    m_loginBtn->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { kelvoraLogin(); }));
     m_loginCon->addSubview(m_loginBtn);
 
-    auto registerLink = makeLink("注册新账号", WColorWithHex(0x6B6B6B), ui::TextAlignment::Center, core::guarded(weakSelf, [this] { register_(); }));
+    auto registerLink = makeLink("注册新账号", WColorWithHex(0x6B6B6B), ui::TextAlignment::Center, core::guarded(weak, [this] { register_(); }));
     registerLink->setFrame({(W - 70) / 2, H - 80, 70, 20});
-    auto findLink = makeLink("忘记密码?", WColorWithHex(0x5FC20F), ui::TextAlignment::Right, core::guarded(weakSelf, [this] { findPwd(); }));
+    auto findLink = makeLink("忘记密码?", WColorWithHex(0x5FC20F), ui::TextAlignment::Right, core::guarded(weak, [this] { findPwd(); }));
     findLink->setFrame({0, Sizes::bottom(*m_passwordField) + 14, 70, 20});
     Sizes::setRight(*findLink, Sizes::right(*m_passwordField));
 
@@ -135,8 +137,8 @@ void PZNetLoginViewController::viewDidLoad()
     m_mailTableView->layer().setCornerRadius(5);
     m_mailTableView->setBackgroundColor(WColorWithHex(0xEFEFF4));
     m_mailTableView->setHidden(true);
-    m_mailTableView->setDataSource(weakSelf);
-    m_mailTableView->setDelegate(weakSelf);
+    m_mailTableView->setDataSource(weak);
+    m_mailTableView->setDelegate(weak);
     m_loginCon->addSubview(m_mailTableView);
 }
 
@@ -144,6 +146,7 @@ void PZNetLoginViewController::viewDidLoad()
 
 void PZNetLoginViewController::textFieldDidChange(ui::TextField& field)
 {
+    LM_ASSERT_MAIN();
     if (&field != m_accountField.get())
         return;
     m_mailTableView->setHidden(true);
@@ -188,11 +191,13 @@ void PZNetLoginViewController::showTips(std::vector<std::string> tips)
 
 int PZNetLoginViewController::numberOfRowsInSection(ui::TableView&, int)
 {
+    LM_ASSERT_MAIN();
     return int(m_tipsArr.size());
 }
 
 std::shared_ptr<ui::TableViewCell> PZNetLoginViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "Cell");
@@ -203,6 +208,7 @@ std::shared_ptr<ui::TableViewCell> PZNetLoginViewController::cellForRowAtIndexPa
 
 void PZNetLoginViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     m_accountField->setText(m_tipsArr.at(size_t(indexPath.row)));
     m_mailTableView->setHidden(true);
     m_passwordField->becomeFirstResponder();
@@ -212,6 +218,7 @@ void PZNetLoginViewController::didSelectRowAtIndexPath(ui::TableView&, const ui:
 
 void PZNetLoginViewController::textFieldDidBeginEditing(ui::TextField& field)
 {
+    LM_ASSERT_MAIN();
     // Lifts the form so the field stays clear of the keyboard.
     const int offset = int(Sizes::top(field) + 44 + 120 - (Sizes::height(*m_loginCon) - 246));
     ui::View::animate(0.3, [this, offset] {
@@ -222,6 +229,7 @@ void PZNetLoginViewController::textFieldDidBeginEditing(ui::TextField& field)
 
 void PZNetLoginViewController::touchesBegan(const ui::TouchSet&, const ui::Event&)
 {
+    LM_ASSERT_MAIN();
     ui::View::animate(0.3, [this] {
         m_accountField->resignFirstResponder();
         m_passwordField->resignFirstResponder();
@@ -231,6 +239,7 @@ void PZNetLoginViewController::touchesBegan(const ui::TouchSet&, const ui::Event
 
 void PZNetLoginViewController::dismissKeyBoard()
 {
+    LM_ASSERT_MAIN();
     m_accountField->resignFirstResponder();
     m_passwordField->resignFirstResponder();
     Sizes::setTop(*m_loginCon, restingTop());
@@ -238,6 +247,7 @@ void PZNetLoginViewController::dismissKeyBoard()
 
 void PZNetLoginViewController::textFieldDidEndEditing(ui::TextField&)
 {
+    LM_ASSERT_MAIN();
     m_passwordField->setSecureTextEntry(true);
     m_loginBtn->setEnabled(!m_accountField->text().empty() || !m_passwordField->text().empty());
     m_mailTableView->setHidden(true);
@@ -247,6 +257,7 @@ void PZNetLoginViewController::textFieldDidEndEditing(ui::TextField&)
 
 void PZNetLoginViewController::kelvoraLogin()
 {
+    LM_ASSERT_MAIN();
     dismissKeyBoard();
     const std::string account = m_accountField->text(), password = m_passwordField->text();
     if (account.empty()) {
@@ -258,18 +269,18 @@ void PZNetLoginViewController::kelvoraLogin()
         return;
     }
     m_isDoingLogin = true;
-    std::weak_ptr<PZNetLoginViewController> weakSelf = selfAs<PZNetLoginViewController>();
+    auto weak = weakSelf<PZNetLoginViewController>();
     auto error = std::make_shared<std::optional<PZAuthServerError>>();
     addOperation([account, password, error] { *error = PZAuthServer::sharedInstance()->loginWithUserName(account, password); },
-                 core::guarded(weakSelf, [this] { showLoading(std::nullopt, true); }),
-                 core::guarded(weakSelf, [this, weakSelf, error] {
+                 core::guarded(weak, [this] { showLoading(std::nullopt, true); }),
+                 core::guarded(weak, [this, weak, error] {
                      ui::ProgressHUD::hideAllHUDsForView(view(), false);
                      if (*error) {
                          showToast(messageForLoginError((*error)->localizedDescription));
                          return;
                      }
                      showToast("登录成功");
-                     core::DispatchQueue::mainQueue().after(0.5, core::guarded(weakSelf, [this] { handleLoginSucessFull(); }));
+                     core::DispatchQueue::mainQueue().after(0.5, core::guarded(weak, [this] { handleLoginSucessFull(); }));
                  }));
 }
 
@@ -293,11 +304,13 @@ void PZNetLoginViewController::addOperation(std::function<void()> operation, std
 
 void PZNetLoginViewController::showToast(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     showHint(text, 1);
 }
 
 void PZNetLoginViewController::handleLoginSucessFull()
 {
+    LM_ASSERT_MAIN();
     // The form is presented inside its navigation controller, which is what leaves.
     setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
     if (auto navigation = navigationController())
@@ -311,6 +324,7 @@ void PZNetLoginViewController::handleLoginSucessFull()
 
 void PZNetLoginViewController::hideTip()
 {
+    LM_ASSERT_MAIN();
     std::weak_ptr<ui::Label> tip = m_noteTip;
     ui::View::animate(0.5, core::guarded(tip, [](ui::Label& t) { t.setAlpha(0); }), core::guarded(tip, [](ui::Label& t, bool) {
         t.setHidden(true);
@@ -320,6 +334,7 @@ void PZNetLoginViewController::hideTip()
 
 void PZNetLoginViewController::leaveFromLogin()
 {
+    LM_ASSERT_MAIN();
     dismissViewControllerAnimated(true);
 }
 
@@ -327,11 +342,13 @@ void PZNetLoginViewController::leaveFromLogin()
 
 void PZNetLoginViewController::register_()
 {
+    LM_ASSERT_MAIN();
     openPassportPage("/reg/regClient.jsp?from=plinthar.ios", "注册新账号");
 }
 
 void PZNetLoginViewController::findPwd()
 {
+    LM_ASSERT_MAIN();
     openPassportPage("/getpasswd/RetakePassword.jsp?from=plinthar.ios", "找回密码");
 }
 

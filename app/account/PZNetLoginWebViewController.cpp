@@ -2,6 +2,7 @@
 
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -13,11 +14,13 @@ constexpr double kFixedSpace = 20;
 
 void PZNetLoginWebViewController::initWithURL(const std::string& url, const std::string& title)
 {
+    LM_ASSERT_MAIN();
     initWithNavigatorURL("", {{"URL", url}, {"Title", title}});
 }
 
 void PZNetLoginWebViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_url = core::at(query, "URL").text();
     setTitle(core::at(query, "Title").text());
 }
@@ -30,14 +33,15 @@ std::shared_ptr<ui::Button> PZNetLoginWebViewController::makeToolButton(const st
     if (!disabledImage.empty())
         button->setImage(ui::Image::named(disabledImage), ui::ControlState::Disabled);
     button->sizeToFit();
-    std::weak_ptr<PZNetLoginWebViewController> weakSelf = selfAs<PZNetLoginWebViewController>();
-    button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this, action](ui::Control&) { (this->*action)(); }));
+    auto weak = weakSelf<PZNetLoginWebViewController>();
+    button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this, action](ui::Control&) { (this->*action)(); }));
     m_toolBar->addSubview(button);
     return button;
 }
 
 void PZNetLoginWebViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     const ui::Rect bounds = view()->bounds();
     const double bar = pzNavigationBarHeight();
@@ -68,6 +72,7 @@ void PZNetLoginWebViewController::viewDidLoad()
 
 void PZNetLoginWebViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (!m_toolBar)
         return;
@@ -83,23 +88,27 @@ void PZNetLoginWebViewController::viewDidLayoutSubviews()
 
 void PZNetLoginWebViewController::webViewDidFinishLoad(ui::WebView& webView)
 {
+    LM_ASSERT_MAIN();
     m_backButton->setEnabled(webView.canGoBack());
     m_forwardButton->setEnabled(webView.canGoForward());
 }
 
 void PZNetLoginWebViewController::back()
 {
+    LM_ASSERT_MAIN();
     if (m_webView->canGoBack())
         m_webView->goBack();
 }
 
 void PZNetLoginWebViewController::forward()
 {
+    LM_ASSERT_MAIN();
     if (m_webView->canGoForward())
         m_webView->goForward();
 }
 
 void PZNetLoginWebViewController::refresh()
 {
+    LM_ASSERT_MAIN();
     m_webView->reload();
 }

@@ -4,28 +4,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <mutex>
 #include <system_error>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Locked.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 
 namespace {
 
 struct Shared {
-    std::mutex mutex;
     std::shared_ptr<QSDatabase> store;
-    void reset()
-    {
-        std::lock_guard lock(mutex);
-        store.reset();
-    }
 };
 
-Shared& shared()
+core::Locked<Shared>& shared()
 {
-    return core::ProcessLocal<Shared>::get();
+    return core::ProcessLocal<core::Locked<Shared>>::get();
 }
 
 const int kSchemaVersion = 3;
@@ -49,22 +43,22 @@ std::filesystem::path QSDatabase::defaultPath()
 
 std::shared_ptr<QSDatabase> QSDatabase::sharedDatabase()
 {
-    auto& holder = shared();
-    std::lock_guard lock(holder.mutex);
-    if (!holder.store)
-        holder.store = openAt(defaultPath());
-    return holder.store;
+    return shared().with([](Shared& holder) {
+        if (!holder.store)
+            holder.store = openAt(defaultPath());
+        return holder.store;
+    });
 }
 
 void QSDatabase::selfDestroy()
 {
-    auto& holder = shared();
-    std::lock_guard lock(holder.mutex);
-    if (!holder.store)
-        return;
-    const auto path = holder.store->path();
-    holder.store.reset();
-    removeStoreFiles(path);
+    shared().with([](Shared& holder) {
+        if (!holder.store)
+            return;
+        const auto path = holder.store->path();
+        holder.store.reset();
+        removeStoreFiles(path);
+    });
 }
 
 std::unique_ptr<db::Database> QSDatabase::connect(const std::filesystem::path& path)

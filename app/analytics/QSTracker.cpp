@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <typeinfo>
 
 #include "app/analytics/QSCrashReporter.h"
@@ -17,6 +16,7 @@
 #include "platform/core/Crypto.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
+#include "platform/core/Locked.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
@@ -40,15 +40,11 @@ void qsLog(const char* file, int line, const char* function, const std::string& 
 }
 
 struct Shared {
-    std::mutex mutex;
-    std::shared_ptr<QSTracker> tracker;
+    core::Locked<std::shared_ptr<QSTracker>> tracker;
     void reset()
     {
         std::shared_ptr<QSTracker> old;
-        {
-            std::lock_guard lock(mutex);
-            old.swap(tracker);
-        }
+        tracker.with([&](std::shared_ptr<QSTracker>& current) { old.swap(current); });
         if (old)
             old->waitForQueuedWork();
     }
@@ -112,34 +108,34 @@ LM_REGISTER_CLASS(QSTrackerClass, QSTracker);
 
 std::shared_ptr<QSTracker> QSTracker::sharedTracker()
 {
-    auto& holder = shared();
-    std::lock_guard lock(holder.mutex);
-    if (!holder.tracker) {
-        holder.tracker.reset(new QSTracker());
-        std::weak_ptr<QSTracker> weak = holder.tracker;
+    return shared().tracker.with([](std::shared_ptr<QSTracker>& held) {
+        if (held)
+            return held;
+        held.reset(new QSTracker());
+        std::weak_ptr<QSTracker> weak = held;
         auto& center = core::NotificationCenter::defaultCenter();
-        holder.tracker->m_background = center.addObserver(ui::ApplicationDidEnterBackgroundNotification, nullptr,
-                                                          core::guarded(weak, [](QSTracker& tracker, const core::Notification&) {
-                                                              tracker.close();
-                                                              tracker.enqueue("upload", [](QSTracker& t) {
-                                                                  if (t.m_isAutoUpload)
-                                                                      t.uploadTask();
-                                                              }, true);
-                                                          }));
+        held->m_background = center.addObserver(ui::ApplicationDidEnterBackgroundNotification, nullptr,
+                                                core::guarded(weak, [](QSTracker& tracker, const core::Notification&) {
+                                                    tracker.close();
+                                                    tracker.enqueue("upload", [](QSTracker& t) {
+                                                        if (t.m_isAutoUpload)
+                                                            t.uploadTask();
+                                                    }, true);
+                                                }));
         // The process ends when the terminate observers return, so the close and its store write
         // finish here, behind at most a bounded wait for a request already on the way.
-        holder.tracker->m_terminate = center.addObserver(ui::ApplicationWillTerminateNotification, nullptr,
-                                                         core::guarded(weak, [](QSTracker& tracker, const core::Notification&) {
-                                                             tracker.close();
-                                                             if (!tracker.m_dispatchGroup->wait(kTerminateWait))
-                                                                 QS_LOG("Work still on the way at termination, session not closed");
-                                                         }));
-        holder.tracker->m_foreground = center.addObserver(ui::ApplicationWillEnterForegroundNotification, nullptr,
-                                                          core::guarded(weak, [](QSTracker& tracker, const core::Notification&) {
-                                                              tracker.resume();
-                                                          }));
-    }
-    return holder.tracker;
+        held->m_terminate = center.addObserver(ui::ApplicationWillTerminateNotification, nullptr,
+                                               core::guarded(weak, [](QSTracker& tracker, const core::Notification&) {
+                                                   tracker.close();
+                                                   if (!tracker.m_dispatchGroup->wait(kTerminateWait))
+                                                       QS_LOG("Work still on the way at termination, session not closed");
+                                               }));
+        held->m_foreground = center.addObserver(ui::ApplicationWillEnterForegroundNotification, nullptr,
+                                                core::guarded(weak, [](QSTracker& tracker, const core::Notification&) {
+                                                    tracker.resume();
+                                                }));
+        return held;
+    });
 }
 
 void QSTracker::selfDestroy()

@@ -4,6 +4,7 @@
 #include "app/catalog/LMScrollToTopButton.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -18,17 +19,19 @@ LMCategoryListViewController::LMCategoryListViewController()
 
 void LMCategoryListViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::initWithNavigatorURL(url, query);
     m_categoryId = core::at(query, "category");
 }
 
 void LMCategoryListViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    const auto weak = std::weak_ptr<LMCategoryListViewController>(selfAs<LMCategoryListViewController>());
+    const auto weak = weakSelf<LMCategoryListViewController>();
     m_scrollToTopButton = LMScrollToTopButton::addTo(*view(), 134, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
     prlmWrapper()->triggerPullToRefresh();
 }
@@ -37,7 +40,7 @@ void LMCategoryListViewController::requestPage(uint64_t page,
                                                std::function<void(const core::Json& data, const std::optional<std::string>& error)> done)
 {
     const uint64_t generation = m_generation;
-    const auto weak = std::weak_ptr<LMCategoryListViewController>(selfAs<LMCategoryListViewController>());
+    const auto weak = weakSelf<LMCategoryListViewController>();
     m_manager->GET("list.json", {{"cateId", m_categoryId.int64Value()}, {"page", page}, {"tag", 4}},
                    LMEnvelopeHandler(core::guarded(weak, [this, generation, done = std::move(done)](auto&, const core::Json& data,
                                                                                                    const std::optional<std::string>& error) {
@@ -59,6 +62,7 @@ WListTableViewController::Items LMCategoryListViewController::cards(const core::
 
 void LMCategoryListViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
+    LM_ASSERT_MAIN();
     ++m_generation;
     requestPage(1, [this](const core::Json& data, const std::optional<std::string>& error) {
         if (!error) {
@@ -72,6 +76,7 @@ void LMCategoryListViewController::scrollView_didTriggerPullToRefresh(ui::Scroll
 
 void LMCategoryListViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMWrapper&)
 {
+    LM_ASSERT_MAIN();
     requestPage(m_curPage, [this](const core::Json& data, const std::optional<std::string>& error) {
         if (!error) {
             Items more = cards(data, "courseInfoList");
@@ -87,6 +92,7 @@ void LMCategoryListViewController::scrollView_didTriggerLoadMore(ui::ScrollView&
 
 void LMCategoryListViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::scrollViewDidScroll(scrollView);
     if (m_scrollToTopButton)
         m_scrollToTopButton->setHidden(scrollView.contentOffset().y < ui::Screen::main().size().height - 150);
@@ -94,6 +100,7 @@ void LMCategoryListViewController::scrollViewDidScroll(ui::ScrollView& scrollVie
 
 void LMCategoryListViewController::scrollToTop()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("CourseRecmdTopBtn");
     tableView()->scrollRectToVisible({0, 0, 1, 1}, true);
 }

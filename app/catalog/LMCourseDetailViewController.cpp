@@ -21,6 +21,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/playback/LMDownloadManager.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -113,6 +114,7 @@ void LMCourseDetailViewController::replaceTabRows(ui::TableView& table, int sect
 
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_courseID = RouteQuery::text(query, "courseId").value_or("");
     // A name is a text; a number there is no name.
     const core::Value& name = core::at(query, "courseName");
@@ -123,6 +125,7 @@ void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, 
 bool LMCourseDetailViewController::initWithPatternArguments(const std::vector<std::string>& selectors,
                                                             const std::vector<std::string>& arguments)
 {
+    LM_ASSERT_MAIN();
     if (selectors.size() != 1 || selectors[0] != "initWithCourseID:" || arguments.size() != 1)
         return false;
     initWithCourseID(arguments[0]);
@@ -131,13 +134,15 @@ bool LMCourseDetailViewController::initWithPatternArguments(const std::vector<st
 
 void LMCourseDetailViewController::initWithCourseID(const std::optional<std::string>& courseID)
 {
+    LM_ASSERT_MAIN();
     initWithNavigatorURL("", {{"courseId", courseID.value_or("")}});
 }
 
 void LMCourseDetailViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<LMCourseDetailViewController>(selfAs<LMCourseDetailViewController>());
+    const auto weak = weakSelf<LMCourseDetailViewController>();
     m_courseInfos = WTableSection::make();
     m_sectionHeaderItem = std::make_shared<LMCourseDetailSectionHeaderItem>();
     m_sectionHeaderItem->didSelectIndex = core::guarded(weak, [this](int index) { setSectionIndex(index); });
@@ -162,7 +167,8 @@ void LMCourseDetailViewController::viewDidLoad()
 
 void LMCourseDetailViewController::setupBottomBar()
 {
-    const auto weak = std::weak_ptr<LMCourseDetailViewController>(selfAs<LMCourseDetailViewController>());
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<LMCourseDetailViewController>();
     m_bottomBar = std::make_shared<ui::View>();
     m_bottomBar->setBackgroundColor(ui::Color::white());
     m_bottomBarLine = ui::Layer::make();
@@ -203,6 +209,7 @@ void LMCourseDetailViewController::setupBottomBar()
 
 void LMCourseDetailViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     const ui::Rect b = view()->bounds();
     const double bar = m_bottomBar && !m_bottomBar->isHidden() ? 55 : 0;
@@ -228,7 +235,7 @@ void LMCourseDetailViewController::scrollView_didTriggerPullToRefresh(ui::Scroll
 void LMCourseDetailViewController::load()
 {
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMCourseDetailViewController>(selfAs<LMCourseDetailViewController>());
+    const auto weak = weakSelf<LMCourseDetailViewController>();
     LMHTTPManager::courseManager()->GET(
         "detail.json", {{"courseId", m_courseID}},
         LMEnvelopeHandler([weak, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
@@ -266,6 +273,7 @@ bool LMCourseDetailViewController::showsTabStrip() const
 
 void LMCourseDetailViewController::setupData()
 {
+    LM_ASSERT_MAIN();
     const auto model = m_detailModel.get();
     if (!model)
         return;
@@ -304,6 +312,7 @@ void LMCourseDetailViewController::setupData()
 
 void LMCourseDetailViewController::setSectionIndex(int index)
 {
+    LM_ASSERT_MAIN();
     const auto model = m_detailModel.get();
     if (!model)
         return;
@@ -360,12 +369,14 @@ void LMCourseDetailViewController::setSectionIndex(int index)
 
 std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::objectForTableviewSectionHeader(ui::TableView&, int section)
 {
+    LM_ASSERT_MAIN();
     return section == 1 && showsTabStrip() ? m_sectionHeaderItem : nullptr;
 }
 
 void LMCourseDetailViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                                    const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     if (auto chapter = std::dynamic_pointer_cast<LMCourseScheduleHeaderItem>(object))
         toggleChapter(chapter, tableView);
     else if (auto lesson = std::dynamic_pointer_cast<LMCourseScheduleLessonItem>(object))
@@ -402,6 +413,7 @@ void LMCourseDetailViewController::openPlayer(const std::shared_ptr<LMCourseSche
 
 void LMCourseDetailViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
+    LM_ASSERT_MAIN();
     // Cells hand over their item as the kit's row type.
     auto row = std::dynamic_pointer_cast<LMCourseBaseLessonItem>(object.object<WTableViewCellItem>());
     if (!row)
@@ -459,12 +471,14 @@ void LMCourseDetailViewController::showPurchaseAlert()
 
 void LMCourseDetailViewController::alertView_clickedButtonAtIndex(ui::AlertView&, int buttonIndex)
 {
+    LM_ASSERT_MAIN();
     if (buttonIndex == 1)
         m_signUpButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
 }
 
 void LMCourseDetailViewController::submitCourse()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("CourseDetailApplyBtn");
     const auto model = m_detailModel.get();
     const double price = model ? core::asDouble(model->courseSalePrice) : 0;

@@ -7,6 +7,7 @@
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/WebImage.h"
 
@@ -14,6 +15,7 @@ LM_REGISTER_CLASS(ui::ViewController, LMCourseTeacherDetailViewController);
 
 void LMCourseTeacherDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WViewController::initWithNavigatorURL(url, query);
     // A link can put any text here: only a teacher object fills the page.
     m_teacher = core::at(query, "teacher").object<LMTeacher>();
@@ -21,6 +23,7 @@ void LMCourseTeacherDetailViewController::initWithNavigatorURL(const std::string
 
 void LMCourseTeacherDetailViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     const LMTeacher none;

@@ -10,6 +10,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -45,13 +46,14 @@ LMDiscoverViewController::LMDiscoverViewController()
 
 void LMDiscoverViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     ui::Screen::main().setStatusBarHidden(false);
     auto table = tableView();
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
 
-    const auto weak = std::weak_ptr<LMDiscoverViewController>(selfAs<LMDiscoverViewController>());
+    const auto weak = weakSelf<LMDiscoverViewController>();
     m_scrollToTopButton = LMScrollToTopButton::addTo(*view(), 70, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
 
     // The first value makes the first load; each later one (in or out) reloads.
@@ -62,6 +64,7 @@ void LMDiscoverViewController::viewDidLoad()
 
 void LMDiscoverViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }
@@ -73,7 +76,7 @@ void LMDiscoverViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView
 void LMDiscoverViewController::load()
 {
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMDiscoverViewController>(selfAs<LMDiscoverViewController>());
+    const auto weak = weakSelf<LMDiscoverViewController>();
     m_manager->GET("index.json", {{"type", "ios"}},
                    LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
                        if (generation == m_generation)
@@ -109,6 +112,7 @@ void LMDiscoverViewController::didLoad(const core::Json& data, const std::option
 
 void LMDiscoverViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
+    LM_ASSERT_MAIN();
     if (!object.object<LMIndexFailCellItem>())
         return;
     PZLogEvent("CourseRecmdReload");
@@ -117,6 +121,7 @@ void LMDiscoverViewController::handleActionForCell(WTableViewCell&, const core::
 
 void LMDiscoverViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::scrollViewDidScroll(scrollView);
     if (m_scrollToTopButton)
         m_scrollToTopButton->setHidden(scrollView.contentOffset().y < ui::Screen::main().size().height - 300);

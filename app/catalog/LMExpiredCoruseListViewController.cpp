@@ -6,6 +6,7 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -14,6 +15,7 @@ LM_REGISTER_CLASS(ui::ViewController, LMExpiredCoruseListViewController);
 
 void LMExpiredCoruseListViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -23,8 +25,9 @@ void LMExpiredCoruseListViewController::viewDidLoad()
 
 void LMExpiredCoruseListViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
+    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMExpiredCoruseListViewController>(selfAs<LMExpiredCoruseListViewController>());
+    const auto weak = weakSelf<LMExpiredCoruseListViewController>();
     LMHTTPManager::courseManager()->GET(
         "mycourse.json", {{"expire", "abc"}},
         LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
@@ -52,6 +55,7 @@ void LMExpiredCoruseListViewController::didLoad(const core::Json& data, const st
 void LMExpiredCoruseListViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                                         const std::optional<ui::IndexPath>& indexPath)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::didSelectObject(object, tableView, indexPath);
     if (std::dynamic_pointer_cast<LMExpiredCourseListItem>(object))
         PZLogEvent("UserCourseCard_Fail");
@@ -59,6 +63,7 @@ void LMExpiredCoruseListViewController::didSelectObject(const std::shared_ptr<WT
 
 void LMExpiredCoruseListViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
+    LM_ASSERT_MAIN();
     if (object.object<LMIndexFailCellItem>())
         reloadThroughPullToRefresh();
 }

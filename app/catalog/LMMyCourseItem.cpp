@@ -1,4 +1,5 @@
 #include "app/catalog/LMMyCourseItem.h"
+#include "platform/core/Assert.h"
 
 void LMMyCourseItem::mapFields(WMapper& m)
 {
@@ -11,6 +12,7 @@ void LMMyCourseItem::mapFields(WMapper& m)
 
 void LMMyCourseItem::updateWithDictionary(const core::Json& dictionary)
 {
+    LM_ASSERT_MAIN();
     WObject::updateWithDictionary(dictionary);
     courseId.set(m_read.courseId);
     courseAppImage.set(m_read.courseAppImage);

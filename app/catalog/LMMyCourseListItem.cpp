@@ -9,6 +9,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/net/Reachability.h"
@@ -21,6 +22,7 @@ LM_REGISTER_CLASS(WTableViewCell, LMMyCourseListCell);
 
 std::optional<WURLAction> LMMyCourseListItem::action()
 {
+    LM_ASSERT_MAIN();
     if (!viewModel)
         return std::nullopt;
     return WURLAction{"lm://courseDetail", {{"courseId", viewModel->courseId.get()}, {"courseName", viewModel->courseTitle.get()}}, true};

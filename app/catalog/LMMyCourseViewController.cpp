@@ -13,6 +13,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -35,18 +36,20 @@ LMMyCourseViewController::LMMyCourseViewController()
 
 void LMMyCourseViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::initWithNavigatorURL(url, query);
     m_autoGenerateBackBtn = query.contains("autoGenerateBackBtn");
 }
 
 void LMMyCourseViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(WColorWithGray(240));
 
-    const auto weak = std::weak_ptr<LMMyCourseViewController>(selfAs<LMMyCourseViewController>());
+    const auto weak = weakSelf<LMMyCourseViewController>();
     m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool signedIn) {
         if (signedIn)
             updateView();
@@ -59,6 +62,7 @@ void LMMyCourseViewController::viewDidLoad()
 
 void LMMyCourseViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidAppear(animated);
     if (WUser::sharedInstance()->isLogined())
         updateView();
@@ -66,6 +70,7 @@ void LMMyCourseViewController::viewDidAppear(bool animated)
 
 void LMMyCourseViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }
@@ -82,13 +87,14 @@ void LMMyCourseViewController::showSignedOut()
 
 void LMMyCourseViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)
 {
+    LM_ASSERT_MAIN();
     if (!WUser::sharedInstance()->isLogined()) {
         showSignedOut();
         driver.didFinishRefreshing();
         return;
     }
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMMyCourseViewController>(selfAs<LMMyCourseViewController>());
+    const auto weak = weakSelf<LMMyCourseViewController>();
     LMHTTPManager::courseManager()->GET(
         "mycourse.json", nullptr,
         LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
@@ -126,6 +132,7 @@ void LMMyCourseViewController::didLoad(const core::Json& data, const std::option
 
 void LMMyCourseViewController::prepareData()
 {
+    LM_ASSERT_MAIN();
     auto rows = [](const std::vector<std::shared_ptr<LMMyCourseItem>>& courses) {
         Items items;
         for (const auto& course : courses)
@@ -153,6 +160,7 @@ void LMMyCourseViewController::prepareData()
 void LMMyCourseViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                                const std::optional<ui::IndexPath>& indexPath)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::didSelectObject(object, tableView, indexPath);
     if (!std::dynamic_pointer_cast<LMMyCourseListItem>(object))
         return;
@@ -165,6 +173,7 @@ void LMMyCourseViewController::didSelectObject(const std::shared_ptr<WTableViewC
 
 void LMMyCourseViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
+    LM_ASSERT_MAIN();
     if (object.object<LMIndexFailCellItem>())
         updateView();
 }

@@ -8,6 +8,7 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -55,8 +56,9 @@ ui::AttributedString LMNoticeBar::noticeText(const std::vector<std::shared_ptr<L
 
 void LMNoticeBar::updateNotice()
 {
+    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMNoticeBar>(std::static_pointer_cast<LMNoticeBar>(shared_from_this()));
+    const auto weak = weakSelf<LMNoticeBar>();
     LMHTTPManager::courseManager()->GET("mycourse.json", nullptr,
                                         LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const auto&) {
                                             if (generation == m_generation)
@@ -83,18 +85,21 @@ void LMNoticeBar::didLoad(const core::Json& data)
 
 void LMNoticeBar::setNoticeContent(const ui::AttributedString& text)
 {
+    LM_ASSERT_MAIN();
     m_lessonLabel->setAttributedText(text);
     setNeedsLayout();
 }
 
 void LMNoticeBar::closeNotice()
 {
+    LM_ASSERT_MAIN();
     PZLogEvent("CourseRecmdRemindStop");
     removeFromSuperview();
 }
 
 void LMNoticeBar::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     LMRootNoticeBar::layoutSubviews();
     const double w = bounds().width(), h = bounds().height();
     Sizes::sizeToFitSize(*m_lessonLabel, {w - 60, std::numeric_limits<double>::max()});

@@ -4,6 +4,7 @@
 
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -41,7 +42,7 @@ void PZLevelHeaderScrollView::initWithFrame(const ui::Rect& frame)
     m_pageControl->setDotImage(ui::Image::named("toggle_rectangle"));
     m_pageControl->setCurrentDotImage(ui::Image::named("toggle_current_rectangle"));
     m_pageControl->setDotSpacing(12);
-    std::weak_ptr<PZLevelHeaderScrollView> weak = std::static_pointer_cast<PZLevelHeaderScrollView>(shared_from_this());
+    auto weak = weakSelf<PZLevelHeaderScrollView>();
     m_pageControl->addAction(ui::ControlEvent::ValueChanged, core::guarded(weak, [this](ui::Control&) {
         m_currentPage = m_pageControl->currentPage();
         pageChanged();
@@ -54,6 +55,7 @@ void PZLevelHeaderScrollView::initWithFrame(const ui::Rect& frame)
 
 void PZLevelHeaderScrollView::setItems(std::vector<std::shared_ptr<PZLevelHeaderItem>> items)
 {
+    LM_ASSERT_MAIN();
     m_items = std::move(items);
     for (const auto& view : m_imageViews)
         view->removeFromSuperview();
@@ -92,6 +94,7 @@ void PZLevelHeaderScrollView::placePageControl()
 
 void PZLevelHeaderScrollView::pageGoGo()
 {
+    LM_ASSERT_MAIN();
     const int pages = m_pageControl->numberOfPages();
     if (pages == 0)
         return;
@@ -101,11 +104,13 @@ void PZLevelHeaderScrollView::pageGoGo()
 
 void PZLevelHeaderScrollView::pageChanged()
 {
+    LM_ASSERT_MAIN();
     m_scrollView->setContentOffset({m_scrollView->bounds().size.width * double(m_currentPage), 0}, true);
 }
 
 void PZLevelHeaderScrollView::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    LM_ASSERT_MAIN();
     const double width = scrollView.bounds().size.width;
     if (width <= 0)
         return;
@@ -118,6 +123,7 @@ void PZLevelHeaderScrollView::scrollViewDidScroll(ui::ScrollView& scrollView)
 
 void PZLevelHeaderScrollView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     m_scrollView->setFrame({{0, 0}, {bounds().size.width, bounds().size.height - 10}});
     placePageControl();
@@ -125,6 +131,7 @@ void PZLevelHeaderScrollView::layoutSubviews()
 
 void PZLevelHeaderScrollView::imageTapped(ui::View& tapped)
 {
+    LM_ASSERT_MAIN();
     const size_t index = size_t(tapped.tag());
     if (index >= m_items.size())
         return;

@@ -6,6 +6,7 @@
 
 #include "app/account/WUser.h"
 #include "app/Classes/Settings/LMSettings.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Base64.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -30,7 +31,7 @@ void LMAccountManager::init()
 {
     m_manager = LMHTTPManager::courseManager();
     updateProducts();
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) {
         ++m_signIn;
         updateAccount();
@@ -52,9 +53,10 @@ void LMAccountManager::updateAccount() { updateAccountWithBlock(nullptr); }
 
 void LMAccountManager::updateAccountWithBlock(std::function<void()> block)
 {
+    LM_ASSERT_MAIN();
     const uint64_t signIn = m_signIn;
     const uint64_t request = ++m_balanceRequests;
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     m_manager->GET("user/balance.json", core::Json::object(),
                    [weak, signIn, request, block = std::move(block)](auto&, const std::optional<core::Json>& reply,
                                                                      const std::optional<net::Error>& error) {
@@ -86,7 +88,8 @@ std::optional<std::set<std::string>> LMAccountManager::productIdentifiersFrom(co
 
 void LMAccountManager::updateProducts()
 {
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    LM_ASSERT_MAIN();
+    auto weak = weakSelf<LMAccountManager>();
     m_manager->GET("pay/items.json", core::Json(), LMEnvelopeHandler(core::guarded(weak, [this](auto&, const core::Json& data, auto&) {
                        auto ids = productIdentifiersFrom(data);
                        if (!ids) {
@@ -101,6 +104,7 @@ void LMAccountManager::updateProducts()
 
 void LMAccountManager::productsRequest_didReceiveResponse(store::ProductsRequest&, const store::ProductsResponse& response)
 {
+    LM_ASSERT_MAIN();
     auto products = response.products;
     std::stable_sort(products.begin(), products.end(),
                      [](const store::Product& a, const store::Product& b) { return float(a.price) < float(b.price); });
@@ -109,6 +113,7 @@ void LMAccountManager::productsRequest_didReceiveResponse(store::ProductsRequest
 
 void LMAccountManager::recharge(const store::Product& product)
 {
+    LM_ASSERT_MAIN();
     store::PaymentQueue::defaultQueue().addPayment(store::Payment::withProduct(product));
 }
 
@@ -119,6 +124,7 @@ std::string LMAccountManager::receiptJson(const std::optional<std::string>& rece
 
 void LMAccountManager::verifyReceipt(const std::optional<std::string>& receipt, std::function<void(bool)> complete)
 {
+    LM_ASSERT_MAIN();
     m_manager->POST("pay/receiptVerify.json", core::Json{{"receiptJson", receiptJson(receipt)}},
                     [complete = std::move(complete)](auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                         const bool accepted = !error && reply && core::asInt(core::at(*reply, "status")) == 1;
@@ -129,6 +135,7 @@ void LMAccountManager::verifyReceipt(const std::optional<std::string>& receipt, 
 
 void LMAccountManager::getRecordWithType(uint64_t type, RecordsCallback complete)
 {
+    LM_ASSERT_MAIN();
     m_manager->GET("user/goldCoinRecord.json", core::Json{{"type", type == 0 ? 0 : 1}},
                    LMEnvelopeHandler([complete = std::move(complete)](auto&, const core::Json& data, const std::optional<std::string>& error) {
                        if (!complete)
@@ -144,6 +151,7 @@ void LMAccountManager::getRecordWithType(uint64_t type, RecordsCallback complete
 
 void LMAccountManager::paymentQueue_updatedTransactions(store::PaymentQueue&, const store::Transactions& transactions)
 {
+    LM_ASSERT_MAIN();
     for (const auto& transaction : transactions) {
         switch (transaction->transactionState()) {
         case store::TransactionState::Purchasing:
@@ -166,6 +174,7 @@ void LMAccountManager::paymentQueue_updatedTransactions(store::PaymentQueue&, co
 
 void LMAccountManager::completeTransaction(const std::shared_ptr<store::PaymentTransaction>& transaction)
 {
+    LM_ASSERT_MAIN();
     // The queue tells a new observer again of what it was told before: one check per purchase.
     const auto& id = transaction->transactionIdentifier();
     if (std::any_of(m_toVerify.begin(), m_toVerify.end(), [&](const auto& t) { return t->transactionIdentifier() == id; }))
@@ -185,7 +194,7 @@ void LMAccountManager::verifyNext()
 void LMAccountManager::verifyHead(bool retry)
 {
     auto transaction = m_toVerify.front();
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     verifyReceipt(store::appStoreReceipt(), core::guarded(weak, [this, transaction, retry](bool accepted) {
                       didVerify(transaction, accepted, retry);
                   }));
@@ -193,6 +202,7 @@ void LMAccountManager::verifyHead(bool retry)
 
 void LMAccountManager::reVerifyReceipt()
 {
+    LM_ASSERT_MAIN();
     if (m_verifying && !m_toVerify.empty())
         verifyHead(true);
 }
@@ -203,7 +213,7 @@ void LMAccountManager::didVerify(const std::shared_ptr<store::PaymentTransaction
         reVerifyReceipt();
         return;
     }
-    std::weak_ptr<LMAccountManager> weak = std::static_pointer_cast<LMAccountManager>(shared_from_this());
+    auto weak = weakSelf<LMAccountManager>();
     auto next = core::guarded(weak, [this] {
         m_toVerify.pop_front();
         m_verifying = false;
@@ -224,6 +234,7 @@ void LMAccountManager::didVerify(const std::shared_ptr<store::PaymentTransaction
 
 void LMAccountManager::failedTransaction(const std::shared_ptr<store::PaymentTransaction>& transaction)
 {
+    LM_ASSERT_MAIN();
     store::PaymentQueue::defaultQueue().finishTransaction(transaction);
     const bool cancelled = transaction->error() && transaction->error()->code == store::Error::PaymentCancelled;
     emit(cancelled ? LMPurchaseOutcome::Cancelled : LMPurchaseOutcome::Failed, transaction);
@@ -231,6 +242,7 @@ void LMAccountManager::failedTransaction(const std::shared_ptr<store::PaymentTra
 
 void LMAccountManager::restoreTransaction(const std::shared_ptr<store::PaymentTransaction>& transaction)
 {
+    LM_ASSERT_MAIN();
     store::PaymentQueue::defaultQueue().finishTransaction(transaction);
     emit(LMPurchaseOutcome::Restored, transaction);
 }

@@ -3,6 +3,7 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -17,7 +18,7 @@ std::shared_ptr<LMAccountSectionView> LMAccountSectionView::create()
 void LMAccountSectionView::init()
 {
     setBackgroundColor(ui::Color::white());
-    std::weak_ptr<LMAccountSectionView> weak = std::static_pointer_cast<LMAccountSectionView>(shared_from_this());
+    auto weak = weakSelf<LMAccountSectionView>();
     auto tab = [&](const char* title, void (LMAccountSectionView::*action)()) {
         auto button = ui::Button::make(ui::ButtonType::Custom);
         button->setTitle(title, ui::ControlState::Normal);
@@ -50,6 +51,7 @@ void LMAccountSectionView::showType(uint64_t type)
 
 void LMAccountSectionView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
     Sizes::setCenterY(*m_rechargeButton, b.height() / 2);

@@ -7,6 +7,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -40,7 +41,7 @@ void LMAccountView::init()
     m_rechargeButton->layer().setBorderWidth(1);
     m_rechargeButton->layer().setBorderColor(WColorWithHex(0x09BC64));
     m_rechargeButton->setFrame({0, 0, 200, 40});
-    std::weak_ptr<LMAccountView> weak = std::static_pointer_cast<LMAccountView>(shared_from_this());
+    auto weak = weakSelf<LMAccountView>();
     m_rechargeButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { gotoRecharge(); }));
     addSubview(m_rechargeButton);
 
@@ -59,6 +60,7 @@ void LMAccountView::gotoRecharge() { URLAction::open("lm://recharge"); }
 
 void LMAccountView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
     const double w = ui::Screen::main().size().width;

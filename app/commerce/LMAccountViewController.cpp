@@ -3,6 +3,7 @@
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMRecordHeaderCellItem.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
@@ -12,6 +13,7 @@ LM_REGISTER_CLASS(ui::ViewController, LMAccountViewController);
 
 void LMAccountViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     m_type = 0;
     m_headerView = std::make_shared<ui::View>();
@@ -27,7 +29,7 @@ void LMAccountViewController::viewDidLoad()
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
     viewDidLayoutSubviews();
 
-    const std::weak_ptr<LMAccountViewController> weak = selfAs<LMAccountViewController>();
+    const auto weak = weakSelf<LMAccountViewController>();
     m_lifetime += m_sectionView->observeType().subscribe(core::guarded(weak, [this](const uint64_t& type) {
         setType(type);
         reloadThroughPullToRefresh();
@@ -38,6 +40,7 @@ void LMAccountViewController::viewDidLoad()
 
 void LMAccountViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     if (!m_headerView)
         return;
@@ -53,8 +56,9 @@ void LMAccountViewController::viewDidLayoutSubviews()
 
 void LMAccountViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
+    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
-    const std::weak_ptr<LMAccountViewController> weak = selfAs<LMAccountViewController>();
+    const auto weak = weakSelf<LMAccountViewController>();
     LMAccountManager::sharedInstance()->getRecordWithType(
         m_type, core::guarded(weak, [this, generation](const std::vector<std::shared_ptr<LMRecordCellItem>>& records,
                                                        const std::optional<std::string>& error) {

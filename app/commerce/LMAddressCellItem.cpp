@@ -1,4 +1,5 @@
 #include "app/commerce/LMAddressCellItem.h"
+#include "platform/core/Assert.h"
 
 void LMAddressCellItem::mapFields(WMapper& m)
 {
@@ -8,6 +9,7 @@ void LMAddressCellItem::mapFields(WMapper& m)
 
 void LMAddressCellItem::updateWithDictionary(const core::Json& dictionary)
 {
+    LM_ASSERT_MAIN();
     WTableViewCellItem::updateWithDictionary(dictionary);
     isDefault.set(core::asBool(core::at(dictionary, "default")));
     addressId = core::asText(core::at(dictionary, "id"));
@@ -28,6 +30,7 @@ std::string LMAddressCellItem::addressInfo(const Members& members) { return json
 
 std::string LMAddressCellItem::descAddress() const
 {
+    LM_ASSERT_MAIN();
     return jsonObjectText({{"address", address},
                            {"area", area},
                            {"city", city},

@@ -5,6 +5,7 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
@@ -43,6 +44,7 @@ std::string region(const std::string& province, const std::string& area, const s
 
 void LMAddressEditViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_complete = core::at(query, "complete").callback<void()>();
     m_addressItem = core::at(query, "addressItem").object<LMAddressCellItem>();
 }
@@ -107,7 +109,7 @@ void LMAddressEditViewController::setupLocationView()
     const double pixel = 1 / ui::Screen::main().scale();
     // The row is a button: a control keeps the tap from the screen's own recogniser.
     auto button = ui::Button::make(ui::ButtonType::Custom);
-    std::weak_ptr<LMAddressEditViewController> weak = selfAs<LMAddressEditViewController>();
+    auto weak = weakSelf<LMAddressEditViewController>();
     button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { showCityView(); }));
     m_locationView = makeRow(Sizes::bottom(*m_telView) + pixel, 48, "所在地区", true, button);
     m_locationTextLabel = std::make_shared<WLabel>();
@@ -132,6 +134,7 @@ void LMAddressEditViewController::setupAddressView()
 
 void LMAddressEditViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithGray(240));
     setupNameView();
@@ -139,7 +142,7 @@ void LMAddressEditViewController::viewDidLoad()
     setupLocationView();
     setupAddressView();
 
-    std::weak_ptr<LMAddressEditViewController> weak = selfAs<LMAddressEditViewController>();
+    auto weak = weakSelf<LMAddressEditViewController>();
     const double width = view()->bounds().width();
     m_checkBtn = ui::Button::make(ui::ButtonType::Custom);
     m_checkBtn->setImage(ui::Image::named("checkbox_outline"), ui::ControlState::Normal);
@@ -194,12 +197,13 @@ void LMAddressEditViewController::viewDidLoad()
 
 const std::shared_ptr<ui::View>& LMAddressEditViewController::cityView()
 {
+    LM_ASSERT_MAIN();
     if (m_cityView)
         return m_cityView;
     const ui::Rect bounds = view()->bounds();
     m_cityView = std::make_shared<ui::View>(ui::Rect{0, bounds.height() - 210, bounds.width(), 210});
     m_cityView->setBackgroundColor(ui::Color::white());
-    std::weak_ptr<LMAddressEditViewController> weak = selfAs<LMAddressEditViewController>();
+    auto weak = weakSelf<LMAddressEditViewController>();
     auto done = ui::Button::make(ui::ButtonType::Custom);
     done->setTitle("完成", ui::ControlState::Normal);
     done->setTitleColor(kGreen, ui::ControlState::Normal);
@@ -221,24 +225,28 @@ const std::shared_ptr<ui::View>& LMAddressEditViewController::cityView()
 
 void LMAddressEditViewController::showCityView()
 {
+    LM_ASSERT_MAIN();
     view()->endEditing(true);
     view()->addSubview(cityView());
 }
 
 void LMAddressEditViewController::hideCityView()
 {
+    LM_ASSERT_MAIN();
     if (m_cityView)
         m_cityView->removeFromSuperview();
 }
 
 void LMAddressEditViewController::hideKeyBoard()
 {
+    LM_ASSERT_MAIN();
     hideCityView();
     view()->endEditing(true);
 }
 
 bool LMAddressEditViewController::validateSubmit()
 {
+    LM_ASSERT_MAIN();
     const char* problem = nullptr;
     if (m_nameTextField->text().empty())
         problem = "请输入正确的名字";
@@ -255,6 +263,7 @@ bool LMAddressEditViewController::validateSubmit()
 
 void LMAddressEditViewController::submitAddress()
 {
+    LM_ASSERT_MAIN();
     if (!validateSubmit())
         return;
     const auto parts = regionParts(m_locationTextLabel->text());

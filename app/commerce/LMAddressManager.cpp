@@ -25,7 +25,7 @@ std::shared_ptr<LMAddressManager> LMAddressManager::sharedInstance()
 
 void LMAddressManager::init()
 {
-    std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    auto weak = weakSelf<LMAddressManager>();
     m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) { ++m_signIn; }));
 }
 
@@ -51,7 +51,7 @@ void LMAddressManager::getAllAddressWithBlock(std::function<void(const AddressIt
 
 void LMAddressManager::load(std::function<void(bool)> done)
 {
-    std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    auto weak = weakSelf<LMAddressManager>();
     const uint64_t signIn = m_signIn;
     const std::string user = WUser::sharedInstance()->userID();
     LMHTTPManager::baseManager()->GET(
@@ -88,7 +88,7 @@ void LMAddressManager::setDefaultAddress(const std::shared_ptr<LMAddressCellItem
                                                              {"mobile", item->mobile},
                                                              {"name", item->name},
                                                              {"province", item->province}});
-    std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    auto weak = weakSelf<LMAddressManager>();
     std::weak_ptr<LMAddressCellItem> chosen = item;
     LMHTTPManager::baseManager()->GET(
         "user/address/updateUserAddress.json", {{"addressInfo", info}, {"setDefault", "true"}},
@@ -114,7 +114,7 @@ void LMAddressManager::setDefaultAddress(const std::shared_ptr<LMAddressCellItem
 void LMAddressManager::deleteAddress(const std::string& addressId, std::function<void(bool)> block)
 {
     LM_ASSERT_MAIN();
-    std::weak_ptr<LMAddressManager> weak = std::static_pointer_cast<LMAddressManager>(shared_from_this());
+    auto weak = weakSelf<LMAddressManager>();
     LMHTTPManager::baseManager()->GET("user/address/deleteUserAddress.json", {{"addressId", addressId}},
                                       core::guarded(weak, [block = std::move(block)](auto&, const std::optional<core::Json>& reply, auto& error) {
                                           if (block)
@@ -124,6 +124,7 @@ void LMAddressManager::deleteAddress(const std::string& addressId, std::function
 
 std::shared_ptr<LMAddressCellItem> LMAddressManager::getDefaultAddress() const
 {
+    LM_ASSERT_MAIN();
     if (const auto& items = addressItems.get())
         for (const auto& item : *items)
             if (item->isDefault.get())
@@ -133,6 +134,7 @@ std::shared_ptr<LMAddressCellItem> LMAddressManager::getDefaultAddress() const
 
 std::shared_ptr<LMAddressCellItem> LMAddressManager::getAddressById(const std::string& addressId) const
 {
+    LM_ASSERT_MAIN();
     if (const auto& items = addressItems.get())
         for (const auto& item : *items)
             if (item->addressId == addressId)

@@ -3,6 +3,7 @@
 #include "app/commerce/LMAddressCell.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"
@@ -11,6 +12,7 @@ LM_REGISTER_CLASS(ui::ViewController, LMAddressViewController);
 
 void LMAddressViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithGray(240));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -19,8 +21,9 @@ void LMAddressViewController::viewDidLoad()
 
 void LMAddressViewController::loadAddressItems()
 {
+    LM_ASSERT_MAIN();
     showLoading(std::nullopt, true);
-    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    auto weak = weakSelf<LMAddressViewController>();
     LMAddressManager::sharedInstance()->getAllAddressWithBlock(core::guarded(weak, [this](const LMAddressManager::AddressItems& list) {
         showAddressItems(list);
         hideLoading(true);
@@ -40,6 +43,7 @@ void LMAddressViewController::showAddressItems(const LMAddressManager::AddressIt
 void LMAddressViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                               const std::optional<ui::IndexPath>& indexPath)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::didSelectObject(object, tableView, indexPath);
     if (auto address = std::dynamic_pointer_cast<LMAddressCellItem>(object))
         setDefaultAddress(address);
@@ -47,6 +51,7 @@ void LMAddressViewController::didSelectObject(const std::shared_ptr<WTableViewCe
 
 void LMAddressViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string& info)
 {
+    LM_ASSERT_MAIN();
     auto address = object.object<LMAddressCellItem>();
     if (info == "gotoEdit")
         openForm(nullptr);
@@ -60,7 +65,7 @@ void LMAddressViewController::handleActionForCell(WTableViewCell&, const core::V
 
 void LMAddressViewController::openForm(const std::shared_ptr<LMAddressCellItem>& item)
 {
-    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    auto weak = weakSelf<LMAddressViewController>();
     core::ValueMap query{{"complete", std::function<void()>(core::guarded(weak, [this] { loadAddressItems(); }))}};
     if (item)
         query.emplace("addressItem", item);
@@ -69,6 +74,7 @@ void LMAddressViewController::openForm(const std::shared_ptr<LMAddressCellItem>&
 
 void LMAddressViewController::setDefaultAddress(const std::shared_ptr<LMAddressCellItem>& item)
 {
+    LM_ASSERT_MAIN();
     // The reply keeps the screen until it has run.
     auto self = selfAs<LMAddressViewController>();
     LMAddressManager::sharedInstance()->setDefaultAddress(item, [self](bool ok, const LMAddressManager::AddressItems& list) {
@@ -83,7 +89,8 @@ void LMAddressViewController::setDefaultAddress(const std::shared_ptr<LMAddressC
 
 void LMAddressViewController::deleteAddress(const std::string& addressId)
 {
-    std::weak_ptr<LMAddressViewController> weak = selfAs<LMAddressViewController>();
+    LM_ASSERT_MAIN();
+    auto weak = weakSelf<LMAddressViewController>();
     LMAddressManager::sharedInstance()->deleteAddress(addressId, core::guarded(weak, [this](bool ok) {
         if (!ok) {
             showHint("删除失败,请稍后再试", 1);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/ui/Label.h"
 
@@ -53,6 +54,7 @@ void LMAreaPickerView::build()
 
 std::vector<std::string> LMAreaPickerView::titles(int wheel) const
 {
+    LM_ASSERT_MAIN();
     std::vector<std::string> out;
     const core::Json& province = core::at(m_areas, size_t(m_selected[0]));
     const core::Json& city = core::at(cities(province), size_t(m_selected[1]));
@@ -77,6 +79,7 @@ double LMAreaPickerView::rowInset() const { return std::max(0.0, (bounds().heigh
 
 void LMAreaPickerView::setRowHeight(double height)
 {
+    LM_ASSERT_MAIN();
     m_rowHeight = std::max(1.0, height);
     m_laidOut.reset();
     setNeedsLayout();
@@ -85,6 +88,7 @@ void LMAreaPickerView::setRowHeight(double height)
 
 void LMAreaPickerView::setTextAttributes(const ui::Color& color, const ui::Font& font)
 {
+    LM_ASSERT_MAIN();
     m_textColor = color;
     m_font = font;
     for (int i = 0; i < kWheels; ++i)
@@ -93,6 +97,7 @@ void LMAreaPickerView::setTextAttributes(const ui::Color& color, const ui::Font&
 
 void LMAreaPickerView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
     // Only a new size rebuilds the wheels: a layout pass during a drag must not move them.
@@ -132,6 +137,7 @@ void LMAreaPickerView::reloadWheel(int index)
 
 void LMAreaPickerView::selectRow(int wheel, int row)
 {
+    LM_ASSERT_MAIN();
     if (wheel < 0 || wheel >= kWheels)
         return;
     auto& scroll = *m_wheels[size_t(wheel)];
@@ -141,6 +147,7 @@ void LMAreaPickerView::selectRow(int wheel, int row)
 
 void LMAreaPickerView::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate)
 {
+    LM_ASSERT_MAIN();
     if (!willDecelerate)
         settle(scrollView);
 }

@@ -6,6 +6,7 @@
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/ImageView.h"
@@ -40,6 +41,7 @@ int64_t integerValue(const std::string& id)
 
 void LMCourseWapperView::setStyle(uint64_t style)
 {
+    LM_ASSERT_MAIN();
     m_style = style;
     if (style == ListStyle)
         m_rightOffset = -82;
@@ -57,6 +59,7 @@ std::shared_ptr<WLabel> LMCourseWapperView::titleLabel(const std::string& text)
 
 void LMCourseWapperView::setItemInfo(std::shared_ptr<LMOrderItemInfo> itemInfo)
 {
+    LM_ASSERT_MAIN();
     m_itemInfo = std::move(itemInfo);
     if (!m_itemInfo)
         return;
@@ -141,6 +144,7 @@ void LMCourseWapperView::addCourseBand(const std::shared_ptr<ui::View>& image, c
 
 void LMCourseWapperView::setPayPrice(double payPrice)
 {
+    LM_ASSERT_MAIN();
     m_payPrice = payPrice;
     char text[64];
     std::snprintf(text, sizeof text, "¥%.2f", payPrice);
@@ -157,6 +161,7 @@ void LMCourseWapperView::setPayPrice(double payPrice)
 
 void LMCourseWapperView::gotoCourseDetail(const CourseBand& band)
 {
+    LM_ASSERT_MAIN();
     if (band.courseId == 0)
         return;
     URLAction::openWithQuery("lm://courseDetail", {{"courseId", band.courseId}});

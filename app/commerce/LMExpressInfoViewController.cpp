@@ -5,6 +5,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Guard.h"
@@ -149,6 +150,7 @@ void LMExpressInfoViewController::openForOrder(const LMOrderItem& order)
 
 void LMExpressInfoViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     if (auto list = core::at(query, "expresses").object<LMExpressList>())
         m_expresses = *list;
     m_itemInfo = core::at(query, "itemInfo").object<LMOrderItemInfo>();
@@ -156,6 +158,7 @@ void LMExpressInfoViewController::initWithNavigatorURL(const std::string&, const
 
 void LMExpressInfoViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithGray(240));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

@@ -11,6 +11,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Guard.h"
@@ -92,6 +93,7 @@ std::shared_ptr<LMOrderItem> LMMyOrderCell::order() const { return std::dynamic_
 
 void LMMyOrderCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
+    LM_ASSERT_MAIN();
     WTableViewCell::setTableViewCellItem(item);
     auto order = this->order();
     if (!order)
@@ -112,12 +114,14 @@ void LMMyOrderCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellIte
 
 void LMMyOrderCell::prepareForReuse()
 {
+    LM_ASSERT_MAIN();
     WTableViewCell::prepareForReuse();
     Sizes::removeAllSubviews(*m_wapperView);
 }
 
 void LMMyOrderCell::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WTableViewCell::layoutSubviews();
     const ui::Rect b = contentView()->bounds();
     const double pixel = 1 / ui::Screen::main().scale();
@@ -147,6 +151,7 @@ void LMMyOrderCell::hint(const std::string& text)
 
 void LMMyOrderCell::continuePay()
 {
+    LM_ASSERT_MAIN();
     auto order = this->order();
     if (!order)
         return;
@@ -165,10 +170,11 @@ void LMMyOrderCell::continuePay()
 
 void LMMyOrderCell::cancelOrder()
 {
+    LM_ASSERT_MAIN();
     auto order = this->order();
     if (!order)
         return;
-    std::weak_ptr<LMMyOrderCell> weak = std::static_pointer_cast<LMMyOrderCell>(shared_from_this());
+    auto weak = weakSelf<LMMyOrderCell>();
     LMHTTPManager::baseManager()->GET("/api/survey/get.jsonp?surveyType=1", nullptr,
                                       core::guarded(weak, [this, order](auto&, const std::optional<core::Json>& reply, auto&) {
                                           if (!reply) {
@@ -185,7 +191,7 @@ void LMMyOrderCell::cancelOrder()
                                           m_cancelAlertView->show();
                                           removeTapRound();
                                           if (auto window = ui::Window::keyWindow()) {
-                                              std::weak_ptr<LMMyOrderCell> self = std::static_pointer_cast<LMMyOrderCell>(shared_from_this());
+                                              auto self = weakSelf<LMMyOrderCell>();
                                               m_tapRound = std::make_shared<ui::TapGestureRecognizer>(
                                                   core::guarded(self, [this](ui::GestureRecognizer& g) { tapRound(g); }));
                                               m_tapRound->setCancelsTouchesInView(false);
@@ -205,6 +211,7 @@ void LMMyOrderCell::removeTapRound()
 
 void LMMyOrderCell::tapRound(ui::GestureRecognizer& recognizer)
 {
+    LM_ASSERT_MAIN();
     if (recognizer.state() != ui::GestureState::Ended || !m_cancelAlertView)
         return;
     // The alert covers the window; its box is the child of the cover that holds the buttons.
@@ -222,6 +229,7 @@ void LMMyOrderCell::tapRound(ui::GestureRecognizer& recognizer)
 
 void LMMyOrderCell::alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex)
 {
+    LM_ASSERT_MAIN();
     if (&alert == m_continueAlertView.get()) {
         auto order = std::exchange(m_continueOrder, nullptr);
         if (buttonIndex != 0 || !order)
@@ -247,6 +255,7 @@ void LMMyOrderCell::alertView_clickedButtonAtIndex(ui::AlertView& alert, int but
 
 void LMMyOrderCell::alertView_didDismissWithButtonIndex(ui::AlertView& alert, int)
 {
+    LM_ASSERT_MAIN();
     // However the survey went away, the window's recogniser goes with it.
     if (&alert == m_cancelAlertView.get())
         removeTapRound();
@@ -254,7 +263,7 @@ void LMMyOrderCell::alertView_didDismissWithButtonIndex(ui::AlertView& alert, in
 
 void LMMyOrderCell::submit(const std::shared_ptr<LMOrderItem>& order)
 {
-    std::weak_ptr<LMMyOrderCell> weak = std::static_pointer_cast<LMMyOrderCell>(shared_from_this());
+    auto weak = weakSelf<LMMyOrderCell>();
     LMHTTPManager::courseManager()->GET(
         "orderSubmit.json", {{"orderId", order->orderId}},
         core::guarded(weak, [this, order](auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
@@ -289,7 +298,7 @@ void LMMyOrderCell::answerSurvey(const std::shared_ptr<LMOrderItem>& order, int 
 
 void LMMyOrderCell::sendCancel(const std::shared_ptr<LMOrderItem>& order)
 {
-    std::weak_ptr<LMMyOrderCell> weak = std::static_pointer_cast<LMMyOrderCell>(shared_from_this());
+    auto weak = weakSelf<LMMyOrderCell>();
     LMHTTPManager::baseManager()->GET("api/order/cancel.json", {{"orderid", order->orderId}},
                                       core::guarded(weak, [this, order](auto&, const std::optional<core::Json>& reply, auto&) {
                                           if (!succeeded(reply)) {

@@ -6,6 +6,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"
@@ -18,6 +19,7 @@ constexpr int kPageLength = 10;
 
 void LMMyOrderViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithGray(240));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -26,6 +28,7 @@ void LMMyOrderViewController::viewDidLoad()
 
 std::shared_ptr<WLabel> LMMyOrderViewController::emptyLabel() const
 {
+    LM_ASSERT_MAIN();
     return m_emptyLabel && m_emptyLabel->superview() ? m_emptyLabel : nullptr;
 }
 
@@ -50,7 +53,7 @@ void LMMyOrderViewController::load(bool firstPage)
 {
     // A new first page makes every page asked before it stale.
     const uint64_t generation = firstPage ? ++m_generation : m_generation;
-    std::weak_ptr<LMMyOrderViewController> weak = selfAs<LMMyOrderViewController>();
+    auto weak = weakSelf<LMMyOrderViewController>();
     LMHTTPManager::courseManager()->GET(
         "myOrder.json", {{"offset", firstPage ? 0 : m_offset}, {"length", kPageLength}},
         core::guarded(weak, [this, firstPage, generation](auto&, const std::optional<core::Json>& reply, auto&) {
@@ -108,12 +111,14 @@ void LMMyOrderViewController::showEmptyLabel(bool show)
 void LMMyOrderViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView&,
                                               const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     if (auto order = std::dynamic_pointer_cast<LMOrderItem>(object))
         URLAction::openWithQuery("lm://order_detail", {{"orderId", order->orderId}}, true);
 }
 
 void LMMyOrderViewController::handleActionForCell(WTableViewCell&, const core::Value&, const std::string& info)
 {
+    LM_ASSERT_MAIN();
     if (info == "refresh")
         prlmWrapper()->triggerPullToRefresh();
 }

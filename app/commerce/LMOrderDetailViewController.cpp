@@ -3,6 +3,7 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"
@@ -11,11 +12,13 @@ LM_REGISTER_CLASS(ui::ViewController, LMOrderDetailViewController);
 
 void LMOrderDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_orderId = RouteQuery::text(query, "orderId").value_or("");
 }
 
 void LMOrderDetailViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithGray(240));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -24,7 +27,8 @@ void LMOrderDetailViewController::viewDidLoad()
 
 void LMOrderDetailViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
-    std::weak_ptr<LMOrderDetailViewController> weak = selfAs<LMOrderDetailViewController>();
+    LM_ASSERT_MAIN();
+    auto weak = weakSelf<LMOrderDetailViewController>();
     LMHTTPManager::courseManager()->GET("order/detail.json", {{"id", m_orderId}},
                                         core::guarded(weak, [this](auto&, const std::optional<core::Json>& reply, auto&) {
                                             prlmWrapper()->didFinishRefreshing();

@@ -1,4 +1,5 @@
 #include "app/commerce/LMOrderItem.h"
+#include "platform/core/Assert.h"
 
 void LMOrderItem::mapFields(WMapper& m)
 {
@@ -34,6 +35,7 @@ std::string LMOrderItem::payMethodText(int payMethod)
 
 void LMOrderItem::updateWithDictionary(const core::Json& dictionary)
 {
+    LM_ASSERT_MAIN();
     WTableViewCellItem::updateWithDictionary(dictionary);
     // The mapper fills nested records alone; their own post-fill runs from here.
     if (address)
@@ -53,6 +55,7 @@ double LMOrderItem::heightForTableView(ui::TableView&) { return rowHeight(); }
 
 double LMOrderItem::rowHeight() const
 {
+    LM_ASSERT_MAIN();
     // These follow the card and detail layouts and change with them.
     const bool package = item && item->isPackage;
     const double n = item ? double(item->courses.size()) : 0;

@@ -8,6 +8,7 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
@@ -40,7 +41,7 @@ LMSubmitFormViewController::Items LMPurchaseCourseViewController::formRows(const
 void LMPurchaseCourseViewController::summaryFailed(const std::string& error)
 {
     showHint(error, 1);
-    const auto weak = std::weak_ptr<LMPurchaseCourseViewController>(selfAs<LMPurchaseCourseViewController>());
+    const auto weak = weakSelf<LMPurchaseCourseViewController>();
     core::DispatchQueue::mainQueue().after(2, core::guarded(weak, [](LMPurchaseCourseViewController& screen) { screen.dismiss(); }));
 }
 
@@ -78,6 +79,7 @@ void LMPurchaseCourseViewController::submit(const LMSubmitCellItem& course, bool
 void LMPurchaseCourseViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                                      const std::optional<ui::IndexPath>& indexPath)
 {
+    LM_ASSERT_MAIN();
     LMSubmitFormViewController::didSelectObject(object, tableView, indexPath);
     if (std::dynamic_pointer_cast<LMCourseAddressCellItem>(object))
         URLAction::openWithQuery("lm://address", {}, true);
@@ -93,6 +95,7 @@ void LMPurchaseCourseViewController::setSubmitting(bool submitting)
 
 void LMPurchaseCourseViewController::showLoading(bool animated)
 {
+    LM_ASSERT_MAIN();
     LMSubmitFormViewController::showLoading(std::nullopt, animated);
     if (auto nav = navigationController())
         nav->view()->setUserInteractionEnabled(false);
@@ -100,6 +103,7 @@ void LMPurchaseCourseViewController::showLoading(bool animated)
 
 void LMPurchaseCourseViewController::hideLoading(bool animated)
 {
+    LM_ASSERT_MAIN();
     LMSubmitFormViewController::hideLoading(animated);
     if (auto nav = navigationController())
         nav->view()->setUserInteractionEnabled(true);

@@ -9,6 +9,7 @@
 #include "app/commerce/LMAccountTipCellItem.h"
 #include "app/commerce/LMRechargeCellItem.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -57,12 +58,14 @@ LMRechargeViewController::~LMRechargeViewController()
 
 void LMRechargeViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::initWithNavigatorURL(url, query);
     m_courseSalePrice = priceFrom(core::at(query, "courseSalePrice"));
 }
 
 void LMRechargeViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setFrame(boundsUnderPZNavigationBar());
@@ -70,7 +73,7 @@ void LMRechargeViewController::viewDidLoad()
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
 
     auto manager = LMAccountManager::sharedInstance();
-    const std::weak_ptr<LMRechargeViewController> weak = selfAs<LMRechargeViewController>();
+    const auto weak = weakSelf<LMRechargeViewController>();
     if (manager->products().empty()) {
         manager->updateProducts();
         // The hint goes over whatever shows once the screen has gone.
@@ -104,6 +107,7 @@ void LMRechargeViewController::viewDidLoad()
 
 void LMRechargeViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView&, const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     auto package = std::dynamic_pointer_cast<LMRechargeCellItem>(object);
     if (!package)
         return;
@@ -156,6 +160,7 @@ std::string LMRechargeViewController::unverifiedMessage()
 
 void LMRechargeViewController::showRechargeAlert()
 {
+    LM_ASSERT_MAIN();
     if (!m_courseSalePrice)
         return;
     const float price = float(*m_courseSalePrice);
@@ -169,7 +174,7 @@ void LMRechargeViewController::showRechargeAlert()
     m_courseSalePrice.reset();
     auto alert = std::make_shared<ui::AlertView>("充值提醒", "您已充值足够的钱，快去报名吧！", std::weak_ptr<ui::AlertViewDelegate>(), "继续充值",
                                                  std::vector<std::string>{"去报名"});
-    const std::weak_ptr<LMRechargeViewController> weak = selfAs<LMRechargeViewController>();
+    const auto weak = weakSelf<LMRechargeViewController>();
     alert->setClickHandler(core::guarded(weak, [this](ui::AlertView&, int index) {
         if (index == 1)
             dismiss();
@@ -184,6 +189,7 @@ void LMRechargeViewController::showAlert(const std::string& title, const std::st
 
 ui::AttributedString LMRechargeViewController::accountTip() const
 {
+    LM_ASSERT_MAIN();
     const ui::Color colour = WColorWithHexAlpha(0x000000, 0.54);
     ui::AttributedString tip = WAttributedString("说明\n", WSystemFont(16), colour, WParagraphStyleWithLineSpacing(12));
     std::string lines;
@@ -195,6 +201,7 @@ ui::AttributedString LMRechargeViewController::accountTip() const
 
 void LMRechargeViewController::showLoading(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::showLoading(std::nullopt, animated);
     m_loading = true;
     if (auto navigation = navigationController()) {
@@ -205,6 +212,7 @@ void LMRechargeViewController::showLoading(bool animated)
 
 void LMRechargeViewController::hideLoading(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::hideLoading(animated);
     m_loading = false;
     if (auto locked = m_lockedView.lock())

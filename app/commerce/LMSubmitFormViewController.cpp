@@ -5,12 +5,14 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"
 
 void LMSubmitFormViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::initWithNavigatorURL(url, query);
     m_courseId = RouteQuery::text(query, "courseId").value_or("");
     m_complete = core::at(query, "complete").callback<void()>();
@@ -18,6 +20,7 @@ void LMSubmitFormViewController::initWithNavigatorURL(const std::string& url, co
 
 void LMSubmitFormViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -26,8 +29,9 @@ void LMSubmitFormViewController::viewDidLoad()
 
 void LMSubmitFormViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
+    LM_ASSERT_MAIN();
     const uint64_t generation = ++m_generation;
-    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    const auto weak = weakSelf<LMSubmitFormViewController>();
     LMHTTPManager::baseManager()->POST(
         "course/app/pay.json", {{"courseId", m_courseId}},
         LMEnvelopeHandler(core::guarded(weak, [this, generation](auto&, const core::Json& data, const std::optional<std::string>& error) {
@@ -46,6 +50,7 @@ void LMSubmitFormViewController::summaryFailed(const std::string& error) { showH
 
 void LMSubmitFormViewController::showRefusal(const core::Json& message)
 {
+    LM_ASSERT_MAIN();
     const std::string text = core::asText(message);
     showHint(text.empty() ? "报名失败" : text, 1);
 }
@@ -62,7 +67,7 @@ std::optional<std::string> LMSubmitFormViewController::boundPhoneOrHint()
 
 std::shared_ptr<WTableViewCellItem> LMSubmitFormViewController::submitRow(std::function<void(LMSubmitFormViewController&)> submit)
 {
-    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    const auto weak = weakSelf<LMSubmitFormViewController>();
     return std::make_shared<LMSubmitBtnCellItem>()->applyActionBlock(
         core::guarded(weak, [submit = std::move(submit)](LMSubmitFormViewController& screen, auto&, auto&) { submit(screen); }));
 }
@@ -78,7 +83,7 @@ void LMSubmitFormViewController::setSubmitting(bool submitting)
 net::Completion LMSubmitFormViewController::submissionCompletion(
     std::function<void(LMSubmitFormViewController&, const core::Json& reply)> done)
 {
-    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    const auto weak = weakSelf<LMSubmitFormViewController>();
     return core::guarded(weak, [done = std::move(done)](LMSubmitFormViewController& screen, auto&, const std::optional<core::Json>& reply,
                                                         const auto& error) {
         screen.setSubmitting(false);
@@ -93,12 +98,13 @@ net::Completion LMSubmitFormViewController::submissionCompletion(
 void LMSubmitFormViewController::submissionSucceeded()
 {
     showHint("报名成功", 0.8);
-    const auto weak = std::weak_ptr<LMSubmitFormViewController>(selfAs<LMSubmitFormViewController>());
+    const auto weak = weakSelf<LMSubmitFormViewController>();
     core::DispatchQueue::mainQueue().after(1, core::guarded(weak, [](LMSubmitFormViewController& screen) { screen.dismissSuccess(); }));
 }
 
 void LMSubmitFormViewController::dismissSuccess()
 {
+    LM_ASSERT_MAIN();
     // Once: the opener reloads on it, and a second sign-up screen must not run it again.
     if (auto complete = std::exchange(m_complete, nullptr))
         complete();

@@ -16,6 +16,7 @@
 #include "app/messages/PZPushClient.h"
 #include "app/messages/WNavigator+RemoteNotification.h"
 #include "app/playback/LMPlayBackTimeManager.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -39,6 +40,7 @@ std::string appVersion()
 
 bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app, const core::ValueMap& launchOptions)
 {
+    LM_ASSERT_MAIN();
     net::Reachability::shared().startMonitoring();
 
     // An error leaves the default session; launch goes on.
@@ -82,6 +84,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app
 
 void AppDelegate::setupUIAppearance()
 {
+    LM_ASSERT_MAIN();
     auto& bar = ui::NavigationBar::appearance();
     bar.backgroundImage = Stretch::imageWithColor(WColorWithHex(0x09BC64));
     bar.shadowImage = ui::Image::filled(ui::Color::clear(), {1, 1});
@@ -92,6 +95,7 @@ void AppDelegate::setupUIAppearance()
 
 void AppDelegate::registPush()
 {
+    LM_ASSERT_MAIN();
     auto& app = ui::Application::shared();
     app.registerUserNotificationSettings(7);
     app.registerForRemoteNotifications();
@@ -99,6 +103,7 @@ void AppDelegate::registPush()
 
 void AppDelegate::setupImageCache()
 {
+    LM_ASSERT_MAIN();
     auto cache = WImageCache::create();
     cache->setTotalCostLimit(15'728'640);
     ui::WebImage::setCache(cache);
@@ -108,6 +113,7 @@ void AppDelegate::setupImageCache()
 
 void AppDelegate::handlePushInfo(const core::ValueMap& launchOptions)
 {
+    LM_ASSERT_MAIN();
     auto it = launchOptions.find(ui::ApplicationLaunchOptionsRemoteNotificationKey);
     if (it != launchOptions.end() && !it->second.isNull())
         RemoteNotification::processRemotePushAtLaunch(it->second.json());
@@ -120,6 +126,7 @@ std::string AppDelegate::uuid()
 
 void AppDelegate::bindUser()
 {
+    LM_ASSERT_MAIN();
     auto push = PZPushClient::sharedInstance();
     if (push->isConnected()) {
         // A connection exists already: bind the learner, not the device token.
@@ -156,6 +163,7 @@ std::string AppDelegate::cleanedDeviceToken(const std::string& tokenBytes)
 
 void AppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(ui::Application&, const std::string& deviceToken)
 {
+    LM_ASSERT_MAIN();
     auto& defaults = core::UserDefaults::standard();
     defaults.setObject(cleanedDeviceToken(deviceToken), "PUSH_SETTING_TOKEN");
     defaults.synchronize();
@@ -164,26 +172,31 @@ void AppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(u
 
 void AppDelegate::application_didFailToRegisterForRemoteNotificationsWithError(ui::Application&, const std::string&)
 {
+    LM_ASSERT_MAIN();
     PZPushClient::sharedInstance()->sendPushInfoToServer(storedTokenOrUuid());
 }
 
 void AppDelegate::application_didReceiveRemoteNotification(ui::Application& app, const core::Json& payload)
 {
+    LM_ASSERT_MAIN();
     RemoteNotification::processRemotePush(payload, app.applicationState() == ui::ApplicationState::Active);
 }
 
 bool AppDelegate::application_openURL(ui::Application&, const std::string& url, const std::string&)
 {
+    LM_ASSERT_MAIN();
     return handleOpenURL(url);
 }
 
 void AppDelegate::applicationDidEnterBackground(ui::Application&)
 {
+    LM_ASSERT_MAIN();
     LMPlayBackTimeManager::manager()->pause();
 }
 
 void AppDelegate::applicationWillEnterForeground(ui::Application&)
 {
+    LM_ASSERT_MAIN();
     auto counter = LMPlayBackTimeManager::manager();
     if (counter->isPlaying())
         counter->start();
@@ -191,6 +204,7 @@ void AppDelegate::applicationWillEnterForeground(ui::Application&)
 
 void AppDelegate::setupURLMap()
 {
+    LM_ASSERT_MAIN();
     auto& map = WNavigator::navigator()->urlMap();
     const auto pushed = core::Bundle::main().propertyList("URLMap");
     if (pushed && pushed->is_object())
@@ -211,11 +225,13 @@ void AppDelegate::setupURLMap()
 
 void AppDelegate::navigator_setRootViewController(const std::shared_ptr<ui::ViewController>& controller)
 {
+    LM_ASSERT_MAIN();
     (m_window ? m_window : WNavigator::navigator()->window())->setRootViewController(controller);
 }
 
 void AppDelegate::thirdSSOConfig()
 {
+    LM_ASSERT_MAIN();
     auto& settings = LMSettings::shared();
     auto& aggregator = services::ShareAggregator::shared();
     aggregator.registerApp(settings.text("shareAppKey"));
@@ -229,6 +245,7 @@ void AppDelegate::thirdSSOConfig()
 
 bool AppDelegate::handleOpenURL(const std::string& url)
 {
+    LM_ASSERT_MAIN();
     if (services::ShareAggregator::shared().handleOpenURL(url))
         return true;
     auto navigator = WNavigator::navigator();

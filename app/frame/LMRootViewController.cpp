@@ -6,6 +6,7 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController+TabBase.h"
 #include "app/playback/LMDownloadManager.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -15,11 +16,13 @@ LM_REGISTER_CLASS(ui::ViewController, LMRootViewController);
 
 std::vector<std::string> LMRootViewController::viewControllerClassNames() const
 {
+    LM_ASSERT_MAIN();
     return {"LMDiscoverViewController", "LMMyCourseViewController", "LMPersonViewController"};
 }
 
 void LMRootViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     ui::TabBarController::viewDidAppear(animated);
     if (std::exchange(m_appeared, true))
         return;
@@ -28,6 +31,7 @@ void LMRootViewController::viewDidAppear(bool animated)
 
 void LMRootViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     ui::TabBarController::viewDidLoad();
     setAutomaticallyAdjustsScrollViewInsets(false);
     setEdgesForExtendedLayout(ui::RectEdge::None);
@@ -41,10 +45,10 @@ void LMRootViewController::observeDownloadManager()
 {
     // This creates the download manager, which reloads the downloads left from the last run.
     auto manager = LMDownloadManager::sharedInstance();
-    std::weak_ptr<LMRootViewController> weakSelf = selfAs<LMRootViewController>();
+    auto weak = weakSelf<LMRootViewController>();
     std::weak_ptr<LMDownloadManager> weakManager = manager;
     auto follow = [&](core::Observable<bool> LMDownloadManager::*flag, Tab tab) {
-        m_lifetime += ((*manager).*flag).subscribe(core::guarded(weakSelf, [this, weakManager, flag, tab](bool go) {
+        m_lifetime += ((*manager).*flag).subscribe(core::guarded(weak, [this, weakManager, flag, tab](bool go) {
             auto manager = weakManager.lock();
             if (!go || !manager)
                 return;
@@ -91,10 +95,10 @@ void LMRootViewController::setupNoticeBar()
     m_noticeBar->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin);
     m_noticeBar->setHidden(true);
 
-    std::weak_ptr<LMRootViewController> weakSelf = selfAs<LMRootViewController>();
-    m_noticeBar->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf, [this](ui::Control&) { noticeBarTapped(); }));
-    m_noticeBar->setShowingChanged(core::guarded(weakSelf, [this] { insetListsUnderBar(); }));
-    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weakSelf, [this](bool signedIn) {
+    auto weak = weakSelf<LMRootViewController>();
+    m_noticeBar->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { noticeBarTapped(); }));
+    m_noticeBar->setShowingChanged(core::guarded(weak, [this] { insetListsUnderBar(); }));
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool signedIn) {
         if (signedIn) {
             const ui::Rect bounds = view()->bounds();
             m_noticeBar->setFrame({0, bounds.height() - 92, bounds.width(), 49});
@@ -118,6 +122,7 @@ void LMRootViewController::noticeBarTapped()
 
 void LMRootViewController::tabBar_didSelectItemAtIndex(ui::TabBar& bar, int index)
 {
+    LM_ASSERT_MAIN();
     ui::TabBarController::tabBar_didSelectItemAtIndex(bar, index);
     if (m_noticeBar)
         m_noticeBar->setAllowedOnTab(index == Discover);

@@ -1,5 +1,6 @@
 #include "app/frame/LMWebViewController.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/net/Url.h"
 
@@ -11,6 +12,7 @@ bool isWebAddress(const std::string& url) { return net::parseURL(url).has_value(
 
 void LMWebViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WViewController::initWithNavigatorURL(url, query);
     if (const core::Value& given = core::at(query, "url"); !given.isNull()) {
         m_url = given.text();
@@ -26,6 +28,7 @@ void LMWebViewController::initWithNavigatorURL(const std::string& url, const cor
 
 void LMWebViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     m_webView = std::make_shared<ui::WebView>(view()->bounds());
     m_webView->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
@@ -38,5 +41,6 @@ void LMWebViewController::viewDidLoad()
 bool LMWebViewController::webView_shouldStartLoadWithRequest(ui::WebView&, const net::HttpRequest& request,
                                                             ui::WebViewNavigationType)
 {
+    LM_ASSERT_MAIN();
     return isWebAddress(request.url);
 }

@@ -5,6 +5,7 @@
 
 #include "app/share/Classes/APIManager/VHApi.h"
 #include "app/share/Classes/APIObject/VHApiObject.h"
+#include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageContext.h"
 
@@ -62,5 +63,6 @@ std::shared_ptr<SendMessageToVHReq> LMZamraShareHandler::request(const services:
 
 void LMZamraShareHandler::onReceiveResponse(VHBaseResp& response)
 {
+    LM_ASSERT_MAIN();
     m_answer = services::ShareAggregator::MessagingAppHandler::Answer{response.code, response.errDescription};
 }

@@ -5,6 +5,7 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
 
@@ -67,6 +68,7 @@ LMLiveAlertView::LMLiveAlertView(const ui::Rect& frame) : ui::View(frame)
 
 void LMLiveAlertView::setTitle(const std::string& title)
 {
+    LM_ASSERT_MAIN();
     m_title = title;
     m_titleLabel->setText(title);
     setNeedsLayout();
@@ -74,6 +76,7 @@ void LMLiveAlertView::setTitle(const std::string& title)
 
 void LMLiveAlertView::setContent(const std::string& content)
 {
+    LM_ASSERT_MAIN();
     m_content = content;
     m_contentLabel->setText(content);
     setNeedsLayout();
@@ -81,12 +84,14 @@ void LMLiveAlertView::setContent(const std::string& content)
 
 void LMLiveAlertView::setTitle1(const std::string& title)
 {
+    LM_ASSERT_MAIN();
     m_title1 = title;
     m_button1->setTitle(title, ui::ControlState::Normal);
 }
 
 void LMLiveAlertView::setTitle2(const std::string& title)
 {
+    LM_ASSERT_MAIN();
     m_title2 = title;
     m_button2->setTitle(title, ui::ControlState::Normal);
 }
@@ -129,6 +134,7 @@ void LMLiveAlertView::didMoveToSuperview()
 
 void LMLiveAlertView::removeFromSuperview()
 {
+    LM_ASSERT_MAIN();
     if (m_leaving)
         return;
     m_leaving = true;
@@ -141,6 +147,7 @@ void LMLiveAlertView::removeFromSuperview()
 
 void LMLiveAlertView::setHidden(bool hidden)
 {
+    LM_ASSERT_MAIN();
     if (hidden)
         removeFromSuperview();
     else
@@ -149,6 +156,7 @@ void LMLiveAlertView::setHidden(bool hidden)
 
 void LMLiveAlertView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     m_titleLabel->sizeToFit();
     Sizes::setCenterX(*m_titleLabel, kBoxWidth / 2);

@@ -1,9 +1,11 @@
 #include "app/kit/PZPopOverViewController.h"
 
+#include "platform/core/Assert.h"
 #include "platform/ui/Window.h"
 
 void PZPopOverViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::clear());
     if (m_popView)
@@ -12,6 +14,7 @@ void PZPopOverViewController::viewDidLoad()
 
 void PZPopOverViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (m_popView)
         m_popView->setCenter({view()->bounds().width() / 2, view()->bounds().height() / 2});
@@ -19,6 +22,7 @@ void PZPopOverViewController::viewDidLayoutSubviews()
 
 void PZPopOverViewController::hide()
 {
+    LM_ASSERT_MAIN();
     if (auto window = isViewLoaded() ? view()->window() : nullptr)
         window->setHidden(true);
 }

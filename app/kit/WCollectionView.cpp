@@ -1,7 +1,9 @@
 #include "app/kit/WCollectionView.h"
+#include "platform/core/Assert.h"
 
 void WCollectionView::showEmptyView()
 {
+    LM_ASSERT_MAIN();
     if (!m_emptyView && m_emptyViewBlock)
         m_emptyView = m_emptyViewBlock(*this);
     if (!m_emptyView)
@@ -13,6 +15,7 @@ void WCollectionView::showEmptyView()
 
 void WCollectionView::hideEmptyView()
 {
+    LM_ASSERT_MAIN();
     if (m_emptyView)
         m_emptyView->setHidden(true);
 }

@@ -3,31 +3,37 @@
 #include "app/kit/WCollectionEmptyView.h"
 #include "app/kit/WCollectionViewFlowLayout.h"
 #include "app/kit/WNavigator.h"
+#include "platform/core/Assert.h"
 #include "platform/core/RunLoop.h"
 
 std::shared_ptr<ui::CollectionView> WCollectionViewController::collectionView() const
 {
+    LM_ASSERT_MAIN();
     return std::dynamic_pointer_cast<ui::CollectionView>(scrollView());
 }
 
 std::shared_ptr<ui::CollectionView> WCollectionViewController::makeCollectionView(const ui::Rect& frame,
                                                                                   std::shared_ptr<ui::CollectionViewFlowLayout> layout)
 {
+    LM_ASSERT_MAIN();
     return std::make_shared<WCollectionView>(frame, std::move(layout));
 }
 
 std::shared_ptr<ui::CollectionViewFlowLayout> WCollectionViewController::collectionViewLayout()
 {
+    LM_ASSERT_MAIN();
     return std::make_shared<WCollectionViewFlowLayout>();
 }
 
 void WCollectionViewController::createScrollView()
 {
+    LM_ASSERT_MAIN();
     setScrollView(makeCollectionView(view()->bounds(), collectionViewLayout()));
 }
 
 std::shared_ptr<ui::View> WCollectionViewController::emptyView()
 {
+    LM_ASSERT_MAIN();
     if (m_emptyView)
         return m_emptyView;
     auto empty = std::make_shared<WCollectionEmptyView>();
@@ -37,6 +43,7 @@ std::shared_ptr<ui::View> WCollectionViewController::emptyView()
 
 void WCollectionViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLoad();
     auto grid = collectionView();
     const auto self = selfAs<WCollectionViewController>();
@@ -51,6 +58,7 @@ void WCollectionViewController::viewDidLoad()
 std::shared_ptr<ui::CollectionViewCell> WCollectionViewController::cellForItemAtIndexPath(ui::CollectionView& collectionView,
                                                                                           const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     auto item = objectForCollectionView(collectionView, indexPath);
     if (!item)
         item = std::make_shared<WCollectionViewCellItem>();
@@ -64,6 +72,7 @@ std::shared_ptr<ui::CollectionViewCell> WCollectionViewController::cellForItemAt
 
 void WCollectionViewController::didSelectItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     auto keep = selfAs<WCollectionViewController>();
     didSelectObject(objectForCollectionView(collectionView, indexPath), collectionView, indexPath);
     collectionView.deselectItemAtIndexPath(indexPath, true);
@@ -72,6 +81,7 @@ void WCollectionViewController::didSelectItemAtIndexPath(ui::CollectionView& col
 ui::Size WCollectionViewController::sizeForItemAtIndexPath(ui::CollectionView& collectionView, ui::CollectionViewFlowLayout& layout,
                                                            const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     auto item = objectForCollectionView(collectionView, indexPath);
     return item ? item->sizeForCollectionView(collectionView, layout) : layout.itemSize();
 }
@@ -79,6 +89,7 @@ ui::Size WCollectionViewController::sizeForItemAtIndexPath(ui::CollectionView& c
 ui::Size WCollectionViewController::referenceSizeForHeaderInSection(ui::CollectionView& collectionView,
                                                                     ui::CollectionViewFlowLayout& layout, int section)
 {
+    LM_ASSERT_MAIN();
     auto header = objectForCollectionViewSectionHeader(collectionView, section);
     return header ? header->sizeForCollectionView(collectionView, layout) : ui::Size{};
 }
@@ -86,6 +97,7 @@ ui::Size WCollectionViewController::referenceSizeForHeaderInSection(ui::Collecti
 void WCollectionViewController::didSelectObject(const std::shared_ptr<WCollectionViewCellItem>& object, ui::CollectionView&,
                                                 const ui::IndexPath&)
 {
+    LM_ASSERT_MAIN();
     if (!object)
         return;
     if (const auto& action = object->action()) {

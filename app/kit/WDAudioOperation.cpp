@@ -44,7 +44,7 @@ std::shared_ptr<net::DownloadOperation> WDAudioOperation::downloadTask()
     // Named by a digest of the address: any address makes a plain file name in our folder.
     const auto target = core::Paths::caches() / "audio_downloads" / core::Crypto::sha1Hex(m_audioPath);
     auto download = net::DownloadOperation::create(net::HttpRequest::get(m_audioPath), target, false);
-    std::weak_ptr<WDAudioOperation> weak = std::static_pointer_cast<WDAudioOperation>(shared_from_this());
+    auto weak = weakSelf<WDAudioOperation>();
     download->setCompletion(
         core::guarded(weak, [this](const std::shared_ptr<net::DownloadOperation>& op) { playDownloaded(op->targetPath()); }),
         core::guarded(weak, [this](const std::shared_ptr<net::DownloadOperation>&, const net::Error&) {

@@ -4,6 +4,7 @@
 
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Json.h"
 #include "platform/core/Guard.h"
@@ -14,6 +15,7 @@ LM_REGISTER_CLASS(ui::ViewController, WGuideViewController);
 
 void WGuideViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     WViewController::initWithNavigatorURL(url, query);
     m_images.clear();
     const core::Json given = core::at(query, "guideImages").json();
@@ -24,6 +26,7 @@ void WGuideViewController::initWithNavigatorURL(const std::string& url, const co
 
 void WGuideViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     const ui::Rect frame = view()->frame();
     const double w = frame.width(), h = frame.height();
@@ -68,6 +71,7 @@ void WGuideViewController::viewDidLoad()
 
 void WGuideViewController::generateGuideView()
 {
+    LM_ASSERT_MAIN();
     const ui::Size size = view()->bounds().size;
     for (size_t i = 0; i < m_images.size(); ++i) {
         auto page = std::make_shared<ui::ImageView>(ui::Rect{{double(i) * size.width, 0}, size});
@@ -80,6 +84,7 @@ void WGuideViewController::generateGuideView()
 
 void WGuideViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (!m_guideView)
         return;
@@ -89,6 +94,7 @@ void WGuideViewController::viewDidLayoutSubviews()
 
 void WGuideViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    LM_ASSERT_MAIN();
     const int pages = int(m_images.size());
     const double pageWidth = view()->bounds().width();
     // Without pages or a width there is no page to pick, and nothing to drag past.

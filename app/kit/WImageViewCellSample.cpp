@@ -41,7 +41,7 @@ void WImageViewCellSample::setTableViewCellItem(const std::shared_ptr<WTableView
         return;
     }
     m_picView->setImage(loadingPlaceholder());
-    std::weak_ptr<WImageViewCellSample> weak = std::static_pointer_cast<WImageViewCellSample>(selfPtr());
+    auto weak = weakSelf<WImageViewCellSample>();
     ui::WebImage::load(url, [weak, url](std::shared_ptr<ui::Image> image) {
         auto self = weak.lock();
         auto shown = self ? std::dynamic_pointer_cast<WImageViewCellItemSample>(self->tableViewCellItem()) : nullptr;

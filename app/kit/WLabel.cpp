@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/core/Assert.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 
@@ -83,12 +84,14 @@ WLabelBase::Underlay WLabel::underlay() const
 
 void WLabel::setText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     m_source = text;
     WLabelBase::setText(text);
 }
 
 void WLabel::setAttributedText(const ui::AttributedString& text)
 {
+    LM_ASSERT_MAIN();
     m_source = text;
     WLabelBase::setAttributedText(text);
 }
@@ -103,21 +106,25 @@ void WLabel::changeText(const std::function<void(ui::AttributedString&)>& change
 
 void WLabel::setBackgroundColor(const ui::Color& color, ui::Range range)
 {
+    LM_ASSERT_MAIN();
     changeText([&](ui::AttributedString& t) { t.addAttribute(WBackgroundColorAttributeName, color, range); });
 }
 
 void WLabel::setUnderlinedRange(ui::Range range)
 {
+    LM_ASSERT_MAIN();
     changeText([&](ui::AttributedString& t) { t.addAttribute(WUnderLineAttibuteName, 1, range); });
 }
 
 void WLabel::setTextColor(const ui::Color& color, ui::Range range)
 {
+    LM_ASSERT_MAIN();
     changeText([&](ui::AttributedString& t) { t.addAttribute(ui::attr::ForegroundColor, color, range); });
 }
 
 void WLabel::addLink(const std::string& link, ui::Range range)
 {
+    LM_ASSERT_MAIN();
     changeText([&](ui::AttributedString& t) { t.addAttribute(ui::attr::Link, link, range); });
 }
 
@@ -142,18 +149,21 @@ std::optional<ui::Range> WLabel::rangeNear(const std::string& needle, size_t ind
 
 void WLabel::setBackgroundColor(const ui::Color& color, const std::string& text, size_t index)
 {
+    LM_ASSERT_MAIN();
     if (auto range = rangeNear(text, index))
         setBackgroundColor(color, *range);
 }
 
 void WLabel::setTextColor(const ui::Color& color, const std::string& text, size_t index)
 {
+    LM_ASSERT_MAIN();
     if (auto range = rangeNear(text, index))
         setTextColor(color, *range);
 }
 
 void WLabel::clearWAttributes()
 {
+    LM_ASSERT_MAIN();
     std::visit([this](const auto& source) {
         if constexpr (std::is_same_v<std::decay_t<decltype(source)>, std::string>)
             WLabelBase::setText(source);
@@ -164,6 +174,7 @@ void WLabel::clearWAttributes()
 
 void WLabel::setLineSpacing(double points)
 {
+    LM_ASSERT_MAIN();
     m_lineSpacing = points;
     if (text().empty())
         return;
@@ -174,11 +185,13 @@ void WLabel::setLineSpacing(double points)
 
 std::optional<std::string> WLabel::hitAttribute() const
 {
+    LM_ASSERT_MAIN();
     return m_hit ? std::optional(m_hit->link) : std::nullopt;
 }
 
 size_t WLabel::indexOfPoint(ui::Point p) const
 {
+    LM_ASSERT_MAIN();
     const ui::Rect& b = bounds();
     if (p.x < b.minX() || p.x > b.maxX() || p.y < b.minY() - kLineSlack || p.y > b.maxY() + kLineSlack)
         return ui::Range::npos;
@@ -195,6 +208,7 @@ size_t WLabel::indexOfPoint(ui::Point p) const
 
 ui::Size WLabel::sizeThatFits(ui::Size size) const
 {
+    LM_ASSERT_MAIN();
     if (text().empty())
         return {0, 0};
     const ui::LineBreakMode mode = lineBreakMode();
@@ -206,6 +220,7 @@ ui::Size WLabel::sizeThatFits(ui::Size size) const
 
 ui::Size WLabel::intrinsicContentSize() const
 {
+    LM_ASSERT_MAIN();
     return sizeThatFits({preferredMaxLayoutWidth(), ui::kUnlimited});
 }
 
@@ -240,6 +255,7 @@ void WLabel::setHit(std::optional<Hit> hit)
 
 void WLabel::touchesBegan(const ui::TouchSet& touches, const ui::Event& event)
 {
+    LM_ASSERT_MAIN();
     if (auto hit = linkUnder(touches))
         setHit(std::move(hit));
     WLabelBase::touchesBegan(touches, event);
@@ -247,6 +263,7 @@ void WLabel::touchesBegan(const ui::TouchSet& touches, const ui::Event& event)
 
 void WLabel::touchesMoved(const ui::TouchSet& touches, const ui::Event& event)
 {
+    LM_ASSERT_MAIN();
     if (!m_hit) {
         WLabelBase::touchesMoved(touches, event);
         return;
@@ -257,6 +274,7 @@ void WLabel::touchesMoved(const ui::TouchSet& touches, const ui::Event& event)
 
 void WLabel::touchesEnded(const ui::TouchSet& touches, const ui::Event& event)
 {
+    LM_ASSERT_MAIN();
     if (m_hit) {
         const std::string link = m_hit->link;
         // The handler may drop the last outside reference to this label.
@@ -270,6 +288,7 @@ void WLabel::touchesEnded(const ui::TouchSet& touches, const ui::Event& event)
 
 void WLabel::touchesCancelled(const ui::TouchSet& touches, const ui::Event& event)
 {
+    LM_ASSERT_MAIN();
     if (m_hit)
         setHit(std::nullopt);
     WLabelBase::touchesCancelled(touches, event);

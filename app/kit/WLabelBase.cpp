@@ -1,5 +1,6 @@
 #include "app/kit/WLabelBase.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/PendingWork.h"
 
 #include <algorithm>
@@ -49,6 +50,7 @@ WLabelBase::WLabelBase(const ui::Rect& frame) : ui::Label(frame)
 
 void WLabelBase::setBounds(const ui::Rect& bounds)
 {
+    LM_ASSERT_MAIN();
     const ui::Size old = this->bounds().size;
     ui::Label::setBounds(bounds);
     // The bitmap holds laid-out text: a new size needs a new layout, not a stretched bitmap.
@@ -58,6 +60,7 @@ void WLabelBase::setBounds(const ui::Rect& bounds)
 
 void WLabelBase::display()
 {
+    LM_ASSERT_MAIN();
     Snapshot s{attributedText(), bounds().size, numberOfLines(), lineBreakMode(), backgroundColor(),
                ui::Screen::main().scale(), underlay()};
     const uint64_t request = ++*m_latestDrawing;

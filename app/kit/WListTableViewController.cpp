@@ -1,7 +1,9 @@
 #include "app/kit/WListTableViewController.h"
+#include "platform/core/Assert.h"
 
 void WListTableViewController::setItems(std::vector<std::shared_ptr<WTableSection>> sections)
 {
+    LM_ASSERT_MAIN();
     m_items = std::move(sections);
     if (auto table = tableView())
         table->reloadData();
@@ -9,6 +11,7 @@ void WListTableViewController::setItems(std::vector<std::shared_ptr<WTableSectio
 
 void WListTableViewController::setOneDItems(std::optional<Items> items)
 {
+    LM_ASSERT_MAIN();
     if (!items)
         setItems({});
     else
@@ -22,6 +25,7 @@ const WTableSection* WListTableViewController::section(int index) const
 
 int WListTableViewController::numberOfRowsInSection(ui::TableView&, int index)
 {
+    LM_ASSERT_MAIN();
     const WTableSection* s = section(index);
     return s ? int(s->items.size()) : 0;
 }
@@ -29,6 +33,7 @@ int WListTableViewController::numberOfRowsInSection(ui::TableView&, int index)
 std::shared_ptr<WTableViewCellItem> WListTableViewController::objectForTableView(ui::TableView& tableView,
                                                                                 const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     const WTableSection* s = section(indexPath.section);
     if (!s || indexPath.row < 0 || size_t(indexPath.row) >= s->items.size())
         return WTableViewController::objectForTableView(tableView, indexPath);
@@ -37,12 +42,14 @@ std::shared_ptr<WTableViewCellItem> WListTableViewController::objectForTableView
 
 std::shared_ptr<WTableViewCellItem> WListTableViewController::objectForTableviewSectionHeader(ui::TableView&, int index)
 {
+    LM_ASSERT_MAIN();
     const WTableSection* s = section(index);
     return s ? s->sectionHeaderItem : nullptr;
 }
 
 std::shared_ptr<WTableViewCellItem> WListTableViewController::objectForTableviewSectionFooter(ui::TableView&, int index)
 {
+    LM_ASSERT_MAIN();
     const WTableSection* s = section(index);
     return s ? s->sectionFooterItem : nullptr;
 }

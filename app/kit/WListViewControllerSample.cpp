@@ -19,7 +19,7 @@ void WListViewControllerSample::viewDidLoad()
 
 void WListViewControllerSample::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
-    std::weak_ptr<WListViewControllerSample> weak = selfAs<WListViewControllerSample>();
+    auto weak = weakSelf<WListViewControllerSample>();
     core::DispatchQueue::global().async([weak, pending = core::PendingWork::start()] {
         std::vector<std::string> lines;
         std::istringstream text(core::Bundle::main().contentsOfResource("image_sample", "txt").value_or(""));

@@ -1,6 +1,7 @@
 #include "app/kit/WNavigationController.h"
 
 #include "app/kit/UIViewController+Navigation.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -19,11 +20,13 @@ bool& firstPushDone()
 
 void WNavigationController::init()
 {
+    LM_ASSERT_MAIN();
     setDelegate(std::static_pointer_cast<WNavigationController>(selfAs<ui::NavigationController>()));
 }
 
 void WNavigationController::pushViewController(std::shared_ptr<ui::ViewController> controller, bool animated)
 {
+    LM_ASSERT_MAIN();
     ui::NavigationController::pushViewController(std::move(controller), animated);
     if (!firstPushDone()) {
         firstPushDone() = true;
@@ -34,6 +37,7 @@ void WNavigationController::pushViewController(std::shared_ptr<ui::ViewControlle
 
 std::vector<std::shared_ptr<ui::ViewController>> WNavigationController::popToRootViewControllerAnimated(bool animated)
 {
+    LM_ASSERT_MAIN();
     if (!viewControllers().empty())
         setNavigationBarHidden(Navigation::hideNavigationBar(*viewControllers().front()), animated);
     return ui::NavigationController::popToRootViewControllerAnimated(animated);
@@ -41,11 +45,13 @@ std::vector<std::shared_ptr<ui::ViewController>> WNavigationController::popToRoo
 
 void WNavigationController::navigationController_didShowViewController(ui::NavigationController&, ui::ViewController& shown, bool)
 {
+    LM_ASSERT_MAIN();
     interactivePopGestureRecognizer()->setEnabled(Navigation::enableDragBack(shown));
 }
 
 bool WNavigationController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch)
 {
+    LM_ASSERT_MAIN();
     if (&recognizer == interactivePopGestureRecognizer().get())
         return touch.locationInView(view().get()).x <= 10;
     return ui::NavigationController::gestureRecognizerShouldReceiveTouch(recognizer, touch);

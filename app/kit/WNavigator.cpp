@@ -5,6 +5,7 @@
 #include "app/kit/UIViewController+Navigation.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WViewController.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
@@ -19,6 +20,7 @@ std::shared_ptr<WNavigator> WNavigator::navigator()
 
 std::shared_ptr<ui::Window> WNavigator::window()
 {
+    LM_ASSERT_MAIN();
     if (!m_window) {
         m_window = ui::Window::keyWindow();
         if (!m_window) {
@@ -31,6 +33,7 @@ std::shared_ptr<ui::Window> WNavigator::window()
 
 std::shared_ptr<ui::ViewController> WNavigator::viewControllerForURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     auto match = m_map.match(url);
     if (!match)
         return nullptr;
@@ -61,6 +64,7 @@ core::ValueMap WNavigator::mergedQuery(const std::string& url, const core::Value
 
 std::shared_ptr<ui::ViewController> WNavigator::topViewController() const
 {
+    LM_ASSERT_MAIN();
     auto top = m_root;
     while (top && top->presentedViewController())
         top = top->presentedViewController();
@@ -69,6 +73,7 @@ std::shared_ptr<ui::ViewController> WNavigator::topViewController() const
 
 std::shared_ptr<ui::ViewController> WNavigator::visibleViewController() const
 {
+    LM_ASSERT_MAIN();
     auto top = topViewController();
     if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top))
         return navigation->topViewController();
@@ -77,6 +82,7 @@ std::shared_ptr<ui::ViewController> WNavigator::visibleViewController() const
 
 std::shared_ptr<ui::ViewController> WNavigator::open(const std::string& route, const core::ValueMap& query, bool animated)
 {
+    LM_ASSERT_MAIN();
     auto match = m_map.match(route);
     auto screen = viewControllerForURL(route, query);
     if (!screen)
@@ -112,6 +118,7 @@ std::shared_ptr<ui::ViewController> WNavigator::open(const std::string& route, c
 
 void WNavigator::popToRootViewController()
 {
+    LM_ASSERT_MAIN();
     for (int guard = 0; guard < 64; ++guard) {
         auto top = topViewController();
         if (!top || top == m_root) {
@@ -130,6 +137,7 @@ void WNavigator::popToRootViewController()
 
 std::shared_ptr<ui::ViewController> WNavigator::popToViewControllerWithClass(const std::string& className, bool animated)
 {
+    LM_ASSERT_MAIN();
     auto isClass = [&](const std::shared_ptr<ui::ViewController>& vc) { return core::ClassRegistry::nameOf(*vc) == className; };
     auto findIn = [&](const std::shared_ptr<ui::NavigationController>& nav) -> std::shared_ptr<ui::ViewController> {
         for (const auto& vc : nav->viewControllers())
@@ -213,6 +221,7 @@ std::shared_ptr<ui::ViewController> openWithQuery(const std::string& route, cons
 
 void WNavigator::openOnNextTurn(WURLAction action)
 {
+    LM_ASSERT_MAIN();
     core::RunLoop::main().post(core::guarded(navigator(), [this, action = std::move(action)] {
         open(action.url, action.query, action.animated);
     }));

@@ -118,6 +118,12 @@ public:
 
 protected:
     friend class WMapper;
+    // This model as the weak handle of a derived type that a callback may outlive it with.
+    template <class T>
+    std::weak_ptr<T> weakSelf() const
+    {
+        return std::static_pointer_cast<T>(std::const_pointer_cast<WObject>(weak_from_this().lock()));
+    }
     // Lists the model's fields; subclasses call the base first.
     virtual void mapFields(WMapper& map) {}
 };

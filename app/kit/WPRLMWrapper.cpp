@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
@@ -28,6 +29,7 @@ double WPRLMWrapper::footerTop(const ui::ScrollView& scrollView) const
 
 void WPRLMWrapper::setEnableLoadMore(bool enable)
 {
+    LM_ASSERT_MAIN();
     if (enable == m_enableLoadMore)
         return;
     m_enableLoadMore = enable;
@@ -48,6 +50,7 @@ void WPRLMWrapper::setEnableLoadMore(bool enable)
 
 void WPRLMWrapper::setHasMore(bool hasMore)
 {
+    LM_ASSERT_MAIN();
     m_hasMore = hasMore;
     setFooterRestState();
 }
@@ -60,6 +63,7 @@ void WPRLMWrapper::setFooterRestState()
 
 void WPRLMWrapper::observeContentSize()
 {
+    LM_ASSERT_MAIN();
     auto sv = scrollView();
     if (!sv || m_contentSizeObservation.isActive())
         return;
@@ -88,6 +92,7 @@ void WPRLMWrapper::holdInset(ui::ScrollView& scrollView, const ui::EdgeInsets& i
 
 void WPRLMWrapper::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    LM_ASSERT_MAIN();
     if (&scrollView != m_scrollView.lock().get())
         return;
     auto keep = shared_from_this();
@@ -138,6 +143,7 @@ void WPRLMWrapper::scrollViewDidScroll(ui::ScrollView& scrollView)
 
 void WPRLMWrapper::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
 {
+    LM_ASSERT_MAIN();
     if (&scrollView != m_scrollView.lock().get())
         return;
     auto keep = shared_from_this();
@@ -162,6 +168,7 @@ void WPRLMWrapper::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
 
 void WPRLMWrapper::triggerPullToRefresh()
 {
+    LM_ASSERT_MAIN();
     auto keep = shared_from_this();
     core::RunLoop::main().runOnce(0);
     auto sv = scrollView();
@@ -188,6 +195,7 @@ void WPRLMWrapper::triggerPullToRefresh()
 
 void WPRLMWrapper::triggerRefresh()
 {
+    LM_ASSERT_MAIN();
     if (m_state == Refreshing)
         return;
     m_state = Refreshing;
@@ -199,6 +207,7 @@ void WPRLMWrapper::triggerRefresh()
 
 void WPRLMWrapper::didFinishRefreshing()
 {
+    LM_ASSERT_MAIN();
     if (m_state != Refreshing)
         return;
     m_pullToRefreshView->setState(WPullToRefreshView::Normal);
@@ -208,6 +217,7 @@ void WPRLMWrapper::didFinishRefreshing()
 
 void WPRLMWrapper::didFinishLoadMore()
 {
+    LM_ASSERT_MAIN();
     if (m_state != LoadingMore)
         return;
     setFooterRestState();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 
@@ -26,6 +27,7 @@ WPopOverWindow::WPopOverWindow() : ui::Window(ui::Screen::main().bounds())
 
 void WPopOverWindow::initWithView(std::shared_ptr<ui::View> view)
 {
+    LM_ASSERT_MAIN();
     m_view = std::move(view);
     auto root = std::make_shared<PZPopOverViewController>();
     root->initWithView(m_view);
@@ -34,6 +36,7 @@ void WPopOverWindow::initWithView(std::shared_ptr<ui::View> view)
 
 void WPopOverWindow::setHidden(bool hidden)
 {
+    LM_ASSERT_MAIN();
     if (auto relative = relativeViewController(); relative && relative->isViewLoaded() && relative->view()->isHidden())
         return;
     if (hidden == isHidden())

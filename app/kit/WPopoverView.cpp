@@ -2,6 +2,7 @@
 
 #include "app/kit/UIImage+Blurry.h"
 #include "app/kit/UIView+Sizes.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -17,6 +18,7 @@ WPopoverView::WPopoverView() : ui::View(ui::Screen::main().bounds()) {}
 
 void WPopoverView::initWithView(std::shared_ptr<ui::View> view)
 {
+    LM_ASSERT_MAIN();
     m_view = std::move(view);
     ui::View::setHidden(true);
     setUserInteractionEnabled(true);
@@ -33,6 +35,7 @@ void WPopoverView::initWithView(std::shared_ptr<ui::View> view)
 
 void WPopoverView::setHidden(bool hidden)
 {
+    LM_ASSERT_MAIN();
     if (hidden == isHidden())
         return;
     if (hidden) {
@@ -59,6 +62,7 @@ void WPopoverView::setHidden(bool hidden)
 
 void WPopoverView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     if (m_bgView)
         m_bgView->setFrame(bounds());

@@ -1,9 +1,11 @@
 #include "app/kit/WScrollViewController.h"
+#include "platform/core/Assert.h"
 
 void WScrollViewController::createScrollView() { setScrollView(std::make_shared<ui::ScrollView>(view()->bounds())); }
 
 void WScrollViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     createScrollView();
     m_scrollView->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
@@ -14,6 +16,7 @@ void WScrollViewController::viewDidLoad()
 
 void WScrollViewController::reloadThroughPullToRefresh()
 {
+    LM_ASSERT_MAIN();
     if (!m_prlmWrapper || !m_scrollView)
         return;
     if (m_prlmWrapper->state() == WPRLMWrapper::Refreshing)
@@ -24,6 +27,7 @@ void WScrollViewController::reloadThroughPullToRefresh()
 
 void WScrollViewController::setupPullToRefreshAndLoadMore()
 {
+    LM_ASSERT_MAIN();
     if (!enablePullToRefresh() || !m_scrollView)
         return;
     if (!m_prlmWrapper)
@@ -34,12 +38,14 @@ void WScrollViewController::setupPullToRefreshAndLoadMore()
 
 void WScrollViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    LM_ASSERT_MAIN();
     if (m_prlmWrapper)
         m_prlmWrapper->scrollViewDidScroll(scrollView);
 }
 
 void WScrollViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate)
 {
+    LM_ASSERT_MAIN();
     if (m_prlmWrapper)
         m_prlmWrapper->scrollViewDidEndDragging(scrollView, willDecelerate);
 }

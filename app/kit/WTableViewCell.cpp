@@ -1,6 +1,7 @@
 #include "app/kit/WTableViewCell.h"
 
 #include "app/kit/WTableViewCellItem.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/ui/TableView.h"
@@ -22,6 +23,7 @@ WTableViewCell::WTableViewCell() : ui::TableViewCell(ui::TableViewCellStyle::Def
 
 void WTableViewCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)
 {
+    LM_ASSERT_MAIN();
     m_itemObservations.clear();
     m_item = item;
 }
@@ -32,6 +34,7 @@ void WTableViewCell::setBackgroundColor(const ui::Color&) { ui::TableViewCell::s
 
 void WTableViewCell::prepareForReuse()
 {
+    LM_ASSERT_MAIN();
     ui::TableViewCell::prepareForReuse();
     if (m_item && m_item->tableViewCell().get() == this)
         m_item->setTableViewCell(nullptr);

@@ -3,15 +3,18 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WTableEmptyView.h"
 #include "app/kit/WTableView.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 
 std::shared_ptr<ui::TableView> WTableViewController::tableView() const
 {
+    LM_ASSERT_MAIN();
     return std::dynamic_pointer_cast<ui::TableView>(scrollView());
 }
 
 std::shared_ptr<ui::TableView> WTableViewController::makeTableView(const ui::Rect& frame, ui::TableViewStyle style)
 {
+    LM_ASSERT_MAIN();
     return std::make_shared<WTableView>(frame, style);
 }
 
@@ -19,6 +22,7 @@ void WTableViewController::createScrollView() { setScrollView(makeTableView(view
 
 std::shared_ptr<ui::View> WTableViewController::emptyView()
 {
+    LM_ASSERT_MAIN();
     if (m_emptyView)
         return m_emptyView;
     auto empty = std::make_shared<WTableEmptyView>();
@@ -28,6 +32,7 @@ std::shared_ptr<ui::View> WTableViewController::emptyView()
 
 void WTableViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLoad();
     auto table = tableView();
     table->setDataSource(selfAs<WTableViewController>());
@@ -39,6 +44,7 @@ void WTableViewController::viewDidLoad()
 std::shared_ptr<ui::TableViewCell> WTableViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                               const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     auto item = objectForTableView(tableView, indexPath);
     if (!item)
         item = std::make_shared<WTableViewCellItem>();
@@ -56,12 +62,14 @@ std::shared_ptr<ui::TableViewCell> WTableViewController::cellForRowAtIndexPath(u
 
 double WTableViewController::heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     auto item = objectForTableView(tableView, indexPath);
     return item ? item->_heightForTableView(tableView) : 0;
 }
 
 void WTableViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     auto keep = selfAs<WTableViewController>();
     didSelectObject(objectForTableView(tableView, indexPath), tableView, indexPath);
     tableView.deselectRowAtIndexPath(indexPath, true);
@@ -69,12 +77,14 @@ void WTableViewController::didSelectRowAtIndexPath(ui::TableView& tableView, con
 
 std::shared_ptr<WTableViewCellItem> WTableViewController::objectForTableView(ui::TableView&, const ui::IndexPath&)
 {
+    LM_ASSERT_MAIN();
     return std::make_shared<WTableViewCellItem>();
 }
 
 void WTableViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                            const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     if (!object)
         return;
     // Asked once per selection: rows that build their action log the selection there.
@@ -88,21 +98,25 @@ void WTableViewController::didSelectObject(const std::shared_ptr<WTableViewCellI
 
 std::shared_ptr<ui::View> WTableViewController::viewForHeaderInSection(ui::TableView& tableView, int section)
 {
+    LM_ASSERT_MAIN();
     return createCommonSectionView(objectForTableviewSectionHeader(tableView, section), tableView);
 }
 
 std::shared_ptr<ui::View> WTableViewController::viewForFooterInSection(ui::TableView& tableView, int section)
 {
+    LM_ASSERT_MAIN();
     return createCommonSectionView(objectForTableviewSectionFooter(tableView, section), tableView);
 }
 
 double WTableViewController::heightForHeaderInSection(ui::TableView& tableView, int section)
 {
+    LM_ASSERT_MAIN();
     return sectionHeight(objectForTableviewSectionHeader(tableView, section), tableView);
 }
 
 double WTableViewController::heightForFooterInSection(ui::TableView& tableView, int section)
 {
+    LM_ASSERT_MAIN();
     return sectionHeight(objectForTableviewSectionFooter(tableView, section), tableView);
 }
 
@@ -141,6 +155,7 @@ std::shared_ptr<ui::View> WTableViewController::createCommonSectionView(const st
 
 void WTableViewController::sectionViewDidClicked(PZtableSectionView& sectionView)
 {
+    LM_ASSERT_MAIN();
     if (auto table = tableView())
         didSelectObject(sectionView.sectionItem(), *table, std::nullopt);
 }

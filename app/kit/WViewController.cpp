@@ -1,5 +1,6 @@
 #include "app/kit/WViewController.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
@@ -51,6 +52,7 @@ void PZNavigationBarLabel_::setFrame(const ui::Rect& frame)
 
 std::shared_ptr<ui::NavigationItem> WViewController::navigationItem()
 {
+    LM_ASSERT_MAIN();
     if (!m_navigationItem) {
         m_navigationItem = std::make_shared<_PZNavigationBarItem>();
         if (const std::string t = title(); !t.empty())
@@ -61,6 +63,7 @@ std::shared_ptr<ui::NavigationItem> WViewController::navigationItem()
 
 std::shared_ptr<ui::NavigationItem> WViewController::wNavigationItem()
 {
+    LM_ASSERT_MAIN();
     if (!m_wNavigationItem) {
         m_wNavigationItem = std::make_shared<_PZNavigationBarItem>();
         if (const std::string t = title(); !t.empty())
@@ -71,17 +74,20 @@ std::shared_ptr<ui::NavigationItem> WViewController::wNavigationItem()
 
 std::string WViewController::title() const
 {
+    LM_ASSERT_MAIN();
     const std::string own = ui::ViewController::title();
     return own.empty() ? tabBarItemName().value_or("") : own;
 }
 
 std::string WViewController::logViewName() const
 {
+    LM_ASSERT_MAIN();
     return core::ClassRegistry::nameOf(*this);
 }
 
 ui::Rect WViewController::boundsUnderPZNavigationBar()
 {
+    LM_ASSERT_MAIN();
     ui::Rect frame = view()->bounds();
     frame.origin.y += pzNavigationBarHeight();
     frame.size.height -= pzNavigationBarHeight();
@@ -90,6 +96,7 @@ ui::Rect WViewController::boundsUnderPZNavigationBar()
 
 void WViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     ui::ViewController::viewDidLoad();
     // Screens lay out from the top of their view, under no bar.
     setEdgesForExtendedLayout(ui::RectEdge::None);
@@ -117,6 +124,7 @@ void WViewController::viewDidLoad()
 
 void WViewController::viewWillAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     ui::ViewController::viewWillAppear(animated);
     if (m_pzNavigationBar)
         view()->bringSubviewToFront(m_pzNavigationBar.get());
@@ -127,12 +135,14 @@ void WViewController::viewWillAppear(bool animated)
 
 void WViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     ui::ViewController::viewDidAppear(animated);
     reportPageView(logViewName());
 }
 
 void WViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::ViewController::viewDidLayoutSubviews();
     if (m_pzNavigationBar)
         m_pzNavigationBar->setFrame({{0, 0}, {view()->bounds().size.width, pzNavigationBarHeight()}});

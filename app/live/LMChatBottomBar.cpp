@@ -1,6 +1,7 @@
 #include "app/live/LMChatBottomBar.h"
 
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/ui/ContentMode.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Layer.h"
@@ -43,18 +44,21 @@ LMChatBottomBar::LMChatBottomBar(const ui::Rect& frame) : ui::View(frame)
 
 void LMChatBottomBar::forbidChat()
 {
+    LM_ASSERT_MAIN();
     m_textField->setEnabled(false);
     showPlaceholder(*m_textField, "您已被禁言");
 }
 
 void LMChatBottomBar::allowChat()
 {
+    LM_ASSERT_MAIN();
     m_textField->setEnabled(true);
     showPlaceholder(*m_textField, "参与互动");
 }
 
 void LMChatBottomBar::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const auto& b = bounds();
     m_textField->setFrame({b.origin.x + 11, b.origin.y + 7, b.width() - 22, b.height() - 14});

@@ -1,6 +1,7 @@
 #include "app/live/LMChatCellItem.h"
 
 #include "app/kit/WSLHTMLEntities.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Json.h"
 
 void QuestionItem::updateWithDictionary(const core::Json& dictionary)
@@ -22,6 +23,7 @@ void LMChatCellItem::mapFields(WMapper& m)
 
 void LMChatCellItem::updateWithDictionary(const core::Json& dictionary)
 {
+    LM_ASSERT_MAIN();
     WTableViewCellItem::updateWithDictionary(dictionary);
     const core::Json& content = core::at(core::at(dictionary, "message"), "content");
     if (content.is_null())

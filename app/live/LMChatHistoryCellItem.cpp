@@ -12,6 +12,7 @@
 #include "app/kit/WLabel.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WSLHTMLEntities.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/HTMLImport.h"
 #include "platform/ui/Image.h"
@@ -29,6 +30,7 @@ void LMChatHistoryCellItem::mapFields(WMapper& m)
 
 void LMChatHistoryCellItem::updateWithDictionary(const core::Json& dictionary)
 {
+    LM_ASSERT_MAIN();
     WTableViewCellItem::updateWithDictionary(dictionary);
     value = WSLHTMLEntities::convertHTMLtoString(value).value_or("");
     senderRole = roleText(core::at(dictionary, "senderRole"));
@@ -120,6 +122,7 @@ ui::AttributedString LMChatHistoryCellItem::render(const std::string& value, boo
 
 double LMChatHistoryCellItem::heightForTableView(ui::TableView& tableView)
 {
+    LM_ASSERT_MAIN();
     const double width = std::max(1.0, tableView.bounds().width() - 164);
     const double height = std::ceil(ui::TextLayout::measure(attributedValue, {width, 1e7}).height);
     return std::max(20.0, height + 12);

@@ -11,6 +11,7 @@
 #include "app/live/LMLivePlayback.h"
 #include "app/playback/LMMediaPlayer.h"
 #include "app/playback/LMRecordModel.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -85,6 +86,7 @@ void LMPlayerTeacherCell::layoutSubviews()
 
 void LMCourseSchedulePlayerController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     LMReplayViewController::initWithNavigatorURL(url, query);
     const core::Value& title = core::at(query, "title");
     setSubTitle(title.type() == core::Value::Type::Text ? title.text() : std::string());
@@ -98,6 +100,7 @@ void LMCourseSchedulePlayerController::initWithNavigatorURL(const std::string& u
 
 void LMCourseSchedulePlayerController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     LMReplayViewController::viewDidLoad();
     prepareView(false);
     auto teachersRow = std::make_shared<LMPlayerTeacherItem>();
@@ -109,12 +112,14 @@ void LMCourseSchedulePlayerController::viewDidLoad()
 
 void LMCourseSchedulePlayerController::fetchInfo()
 {
+    LM_ASSERT_MAIN();
     if (!closed())
         playItem();
 }
 
 void LMCourseSchedulePlayerController::playItem()
 {
+    LM_ASSERT_MAIN();
     if (!m_playingItem)
         return;
     setTitle(m_playingItem->title);
@@ -128,6 +133,7 @@ void LMCourseSchedulePlayerController::playItem()
 
 void LMCourseSchedulePlayerController::playerControl()
 {
+    LM_ASSERT_MAIN();
     auto player = playback().mediaPlayer();
     if (!player)
         return;
@@ -142,6 +148,7 @@ void LMCourseSchedulePlayerController::playerControl()
 
 void LMCourseSchedulePlayerController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)
 {
+    LM_ASSERT_MAIN();
     driver.didFinishRefreshing();
 }
 
@@ -150,6 +157,7 @@ void LMCourseSchedulePlayerController::scrollView_didTriggerLoadMore(ui::ScrollV
 void LMCourseSchedulePlayerController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                                        const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     if (auto chapter = std::dynamic_pointer_cast<LMCourseScheduleHeaderItem>(object)) {
         if (auto section = oneDItems())
             chapter->toggleIn(section->items, tableView, 0);
@@ -165,6 +173,7 @@ void LMCourseSchedulePlayerController::didSelectObject(const std::shared_ptr<WTa
 
 void LMCourseSchedulePlayerController::_dismiss()
 {
+    LM_ASSERT_MAIN();
     if (closed())
         return;
     if (m_playingItem)

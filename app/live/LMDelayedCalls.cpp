@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 
 std::shared_ptr<core::Timer> LMDelayedCalls::after(core::Seconds delay, std::function<void()> fn)
 {
+    LM_ASSERT_MAIN();
     if (m_ended)
         return nullptr;
     std::erase_if(m_timers, [](const auto& t) { return !t->isValid(); });
@@ -16,6 +18,7 @@ std::shared_ptr<core::Timer> LMDelayedCalls::after(core::Seconds delay, std::fun
 
 void LMDelayedCalls::cancelAll()
 {
+    LM_ASSERT_MAIN();
     for (auto& timer : m_timers)
         timer->invalidate();
     m_timers.clear();
@@ -23,6 +26,7 @@ void LMDelayedCalls::cancelAll()
 
 void LMDelayedCalls::end()
 {
+    LM_ASSERT_MAIN();
     cancelAll();
     m_ended = true;
 }

@@ -2,6 +2,7 @@
 
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/live/LMLiveSession.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
@@ -44,7 +45,8 @@ std::optional<LMEmojiHandler::Table> LMEmojiHandler::tableFromReply(const core::
 
 void LMEmojiHandler::setupEmoji()
 {
-    const auto weak = std::weak_ptr<LMEmojiHandler>(std::static_pointer_cast<LMEmojiHandler>(shared_from_this()));
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<LMEmojiHandler>();
     LMHTTPManager::liveManager()->send(
         "GET", "emojis", core::Json(), LMLiveSession::kRequestTimeout,
         core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {

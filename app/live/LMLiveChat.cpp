@@ -13,6 +13,7 @@
 #include "app/live/LMDelayedCalls.h"
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMNoticeChatCellItem.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Json.h"
 #include "platform/ui/TableView.h"
 
@@ -29,6 +30,7 @@ void LMLiveChat::appendNotice(const std::string& text) { append(std::make_shared
 
 void LMLiveChat::connected(bool success)
 {
+    LM_ASSERT_MAIN();
     PZLogManager::log(std::string(success ? "LiveDiscussReconnect" : "LiveDiscussFail"));
     append(success ? std::make_shared<LMChatStatusItem>(WColorWithHex(0x09BC64), "讨论区连接成功！")
                    : std::make_shared<LMChatStatusItem>(ui::Color::red(), "重连失败"));
@@ -37,6 +39,7 @@ void LMLiveChat::connected(bool success)
 
 void LMLiveChat::disconnected()
 {
+    LM_ASSERT_MAIN();
     PZLogManager::log(std::string("LiveDiscussDisconnect"));
     append(std::make_shared<LMChatStatusItem>(WColorWithHex(0x09BC64),
                                               m_disconnects == 0 ? "欢迎来到Morvane，正在连接讨论区..." : "讨论区断开连接，正在尝试重连..."));
@@ -46,6 +49,7 @@ void LMLiveChat::disconnected()
 
 void LMLiveChat::refreshOnNextTurn()
 {
+    LM_ASSERT_MAIN();
     m_calls.after(0, [this] { update(); });
 }
 
@@ -70,6 +74,7 @@ void LMLiveChat::showAll()
 
 void LMLiveChat::update()
 {
+    LM_ASSERT_MAIN();
     const bool atEnd = readerAtEnd();
     auto section = m_shown.lock();
     if (!section || section != m_list.oneDItems() || section->items.size() != m_shownCount || m_shownCount > m_rows.size()) {
@@ -90,6 +95,7 @@ void LMLiveChat::update()
 
 void LMLiveChat::forbid(bool all, const Hint& hint)
 {
+    LM_ASSERT_MAIN();
     endEditing();
     hint(all ? "课堂禁止发言" : "您正在被禁言", 1);
     m_bar->forbidChat();
@@ -98,6 +104,7 @@ void LMLiveChat::forbid(bool all, const Hint& hint)
 
 void LMLiveChat::allow(bool all, const Hint& hint)
 {
+    LM_ASSERT_MAIN();
     if (m_bar->textField()->isEnabled())
         return;
     hint(all ? "课堂开放发言" : "您已被允许发言", 1);
@@ -114,6 +121,7 @@ LMLiveChat::Rows LMLiveChat::historyRows(const std::optional<core::Json>& reply)
 
 void LMLiveChat::loadHistory(bool refresh, WPRLMWrapper*)
 {
+    LM_ASSERT_MAIN();
     core::Json parameters{{"courseId", m_session.courseID()},
                           {"lessonId", m_session.lessonID()},
                           {"start", refresh ? 0u : m_historyCount},
@@ -133,6 +141,7 @@ void LMLiveChat::loadHistory(bool refresh, WPRLMWrapper*)
 
 void LMLiveChat::acceptPage(const Rows& rows, bool refresh, WPRLMWrapper* driver)
 {
+    LM_ASSERT_MAIN();
     if (refresh) {
         m_rows.assign(rows.begin(), rows.end());
         m_historyCount = unsigned(rows.size());
@@ -150,6 +159,7 @@ void LMLiveChat::acceptPage(const Rows& rows, bool refresh, WPRLMWrapper* driver
 
 bool LMLiveChat::textFieldShouldReturn(ui::TextField& textField)
 {
+    LM_ASSERT_MAIN();
     const std::string text = textField.text();
     if (text.empty())
         return false;

@@ -77,6 +77,7 @@ LMLivePlayback::~LMLivePlayback()
 
 void LMLivePlayback::stop()
 {
+    LM_ASSERT_MAIN();
     if (m_player)
         m_player->stop();
 }
@@ -148,6 +149,7 @@ void LMLivePlayback::play(const std::string& address)
 
 void LMLivePlayback::drop(bool replacing)
 {
+    LM_ASSERT_MAIN();
     m_playerLifetime.clear();
     if (!m_player)
         return;
@@ -263,6 +265,7 @@ void LMLivePlayback::checkResumeBar()
 
 void LMLivePlayback::seekTo(float seconds)
 {
+    LM_ASSERT_MAIN();
     auto counter = LMPlayBackTimeManager::manager();
     if (!counter->isPlaying())
         return;
@@ -287,6 +290,7 @@ void LMLivePlayback::setRate(float rate)
 
 void LMLivePlayback::toggle()
 {
+    LM_ASSERT_MAIN();
     if (!m_player)
         return;
     if (m_player->playbackState() == media::PlaybackState::Playing)
@@ -297,6 +301,7 @@ void LMLivePlayback::toggle()
 
 void LMLivePlayback::pause()
 {
+    LM_ASSERT_MAIN();
     LMPlayBackTimeManager::manager()->pause();
     if (m_player)
         m_player->pause();
@@ -304,6 +309,7 @@ void LMLivePlayback::pause()
 
 void LMLivePlayback::resume(bool counterAlways)
 {
+    LM_ASSERT_MAIN();
     if (!m_player)
         return;
     m_player->play();
@@ -314,6 +320,7 @@ void LMLivePlayback::resume(bool counterAlways)
 
 void LMLivePlayback::away(bool onlyWhilePlaying)
 {
+    LM_ASSERT_MAIN();
     if (onlyWhilePlaying && !(m_player && m_player->isPlaying()))
         return;
     m_needGoOn = true;
@@ -322,6 +329,7 @@ void LMLivePlayback::away(bool onlyWhilePlaying)
 
 void LMLivePlayback::back()
 {
+    LM_ASSERT_MAIN();
     if (!m_needGoOn)
         return;
     m_needGoOn = false;
@@ -330,6 +338,7 @@ void LMLivePlayback::back()
 
 void LMLivePlayback::layout()
 {
+    LM_ASSERT_MAIN();
     if (m_player && m_player->view())
         m_player->view()->setFrame(m_overlay.playerView()->bounds());
     if (m_panImageView)

@@ -32,6 +32,7 @@ LMLiveSession::~LMLiveSession() = default;
 
 void LMLiveSession::setIds(std::string courseID, std::string lesson, std::string subLesson)
 {
+    LM_ASSERT_MAIN();
     m_courseID = std::move(courseID);
     m_lesson = std::move(lesson);
     m_subLesson = std::move(subLesson);
@@ -39,6 +40,7 @@ void LMLiveSession::setIds(std::string courseID, std::string lesson, std::string
 
 core::Json LMLiveSession::commonFields() const
 {
+    LM_ASSERT_MAIN();
     return core::Json{{"courseId", m_courseID},
                       {"lessonId", lessonID()},
                       {"isTest", 0},
@@ -50,6 +52,7 @@ core::Json LMLiveSession::commonFields() const
 std::shared_ptr<net::HttpOperation> LMLiveSession::request(const std::string& method, const std::string& path, core::Json parameters,
                                                            bool withLiveFields, net::Completion completion)
 {
+    LM_ASSERT_MAIN();
     if (!parameters.is_object())
         parameters = core::Json::object();
     if (withLiveFields) {
@@ -73,6 +76,7 @@ std::string LMLiveSession::md5(const std::string& text)
 
 std::string LMLiveSession::entrySign()
 {
+    LM_ASSERT_MAIN();
     const std::string sign = md5(WUser::sharedInstance()->userID() + m_courseID + std::to_string(core::now()));
     core::UserDefaults::standard().setObject(sign, kSignKey);
     return sign;
@@ -101,6 +105,7 @@ void LMLiveSession::enter(Entered entered, std::function<void()> failed)
 
 bool LMLiveSession::startAttendance()
 {
+    LM_ASSERT_MAIN();
     if (m_attending)
         return false;
     m_attending = true;
@@ -132,6 +137,7 @@ void LMLiveSession::didHeartbeat(const std::optional<core::Json>& reply, const s
 
 void LMLiveSession::stopPlay(const std::string& sign)
 {
+    LM_ASSERT_MAIN();
     if (!isOwnSign(sign))
         eject("已在其他端登录观看直播");
 }

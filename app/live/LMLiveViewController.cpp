@@ -79,7 +79,7 @@ void LMLiveViewController::makeParts()
 {
     if (m_session)
         return;
-    const auto owner = std::weak_ptr<void>(selfAs<LMLiveViewController>());
+    const std::weak_ptr<void> owner = weakSelf<LMLiveViewController>();
     m_calls = std::make_unique<LMDelayedCalls>(owner);
     m_session = std::make_unique<LMLiveSession>(owner, *m_calls);
     m_session->setEject([this](const std::string& hint) { eject(hint); });
@@ -99,6 +99,7 @@ void LMLiveViewController::initWithNavigatorURL(const std::string&, const core::
 
 bool LMLiveViewController::initWithPatternArguments(const std::vector<std::string>& selectors, const std::vector<std::string>& arguments)
 {
+    LM_ASSERT_MAIN();
     const std::vector<std::string> expected = {"initWithCourseID:", "lesson:", "subLesson:"};
     if (selectors != expected || arguments.size() != 3)
         return false;
@@ -108,6 +109,7 @@ bool LMLiveViewController::initWithPatternArguments(const std::vector<std::strin
 
 void LMLiveViewController::initWithCourseID(const std::string& courseID, const std::string& lesson, const std::string& subLesson)
 {
+    LM_ASSERT_MAIN();
     makeParts();
     m_session->setIds(courseID, lesson, subLesson);
 }
@@ -117,6 +119,7 @@ bool LMLiveViewController::enablePullToRefresh() const { return m_session && m_s
 std::shared_ptr<net::HttpOperation> LMLiveViewController::liveRequest(const std::string& method, const std::string& path, core::Json parameters,
                                                                       bool withLiveFields, net::Completion completion)
 {
+    LM_ASSERT_MAIN();
     return m_session->request(method, path, std::move(parameters), withLiveFields, std::move(completion));
 }
 
@@ -124,9 +127,10 @@ std::shared_ptr<net::HttpOperation> LMLiveViewController::liveRequest(const std:
 
 void LMLiveViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     makeParts();
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
 
     m_contentView = std::make_shared<ui::View>(view()->bounds());
     m_contentView->setBackgroundColor(ui::Color::clear());
@@ -158,8 +162,8 @@ void LMLiveViewController::viewDidLoad()
 
 void LMLiveViewController::makeViewParts()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
-    const auto owner = std::weak_ptr<void>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
+    const std::weak_ptr<void> owner = weakSelf<LMLiveViewController>();
     LMPlayerOverlay::Actions actions;
     actions.leave = [this] { _dismiss(); };
     actions.reload = [this] { fetchInfo(); };
@@ -189,7 +193,7 @@ void LMLiveViewController::makeViewParts()
 
 void LMLiveViewController::makeNavigationButtons()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     m_optimizeNetworkBtn = ui::Button::make(ui::ButtonType::Custom);
     m_optimizeNetworkBtn->setTitle("优化网络", ui::ControlState::Normal);
     m_optimizeNetworkBtn->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
@@ -205,6 +209,7 @@ void LMLiveViewController::makeNavigationButtons()
 
 void LMLiveViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     if (!m_contentView)
         return;
@@ -256,12 +261,14 @@ ui::Rect LMLiveViewController::questionFrame() const
 
 void LMLiveViewController::touchDownAction()
 {
+    LM_ASSERT_MAIN();
     m_overlay->setHideTopBar(!m_overlay->hideTopBar());
     m_chat->endEditing();
 }
 
 void LMLiveViewController::keyboardWillShow(const core::Notification& notification)
 {
+    LM_ASSERT_MAIN();
     auto table = tableView();
     const bool atEnd = table->contentOffset().y + table->bounds().height() > table->contentSize().height - 15;
     const auto end = core::at(notification.userInfo, ui::KeyboardFrameEndUserInfoKey).object<ui::Rect>();
@@ -275,6 +282,7 @@ void LMLiveViewController::keyboardWillShow(const core::Notification& notificati
 
 void LMLiveViewController::keyboardWillHide(const core::Notification&)
 {
+    LM_ASSERT_MAIN();
     m_keyboardHeight = 0;
     m_overlay->setKeyboardHeight(0);
     view()->setNeedsLayout();
@@ -283,8 +291,9 @@ void LMLiveViewController::keyboardWillHide(const core::Notification&)
 
 void LMLiveViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidAppear(animated);
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     m_playback->back();
     auto& center = core::NotificationCenter::defaultCenter();
     if (m_keyboardLifetime.size() == 0) {
@@ -298,7 +307,7 @@ void LMLiveViewController::viewDidAppear(bool animated)
 
 void LMLiveViewController::observeAppearance()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     auto& center = core::NotificationCenter::defaultCenter();
     m_appearanceLifetime.clear();
     m_appearanceLifetime += center.addObserver(ui::ApplicationDidBecomeActiveNotification, nullptr,
@@ -309,6 +318,7 @@ void LMLiveViewController::observeAppearance()
 
 void LMLiveViewController::viewDidDisappear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidDisappear(animated);
     m_playback->away(true);
     if (m_overlay->rotated())
@@ -362,6 +372,7 @@ void LMLiveViewController::entered(const std::shared_ptr<LMValidateResponseItem>
 
 void LMLiveViewController::prepareView(bool live)
 {
+    LM_ASSERT_MAIN();
     setupPullToRefreshAndLoadMore();
     m_overlay->setLive(live);
     wNavigationItem()->setRightBarButtonItems({std::make_shared<ui::BarButtonItem>(m_optimizeNetworkBtn)});
@@ -379,7 +390,7 @@ void LMLiveViewController::prepareView(bool live)
 
 void LMLiveViewController::subscribePushChannel()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    const auto weak = weakSelf<LMLiveViewController>();
     auto push = PZPushClient::sharedInstance();
     m_pushLifetime += push->messageSignal().subscribe(core::guarded(weak, [this](const core::Json& elements) { didReceiveMessage(elements); }));
     m_pushLifetime += push->disconnectSignal().subscribe(
@@ -397,6 +408,7 @@ void LMLiveViewController::eject(const std::string& hint)
 
 void LMLiveViewController::dismiss()
 {
+    LM_ASSERT_MAIN();
     PZLogManager::log(std::string(m_session->eventName("LiveQuitBtn", "RecordQuitBtn")));
     if (m_overlay->rotated()) {
         m_overlay->setRotated(false);
@@ -463,12 +475,14 @@ void LMLiveViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMW
 
 void LMLiveViewController::scrollViewWillBeginDragging(ui::ScrollView&)
 {
+    LM_ASSERT_MAIN();
     if (m_chat)
         m_chat->endEditing();
 }
 
 void LMLiveViewController::didReceiveMessage(const core::Json& elements)
 {
+    LM_ASSERT_MAIN();
     auto items = WObject::arrayWithDicionaryArray<LMChatCellItem>(elements);
     if (!items)
         return;
@@ -479,6 +493,7 @@ void LMLiveViewController::didReceiveMessage(const core::Json& elements)
 
 void LMLiveViewController::handleMsgType(const std::shared_ptr<LMChatCellItem>& item)
 {
+    LM_ASSERT_MAIN();
     // Only the platform and the class's teachers steer the screen; a control type from anyone
     // else is just a line of chat.
     if (!isControlType(item->type) || !item->isFromClassStaff()) {
@@ -560,8 +575,9 @@ void LMLiveViewController::didDisConnect() { m_chat->disconnected(); }
 
 const std::shared_ptr<LMLiveSectionCell>& LMLiveViewController::sectionItemCell()
 {
+    LM_ASSERT_MAIN();
     if (!m_sectionItemCell) {
-        const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+        const auto weak = weakSelf<LMLiveViewController>();
         m_sectionItem = std::make_shared<LMLiveSectionItem>();
         m_sectionItem->setDidSelectIndex(core::guarded(weak, [this](int index) { selectedIndex(index); }));
         m_sectionItemCell = std::make_shared<LMLiveSectionCell>();
@@ -572,6 +588,7 @@ const std::shared_ptr<LMLiveSectionCell>& LMLiveViewController::sectionItemCell(
 
 const std::shared_ptr<LMNoticeListViewController>& LMLiveViewController::noticeViewController()
 {
+    LM_ASSERT_MAIN();
     if (!m_noticeViewController) {
         m_noticeViewController = std::make_shared<LMNoticeListViewController>();
         m_noticeViewController->initWithCourseId(m_session->courseID(), m_session->lesson(), m_session->subLesson());
@@ -590,6 +607,7 @@ const std::shared_ptr<LMNoticeListViewController>& LMLiveViewController::noticeV
 
 void LMLiveViewController::selectedIndex(int index)
 {
+    LM_ASSERT_MAIN();
     auto list = noticeViewController()->view();
     if (index == 1) {
         list->setFrame(tableView()->frame());
@@ -619,7 +637,8 @@ void LMLiveViewController::networkReachability() { m_overlay->startNetworkReacti
 
 void LMLiveViewController::optimizeNetwork()
 {
-    const auto weak = std::weak_ptr<LMLiveViewController>(selfAs<LMLiveViewController>());
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<LMLiveViewController>();
     OptimizeComplete complete = core::guarded(weak, [this](bool, std::optional<std::vector<std::string>> addresses,
                                                            std::shared_ptr<ui::ViewController> screen) { optimized(addresses, screen); });
     URLAction::openWithQuery("lm://optimize_network", {{"isLive", m_session->live()}, {"complete", complete}});
@@ -647,6 +666,7 @@ void LMLiveViewController::optimized(const std::optional<std::vector<std::string
 
 void LMLiveViewController::downloadAction()
 {
+    LM_ASSERT_MAIN();
     PZLogManager::log(std::string("LiveDownloadBtn"));
     if (!m_recordInfo) {
         showHint("暂不提供下载", 1);

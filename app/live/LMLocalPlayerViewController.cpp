@@ -6,6 +6,7 @@
 #include "app/live/LMLiveChat.h"
 #include "app/live/LMLivePlayback.h"
 #include "app/playback/LMFileManager.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Json.h"
 #include "platform/ui/NavigationItem.h"
@@ -31,6 +32,7 @@ std::optional<std::filesystem::path> LMLocalPlayerViewController::fileInside(con
 
 void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     LMReplayViewController::initWithNavigatorURL(url, query);
     // A path from elsewhere than the download folder is not played.
     const auto path = RouteQuery::text(query, "path");
@@ -42,6 +44,7 @@ void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, c
 
 void LMLocalPlayerViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     LMReplayViewController::viewDidLoad();
     setupPullToRefreshAndLoadMore();
     if (prlmWrapper())
@@ -50,6 +53,7 @@ void LMLocalPlayerViewController::viewDidLoad()
 
 void LMLocalPlayerViewController::fetchInfo()
 {
+    LM_ASSERT_MAIN();
     setTitle(inTitle());
     wNavigationItem()->setTitle(inTitle());
     if (m_localVideoPath.empty()) {
@@ -62,6 +66,7 @@ void LMLocalPlayerViewController::fetchInfo()
 
 std::string LMLocalPlayerViewController::urlWithString(const std::string&)
 {
+    LM_ASSERT_MAIN();
     // The player takes a file by its plain path.
     return m_localVideoPath;
 }

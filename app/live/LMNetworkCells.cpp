@@ -133,7 +133,7 @@ void LMNetworkBtnCell::makeButtons(const std::vector<std::string>& titles)
     for (const auto& title : titles) {
         auto button = std::make_shared<NetworkBtn>();
         button->setTitle(title, ui::ControlState::Normal);
-        const std::weak_ptr<LMNetworkBtnCell> weak = std::static_pointer_cast<LMNetworkBtnCell>(shared_from_this());
+        const auto weak = weakSelf<LMNetworkBtnCell>();
         button->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control& control) {
             if (auto cell = weak.lock())
                 cell->btnSelect(static_cast<NetworkBtn&>(control));

@@ -9,6 +9,7 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WSLHTMLEntities.h"
 #include "app/live/LMChatHistoryCellItem.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/core/DateFormatter.h"
@@ -29,6 +30,7 @@ void LMNoticeListItem::mapFields(WMapper& m)
 
 void LMNoticeListItem::updateWithDictionary(const core::Json& dictionary)
 {
+    LM_ASSERT_MAIN();
     WTableViewCellItem::updateWithDictionary(dictionary);
     // Read leniently here too: a field of an unexpected type must not cost the notice its text.
     sendTime = core::asDouble(core::at(dictionary, "sendTime"));
@@ -45,6 +47,7 @@ std::string LMNoticeListItem::sendTimeText(double milliseconds)
 
 double LMNoticeListItem::heightForTableView(ui::TableView& tableView)
 {
+    LM_ASSERT_MAIN();
     const double width = std::max(1.0, tableView.bounds().width() - 30);
     cellHeight = std::ceil(ui::TextLayout::measure(aStr, {width, 1e7}).height) + 50;
     return cellHeight <= kFoldedHeight || isOpen ? cellHeight : kFoldedHeight;

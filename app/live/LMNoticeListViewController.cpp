@@ -6,6 +6,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WTableSection.h"
 #include "app/live/LMNoticeListItem.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -23,6 +24,7 @@ bool sameNotice(const LMNoticeListItem& a, const LMNoticeListItem& b) { return a
 void LMNoticeListViewController::initWithCourseId(const std::string& courseId, const std::string& lessonId,
                                                   const std::string& subLessonId)
 {
+    LM_ASSERT_MAIN();
     m_networkManager = LMHTTPManager::liveManager();
     m_courseId = courseId;
     m_lessonId = lessonId;
@@ -32,6 +34,7 @@ void LMNoticeListViewController::initWithCourseId(const std::string& courseId, c
 
 const LMNoticeListViewController::Comparator& LMNoticeListViewController::cmpt()
 {
+    LM_ASSERT_MAIN();
     if (!m_cmpt)
         m_cmpt = [](const LMNoticeListItem& a, const LMNoticeListItem& b) { return a.sendTime > b.sendTime; };
     return m_cmpt;
@@ -39,6 +42,7 @@ const LMNoticeListViewController::Comparator& LMNoticeListViewController::cmpt()
 
 void LMNoticeListViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -46,7 +50,7 @@ void LMNoticeListViewController::viewDidLoad()
 
 void LMNoticeListViewController::loadNotices()
 {
-    const auto weak = std::weak_ptr<LMNoticeListViewController>(selfAs<LMNoticeListViewController>());
+    const auto weak = weakSelf<LMNoticeListViewController>();
     core::Json parameters{{"courseId", m_courseId}, {"lessonId", m_lessonId + "-" + m_subLessonId}};
     m_networkManager->send("GET", "allNotice", parameters, kNoticeTimeout,
                            core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply,
@@ -83,6 +87,7 @@ void LMNoticeListViewController::show(std::vector<std::shared_ptr<LMNoticeListIt
 
 bool LMNoticeListViewController::addNewNotice(const std::shared_ptr<LMNoticeListItem>& notice)
 {
+    LM_ASSERT_MAIN();
     if (!notice)
         return false;
     Items rows = oneDItems() ? oneDItems()->items : Items();
@@ -103,6 +108,7 @@ bool LMNoticeListViewController::addNewNotice(const std::shared_ptr<LMNoticeList
 
 void LMNoticeListViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
+    LM_ASSERT_MAIN();
     auto notice = object.object<LMNoticeListItem>();
     auto section = oneDItems();
     if (!notice || !section)

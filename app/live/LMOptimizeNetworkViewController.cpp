@@ -6,6 +6,7 @@
 #include "app/kit/WTableSection.h"
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMNetworkCells.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -37,12 +38,14 @@ LMOptimizeNetworkViewController::LMOptimizeNetworkViewController() { setTitle("�
 
 void LMOptimizeNetworkViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_complete = core::at(query, "complete").callback<void(bool, std::optional<std::vector<std::string>>, std::shared_ptr<ui::ViewController>)>();
     m_isLive = core::at(query, "isLive").boolValue();
 }
 
 void LMOptimizeNetworkViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     m_commitButton = ui::Button::make(ui::ButtonType::Custom);
@@ -50,13 +53,14 @@ void LMOptimizeNetworkViewController::viewDidLoad()
     m_commitButton->titleLabel()->setFont(WSystemFont(16));
     m_commitButton->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
     m_commitButton->sizeToFit();
-    const auto weak = std::weak_ptr<LMOptimizeNetworkViewController>(selfAs<LMOptimizeNetworkViewController>());
+    const auto weak = weakSelf<LMOptimizeNetworkViewController>();
     m_commitButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { commitAction(); }));
     navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(m_commitButton));
 }
 
 void LMOptimizeNetworkViewController::viewDidAppear(bool animated)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidAppear(animated);
     m_mobileTitleItem = std::make_shared<LMNetworkTitleCellItem>();
     m_mobileTitleItem->title.set("选择您当前的运营商");
@@ -96,6 +100,7 @@ void LMOptimizeNetworkViewController::loadCarriers()
 void LMOptimizeNetworkViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                                                       const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     if (object && object == m_mobileTitleItem)
         tapCarrierTitle(tableView);
     else if (object && object == m_districtTitleItem)
@@ -104,6 +109,7 @@ void LMOptimizeNetworkViewController::didSelectObject(const std::shared_ptr<WTab
 
 void LMOptimizeNetworkViewController::handleActionForCell(WTableViewCell&, const core::Value& object, const std::string&)
 {
+    LM_ASSERT_MAIN();
     // A carrier chosen moves on to the regions at once.
     if (object.object<WTableViewCellItem>() == std::static_pointer_cast<WTableViewCellItem>(m_mobileBtnItem))
         tapRegionTitle(*tableView());
@@ -172,6 +178,7 @@ void LMOptimizeNetworkViewController::tapRegionTitle(ui::TableView&)
 
 void LMOptimizeNetworkViewController::commitAction()
 {
+    LM_ASSERT_MAIN();
     const std::string region = m_districtTitleItem ? m_districtTitleItem->selectedBtn.get() : std::string();
     const std::string carrier = m_mobileTitleItem ? m_mobileTitleItem->selectedBtn.get() : std::string();
     showLoading(std::nullopt);

@@ -10,6 +10,7 @@
 #include "app/playback/LMPlayerHistoryView.h"
 #include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/LMPlayerToolSideView.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/MediaTypes.h"
@@ -48,6 +49,7 @@ const char* LMPlayerOverlay::eventName(const char* liveName, const char* recordN
 
 const std::shared_ptr<LMLiveLoadingView>& LMPlayerOverlay::loadingView()
 {
+    LM_ASSERT_MAIN();
     if (!m_loadingView) {
         m_loadingView = std::make_shared<LMLiveLoadingView>(m_playerView->bounds());
         m_loadingView->bgView()->setImage(ui::Image::named(m_rotated ? "loading_bg_h" : "loading_bg_v"));
@@ -64,6 +66,7 @@ const std::shared_ptr<LMLiveLoadingView>& LMPlayerOverlay::loadingView()
 
 void LMPlayerOverlay::showHistoryView(std::shared_ptr<LMPlayerHistoryView> bar)
 {
+    LM_ASSERT_MAIN();
     m_historyView = std::move(bar);
     m_playerView->addSubview(m_historyView);
     layout();
@@ -71,6 +74,7 @@ void LMPlayerOverlay::showHistoryView(std::shared_ptr<LMPlayerHistoryView> bar)
 
 void LMPlayerOverlay::setLive(bool live)
 {
+    LM_ASSERT_MAIN();
     m_live = live;
     m_bottomBar->setIsLive(live);
     m_sideView->setHidden(live);
@@ -78,6 +82,7 @@ void LMPlayerOverlay::setLive(bool live)
 
 void LMPlayerOverlay::layout()
 {
+    LM_ASSERT_MAIN();
     const double W = m_content->bounds().width();
     const ui::Rect player = m_rotated ? m_content->bounds() : ui::Rect{0, 20, W, W * 9 / 16};
     m_playerView->setFrame(player);
@@ -92,6 +97,7 @@ void LMPlayerOverlay::layout()
 
 void LMPlayerOverlay::placeContent()
 {
+    LM_ASSERT_MAIN();
     auto root = m_root.lock();
     if (!root)
         return;
@@ -103,6 +109,7 @@ void LMPlayerOverlay::placeContent()
 
 void LMPlayerOverlay::setRotated(bool rotated)
 {
+    LM_ASSERT_MAIN();
     if (rotated == m_rotated)
         return;
     m_rotated = rotated;
@@ -124,6 +131,7 @@ void LMPlayerOverlay::setRotated(bool rotated)
 
 void LMPlayerOverlay::setHideTopBar(bool hide)
 {
+    LM_ASSERT_MAIN();
     if (hide == m_hideTopBar)
         return;
     m_hideTopBar = hide;
@@ -158,6 +166,7 @@ void LMPlayerOverlay::setHideTopBar(bool hide)
 
 void LMPlayerOverlay::restartAutoHide()
 {
+    LM_ASSERT_MAIN();
     if (m_autoHideTimer)
         m_autoHideTimer->invalidate();
     m_autoHideTimer = m_calls.after(kAutoHideDelay, [this] { setHideTopBar(true); });
@@ -166,6 +175,7 @@ void LMPlayerOverlay::restartAutoHide()
 void LMPlayerOverlay::showAlert(const std::string& title, const std::string& content, const std::string& left,
                                 std::function<void()> leftBlock, const std::string& right, std::function<void()> rightBlock)
 {
+    LM_ASSERT_MAIN();
     m_alertView->setTitle(title);
     m_alertView->setContent(content);
     m_alertView->setTitle1(left);
@@ -177,6 +187,7 @@ void LMPlayerOverlay::showAlert(const std::string& title, const std::string& con
 
 void LMPlayerOverlay::showLoadFailure()
 {
+    LM_ASSERT_MAIN();
     PZLogManager::log(std::string(eventName("LiveNoNetworkBox", "RecordNoNetworkBox")));
     m_actions.pause();
     showAlert("数据加载失败", "重新加载数据?", "退出", [this] { m_actions.leave(); }, "重新加载", [this] {
@@ -192,6 +203,7 @@ void LMPlayerOverlay::setKeyboardHeight(double height) { m_alertView->setKeyboar
 
 void LMPlayerOverlay::startNetworkReactions()
 {
+    LM_ASSERT_MAIN();
     m_networkLifetime += net::Reachability::shared().statusSignal().subscribe(core::guarded(m_owner, [this](net::ReachabilityStatus status) {
         m_networkStatus = int(status);
         reactToNetwork();
@@ -202,6 +214,7 @@ void LMPlayerOverlay::endNetworkReactions() { m_networkLifetime.clear(); }
 
 void LMPlayerOverlay::setPlaybackState(int state, bool react)
 {
+    LM_ASSERT_MAIN();
     m_playbackState = state;
     if (react)
         reactToNetwork();

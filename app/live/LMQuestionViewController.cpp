@@ -9,6 +9,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
 #include "app/live/LMChatCellItem.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/core/Guard.h"
@@ -167,6 +168,7 @@ void PercentLine::layoutSubviews()
 
 void LMQuestionViewController::initWithQuestion(const std::shared_ptr<QuestionItem>& question)
 {
+    LM_ASSERT_MAIN();
     m_isSubmit = false;
     m_question = question ? question : std::make_shared<QuestionItem>();
     m_networkManager = LMHTTPManager::liveManager();
@@ -174,8 +176,9 @@ void LMQuestionViewController::initWithQuestion(const std::shared_ptr<QuestionIt
 
 void LMQuestionViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<LMQuestionViewController>(selfAs<LMQuestionViewController>());
+    const auto weak = weakSelf<LMQuestionViewController>();
     view()->setBackgroundColor(ui::Color::white());
 
     m_tipLabel = LabelHelper::labelWithFontSize<WLabel>(16, kGreen);
@@ -312,6 +315,7 @@ std::shared_ptr<AnswerView> LMQuestionViewController::optionNumbered(int number)
 
 void LMQuestionViewController::tapAction(AnswerView& option)
 {
+    LM_ASSERT_MAIN();
     if (status.get() != 1 || m_submitting)
         return;
     m_submitButton->setEnabled(true);
@@ -324,11 +328,12 @@ void LMQuestionViewController::tapAction(AnswerView& option)
 
 void LMQuestionViewController::submitAction()
 {
+    LM_ASSERT_MAIN();
     if (!m_answerView || m_submitting)
         return;
     m_submitting = true;
     m_submitButton->setEnabled(false);
-    const auto weak = std::weak_ptr<LMQuestionViewController>(selfAs<LMQuestionViewController>());
+    const auto weak = weakSelf<LMQuestionViewController>();
     core::Json parameters{{"questionId", m_questionId}, {"answer", m_answerView->tag()}};
     m_networkManager->send("POST", "submitAnswer", parameters, kSubmitTimeout,
                            core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply,
@@ -355,6 +360,7 @@ void LMQuestionViewController::didSubmit(bool ok)
 
 void LMQuestionViewController::checkAction()
 {
+    LM_ASSERT_MAIN();
     status = 3;
     m_stopView->setHidden(true);
     const int answer = correctAnswer();
@@ -377,6 +383,7 @@ void LMQuestionViewController::checkAction()
 
 void LMQuestionViewController::stopQuestion()
 {
+    LM_ASSERT_MAIN();
     m_stopView->setHidden(false);
     if (correctAnswer() != 0) {
         m_stopLabel->setText(m_isSubmit ? "答题结束，答案已公布！" : "答题结束，看看其他同学的答案吧!");
@@ -391,12 +398,14 @@ void LMQuestionViewController::stopQuestion()
 
 void LMQuestionViewController::removeQuestion()
 {
+    LM_ASSERT_MAIN();
     // The panel is embedded, neither pushed nor presented: leaving is taking its view away.
     view()->removeFromSuperview();
 }
 
 void LMQuestionViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (!m_bottomBar)
         return;

@@ -3,6 +3,7 @@
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/WUser.h"
 #include "app/live/LMLiveSession.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "platform/core/Json.h"
@@ -48,6 +49,7 @@ std::shared_ptr<PZLiveRequest> PZLiveRequest::liveManager()
 
 const std::string& PZLiveRequest::macaddress()
 {
+    LM_ASSERT_MAIN();
     if (m_macaddress.empty())
         m_macaddress = PZUtils::deviceIdentifier();
     return m_macaddress;
@@ -55,6 +57,7 @@ const std::string& PZLiveRequest::macaddress()
 
 core::Json PZLiveRequest::commonParam()
 {
+    LM_ASSERT_MAIN();
     const std::string version = appVersion();
     const std::string id = macaddress();
     return core::Json{{"client", "iphone"}, {"keyfrom", "course." + version + ".ios"}, {"imei", id},
@@ -63,6 +66,7 @@ core::Json PZLiveRequest::commonParam()
 
 std::shared_ptr<net::HttpOperation> PZLiveRequest::GET(const std::string& path, const core::Json& parameters, net::Completion complete)
 {
+    LM_ASSERT_MAIN();
     core::Json sent = parameters;
     if (parameters.is_object()) {
         const core::Json common = commonParam();

@@ -8,6 +8,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/live/PZLiveManager.h"
 #include "app/playback/PZMediaPlayerView.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 
 namespace {
@@ -24,6 +25,7 @@ PZLiveViewController::PZLiveViewController() { setTitle("直播间"); }
 
 void PZLiveViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_courseID = queryText(query, "courseId");
     m_lesson = queryText(query, "lessonId");
     m_subLesson = queryText(query, "subLessonId");
@@ -31,6 +33,7 @@ void PZLiveViewController::initWithNavigatorURL(const std::string&, const core::
 
 const std::shared_ptr<PZMediaPlayerView>& PZLiveViewController::mediaPlayerView()
 {
+    LM_ASSERT_MAIN();
     if (!m_mediaPlayerView) {
         m_mediaPlayerView = PZMediaPlayerView::create();
         m_mediaPlayerView->setIsRotated(false);
@@ -40,8 +43,9 @@ const std::shared_ptr<PZMediaPlayerView>& PZLiveViewController::mediaPlayerView(
 
 void PZLiveViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    const auto weak = weakSelf<PZLiveViewController>();
     view()->setBackgroundColor(WColorWithGray(240));
     m_contentView = std::make_shared<ui::View>(view()->bounds());
     m_contentView->setBackgroundColor(ui::Color::clear());
@@ -60,7 +64,7 @@ void PZLiveViewController::viewDidLoad()
 void PZLiveViewController::setRotated(bool rotated)
 {
     m_isRotated = rotated;
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    const auto weak = weakSelf<PZLiveViewController>();
     ui::View::animate(0.5, core::guarded(weak, [this] {
         m_contentView->setTransform(m_isRotated ? ui::AffineTransform::rotation(M_PI_2) : ui::AffineTransform::identity());
         placeContent();
@@ -79,6 +83,7 @@ void PZLiveViewController::placeContent()
 
 void PZLiveViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (!m_contentView)
         return;
@@ -96,7 +101,8 @@ void PZLiveViewController::viewDidLayoutSubviews()
 
 void PZLiveViewController::validateAndEntry()
 {
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<PZLiveViewController>();
     PZLiveManager::sharedInstance()->validateRoom(
         m_courseID, m_lesson, m_subLesson,
         core::guarded(weak, [this, weak](bool live, const auto&, const std::optional<std::string>& record, const std::optional<std::string>& error) {
@@ -139,7 +145,8 @@ std::shared_ptr<PZAlertView> PZLiveViewController::showAlert(const std::string& 
 
 void PZLiveViewController::alertFailedWithMsg(const std::string& message)
 {
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<PZLiveViewController>();
     PZLogManager::log(std::string(m_isLive ? "LiveNoNetworkBox" : "RecordNoNetworkBox"));
     showAlert("错误提示", message, "取消", {}, "重试", core::guarded(weak, [this] {
                   PZLogManager::log(std::string(m_isLive ? "LiveNoNetworkConfirmBtn" : "RecordNoNetworkConfirmBtn"));
@@ -149,7 +156,8 @@ void PZLiveViewController::alertFailedWithMsg(const std::string& message)
 
 void PZLiveViewController::quitAlert()
 {
-    const auto weak = std::weak_ptr<PZLiveViewController>(selfAs<PZLiveViewController>());
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<PZLiveViewController>();
     showAlert("确认退出", "确定要退出直播间？", "取消", core::guarded(weak, [this] { mediaPlayerView()->resume(); }), "确定",
               core::guarded(weak, [this] {
                   PZLiveManager::sharedInstance()->leaveRoom(m_courseID, m_lesson, m_subLesson);
@@ -159,6 +167,7 @@ void PZLiveViewController::quitAlert()
 
 void PZLiveViewController::dismiss()
 {
+    LM_ASSERT_MAIN();
     mediaPlayerView()->pause();
     quitAlert();
 }

@@ -4,6 +4,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/messages/WNavigator+RemoteNotification.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/ui/HTMLImport.h"
@@ -20,6 +21,7 @@ void LMMsgCellItem::mapFields(WMapper& map)
 
 void LMMsgCellItem::updateWithDictionary(const core::Json& dictionary)
 {
+    LM_ASSERT_MAIN();
     msgId = core::asText(core::at(dictionary, "id"));
     attributedContent = ui::HTMLImport::attributedString("<meta charset=\"UTF-8\">" + content);
     // One face for the whole card; links keep their colour, the rest is black.
@@ -33,11 +35,13 @@ void LMMsgCellItem::updateWithDictionary(const core::Json& dictionary)
 
 double LMMsgCellItem::heightForTableView(ui::TableView& tableView)
 {
+    LM_ASSERT_MAIN();
     return WLabelHeightOfAttributedString(attributedContent, tableView.bounds().width() - 36) + 105;
 }
 
 std::string LMMsgCellItem::sendTimeText() const
 {
+    LM_ASSERT_MAIN();
     return core::DateFormatter("yyyy-MM-dd HH:mm").stringFromDate(sendTime / 1000);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/kit/WHelpers.h"
 #include "app/Classes/Rows/LMNoMsgCellItem.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"
@@ -24,6 +25,7 @@ LMMsgCenterViewController::LMMsgCenterViewController()
 
 void LMMsgCenterViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
@@ -33,13 +35,15 @@ void LMMsgCenterViewController::viewDidLoad()
 
 void LMMsgCenterViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }
 
 void LMMsgCenterViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper& driver)
 {
-    const auto weak = std::weak_ptr<LMMsgCenterViewController>(selfAs<LMMsgCenterViewController>());
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<LMMsgCenterViewController>();
     m_manager->GET("msg.json", {{"len", kPageSize}},
                    LMEnvelopeHandler([weak, driver = driver.shared_from_this()](auto&, const core::Json& data,
                                                                                 const std::optional<std::string>& error) {
@@ -58,7 +62,8 @@ void LMMsgCenterViewController::scrollView_didTriggerPullToRefresh(ui::ScrollVie
 
 void LMMsgCenterViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMWrapper& driver)
 {
-    const auto weak = std::weak_ptr<LMMsgCenterViewController>(selfAs<LMMsgCenterViewController>());
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<LMMsgCenterViewController>();
     const auto weakDriver = std::weak_ptr<WPRLMWrapper>(driver.shared_from_this());
     m_manager->GET("msg.json", {{"endTime", m_endTime}, {"len", kPageSize}},
                    LMEnvelopeHandler(core::guarded(weak, [this, weakDriver](auto&, const core::Json& data,

@@ -103,6 +103,7 @@ std::shared_ptr<PZPushClient> PZPushClient::registerDeviceToken(const std::optio
 
 std::string PZPushClient::buildPushRegisterURL(const std::string& token) const
 {
+    LM_ASSERT_MAIN();
     const auto root = pushRoot();
     if (!root)
         return {};
@@ -140,6 +141,7 @@ void PZPushClient::sendPushInfoToServer(const std::string& token)
 
 void PZPushClient::checkMask(uint64_t mask)
 {
+    LM_ASSERT_MAIN();
     m_mask = mask;
     auto info = PZDruminClientRegInfo::load();
     if (!info) {
@@ -158,6 +160,7 @@ void PZPushClient::checkMask(uint64_t mask)
 
 void PZPushClient::connectDruminClient()
 {
+    LM_ASSERT_MAIN();
     // The library never blocks the main thread (its broker lookup runs on a worker), and its
     // connection belongs to the main loop; a later turn lets the caller finish first.
     core::dispatchMainAsync(core::guarded(weak_from_this(), [](PZPushClient& self) {
@@ -175,6 +178,7 @@ core::Json PZPushClient::deviceInfo() const
 
 void PZPushClient::druminClientDidConnect(DruminClient& client, bool success)
 {
+    LM_ASSERT_MAIN();
     if (success && &client == m_druminClient.get()) {
         if (m_pushType & kRegisterDevice)
             client.registerDeviceWithProductVersion(appVersion(), "iPhone", deviceInfo());
@@ -187,6 +191,7 @@ void PZPushClient::druminClientDidConnect(DruminClient& client, bool success)
 
 void PZPushClient::druminClient_didRegisterDeviceResponse(DruminClient& client, int32_t code)
 {
+    LM_ASSERT_MAIN();
     if (code != 200)
         return;
     // The stored mask stays 0: the next registration with a mask brings one report.
@@ -197,11 +202,13 @@ void PZPushClient::druminClient_didRegisterDeviceResponse(DruminClient& client, 
 
 void PZPushClient::druminClientDidDisconnect(DruminClient& client)
 {
+    LM_ASSERT_MAIN();
     m_disconnects.sendNext(client.shared_from_this());
 }
 
 void PZPushClient::druminClient_didReceiveSpecifyMessage(DruminClient&, const core::Json& messages)
 {
+    LM_ASSERT_MAIN();
     if (m_didReceiveMessage)
         m_didReceiveMessage(*this, messages);
     m_messages.sendNext(messages);
@@ -217,6 +224,7 @@ void PZPushClient::bindUser(const std::string& userID)
 
 void PZPushClient::genSignature(const std::string& userID)
 {
+    LM_ASSERT_MAIN();
     const auto root = pushRoot();
     if (!root)
         return;

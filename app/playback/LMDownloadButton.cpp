@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/core/Assert.h"
 #include "platform/ui/GraphicsContext.h"
 
 LMDownloadButton::LMDownloadButton()
@@ -14,18 +15,21 @@ LMDownloadButton::LMDownloadButton()
 
 void LMDownloadButton::setIsPause(bool pause)
 {
+    LM_ASSERT_MAIN();
     m_isPause = pause;
     setNeedsDisplay();
 }
 
 void LMDownloadButton::setProgress(double progress)
 {
+    LM_ASSERT_MAIN();
     m_progress = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
     setNeedsDisplay();
 }
 
 void LMDownloadButton::setColor(const ui::Color& color)
 {
+    LM_ASSERT_MAIN();
     m_color = color;
     setNeedsDisplay();
 }

@@ -7,6 +7,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/playback/LMDownloadButton.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -29,6 +30,7 @@ std::string megabytes(const char* format, int64_t a, int64_t b = 0)
 
 void LMDownloadCenterItem::fillFromTask(const std::shared_ptr<LMDownloadOperation>& task)
 {
+    LM_ASSERT_MAIN();
     if (!task)
         return;
     fileName = task->fileName();
@@ -45,6 +47,7 @@ void LMDownloadCenterItem::fillFromTask(const std::shared_ptr<LMDownloadOperatio
 
 bool LMDownloadCenterItem::isExpired(double now) const
 {
+    LM_ASSERT_MAIN();
     return expireTime != 0 && expireTime / 1000 < now;
 }
 

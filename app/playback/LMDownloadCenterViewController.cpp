@@ -10,6 +10,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/playback/LMDownloadManager.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
@@ -65,6 +66,7 @@ int LMDownloadCenterViewController::initialTab(int status, bool nothingDownloadi
 
 void LMDownloadCenterViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     m_complete = core::at(query, "complete").callback<void()>();
     m_sectionIndex = core::at(query, "status").intValue();
     m_showHint = core::at(query, "showHint").boolValue();
@@ -73,8 +75,9 @@ void LMDownloadCenterViewController::initWithNavigatorURL(const std::string&, co
 
 void LMDownloadCenterViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
     auto manager = LMDownloadManager::sharedInstance();
     if (m_showHint)
         WViewController::showHint("最多同时下载" + std::to_string(manager->maxDownloadingOperation()) + "个任务", 1);
@@ -131,6 +134,7 @@ void LMDownloadCenterViewController::viewDidLoad()
 
 void LMDownloadCenterViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     const ui::Rect b = view()->bounds();
     tableView()->setFrame(b);
@@ -144,7 +148,7 @@ void LMDownloadCenterViewController::bindToTask(const Row& row)
     // The row follows whichever operation it holds, a replacement included.
     using Op = LMDownloadOperation;
     const std::weak_ptr<LMDownloadCenterItem> weakRow = row;
-    const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
     m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.isPause; },
                                      core::guarded(weakRow, [](LMDownloadCenterItem& r, bool on) { r.isPause.set(on); }));
     m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.downloadedBytes; },
@@ -194,6 +198,7 @@ void LMDownloadCenterViewController::completionCheck(const Row& row)
 
 void LMDownloadCenterViewController::setSectionIndex(int index)
 {
+    LM_ASSERT_MAIN();
     auto table = tableView();
     const int current = m_sectionIndex;
     if (index != current) {
@@ -226,12 +231,14 @@ void LMDownloadCenterViewController::setSectionIndex(int index)
 
 std::shared_ptr<WTableViewCellItem> LMDownloadCenterViewController::objectForTableviewSectionHeader(ui::TableView&, int section)
 {
+    LM_ASSERT_MAIN();
     return section == 0 ? m_sectionHeaderItem : nullptr;
 }
 
 void LMDownloadCenterViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView&,
                                                      const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     auto row = std::dynamic_pointer_cast<LMDownloadCenterItem>(object);
     if (!row)
         return;
@@ -311,6 +318,7 @@ void LMDownloadCenterViewController::editAction() { setEditing(true); }
 
 void LMDownloadCenterViewController::commitAction()
 {
+    LM_ASSERT_MAIN();
     setEditing(false);
     for (const auto& row : m_selectedItems)
         row->selected.set(false);
@@ -319,6 +327,7 @@ void LMDownloadCenterViewController::commitAction()
 
 void LMDownloadCenterViewController::selectAllAction()
 {
+    LM_ASSERT_MAIN();
     std::vector<Row> rows;
     for (const auto& item : m_section->items)
         if (auto row = std::dynamic_pointer_cast<LMDownloadCenterItem>(item))
@@ -335,11 +344,12 @@ void LMDownloadCenterViewController::selectAllAction()
 
 void LMDownloadCenterViewController::deleteAction()
 {
+    LM_ASSERT_MAIN();
     if (m_selectedItems.empty()) {
         WViewController::showHint("请选择要删除的选项", 1);
         return;
     }
-    const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
     auto alert = std::make_shared<LMLiveAlertView>();
     alert->setContent("确认删除选中项吗?");
     alert->setTitle1("取消");
@@ -350,6 +360,7 @@ void LMDownloadCenterViewController::deleteAction()
 
 void LMDownloadCenterViewController::deleteSelected()
 {
+    LM_ASSERT_MAIN();
     if (m_selectedItems.empty())
         return;
     showLoading(std::nullopt, true);
@@ -357,7 +368,7 @@ void LMDownloadCenterViewController::deleteSelected()
     std::vector<std::shared_ptr<LMDownloadOperation>> tasks;
     for (const auto& row : rows)
         tasks.push_back(row->downloadTask.get());
-    const auto weak = std::weak_ptr<LMDownloadCenterViewController>(selfAs<LMDownloadCenterViewController>());
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
     // The manager belongs to the main thread: each deletion hops there, one at a time.
     core::DispatchQueue::global().async([weak, rows = std::move(rows), tasks = std::move(tasks), manager = LMDownloadManager::sharedInstance()] {
         for (const auto& task : tasks) {
@@ -407,12 +418,14 @@ std::vector<ui::IndexPath> LMDownloadCenterViewController::fillEmptyDownloadingT
 
 bool LMDownloadCenterViewController::canEditRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     return std::dynamic_pointer_cast<LMDownloadCenterItem>(objectForTableView(tableView, indexPath)) != nullptr;
 }
 
 void LMDownloadCenterViewController::commitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditingStyle style,
                                                         const ui::IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     if (style != ui::TableViewCellEditingStyle::Delete)
         return;
     auto row = std::dynamic_pointer_cast<LMDownloadCenterItem>(objectForTableView(tableView, indexPath));
@@ -442,6 +455,7 @@ void LMDownloadCenterViewController::finish()
 
 void LMDownloadCenterViewController::dismiss()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfAs<LMDownloadCenterViewController>();
     finish();
     WListTableViewController::dismiss();
@@ -449,6 +463,7 @@ void LMDownloadCenterViewController::dismiss()
 
 void LMDownloadCenterViewController::didMoveToParentViewController(ui::ViewController* parent)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::didMoveToParentViewController(parent);
     // Left by a drag back: the opener still learns of it.
     if (!parent)

@@ -10,6 +10,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/playback/LMDownloadManager.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
@@ -33,6 +34,7 @@ std::string LMDownloadCourseViewController::alertContent(net::ReachabilityStatus
 
 void LMDownloadCourseViewController::initWithNavigatorURL(const std::string&, const core::ValueMap& query)
 {
+    LM_ASSERT_MAIN();
     const core::Value& response = core::at(query, "responseObject");
     // Anything but the detail's dictionary makes an empty course.
     m_responseObject = response.type() == core::Value::Type::Json ? response.json() : core::Json::object();
@@ -45,8 +47,9 @@ void LMDownloadCourseViewController::initWithNavigatorURL(const std::string&, co
 
 void LMDownloadCourseViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
-    const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
+    const auto weak = weakSelf<LMDownloadCourseViewController>();
     setLMDownloadSelectionMode(true);
     m_detailModel = WObject::create<LMCourseDetailModel>(m_responseObject);
 
@@ -91,6 +94,7 @@ void LMDownloadCourseViewController::viewDidLoad()
 
 void LMDownloadCourseViewController::viewDidLayoutSubviews()
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     const ui::Rect b = view()->bounds();
     m_downloadButton->setFrame({0, b.height() - 50, b.width(), 50});
@@ -104,6 +108,7 @@ void LMDownloadCourseViewController::viewDidLayoutSubviews()
 
 void LMDownloadCourseViewController::setupData()
 {
+    LM_ASSERT_MAIN();
     setItems({WTableSection::make(LMCourseDetailViewController::headerRows(m_detailModel)), m_courseInfos});
     if (m_detailModel->coursestatus == 4) {
         // An expired course shows only its header rows.
@@ -123,6 +128,7 @@ void LMDownloadCourseViewController::setupData()
 
 void LMDownloadCourseViewController::setSectionIndex(int index)
 {
+    LM_ASSERT_MAIN();
     if (!m_detailModel)
         return;
     auto table = tableView();
@@ -182,6 +188,7 @@ void LMDownloadCourseViewController::untickAll()
 void LMDownloadCourseViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView&,
                                                      const std::optional<ui::IndexPath>&)
 {
+    LM_ASSERT_MAIN();
     auto row = std::dynamic_pointer_cast<LMDownloadCourseItem>(object);
     if (!row)
         return;
@@ -206,6 +213,7 @@ void LMDownloadCourseViewController::didSelectObject(const std::shared_ptr<WTabl
 
 void LMDownloadCourseViewController::selectAll()
 {
+    LM_ASSERT_MAIN();
     std::vector<Row> pickable;
     for (const auto& row : downloadRows())
         if (row->status.get() == 0)
@@ -225,7 +233,8 @@ void LMDownloadCourseViewController::selectAll()
 
 void LMDownloadCourseViewController::downloadClick()
 {
-    const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
+    LM_ASSERT_MAIN();
+    const auto weak = weakSelf<LMDownloadCourseViewController>();
     const auto status = net::Reachability::shared().status();
     auto alert = std::make_shared<LMLiveAlertView>();
     alert->setContent(alertContent(status, m_selectedItems.size(), m_totalSize));
@@ -242,11 +251,12 @@ void LMDownloadCourseViewController::downloadClick()
 
 void LMDownloadCourseViewController::download()
 {
+    LM_ASSERT_MAIN();
     showLoading(std::nullopt, true);
     std::vector<Row> rows = m_selectedItems;
     for (const auto& row : rows)
         row->subTitle = m_detailModel->courseTitle;
-    const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
+    const auto weak = weakSelf<LMDownloadCourseViewController>();
     // The manager belongs to the main thread: each add hops there, one lesson at a time, so the
     // screen keeps drawing between them.
     core::DispatchQueue::global().async([weak, rows = std::move(rows), manager = LMDownloadManager::sharedInstance()] {
@@ -272,13 +282,14 @@ void LMDownloadCourseViewController::download()
 
 void LMDownloadCourseViewController::openDownloadCenter(int status, bool showHint)
 {
-    const auto weak = std::weak_ptr<LMDownloadCourseViewController>(selfAs<LMDownloadCourseViewController>());
+    const auto weak = weakSelf<LMDownloadCourseViewController>();
     std::function<void()> complete = core::guarded(weak, [this] { setSectionIndex(m_sectionIndex); });
     URLAction::openWithQuery("lm://download_center", {{"complete", complete}, {"status", status}, {"showHint", showHint}}, true);
 }
 
 std::shared_ptr<WTableViewCellItem> LMDownloadCourseViewController::objectForTableviewSectionHeader(ui::TableView& tableView, int section)
 {
+    LM_ASSERT_MAIN();
     if (section == 1)
         return m_detailModel && (m_detailModel->coursestatus == 1 || m_detailModel->coursestatus == 2) ? m_sectionHeaderItem : nullptr;
     return WListTableViewController::objectForTableviewSectionHeader(tableView, section);
@@ -286,12 +297,14 @@ std::shared_ptr<WTableViewCellItem> LMDownloadCourseViewController::objectForTab
 
 void LMDownloadCourseViewController::dismiss()
 {
+    LM_ASSERT_MAIN();
     setLMDownloadSelectionMode(false);
     WListTableViewController::dismiss();
 }
 
 void LMDownloadCourseViewController::didMoveToParentViewController(ui::ViewController* parent)
 {
+    LM_ASSERT_MAIN();
     WListTableViewController::didMoveToParentViewController(parent);
     // Left any way at all (a drag back included): course models are plain again.
     if (!parent)

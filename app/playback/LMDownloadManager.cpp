@@ -337,6 +337,7 @@ LMDownloadManager::Operation LMDownloadManager::addOperationWithRecordInfo(const
 
 LMDownloadManager::Operation LMDownloadManager::addOperationWithItem(const std::shared_ptr<LMDownloadCourseItem>& item)
 {
+    LM_ASSERT_MAIN();
     if (!item || !item->lesson)
         return nullptr;
     return addOperationWithRecordInfo(item->lesson->recordInfo, item->title, item->subTitle);
@@ -573,6 +574,7 @@ std::vector<LMDownloadManager::Operation> LMDownloadManager::downloadingItems() 
 
 std::shared_ptr<ui::ViewController> LMDownloadManager::viewController() const
 {
+    LM_ASSERT_MAIN();
     auto window = ui::Window::keyWindow();
     if (window && window->windowLevel() != ui::WindowLevelNormal) {
         for (const auto& w : ui::Window::windows())

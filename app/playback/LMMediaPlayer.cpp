@@ -1,6 +1,7 @@
 #include "app/playback/LMMediaPlayer.h"
 
 #include <mutex>
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
@@ -25,11 +26,12 @@ LMMediaPlayer::~LMMediaPlayer()
 
 bool LMMediaPlayer::initWithContentURLString(const std::string& url, const media::Options& options)
 {
+    LM_ASSERT_MAIN();
     if (!MediaPlayer::initWithContentURLString(url, options))
         return false;
     auto& center = core::NotificationCenter::defaultCenter();
     const void* sender = static_cast<const media::MediaPlayer*>(this);
-    auto weak = std::weak_ptr<LMMediaPlayer>(std::static_pointer_cast<LMMediaPlayer>(shared_from_this()));
+    auto weak = weakSelf<LMMediaPlayer>();
     auto handler = [weak](void (LMMediaPlayer::*method)(const core::Notification&)) {
         return core::guarded(weak, [method](LMMediaPlayer& self, const core::Notification& n) { (self.*method)(n); });
     };
@@ -49,12 +51,14 @@ bool LMMediaPlayer::initWithContentURLString(const std::string& url, const media
 
 void LMMediaPlayer::play()
 {
+    LM_ASSERT_MAIN();
     MediaPlayer::play();
     announceLater();
 }
 
 void LMMediaPlayer::pause()
 {
+    LM_ASSERT_MAIN();
     MediaPlayer::pause();
     announceLater();
 }
@@ -72,6 +76,7 @@ void LMMediaPlayer::playbackStateDidChange(const core::Notification&) { announce
 
 void LMMediaPlayer::playbackDidFinish(const core::Notification&)
 {
+    LM_ASSERT_MAIN();
     if (m_finish) {
         auto finish = m_finish; // it may replace itself or drop the player
         finish();
@@ -80,6 +85,7 @@ void LMMediaPlayer::playbackDidFinish(const core::Notification&)
 
 double LMMediaPlayer::valueForKey(const std::string& key) const
 {
+    LM_ASSERT_MAIN();
     if (key == "duration")
         return duration();
     if (key == "playableDuration")
@@ -95,7 +101,8 @@ double LMMediaPlayer::valueForKey(const std::string& key) const
 
 core::Signal<double> LMMediaPlayer::observe(const std::string& key)
 {
-    auto weak = std::weak_ptr<LMMediaPlayer>(std::static_pointer_cast<LMMediaPlayer>(shared_from_this()));
+    LM_ASSERT_MAIN();
+    auto weak = weakSelf<LMMediaPlayer>();
     return core::Signal<double>([weak, key](core::Observer<double> down) -> core::Subscription {
         auto self = weak.lock();
         if (!self)

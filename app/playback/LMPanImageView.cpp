@@ -6,6 +6,7 @@
 #include "app/kit/WLabel.h"
 #include "app/playback/LMPlayerProgressSlider.h"
 #include "app/playback/LMPlayerToolBottomBar.h"
+#include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -29,6 +30,7 @@ LMPanImageView::LMPanImageView(const ui::Rect& frame) : ui::View(frame)
 
 void LMPanImageView::setType(int type)
 {
+    LM_ASSERT_MAIN();
     if (type == m_type)
         return;
     m_type = type;
@@ -38,6 +40,7 @@ void LMPanImageView::setType(int type)
 
 void LMPanImageView::setProgressSlide(const std::shared_ptr<LMPlayerProgressSlider>& slider)
 {
+    LM_ASSERT_MAIN();
     if (slider && bind(slider->maxValueObservable(), slider->progressObservable()))
         m_slider = slider;
 }
@@ -77,6 +80,7 @@ ui::AttributedString LMPanImageView::timeText(float progress, float maxValue)
 
 void LMPanImageView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     m_bgView->setFrame(bounds());
     m_panIcon->sizeToFit();

@@ -4,6 +4,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
 #include "app/playback/LMPlayerToolBottomBar.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 
 std::shared_ptr<LMPlayerHistoryView> LMPlayerHistoryView::create(const ui::Rect& frame)
@@ -37,6 +38,7 @@ LMPlayerHistoryView::LMPlayerHistoryView(const ui::Rect& frame) : ui::View(frame
 
 void LMPlayerHistoryView::setHistoryTime(double seconds)
 {
+    LM_ASSERT_MAIN();
     m_historyTime = seconds;
     int whole = std::isfinite(seconds) ? int(std::clamp(seconds, -1e9, 1e9)) : 0;
     m_label->setText("上次观看到" + LMPlayerMinutesText(whole));
@@ -45,12 +47,14 @@ void LMPlayerHistoryView::setHistoryTime(double seconds)
 
 void LMPlayerHistoryView::fadeOut()
 {
+    LM_ASSERT_MAIN();
     auto self = selfPtr();
     ui::View::animate(0.4, [self] { self->setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });
 }
 
 void LMPlayerHistoryView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double H = bounds().size.height;
     m_label->sizeToFit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -29,6 +30,7 @@ LMPlayerProgressSlider::LMPlayerProgressSlider(const ui::Rect& frame) : ui::View
 
 void LMPlayerProgressSlider::setProgress(float progress)
 {
+    LM_ASSERT_MAIN();
     m_progress.set(progress);
     setNeedsLayout();
 }
@@ -60,6 +62,7 @@ void LMPlayerProgressSlider::placePlayedBar()
 
 void LMPlayerProgressSlider::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     if (m_panning)
         return;
@@ -83,6 +86,7 @@ void LMPlayerProgressSlider::drawRect(ui::GraphicsContext& ctx, const ui::Rect&)
 
 void LMPlayerProgressSlider::progressDidChange(float)
 {
+    LM_ASSERT_MAIN();
     if (m_valueChanged) {
         auto fn = m_valueChanged;
         fn(*this, progress());
@@ -119,6 +123,7 @@ void LMPlayerProgressSlider::pan(ui::GestureRecognizer& gesture)
 
 void LMPlayerProgressSlider::addOffSet(double seconds)
 {
+    LM_ASSERT_MAIN();
     double H = bounds().size.height;
     m_thumb->setBounds({0, 0, H, H});
     setProgress(clamped(double(progress()) + seconds));

@@ -6,6 +6,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
 #include "app/playback/LMPlayerProgressSlider.h"
+#include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -82,18 +83,21 @@ ui::AttributedString LMPlayerToolBottomBar::timeText(float progress, float maxVa
 
 void LMPlayerToolBottomBar::setIsLive(bool live)
 {
+    LM_ASSERT_MAIN();
     m_isLive = live;
     LMPlayerShowLiveForm(*this, live, {m_slider.get(), m_playButton.get(), m_timeLabel.get()});
 }
 
 void LMPlayerToolBottomBar::setRotated(bool rotated)
 {
+    LM_ASSERT_MAIN();
     m_rotated = rotated;
     LMPlayerShowFullScreenImages(*m_toggle, rotated);
 }
 
 void LMPlayerToolBottomBar::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double W = bounds().size.width, H = bounds().size.height;
     m_playButton->setFrame({19 - (H - 25) / 2, 0, H, H});

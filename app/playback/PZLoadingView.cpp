@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layer.h"
@@ -25,6 +26,7 @@ PZLoadingView::PZLoadingView(const ui::Rect& frame) : ui::View(frame)
 
 void PZLoadingView::setHidden(bool hidden)
 {
+    LM_ASSERT_MAIN();
     ui::View::setHidden(hidden);
     if (hidden) {
         m_spinner->layer().removeAllAnimations();
@@ -37,6 +39,7 @@ void PZLoadingView::setHidden(bool hidden)
 
 void PZLoadingView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     m_spinner->setCenter({bounds().size.width / 2, bounds().size.height / 2});
     m_bgView->setFrame(bounds());

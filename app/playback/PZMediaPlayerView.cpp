@@ -6,6 +6,7 @@
 #include "app/playback/PZPanView.h"
 #include "app/playback/PZPlayerProgressSlider.h"
 #include "app/playback/PZPlayerToolBar.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/media/VideoView.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -52,6 +53,7 @@ PZMediaPlayerView::~PZMediaPlayerView()
 
 const std::shared_ptr<PZPanView>& PZMediaPlayerView::panView()
 {
+    LM_ASSERT_MAIN();
     if (!m_panView) {
         m_panView = std::make_shared<PZPanView>(ui::Rect{0, 0, 100, 100});
         m_panView->setProgressSlide(m_toolBar->progressSlider());
@@ -61,11 +63,13 @@ const std::shared_ptr<PZPanView>& PZMediaPlayerView::panView()
 
 void PZMediaPlayerView::setIsRotated(bool rotated)
 {
+    LM_ASSERT_MAIN();
     m_isRotated.set(rotated);
 }
 
 void PZMediaPlayerView::setIsLive(bool live)
 {
+    LM_ASSERT_MAIN();
     m_isLive = live;
     m_toolBar->setIsLive(live);
 }
@@ -85,6 +89,7 @@ void PZMediaPlayerView::dropPlayer()
 
 void PZMediaPlayerView::playURLString(const std::string& url)
 {
+    LM_ASSERT_MAIN();
     dropPlayer();
     auto player = PZMediaPlayer::create(url, media::Options::defaults());
     if (!player)
@@ -120,12 +125,14 @@ void PZMediaPlayerView::playTapped()
 
 void PZMediaPlayerView::resume()
 {
+    LM_ASSERT_MAIN();
     if (m_player)
         m_player->play();
 }
 
 void PZMediaPlayerView::pause()
 {
+    LM_ASSERT_MAIN();
     if (m_player)
         m_player->pause();
 }
@@ -166,6 +173,7 @@ void PZMediaPlayerView::pan(ui::GestureRecognizer& gesture)
 
 void PZMediaPlayerView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double W = bounds().size.width, H = bounds().size.height;
     m_toolBar->setFrame({0, H - 42, W, 42});

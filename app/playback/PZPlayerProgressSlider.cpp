@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "app/kit/WHelpers.h"
+#include "platform/core/Assert.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
@@ -41,6 +42,7 @@ void PZPlayerProgressSlider::placeBars()
 
 void PZPlayerProgressSlider::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     placeBars();
 }

@@ -4,6 +4,7 @@
 #include "app/kit/WLabel.h"
 #include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/PZPlayerProgressSlider.h"
+#include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 
 PZPlayerToolBar::PZPlayerToolBar(const ui::Rect& frame) : ui::View(frame)
@@ -36,12 +37,14 @@ void PZPlayerToolBar::setCached(float v) { m_slider->setCached(v); }
 
 void PZPlayerToolBar::setIsLive(bool live)
 {
+    LM_ASSERT_MAIN();
     m_isLive = live;
     LMPlayerShowLiveForm(*this, live, {m_slider.get(), m_playButton.get(), m_timeLabel.get()});
 }
 
 void PZPlayerToolBar::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double W = bounds().size.width, H = bounds().size.height;
     m_playButton->setFrame({19, 0, H, H});

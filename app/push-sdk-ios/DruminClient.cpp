@@ -4,6 +4,7 @@
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/push-sdk-ios/DruminHostRequest.h"
+#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Device.h"
 #include "platform/core/Dispatch.h"
@@ -158,6 +159,7 @@ DruminClient::~DruminClient()
 
 void DruminClient::setHost(std::string host, uint16_t port)
 {
+    LM_ASSERT_MAIN();
     m_host = std::move(host);
     m_port = port;
 }
@@ -233,6 +235,7 @@ void DruminClient::onUnReachable()
 
 bool DruminClient::disconnect()
 {
+    LM_ASSERT_MAIN();
     disconnect(true);
     return true;
 }
@@ -258,6 +261,7 @@ void DruminClient::disconnect(bool manually)
 
 void DruminClient::session(mqtt::Session& session, mqtt::StreamEvent event)
 {
+    LM_ASSERT_MAIN();
     if (&session != m_mosClient.get())
         return;
     if (event == mqtt::StreamEvent::Connected) {
@@ -328,6 +332,7 @@ void DruminClient::didReconnect(core::Timer& timer)
 
 void DruminClient::applicationEnterBackground()
 {
+    LM_ASSERT_MAIN();
     cancelReconnect();
     if (m_lookupPending) {
         m_lookupPending = false;
@@ -342,6 +347,7 @@ void DruminClient::applicationEnterBackground()
 
 void DruminClient::applicationEnterForeground()
 {
+    LM_ASSERT_MAIN();
     m_reconnectTimes = 0;
     if (m_connectStatus == Disconnected && net::Reachability::shared().isReachable() && m_longConnectionFlag && !m_manuallyDisconnected)
         connect();
@@ -373,6 +379,7 @@ void DruminClient::syncData()
 
 bool DruminClient::publishMessage(const core::Json& object, const std::string& path)
 {
+    LM_ASSERT_MAIN();
     if (object.is_null() || path.empty())
         return false;
     m_mosClient->publish(m_domain + path, core::toJsonText(object), 1, true);
@@ -381,6 +388,7 @@ bool DruminClient::publishMessage(const core::Json& object, const std::string& p
 
 bool DruminClient::registerDeviceWithProductVersion(const std::string& productVersion, const std::string& xplatform, const core::Json& info)
 {
+    LM_ASSERT_MAIN();
     if (productVersion.empty() || xplatform.empty())
         return false;
     if (m_registering.active)
@@ -420,6 +428,7 @@ void DruminClient::finish(Pending& pending, int32_t code)
 
 bool DruminClient::reportInfo(const core::Json& info)
 {
+    LM_ASSERT_MAIN();
     if (!info.is_object())
         return false;
     core::Json body = info;
@@ -430,6 +439,7 @@ bool DruminClient::reportInfo(const core::Json& info)
 bool DruminClient::bindUser(const std::string& user, const std::string& expireTime, const std::string& nonce,
                             const std::string& signature, const core::Json& info)
 {
+    LM_ASSERT_MAIN();
     if (user.empty() || expireTime.empty() || nonce.empty() || signature.empty())
         return false;
     if (m_binding.active)
@@ -450,6 +460,7 @@ bool DruminClient::bindUser(const std::string& user, const std::string& expireTi
 
 bool DruminClient::unbindUser(const std::string& user)
 {
+    LM_ASSERT_MAIN();
     if (user.empty())
         return false;
     m_userSignature[user] = "";
@@ -491,6 +502,7 @@ void DruminClient::sendSpecifyAck(const std::string& user, const std::vector<std
 
 void DruminClient::session(mqtt::Session& session, const std::string& payload, const std::string& topic)
 {
+    LM_ASSERT_MAIN();
     if (&session != m_mosClient.get())
         return;
     // Only our own domain's prefix comes off; a domain text elsewhere in the topic stays.

@@ -1,8 +1,9 @@
 #include "platform/core/ClassRegistry.h"
 
 #include <map>
-#include <mutex>
 #include <typeindex>
+
+#include "platform/core/Locked.h"
 
 namespace core {
 
@@ -13,62 +14,54 @@ struct Entry {
 };
 
 struct Registry {
-    std::mutex mutex;
     std::map<std::string, Entry, std::less<>> classes;
     std::map<std::type_index, std::string> names;
 };
 
-Registry& registry()
+Locked<Registry>& registry()
 {
-    static Registry r;
+    static Locked<Registry> r;
     return r;
 }
 } // namespace
 
 void ClassRegistry::add(std::string name, const std::type_info& type, Factory factory, Value info)
 {
-    auto& r = registry();
-    std::lock_guard g(r.mutex);
-    r.names[std::type_index(type)] = name;
-    r.classes[std::move(name)] = Entry{std::move(factory), std::move(info)};
+    registry().with([&](Registry& r) {
+        r.names[std::type_index(type)] = name;
+        r.classes[std::move(name)] = Entry{std::move(factory), std::move(info)};
+    });
 }
 
 bool ClassRegistry::isRegistered(std::string_view name)
 {
-    auto& r = registry();
-    std::lock_guard g(r.mutex);
-    return r.classes.count(name) > 0;
+    return registry().with([&](const Registry& r) { return r.classes.count(name) > 0; });
 }
 
 std::string ClassRegistry::nameOf(const std::type_info& type)
 {
-    auto& r = registry();
-    std::lock_guard g(r.mutex);
-    auto it = r.names.find(std::type_index(type));
-    return it == r.names.end() ? std::string() : it->second;
+    return registry().with([&](const Registry& r) {
+        auto it = r.names.find(std::type_index(type));
+        return it == r.names.end() ? std::string() : it->second;
+    });
 }
 
 Value ClassRegistry::classInfo(std::string_view name)
 {
-    auto& r = registry();
-    std::lock_guard g(r.mutex);
-    auto it = r.classes.find(name);
-    return it == r.classes.end() ? Value() : it->second.info;
+    return registry().with([&](const Registry& r) {
+        auto it = r.classes.find(name);
+        return it == r.classes.end() ? Value() : it->second.info;
+    });
 }
 
 Value ClassRegistry::make(std::string_view name)
 {
-    Factory factory;
-    {
-        auto& r = registry();
-        std::lock_guard g(r.mutex);
+    const Factory factory = registry().with([&](const Registry& r) {
         auto it = r.classes.find(name);
-        if (it == r.classes.end())
-            return {};
-        factory = it->second.factory;
-    }
+        return it == r.classes.end() ? Factory() : it->second.factory;
+    });
     // Constructed outside the lock: a constructor may create other registered classes.
-    return factory();
+    return factory ? factory() : Value();
 }
 
 } // namespace core

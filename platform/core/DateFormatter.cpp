@@ -7,6 +7,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include "platform/core/Locked.h"
 #include "platform/core/ProcessState.h"
 
 namespace core {
@@ -25,29 +26,13 @@ std::string hostZone()
 }
 
 struct Defaults {
-    std::mutex mutex;
     std::string zone = hostZone();
     std::string locale = icu::Locale::getDefault().getName();
-
-    void reset()
-    {
-        std::lock_guard g(mutex);
-        zone = hostZone();
-        locale = icu::Locale::getDefault().getName();
-    }
 };
 
-Defaults& defaults()
+Locked<Defaults>& defaults()
 {
-    return ProcessLocal<Defaults>::get();
-}
-
-template <class F>
-auto withDefaults(F f)
-{
-    auto& d = defaults();
-    std::lock_guard g(d.mutex);
-    return f(d);
+    return ProcessLocal<Locked<Defaults>>::get();
 }
 
 } // namespace
@@ -133,22 +118,22 @@ std::optional<Seconds> DateFormatter::dateFromString(std::string_view text) cons
 
 void DateFormatter::setDefaultTimeZone(std::string zone)
 {
-    withDefaults([&](Defaults& d) { d.zone = std::move(zone); });
+    defaults().with([&](Defaults& d) { d.zone = std::move(zone); });
 }
 
 std::string DateFormatter::defaultTimeZone()
 {
-    return withDefaults([](Defaults& d) { return d.zone; });
+    return defaults().with([](Defaults& d) { return d.zone; });
 }
 
 void DateFormatter::setDefaultLocale(std::string locale)
 {
-    withDefaults([&](Defaults& d) { d.locale = std::move(locale); });
+    defaults().with([&](Defaults& d) { d.locale = std::move(locale); });
 }
 
 std::string DateFormatter::defaultLocale()
 {
-    return withDefaults([](Defaults& d) { return d.locale; });
+    return defaults().with([](Defaults& d) { return d.locale; });
 }
 
 } // namespace core

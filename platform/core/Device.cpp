@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/core/File.h"
+#include "platform/core/Locked.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/Uuid.h"
@@ -18,28 +19,16 @@ namespace core {
 
 namespace {
 struct Model {
-    std::mutex mutex;
     std::string name = "iPhone";
     std::optional<std::map<std::string, std::string>> interfaces; // a test's stand-in
-
-    void reset()
-    {
-        std::lock_guard g(mutex);
-        name = "iPhone";
-        interfaces.reset();
-    }
 };
-Model& modelState() { return ProcessLocal<Model>::get(); }
+Locked<Model>& modelState() { return ProcessLocal<Locked<Model>>::get(); }
 
 // Interface name -> address, for interfaces with a non-zero six-byte address.
 std::map<std::string, std::string> interfaceAddresses()
 {
-    {
-        auto& m = modelState();
-        std::lock_guard g(m.mutex);
-        if (m.interfaces)
-            return *m.interfaces;
-    }
+    if (auto standIn = modelState().with([](const Model& m) { return m.interfaces; }))
+        return *standIn;
     std::map<std::string, std::string> found;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
@@ -67,23 +56,17 @@ std::map<std::string, std::string> interfaceAddresses()
 
 std::string Device::model()
 {
-    auto& m = modelState();
-    std::lock_guard g(m.mutex);
-    return m.name;
+    return modelState().with([](const Model& m) { return m.name; });
 }
 
 void Device::setModel(std::string model)
 {
-    auto& m = modelState();
-    std::lock_guard g(m.mutex);
-    m.name = std::move(model);
+    modelState().with([&](Model& m) { m.name = std::move(model); });
 }
 
 void Device::setInterfaceAddresses(std::optional<std::map<std::string, std::string>> addresses)
 {
-    auto& m = modelState();
-    std::lock_guard g(m.mutex);
-    m.interfaces = std::move(addresses);
+    modelState().with([&](Model& m) { m.interfaces = std::move(addresses); });
 }
 
 std::string Device::systemVersion()

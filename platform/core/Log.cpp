@@ -1,9 +1,9 @@
 #include "platform/core/Log.h"
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 
+#include "platform/core/Locked.h"
 #include "platform/core/ProcessState.h"
 
 namespace core {
@@ -11,21 +11,13 @@ namespace core {
 namespace {
 
 struct State {
-    std::mutex mutex;
     LogLevel minimum = LogLevel::Info;
     Log::Sink sink;
-
-    void reset()
-    {
-        std::lock_guard g(mutex);
-        minimum = LogLevel::Info;
-        sink = nullptr;
-    }
 };
 
-State& state()
+Locked<State>& state()
 {
-    return ProcessLocal<State>::get();
+    return ProcessLocal<Locked<State>>::get();
 }
 
 const char* tag(LogLevel level)
@@ -47,14 +39,17 @@ const char* tag(LogLevel level)
 
 void Log::write(LogLevel level, std::string_view message)
 {
-    auto& s = state();
-    std::unique_lock lock(s.mutex);
-    if (level < s.minimum)
+    bool wanted = false;
+    Log::Sink sink;
+    state().with([&](const State& s) {
+        wanted = level >= s.minimum;
+        if (wanted)
+            sink = s.sink;
+    });
+    if (!wanted)
         return;
-    if (s.sink) {
-        // Unlocked, so a sink may log in turn.
-        auto sink = s.sink;
-        lock.unlock();
+    if (sink) {
+        // Called unlocked, so a sink may log in turn.
         sink(level, message);
         return;
     }
@@ -66,16 +61,13 @@ void Log::write(LogLevel level, std::string_view message)
 
 void Log::setMinimumLevel(LogLevel level)
 {
-    auto& s = state();
-    std::lock_guard g(s.mutex);
-    s.minimum = level;
+    state().with([&](State& s) { s.minimum = level; });
 }
 
 void Log::setSink(Sink sink)
 {
-    auto& s = state();
-    std::lock_guard g(s.mutex);
-    s.sink = std::move(sink);
+    state().with([&](State& s) { std::swap(s.sink, sink); });
+    // The old sink dies here, unlocked.
 }
 
 } // namespace core

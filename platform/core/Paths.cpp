@@ -1,28 +1,21 @@
 #include "platform/core/Paths.h"
 
 #include <cstdlib>
-#include <mutex>
 
+#include "platform/core/Locked.h"
 #include "platform/core/ProcessState.h"
 
 namespace core {
 
 namespace {
 
-struct State {
-    std::mutex mutex;
-    std::optional<std::filesystem::path> root;
-
-    void reset()
-    {
-        std::lock_guard g(mutex);
-        root.reset();
-    }
+struct Home {
+    std::optional<std::filesystem::path> root; // once chosen
 };
 
-State& state()
+Locked<Home>& homeState()
 {
-    return ProcessLocal<State>::get();
+    return ProcessLocal<Locked<Home>>::get();
 }
 
 std::filesystem::path defaultRoot()
@@ -50,24 +43,24 @@ std::filesystem::path folder(const std::filesystem::path& relative)
 
 std::filesystem::path Paths::home()
 {
-    auto& s = state();
-    std::lock_guard g(s.mutex);
-    if (!s.root) {
-        s.root = defaultRoot();
-        std::error_code ec;
-        if (std::filesystem::create_directories(*s.root, ec))
-            std::filesystem::permissions(*s.root, std::filesystem::perms::owner_all, ec);
-    }
-    return *s.root;
+    return homeState().with([](Home& home) {
+        if (!home.root) {
+            home.root = defaultRoot();
+            std::error_code ec;
+            if (std::filesystem::create_directories(*home.root, ec))
+                std::filesystem::permissions(*home.root, std::filesystem::perms::owner_all, ec);
+        }
+        return *home.root;
+    });
 }
 
 void Paths::setHome(const std::filesystem::path& root)
 {
-    auto& s = state();
-    std::lock_guard g(s.mutex);
-    s.root = root;
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
+    homeState().with([&](Home& home) {
+        home.root = root;
+        std::error_code ec;
+        std::filesystem::create_directories(root, ec);
+    });
 }
 
 std::filesystem::path Paths::documents() { return folder("Documents"); }

@@ -1,8 +1,9 @@
 #include "platform/core/Random.h"
 
-#include <mutex>
+#include <optional>
 #include <random>
 
+#include "platform/core/Locked.h"
 #include "platform/core/ProcessState.h"
 
 namespace core {
@@ -10,37 +11,28 @@ namespace core {
 namespace {
 
 struct State {
-    std::mutex mutex;
     std::mt19937_64 engine{std::random_device{}()};
     Random::Source source;
-
-    void reset()
-    {
-        std::lock_guard g(mutex);
-        engine.seed(std::random_device{}());
-        source = nullptr;
-    }
 };
 
-State& state()
+Locked<State>& state()
 {
-    return ProcessLocal<State>::get();
+    return ProcessLocal<Locked<State>>::get();
 }
 
 } // namespace
 
 uint64_t Random::next()
 {
-    auto& s = state();
     Source source;
-    {
-        std::lock_guard g(s.mutex);
+    const auto drawn = state().with([&](State& s) -> std::optional<uint64_t> {
         if (!s.source)
             return s.engine();
         source = s.source;
-    }
-    // Called unlocked: a test source may itself draw from elsewhere.
-    return source();
+        return std::nullopt;
+    });
+    // A source is called unlocked: a test source may itself draw from elsewhere.
+    return drawn ? *drawn : source();
 }
 
 uint32_t Random::next32() { return static_cast<uint32_t>(next() >> 32); }
@@ -62,17 +54,17 @@ double Random::unit() { return double(next() >> 11) * 0x1.0p-53; }
 
 void Random::setSeed(uint64_t seed)
 {
-    auto& s = state();
-    std::lock_guard g(s.mutex);
-    s.engine.seed(seed);
-    s.source = nullptr;
+    Source old;
+    state().with([&](State& s) {
+        s.engine.seed(seed);
+        std::swap(s.source, old);
+    });
 }
 
 void Random::setSource(Source source)
 {
-    auto& s = state();
-    std::lock_guard g(s.mutex);
-    s.source = std::move(source);
+    state().with([&](State& s) { std::swap(s.source, source); });
+    // The old source dies here, unlocked.
 }
 
 } // namespace core

@@ -1,7 +1,6 @@
 #include "platform/db/DatabaseQueue.h"
 
-#include <cassert>
-
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 
 namespace db {
@@ -23,7 +22,7 @@ DatabaseQueue::~DatabaseQueue() = default;
 
 void DatabaseQueue::inDatabase(const std::function<void(Database&)>& work)
 {
-    assert(m_inside != std::this_thread::get_id() && "inDatabase called from inside its own work");
+    LM_VERIFY(m_inside != std::this_thread::get_id() && "inDatabase called from inside its own work");
     std::lock_guard g(m_mutex);
     m_inside = std::this_thread::get_id();
     struct Leave {

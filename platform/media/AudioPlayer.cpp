@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaPlayer.h"
@@ -36,6 +37,7 @@ AudioPlayer::~AudioPlayer()
 
 bool AudioPlayer::play()
 {
+    LM_ASSERT_MAIN();
     if (m_done)
         return false;
     m_player->prepareToPlay();
@@ -45,6 +47,7 @@ bool AudioPlayer::play()
 
 void AudioPlayer::stop()
 {
+    LM_ASSERT_MAIN();
     m_done = true;
     m_finish.cancel();
     m_player->stop();
@@ -52,6 +55,7 @@ void AudioPlayer::stop()
 
 bool AudioPlayer::isPlaying() const
 {
+    LM_ASSERT_MAIN();
     return !m_done && m_player->isPlaying();
 }
 

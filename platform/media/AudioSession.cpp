@@ -1,5 +1,6 @@
 #include "platform/media/AudioSession.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/ProcessState.h"
 
 namespace media {
@@ -11,6 +12,7 @@ AudioSession& AudioSession::shared()
 
 std::optional<std::string> AudioSession::setCategory(Category category, unsigned options)
 {
+    LM_ASSERT_MAIN();
     m_category = category;
     m_options = options;
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
@@ -71,6 +72,7 @@ bool MediaPlayer::logReport() { return g_logReport; }
 
 bool MediaPlayer::initWithContentURL(const std::string& url, const Options& options)
 {
+    LM_ASSERT_MAIN();
     if (url.rfind(kFileScheme, 0) == 0)
         return initWithContentURLString(url.substr(kFileScheme.size()), options);
     return initWithContentURLString(url, options);
@@ -95,30 +97,35 @@ bool MediaPlayer::initWithContentURLString(const std::string& url, const Options
 
 void MediaPlayer::prepareToPlay()
 {
+    LM_ASSERT_MAIN();
     if (m_engine)
         m_engine->prepareToPlay();
 }
 
 void MediaPlayer::play()
 {
+    LM_ASSERT_MAIN();
     if (m_engine)
         m_engine->play();
 }
 
 void MediaPlayer::pause()
 {
+    LM_ASSERT_MAIN();
     if (m_engine)
         m_engine->pause();
 }
 
 void MediaPlayer::stop()
 {
+    LM_ASSERT_MAIN();
     if (m_engine)
         m_engine->stop();
 }
 
 void MediaPlayer::shutdown()
 {
+    LM_ASSERT_MAIN();
     if (m_engine)
         m_engine->shutdown();
 }
@@ -127,6 +134,7 @@ bool MediaPlayer::isPreparedToPlay() const { return m_engine && m_engine->isPrep
 double MediaPlayer::currentPlaybackTime() const { return m_engine ? m_engine->currentPlaybackTime() : 0; }
 void MediaPlayer::setCurrentPlaybackTime(double seconds)
 {
+    LM_ASSERT_MAIN();
     if (m_engine && std::isfinite(seconds))
         m_engine->setCurrentPlaybackTime(seconds);
 }
@@ -135,6 +143,7 @@ double MediaPlayer::playableDuration() const { return m_engine ? m_engine->playa
 float MediaPlayer::currentPlaybackRate() const { return m_engine ? m_engine->currentPlaybackRate() : 0; }
 void MediaPlayer::setCurrentPlaybackRate(float rate)
 {
+    LM_ASSERT_MAIN();
     if (m_engine && std::isfinite(rate) && rate > 0)
         m_engine->setCurrentPlaybackRate(rate);
 }
@@ -144,6 +153,7 @@ std::string MediaPlayer::error() const { return m_engine ? m_engine->error() : s
 
 void MediaPlayer::setScalingMode(ScalingMode mode)
 {
+    LM_ASSERT_MAIN();
     m_scalingMode = mode;
     if (m_view)
         m_view->setScalingMode(mode);

@@ -62,6 +62,13 @@ public:
     void setScalingMode(ScalingMode mode);
 
 protected:
+    // This player as the weak handle of a derived type that a callback may outlive it with.
+    template <class T>
+    std::weak_ptr<T> weakSelf() const
+    {
+        return std::static_pointer_cast<T>(std::const_pointer_cast<MediaPlayer>(weak_from_this().lock()));
+    }
+
     void enginePreparedToPlay() override;
     void engineLoadStateChanged() override;
     void enginePlaybackStateChanged() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include "platform/core/Assert.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -15,12 +16,14 @@ VideoView::VideoView(const ui::Rect& frame) : ui::View(frame)
 
 void VideoView::setScalingMode(ScalingMode mode)
 {
+    LM_ASSERT_MAIN();
     m_mode = mode;
     setNeedsDisplay();
 }
 
 void VideoView::setFrameImage(std::shared_ptr<ui::Image> image)
 {
+    LM_ASSERT_MAIN();
     m_picture = nullptr;
     m_frame = std::move(image);
     setNeedsDisplay();
@@ -28,12 +31,14 @@ void VideoView::setFrameImage(std::shared_ptr<ui::Image> image)
 
 void VideoView::setFramePicture(std::function<std::shared_ptr<ui::Image>()> picture)
 {
+    LM_ASSERT_MAIN();
     m_picture = std::move(picture);
     setNeedsDisplay();
 }
 
 const std::shared_ptr<ui::Image>& VideoView::frameImage() const
 {
+    LM_ASSERT_MAIN();
     if (m_picture) {
         auto make = std::exchange(m_picture, nullptr);
         if (auto image = make())
@@ -44,6 +49,7 @@ const std::shared_ptr<ui::Image>& VideoView::frameImage() const
 
 void VideoView::setSourceSize(int width, int height)
 {
+    LM_ASSERT_MAIN();
     m_sourceWidth = width;
     m_sourceHeight = height;
 }

@@ -234,37 +234,38 @@ std::optional<Cookie> CookieStorage::parseSetCookie(const std::string& value, co
     return c;
 }
 
-void CookieStorage::storeLocked(Cookie cookie, core::Seconds now)
+void CookieStorage::store(std::vector<Cookie>& jar, Cookie cookie, core::Seconds now)
 {
     auto same = [&](const Cookie& o) { return o.name == cookie.name && o.domain == cookie.domain && o.path == cookie.path; };
-    auto existing = std::find_if(m_cookies.begin(), m_cookies.end(), same);
+    auto existing = std::find_if(jar.begin(), jar.end(), same);
     if (cookie.isExpired(now)) {
-        if (existing != m_cookies.end())
-            m_cookies.erase(existing);
+        if (existing != jar.end())
+            jar.erase(existing);
         return;
     }
-    if (existing != m_cookies.end()) {
+    if (existing != jar.end()) {
         // A replacement keeps its place, which stands for its creation order.
         cookie.creation = existing->creation;
         *existing = std::move(cookie);
         return;
     }
-    std::erase_if(m_cookies, [&](const Cookie& c) { return c.isExpired(now); });
-    const auto inDomain = std::count_if(m_cookies.begin(), m_cookies.end(), [&](const Cookie& c) { return c.domain == cookie.domain; });
+    std::erase_if(jar, [&](const Cookie& c) { return c.isExpired(now); });
+    const auto inDomain = std::count_if(jar.begin(), jar.end(), [&](const Cookie& c) { return c.domain == cookie.domain; });
     if (size_t(inDomain) >= kMaxPerDomain)
-        m_cookies.erase(std::find_if(m_cookies.begin(), m_cookies.end(), [&](const Cookie& c) { return c.domain == cookie.domain; }));
-    if (m_cookies.size() >= kMaxCookies)
-        m_cookies.erase(m_cookies.begin());
-    m_cookies.push_back(std::move(cookie));
+        jar.erase(std::find_if(jar.begin(), jar.end(), [&](const Cookie& c) { return c.domain == cookie.domain; }));
+    if (jar.size() >= kMaxCookies)
+        jar.erase(jar.begin());
+    jar.push_back(std::move(cookie));
 }
 
 void CookieStorage::setCookiesFromHeaders(const std::vector<std::string>& values, const std::string& url)
 {
     const core::Seconds now = core::now();
-    std::lock_guard g(m_mutex);
-    for (const auto& v : values)
-        if (auto c = parseSetCookie(v, url, now))
-            storeLocked(std::move(*c), now);
+    m_cookies.with([&](std::vector<Cookie>& jar) {
+        for (const auto& v : values)
+            if (auto c = parseSetCookie(v, url, now))
+                store(jar, std::move(*c), now);
+    });
 }
 
 void CookieStorage::setCookie(Cookie cookie)
@@ -275,29 +276,30 @@ void CookieStorage::setCookie(Cookie cookie)
     const core::Seconds now = core::now();
     if (cookie.creation == 0)
         cookie.creation = now;
-    std::lock_guard g(m_mutex);
-    storeLocked(std::move(cookie), now);
+    m_cookies.with([&](std::vector<Cookie>& jar) { store(jar, std::move(cookie), now); });
 }
 
 void CookieStorage::deleteCookie(const Cookie& cookie)
 {
-    std::lock_guard g(m_mutex);
-    std::erase_if(m_cookies, [&](const Cookie& c) { return c.name == cookie.name && c.domain == lower(cookie.domain) && c.path == cookie.path; });
+    const std::string domain = lower(cookie.domain);
+    m_cookies.with([&](std::vector<Cookie>& jar) {
+        std::erase_if(jar, [&](const Cookie& c) { return c.name == cookie.name && c.domain == domain && c.path == cookie.path; });
+    });
 }
 
 void CookieStorage::deleteAllCookies()
 {
-    std::lock_guard g(m_mutex);
-    m_cookies.clear();
+    m_cookies.with([](std::vector<Cookie>& jar) { jar.clear(); });
 }
 
 std::vector<Cookie> CookieStorage::cookies() const
 {
     const core::Seconds now = core::now();
-    std::lock_guard g(m_mutex);
-    std::vector<Cookie> out;
-    std::copy_if(m_cookies.begin(), m_cookies.end(), std::back_inserter(out), [&](const Cookie& c) { return !c.isExpired(now); });
-    return out;
+    return m_cookies.with([&](const std::vector<Cookie>& jar) {
+        std::vector<Cookie> out;
+        std::copy_if(jar.begin(), jar.end(), std::back_inserter(out), [&](const Cookie& c) { return !c.isExpired(now); });
+        return out;
+    });
 }
 
 std::vector<Cookie> CookieStorage::cookiesForURL(const std::string& url) const

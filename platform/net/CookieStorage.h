@@ -1,11 +1,11 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Locked.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/HttpTypes.h"
 
@@ -63,10 +63,9 @@ public:
 private:
     friend struct core::ProcessAccess;
     void reset() { deleteAllCookies(); }
-    void storeLocked(Cookie cookie, core::Seconds now);
+    static void store(std::vector<Cookie>& jar, Cookie cookie, core::Seconds now);
 
-    mutable std::mutex m_mutex;
-    std::vector<Cookie> m_cookies;
+    core::Locked<std::vector<Cookie>> m_cookies;
 };
 
 } // namespace net

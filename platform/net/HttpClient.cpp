@@ -109,7 +109,7 @@ void HttpOperation::main()
         core::RunLoop::main().post([self] { self->deliver({}, std::nullopt, Error{ErrorCode::UnsupportedURL, "unsupported URL \"" + self->m_request.url + "\""}); });
         return;
     }
-    std::weak_ptr<HttpOperation> weak = std::static_pointer_cast<HttpOperation>(shared_from_this());
+    auto weak = weakSelf<HttpOperation>();
     auto exchange = std::make_shared<Exchange>(m_request, [weak, policy = m_policy, group = m_completionGroup](HttpResponse response,
                                                                                                              std::optional<Error> error) {
         auto hold = holdGroup(group);

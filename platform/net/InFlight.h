@@ -1,8 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "platform/core/Locked.h"
 
 namespace net::detail {
 
@@ -16,28 +17,27 @@ class InFlight {
 public:
     void add(std::weak_ptr<T> op)
     {
-        std::lock_guard g(m_mutex);
-        std::erase_if(m_ops, [](const auto& w) { return w.expired(); });
-        m_ops.push_back(std::move(op));
+        m_ops.with([&](std::vector<std::weak_ptr<T>>& ops) {
+            std::erase_if(ops, [](const auto& w) { return w.expired(); });
+            ops.push_back(std::move(op));
+        });
     }
 
     void reset()
     {
         std::vector<std::shared_ptr<T>> live;
-        {
-            std::lock_guard g(m_mutex);
-            for (auto& w : m_ops)
+        m_ops.with([&](std::vector<std::weak_ptr<T>>& ops) {
+            for (auto& w : ops)
                 if (auto op = w.lock())
                     live.push_back(std::move(op));
-            m_ops.clear();
-        }
+            ops.clear();
+        });
         for (auto& op : live)
             op->letGoAtReset();
     }
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::weak_ptr<T>> m_ops;
+    core::Locked<std::vector<std::weak_ptr<T>>> m_ops;
 };
 
 } // namespace net::detail

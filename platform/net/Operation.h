@@ -34,6 +34,12 @@ public:
     bool isCancelled() const;
 
 protected:
+    // This operation as the weak handle of a derived type that a callback may outlive it with.
+    template <class T>
+    std::weak_ptr<T> weakSelf() const
+    {
+        return std::static_pointer_cast<T>(std::const_pointer_cast<Operation>(weak_from_this().lock()));
+    }
     // Begins the work (main thread). The subclass calls finish() when it is done.
     virtual void main() = 0;
     void finish();

@@ -28,8 +28,7 @@ Reachability& Reachability::shared()
 
 ReachabilityStatus Reachability::status() const
 {
-    std::lock_guard g(m_mutex);
-    return m_status;
+    return m_source.with([](const Source& s) { return s.status; });
 }
 
 core::Signal<ReachabilityStatus> Reachability::statusSignal()
@@ -49,12 +48,9 @@ core::Subscription Reachability::subscribe(std::function<void(ReachabilityStatus
 
 void Reachability::update(ReachabilityStatus status)
 {
-    {
-        std::lock_guard g(m_mutex);
-        if (m_status == status)
-            return;
-        m_status = status;
-    }
+    const bool changed = m_source.with([&](Source& s) { return std::exchange(s.status, status) != status; });
+    if (!changed)
+        return;
     auto announce = [this] {
         // The latest status, so posts that arrive out of date still end on the current value.
         if (m_observable)
@@ -69,31 +65,23 @@ void Reachability::update(ReachabilityStatus status)
 void Reachability::useFake(ReachabilityStatus status)
 {
     stopMonitoring();
-    {
-        std::lock_guard g(m_mutex);
-        m_fake = true;
-    }
+    m_source.with([](Source& s) { s.fake = true; });
     update(status);
 }
 
 void Reachability::setFakeStatus(ReachabilityStatus status)
 {
-    {
-        std::lock_guard g(m_mutex);
-        if (!m_fake)
-            return;
-    }
-    update(status);
+    if (m_source.with([](const Source& s) { return s.fake; }))
+        update(status);
 }
 
 void Reachability::reset()
 {
     stopMonitoring();
-    {
-        std::lock_guard g(m_mutex);
-        m_fake = false;
-        m_status = ReachabilityStatus::Unknown;
-    }
+    m_source.with([](Source& s) {
+        s.fake = false;
+        s.status = ReachabilityStatus::Unknown;
+    });
     m_observable.reset();
 }
 

@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/core/Locked.h"
 #include "platform/core/Observable.h"
 #include "platform/core/ProcessState.h"
 
@@ -64,10 +64,12 @@ private:
     void update(ReachabilityStatus status);
     void reset();
 
-    mutable std::mutex m_mutex;
-    ReachabilityStatus m_status = ReachabilityStatus::Unknown;
-    std::unique_ptr<Monitor> m_monitor;
-    bool m_fake = false;
+    struct Source {
+        ReachabilityStatus status = ReachabilityStatus::Unknown;
+        std::unique_ptr<Monitor> monitor;
+        bool fake = false;
+    };
+    core::Locked<Source> m_source;
     // Main thread only; replaced at a reset, which completes the old one's subscribers.
     std::unique_ptr<core::Observable<ReachabilityStatus>> m_observable;
 };

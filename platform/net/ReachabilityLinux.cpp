@@ -121,19 +121,17 @@ Reachability::~Reachability() = default;
 
 void Reachability::startMonitoring()
 {
-    std::lock_guard g(m_mutex);
-    m_fake = false;
-    if (!m_monitor)
-        m_monitor = std::make_unique<Monitor>([this](ReachabilityStatus s) { update(s); });
+    m_source.with([this](Source& s) {
+        s.fake = false;
+        if (!s.monitor)
+            s.monitor = std::make_unique<Monitor>([this](ReachabilityStatus status) { update(status); });
+    });
 }
 
 void Reachability::stopMonitoring()
 {
     std::unique_ptr<Monitor> monitor;
-    {
-        std::lock_guard g(m_mutex);
-        monitor.swap(m_monitor);
-    }
+    m_source.with([&](Source& s) { monitor.swap(s.monitor); });
     // Joined outside the lock: the thread may be inside update().
 }
 

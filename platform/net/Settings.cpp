@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
+#include "platform/core/Locked.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Url.h"
 
@@ -11,7 +11,6 @@ namespace net {
 
 namespace {
 struct State {
-    std::mutex mutex;
     std::vector<HostRoute> routes;
     std::string caFile;
     bool onlyRouted = false;
@@ -19,7 +18,6 @@ struct State {
 
     void reset()
     {
-        std::lock_guard g(mutex);
         routes.clear();
         caFile.clear();
         timeLimit = 0;
@@ -27,9 +25,9 @@ struct State {
     }
 };
 
-State& state()
+core::Locked<State>& state()
 {
-    return core::ProcessLocal<State>::get();
+    return core::ProcessLocal<core::Locked<State>>::get();
 }
 
 std::string lower(std::string text)
@@ -49,60 +47,54 @@ bool isLoopback(const std::string& host)
 
 void addHostRoute(HostRoute route)
 {
-    std::lock_guard g(state().mutex);
-    state().routes.push_back(std::move(route));
+    state().with([&](State& s) { s.routes.push_back(std::move(route)); });
 }
 
 void clearHostRoutes()
 {
-    std::lock_guard g(state().mutex);
-    state().routes.clear();
+    state().with([](State& s) { s.routes.clear(); });
 }
 
 std::vector<HostRoute> hostRoutes()
 {
-    std::lock_guard g(state().mutex);
-    return state().routes;
+    return state().with([](const State& s) { return s.routes; });
 }
 
 void setOnlyRoutedHosts(bool on)
 {
-    std::lock_guard g(state().mutex);
-    state().onlyRouted = on;
+    state().with([&](State& s) { s.onlyRouted = on; });
 }
 
 bool onlyRoutedHosts()
 {
-    std::lock_guard g(state().mutex);
-    return state().onlyRouted;
+    return state().with([](const State& s) { return s.onlyRouted; });
 }
 
 std::optional<Error> routeRefusal(const std::string& url)
 {
-    std::lock_guard g(state().mutex);
-    if (!state().onlyRouted)
-        return std::nullopt;
-    const auto parsed = parseURL(url);
-    if (!parsed)
-        return Error{url.find("://") == std::string::npos ? ErrorCode::BadURL : ErrorCode::UnsupportedURL, "unsupported URL"};
-    if (isLoopback(parsed->host))
-        return std::nullopt;
-    for (const auto& route : state().routes)
-        if (lower(route.host) == parsed->host && (route.port == 0 || route.port == parsed->port))
+    return state().with([&](const State& s) -> std::optional<Error> {
+        if (!s.onlyRouted)
             return std::nullopt;
-    return Error{ErrorCode::CannotConnect, "host " + parsed->host + " is not served on this platform"};
+        const auto parsed = parseURL(url);
+        if (!parsed)
+            return Error{url.find("://") == std::string::npos ? ErrorCode::BadURL : ErrorCode::UnsupportedURL, "unsupported URL"};
+        if (isLoopback(parsed->host))
+            return std::nullopt;
+        for (const auto& route : s.routes)
+            if (lower(route.host) == parsed->host && (route.port == 0 || route.port == parsed->port))
+                return std::nullopt;
+        return Error{ErrorCode::CannotConnect, "host " + parsed->host + " is not served on this platform"};
+    });
 }
 
 void setTimeLimit(core::Seconds seconds)
 {
-    std::lock_guard g(state().mutex);
-    state().timeLimit = std::max<core::Seconds>(seconds, 0);
+    state().with([&](State& s) { s.timeLimit = std::max<core::Seconds>(seconds, 0); });
 }
 
 core::Seconds timeLimit()
 {
-    std::lock_guard g(state().mutex);
-    return state().timeLimit;
+    return state().with([](const State& s) { return s.timeLimit; });
 }
 
 core::Seconds limitedTimeout(core::Seconds timeout)
@@ -113,14 +105,12 @@ core::Seconds limitedTimeout(core::Seconds timeout)
 
 void setCAFile(std::string path)
 {
-    std::lock_guard g(state().mutex);
-    state().caFile = std::move(path);
+    state().with([&](State& s) { s.caFile = std::move(path); });
 }
 
 std::string caFile()
 {
-    std::lock_guard g(state().mutex);
-    return state().caFile;
+    return state().with([](const State& s) { return s.caFile; });
 }
 
 } // namespace net

@@ -1,5 +1,6 @@
 #include "platform/services/HostedAnalytics.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/Device.h"
 #include "platform/core/File.h"
 #include "platform/core/Guard.h"
@@ -127,6 +128,7 @@ void HostedAnalytics::reset()
 
 void HostedAnalytics::startWithAppKey(const std::string& appKey, int reportPolicy, const std::string& channel)
 {
+    LM_ASSERT_MAIN();
     auto& s = *m_state;
     s.appKey = appKey;
     s.channel = channel;
@@ -155,6 +157,7 @@ void HostedAnalytics::beginLogPageView(const std::string& name) { m_state->pageS
 
 void HostedAnalytics::endLogPageView(const std::string& name)
 {
+    LM_ASSERT_MAIN();
     auto it = m_state->pageStarts.find(name);
     if (it == m_state->pageStarts.end())
         return;
@@ -167,11 +170,13 @@ void HostedAnalytics::event(const std::string& eventId) { m_state->record({{"nam
 
 void HostedAnalytics::event(const std::string& eventId, const std::string& label)
 {
+    LM_ASSERT_MAIN();
     m_state->record({{"name", eventId}, {"label", label}});
 }
 
 void HostedAnalytics::event(const std::string& eventId, const std::map<std::string, std::string>& attributes)
 {
+    LM_ASSERT_MAIN();
     core::Json attrs = core::Json::object();
     for (const auto& [k, v] : attributes)
         attrs[k] = v;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
@@ -399,6 +400,7 @@ ShareAggregator::ShareAggregator() : m_state(std::make_shared<State>()) {}
 
 void ShareAggregator::registerApp(const std::string& appKey)
 {
+    LM_ASSERT_MAIN();
     m_state->appKey = appKey;
     m_state->note("registered");
 }
@@ -409,32 +411,38 @@ void ShareAggregator::setWebAuthorizationRoot(const std::string& root) { m_state
 
 std::shared_ptr<WebAuthorizationView> ShareAggregator::webAuthorization() const
 {
+    LM_ASSERT_MAIN();
     auto page = m_state->webPage.lock();
     return page && page->superview() ? page : nullptr;
 }
 
 void ShareAggregator::connectSinaWeiboSSO(const std::string& redirectURL)
 {
+    LM_ASSERT_MAIN();
     m_state->connect(Service::Weibo, Connection{.redirect = redirectURL});
 }
 
 void ShareAggregator::connectQQ(const std::string& appId, const std::string& appKey, const std::string& shareURL)
 {
+    LM_ASSERT_MAIN();
     m_state->connect(Service::QQ, Connection{.appId = appId, .secret = appKey, .link = shareURL});
 }
 
 void ShareAggregator::connectWeChat(const std::string& appId, const std::string& appSecret, const std::string& url)
 {
+    LM_ASSERT_MAIN();
     m_state->connect(Service::WeChat, Connection{.appId = appId, .secret = appSecret, .link = url});
 }
 
 void ShareAggregator::connectZamra(const std::string& appKey, const std::string& url)
 {
+    LM_ASSERT_MAIN();
     m_state->connect(Service::Zamra, Connection{.appId = appKey, .link = url});
 }
 
 bool ShareAggregator::isConnected(SharePlatform platform) const
 {
+    LM_ASSERT_MAIN();
     if (callbackScheme(platform).empty())
         return false;
     const auto& handler = m_state->messagingApp;
@@ -445,6 +453,7 @@ std::string ShareAggregator::callbackScheme(SharePlatform platform) const { retu
 
 bool ShareAggregator::handleOpenURL(const std::string& url)
 {
+    LM_ASSERT_MAIN();
     auto st = m_state; // a callback may reset the process
     auto u = parseAppURL(url);
     auto service = u ? st->serviceForScheme(u->scheme) : std::nullopt;
@@ -468,6 +477,7 @@ bool ShareAggregator::handleOpenURL(const std::string& url)
 
 void ShareAggregator::authorize(SharePlatform platform, AuthCallback callback)
 {
+    LM_ASSERT_MAIN();
     auto st = m_state;
     State::Pending p{serviceOf(platform), "oauth", {}, std::move(callback), {}, {}};
     if (st->scheme(p.service).empty())
@@ -480,12 +490,14 @@ void ShareAggregator::authorize(SharePlatform platform, AuthCallback callback)
 
 std::optional<SocialAccount> ShareAggregator::socialAccount(SharePlatform platform) const
 {
+    LM_ASSERT_MAIN();
     auto it = m_state->accounts.find(serviceOf(platform));
     return it == m_state->accounts.end() ? std::nullopt : std::optional(it->second);
 }
 
 void ShareAggregator::setDefaultShareData(SharePlatform platform, const ShareData& data)
 {
+    LM_ASSERT_MAIN();
     auto& d = m_state->shareData[platform];
     if (data.link)
         d.link = data.link;
@@ -497,6 +509,7 @@ void ShareAggregator::setDefaultShareData(SharePlatform platform, const ShareDat
 
 ShareData ShareAggregator::defaultShareData(SharePlatform platform) const
 {
+    LM_ASSERT_MAIN();
     auto it = m_state->shareData.find(platform);
     return it == m_state->shareData.end() ? ShareData{} : it->second;
 }
@@ -507,6 +520,7 @@ std::shared_ptr<ShareSheetView> ShareAggregator::showShareSheet(const std::share
                                                                 const std::map<SharePlatform, ShareData>& data,
                                                                 ShareCallback callback)
 {
+    LM_ASSERT_MAIN();
     auto st = m_state;
     if (st->appKey.empty() && !appKey.empty())
         registerApp(appKey);
@@ -535,12 +549,14 @@ std::shared_ptr<ShareSheetView> ShareAggregator::showShareSheet(const std::share
 
 void ShareAggregator::share(SharePlatform platform, const std::string& text, std::shared_ptr<ui::Image> image, ShareCallback callback)
 {
+    LM_ASSERT_MAIN();
     auto st = m_state;
     st->share(platform, text, std::move(image), std::move(callback));
 }
 
 void ShareAggregator::setMessagingAppHandler(MessagingAppHandler handler)
 {
+    LM_ASSERT_MAIN();
     m_state->messagingApp = std::move(handler);
     auto it = m_state->connections.find(Service::Zamra);
     if (it != m_state->connections.end() && m_state->messagingApp.registerApp)
@@ -563,6 +579,7 @@ std::optional<std::string> ShareAggregator::answerURL(const std::string& openedU
 
 bool ShareAggregator::playAnswer(const std::map<std::string, std::string>& answer)
 {
+    LM_ASSERT_MAIN();
     if (m_state->opened.empty())
         return false;
     auto url = answerURL(m_state->opened.back(), answer);

@@ -167,6 +167,7 @@ void PaymentQueue::addTransactionObserver(const std::shared_ptr<PaymentTransacti
 
 void PaymentQueue::removeTransactionObserver(const PaymentTransactionObserver& observer)
 {
+    LM_ASSERT_MAIN();
     std::erase_if(m_state->observers, [&](const auto& o) {
         auto strong = o.lock();
         return !strong || strong.get() == &observer;
@@ -260,6 +261,7 @@ bool PaymentQueue::finishTransaction(const std::shared_ptr<PaymentTransaction>& 
 
 Transactions PaymentQueue::transactions() const
 {
+    LM_ASSERT_MAIN();
     Transactions out;
     for (const auto& tx : m_state->all)
         if (!tx->m_finished)

@@ -1,5 +1,6 @@
 #include "platform/store/Product.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/RunLoop.h"
 #include "platform/store/Storefront.h"
 
@@ -12,6 +13,7 @@ std::shared_ptr<ProductsRequest> ProductsRequest::make(std::set<std::string> pro
 
 void ProductsRequest::start()
 {
+    LM_ASSERT_MAIN();
     if (m_started || m_cancelled)
         return;
     m_started = true;

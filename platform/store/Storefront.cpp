@@ -19,74 +19,60 @@ Storefront& Storefront::shared() { return core::ProcessLocal<Storefront>::get();
 
 void Storefront::reset()
 {
-    std::lock_guard g(m_mutex);
-    m_products.clear();
-    m_reachable = true;
-    m_canMakePayments = true;
-    m_answerDelay = 0;
-    m_outcome.reset();
-    m_alive = std::make_shared<int>(0);
+    m_settings.reset();
 }
 
 void Storefront::setProducts(std::vector<Product> products)
 {
-    std::lock_guard g(m_mutex);
-    m_products = std::move(products);
+    m_settings.with([&](Settings& s) { s.products = std::move(products); });
 }
 
 std::vector<Product> Storefront::products() const
 {
-    std::lock_guard g(m_mutex);
-    return m_products;
+    return m_settings.with([](const Settings& s) { return s.products; });
 }
 
 std::optional<Product> Storefront::product(const std::string& identifier) const
 {
-    std::lock_guard g(m_mutex);
-    auto found = std::find_if(m_products.begin(), m_products.end(), [&](const Product& p) { return p.productIdentifier == identifier; });
-    return found == m_products.end() ? std::nullopt : std::optional<Product>(*found);
+    return m_settings.with([&](const Settings& s) -> std::optional<Product> {
+        auto found = std::find_if(s.products.begin(), s.products.end(), [&](const Product& p) { return p.productIdentifier == identifier; });
+        return found == s.products.end() ? std::nullopt : std::optional<Product>(*found);
+    });
 }
 
 void Storefront::setReachable(bool reachable)
 {
-    std::lock_guard g(m_mutex);
-    m_reachable = reachable;
+    m_settings.with([&](Settings& s) { s.reachable = reachable; });
 }
 
 bool Storefront::isReachable() const
 {
-    std::lock_guard g(m_mutex);
-    return m_reachable;
+    return m_settings.with([](const Settings& s) { return s.reachable; });
 }
 
 void Storefront::setCanMakePayments(bool allowed)
 {
-    std::lock_guard g(m_mutex);
-    m_canMakePayments = allowed;
+    m_settings.with([&](Settings& s) { s.canMakePayments = allowed; });
 }
 
 bool Storefront::canMakePayments() const
 {
-    std::lock_guard g(m_mutex);
-    return m_canMakePayments;
+    return m_settings.with([](const Settings& s) { return s.canMakePayments; });
 }
 
 void Storefront::setAnswerDelay(core::Seconds delay)
 {
-    std::lock_guard g(m_mutex);
-    m_answerDelay = std::max(0.0, delay);
+    m_settings.with([&](Settings& s) { s.answerDelay = std::max(0.0, delay); });
 }
 
 void Storefront::setAutomaticOutcome(std::optional<Outcome> outcome)
 {
-    std::lock_guard g(m_mutex);
-    m_outcome = std::move(outcome);
+    m_settings.with([&](Settings& s) { s.outcome = std::move(outcome); });
 }
 
 std::optional<Storefront::Outcome> Storefront::automaticOutcome() const
 {
-    std::lock_guard g(m_mutex);
-    return m_outcome;
+    return m_settings.with([](const Settings& s) { return s.outcome; });
 }
 
 bool Storefront::resolve(const std::string& transactionIdentifier, TransactionState state, std::optional<Error> error)
@@ -96,21 +82,12 @@ bool Storefront::resolve(const std::string& transactionIdentifier, TransactionSt
 
 void Storefront::schedule(std::function<void()> task)
 {
-    core::Seconds delay;
-    {
-        std::lock_guard g(m_mutex);
-        delay = m_answerDelay;
-    }
-    scheduleAfter(delay, std::move(task));
+    scheduleAfter(m_settings.with([](const Settings& s) { return s.answerDelay; }), std::move(task));
 }
 
 void Storefront::scheduleAfter(core::Seconds delay, std::function<void()> task)
 {
-    std::shared_ptr<int> alive;
-    {
-        std::lock_guard g(m_mutex);
-        alive = m_alive;
-    }
+    const auto alive = m_settings.with([](const Settings& s) { return s.alive; });
     if (delay <= 0) {
         core::RunLoop::main().post(core::guarded(alive, [task = std::move(task)] { task(); }));
         return;

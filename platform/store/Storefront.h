@@ -2,13 +2,13 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Locked.h"
 #include "platform/core/ProcessState.h"
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/Product.h"
@@ -75,14 +75,16 @@ private:
     Storefront();
     void reset();
 
-    mutable std::mutex m_mutex;
-    std::vector<Product> m_products;
-    bool m_reachable = true;
-    bool m_canMakePayments = true;
-    core::Seconds m_answerDelay = 0;
-    std::optional<Outcome> m_outcome;
-    // Work scheduled before a reset checks this token, which a reset replaces.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    struct Settings {
+        std::vector<Product> products;
+        bool reachable = true;
+        bool canMakePayments = true;
+        core::Seconds answerDelay = 0;
+        std::optional<Outcome> outcome;
+        // Work scheduled before a reset checks this token, which a reset replaces.
+        std::shared_ptr<int> alive = std::make_shared<int>(0);
+    };
+    core::Locked<Settings> m_settings;
 };
 
 } // namespace store

@@ -1,5 +1,6 @@
 #include "platform/ui/ActionSheet.h"
 
+#include "platform/core/Assert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -22,6 +23,7 @@ void ActionSheet::initWithTitle(const std::string& title, std::weak_ptr<ActionSh
                                 const std::string& cancelButtonTitle, const std::string& destructiveButtonTitle,
                                 const std::vector<std::string>& otherButtonTitles)
 {
+    LM_ASSERT_MAIN();
     setTitle(title);
     m_delegate = std::move(delegate);
     if (!destructiveButtonTitle.empty())
@@ -34,6 +36,7 @@ void ActionSheet::initWithTitle(const std::string& title, std::weak_ptr<ActionSh
 
 void ActionSheet::showInView(const std::shared_ptr<View>& view)
 {
+    LM_ASSERT_MAIN();
     std::shared_ptr<View> host = view ? view->window() : nullptr;
     present(host);
 }

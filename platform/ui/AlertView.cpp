@@ -1,5 +1,6 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/core/Assert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -22,6 +23,7 @@ AlertView::AlertView(const std::string& title, const std::string& message, std::
 void AlertView::initWithTitle(const std::string& title, const std::string& message, std::weak_ptr<AlertViewDelegate> delegate,
                               const std::string& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles)
 {
+    LM_ASSERT_MAIN();
     setTitle(title);
     setMessage(message);
     m_delegate = std::move(delegate);
@@ -33,12 +35,14 @@ void AlertView::initWithTitle(const std::string& title, const std::string& messa
 
 void AlertView::setMessage(const std::string& message)
 {
+    LM_ASSERT_MAIN();
     m_message = message;
     setNeedsLayout();
 }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style)
 {
+    LM_ASSERT_MAIN();
     m_style = style;
     if (style == AlertViewStyle::Default) {
         if (m_field)
@@ -59,11 +63,13 @@ void AlertView::setAlertViewStyle(AlertViewStyle style)
 
 std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const
 {
+    LM_ASSERT_MAIN();
     return index == 0 ? m_field : nullptr;
 }
 
 void AlertView::show()
 {
+    LM_ASSERT_MAIN();
     present(nullptr);
 }
 

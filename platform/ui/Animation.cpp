@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/DisplayGeneration.h"
@@ -120,6 +121,7 @@ Animator& Animator::shared()
 
 std::shared_ptr<AnimationGroup> Animator::current() const
 {
+    LM_ASSERT_MAIN();
     if (m_suppressed > 0 || m_open.empty())
         return nullptr;
     return m_open.back();
@@ -127,6 +129,7 @@ std::shared_ptr<AnimationGroup> Animator::current() const
 
 void Animator::performWithoutAnimation(const std::function<void()>& fn)
 {
+    LM_ASSERT_MAIN();
     ++m_suppressed;
     if (fn)
         fn();
@@ -136,6 +139,7 @@ void Animator::performWithoutAnimation(const std::function<void()>& fn)
 void Animator::run(core::Seconds duration, core::Seconds delay, AnimationOptions options,
                    const std::function<void()>& animations, std::function<void(bool)> completion)
 {
+    LM_ASSERT_MAIN();
     auto group = std::make_shared<AnimationGroup>();
     group->begin = core::now() + std::max(0.0, delay);
     group->duration = std::max(0.0, duration);
@@ -152,6 +156,7 @@ void Animator::run(core::Seconds duration, core::Seconds delay, AnimationOptions
 void Animator::animateValue(core::Seconds duration, AnimationOptions options, AnimValue from, AnimValue to,
                             std::function<void(const AnimValue&)> setter, std::function<void(bool)> completion)
 {
+    LM_ASSERT_MAIN();
     if (!setter)
         return;
     auto outer = current();
@@ -186,6 +191,7 @@ void Animator::animateValue(core::Seconds duration, AnimationOptions options, An
 
 void Animator::registerView(AnimationGroup& group, const std::shared_ptr<View>& view)
 {
+    LM_ASSERT_MAIN();
     ++group.m_pending;
     for (auto& w : group.m_views)
         if (w.lock() == view)
@@ -195,6 +201,7 @@ void Animator::registerView(AnimationGroup& group, const std::shared_ptr<View>& 
 
 void Animator::interrupted(const std::shared_ptr<AnimationGroup>& group)
 {
+    LM_ASSERT_MAIN();
     if (!group || group->m_done)
         return;
     group->m_finished = false;
@@ -224,6 +231,7 @@ void Animator::start(const std::shared_ptr<AnimationGroup>& group)
 
 bool Animator::blocksAllTouches() const
 {
+    LM_ASSERT_MAIN();
     const core::Seconds now = core::now();
     return std::any_of(m_groups.begin(), m_groups.end(),
                        [now](const auto& g) { return g->options.blocksAllTouches && g->isRunning(now); });
@@ -295,6 +303,7 @@ void Animator::finish(const std::shared_ptr<AnimationGroup>& group)
 
 void Animator::reset()
 {
+    LM_ASSERT_MAIN();
     m_open.clear();
     m_groups.clear();
     if (m_timer)

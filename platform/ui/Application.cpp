@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
@@ -31,6 +32,7 @@ Application::Application() : m_availableSchemes(systemSchemes()) {}
 
 void Application::reset()
 {
+    LM_ASSERT_MAIN();
     m_delegate.reset();
     m_state = ApplicationState::Active;
     m_badge = 0;
@@ -53,6 +55,7 @@ void Application::post(const std::string& name)
 
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const core::ValueMap& launchOptions)
 {
+    LM_ASSERT_MAIN();
     m_delegate = std::move(delegate);
     m_state = ApplicationState::Inactive;
     auto d = m_delegate;
@@ -63,6 +66,7 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const co
 
 void Application::resignActive()
 {
+    LM_ASSERT_MAIN();
     if (m_state != ApplicationState::Active)
         return;
     auto d = m_delegate;
@@ -74,6 +78,7 @@ void Application::resignActive()
 
 void Application::becomeActive()
 {
+    LM_ASSERT_MAIN();
     if (m_state != ApplicationState::Inactive)
         return;
     m_state = ApplicationState::Active;
@@ -85,6 +90,7 @@ void Application::becomeActive()
 
 void Application::enterBackground()
 {
+    LM_ASSERT_MAIN();
     resignActive();
     if (m_state != ApplicationState::Inactive)
         return;
@@ -97,6 +103,7 @@ void Application::enterBackground()
 
 void Application::enterForeground()
 {
+    LM_ASSERT_MAIN();
     if (m_state != ApplicationState::Background)
         return;
     auto d = m_delegate;
@@ -109,6 +116,7 @@ void Application::enterForeground()
 
 void Application::receiveMemoryWarning()
 {
+    LM_ASSERT_MAIN();
     auto d = m_delegate;
     if (d)
         d->applicationDidReceiveMemoryWarning(*this);
@@ -117,6 +125,7 @@ void Application::receiveMemoryWarning()
 
 void Application::terminate()
 {
+    LM_ASSERT_MAIN();
     auto d = m_delegate;
     if (d)
         d->applicationWillTerminate(*this);
@@ -126,11 +135,13 @@ void Application::terminate()
 
 std::shared_ptr<Window> Application::keyWindow() const
 {
+    LM_ASSERT_MAIN();
     return Window::keyWindow();
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const
 {
+    LM_ASSERT_MAIN();
     return Window::windows();
 }
 
@@ -145,12 +156,14 @@ std::string lowered(std::string text)
 
 bool Application::canOpenURL(const std::string& url) const
 {
+    LM_ASSERT_MAIN();
     const size_t colon = url.find(':');
     return colon != std::string::npos && colon > 0 && m_availableSchemes.count(lowered(url.substr(0, colon)));
 }
 
 void Application::setSchemeAvailable(const std::string& scheme, bool available)
 {
+    LM_ASSERT_MAIN();
     if (available)
         m_availableSchemes.insert(lowered(scheme));
     else
@@ -159,6 +172,7 @@ void Application::setSchemeAvailable(const std::string& scheme, bool available)
 
 bool Application::openURL(const std::string& url)
 {
+    LM_ASSERT_MAIN();
     if (!canOpenURL(url))
         return false;
     m_openedURLs.push_back(url);
@@ -167,12 +181,14 @@ bool Application::openURL(const std::string& url)
 
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication)
 {
+    LM_ASSERT_MAIN();
     auto d = m_delegate;
     return d && d->application_openURL(*this, url, sourceApplication);
 }
 
 void Application::registerForRemoteNotifications()
 {
+    LM_ASSERT_MAIN();
     core::RunLoop::main().post(core::guarded(std::weak_ptr<int>(m_alive), [this] {
         auto d = m_delegate;
         if (m_registrationFails) {
@@ -192,6 +208,7 @@ void Application::registerForRemoteNotifications()
 
 void Application::receiveRemoteNotification(const core::Json& payload)
 {
+    LM_ASSERT_MAIN();
     auto d = m_delegate;
     if (d)
         d->application_didReceiveRemoteNotification(*this, payload);

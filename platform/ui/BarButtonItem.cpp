@@ -1,4 +1,5 @@
 #include "platform/ui/BarButtonItem.h"
+#include "platform/core/Assert.h"
 
 namespace ui {
 
@@ -16,48 +17,56 @@ BarButtonItem::BarButtonItem(std::shared_ptr<View> customView) : m_customView(st
 
 void BarButtonItem::setTitle(const std::string& title)
 {
+    LM_ASSERT_MAIN();
     m_title = title;
     changed();
 }
 
 void BarButtonItem::setImage(std::shared_ptr<Image> image)
 {
+    LM_ASSERT_MAIN();
     m_image = std::move(image);
     changed();
 }
 
 void BarButtonItem::setCustomView(std::shared_ptr<View> view)
 {
+    LM_ASSERT_MAIN();
     m_customView = std::move(view);
     changed();
 }
 
 void BarButtonItem::setStyle(BarButtonItemStyle style)
 {
+    LM_ASSERT_MAIN();
     m_style = style;
     changed();
 }
 
 void BarButtonItem::setTintColor(std::optional<Color> color)
 {
+    LM_ASSERT_MAIN();
     m_tintColor = color;
     changed();
 }
 
 void BarButtonItem::setEnabled(bool enabled)
 {
+    LM_ASSERT_MAIN();
     m_enabled = enabled;
     changed();
 }
 
 void BarButtonItem::setWidth(double width)
 {
+    LM_ASSERT_MAIN();
     m_width = width;
     changed();
 }
 
 void BarButtonItem::perform()
 {
+    LM_ASSERT_MAIN();
     if (!m_enabled || !m_action)
         return;
     // The action may drop the last outside reference to the item (its screen closes).

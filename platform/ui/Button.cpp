@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -49,12 +50,14 @@ const T* Button::lookup(const std::map<unsigned, T>& values, unsigned state)
 
 void Button::setTitle(const std::string& title, unsigned state)
 {
+    LM_ASSERT_MAIN();
     m_titles[state] = title;
     updateContent();
 }
 
 std::optional<std::string> Button::titleForState(unsigned state) const
 {
+    LM_ASSERT_MAIN();
     if (auto* t = lookup(m_titles, state))
         return *t;
     return std::nullopt;
@@ -62,18 +65,21 @@ std::optional<std::string> Button::titleForState(unsigned state) const
 
 void Button::setAttributedTitle(const AttributedString& title, unsigned state)
 {
+    LM_ASSERT_MAIN();
     m_attributedTitles[state] = title;
     updateContent();
 }
 
 void Button::setTitleColor(const Color& color, unsigned state)
 {
+    LM_ASSERT_MAIN();
     m_titleColors[state] = color;
     updateContent();
 }
 
 Color Button::titleColorForState(unsigned state) const
 {
+    LM_ASSERT_MAIN();
     if (auto* c = lookup(m_titleColors, state))
         return *c;
     if (m_type == ButtonType::Custom)
@@ -91,30 +97,35 @@ void Button::tintColorDidChange()
 
 void Button::setImage(std::shared_ptr<Image> image, unsigned state)
 {
+    LM_ASSERT_MAIN();
     m_images[state] = std::move(image);
     updateContent();
 }
 
 std::shared_ptr<Image> Button::imageForState(unsigned state) const
 {
+    LM_ASSERT_MAIN();
     auto* i = lookup(m_images, state);
     return i ? *i : nullptr;
 }
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state)
 {
+    LM_ASSERT_MAIN();
     m_backgroundImages[state] = std::move(image);
     updateContent();
 }
 
 std::shared_ptr<Image> Button::backgroundImageForState(unsigned state) const
 {
+    LM_ASSERT_MAIN();
     auto* i = lookup(m_backgroundImages, state);
     return i ? *i : nullptr;
 }
 
 std::string Button::currentTitle() const
 {
+    LM_ASSERT_MAIN();
     if (auto* a = lookup(m_attributedTitles, state()))
         return a->string();
     return titleForState(state()).value_or("");
@@ -197,6 +208,7 @@ double alignY(const Rect& content, double h, ContentVerticalAlignment v)
 
 Rect Button::imageRectForContentRect(const Rect& content) const
 {
+    LM_ASSERT_MAIN();
     const Size s = imageSize();
     const Point d = insetShift(m_imageInsets, contentHorizontalAlignment(), contentVerticalAlignment());
     return {runStart(content) + d.x, alignY(content, s.height, contentVerticalAlignment()) + d.y, s.width, s.height};
@@ -204,6 +216,7 @@ Rect Button::imageRectForContentRect(const Rect& content) const
 
 Rect Button::titleRectForContentRect(const Rect& content) const
 {
+    LM_ASSERT_MAIN();
     const Size image = imageSize();
     Size s = titleSize();
     const double room = std::max(0.0, content.width() - image.width);
@@ -219,6 +232,7 @@ Rect Button::titleRectForContentRect(const Rect& content) const
 
 void Button::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     Control::layoutSubviews();
     const Rect content = contentRectForBounds(bounds());
     m_imageView->setFrame(imageRectForContentRect(content));
@@ -227,6 +241,7 @@ void Button::layoutSubviews()
 
 Size Button::sizeThatFits(Size) const
 {
+    LM_ASSERT_MAIN();
     const Size i = imageSize(), t = titleSize();
     Size s{i.width + t.width, std::max(i.height, t.height)};
     if (auto bg = currentBackgroundImage())

@@ -1,9 +1,11 @@
 #include "platform/ui/CellSelection.h"
+#include "platform/core/Assert.h"
 
 namespace ui {
 
 void CellSelection::setBackgroundView(std::shared_ptr<View> view)
 {
+    LM_ASSERT_MAIN();
     if (m_backgroundView)
         m_backgroundView->removeFromSuperview();
     m_backgroundView = std::move(view);
@@ -14,6 +16,7 @@ void CellSelection::setBackgroundView(std::shared_ptr<View> view)
 
 void CellSelection::setSelectedBackgroundView(std::shared_ptr<View> view)
 {
+    LM_ASSERT_MAIN();
     if (m_selectedBackgroundView)
         m_selectedBackgroundView->removeFromSuperview();
     m_selectedBackgroundView = std::move(view);
@@ -26,6 +29,7 @@ void CellSelection::setSelectedBackgroundView(std::shared_ptr<View> view)
 
 bool CellSelection::setSelected(bool selected)
 {
+    LM_ASSERT_MAIN();
     if (selected == m_selected)
         return false;
     m_selected = selected;
@@ -34,6 +38,7 @@ bool CellSelection::setSelected(bool selected)
 
 bool CellSelection::setHighlighted(bool highlighted)
 {
+    LM_ASSERT_MAIN();
     if (highlighted == m_highlighted)
         return false;
     m_highlighted = highlighted;
@@ -42,18 +47,21 @@ bool CellSelection::setHighlighted(bool highlighted)
 
 void CellSelection::show(bool lit)
 {
+    LM_ASSERT_MAIN();
     if (m_selectedBackgroundView)
         m_selectedBackgroundView->setHidden(!lit);
 }
 
 void CellSelection::clear()
 {
+    LM_ASSERT_MAIN();
     m_selected = m_highlighted = false;
     show(false);
 }
 
 void CellSelection::layout(const Rect& bounds)
 {
+    LM_ASSERT_MAIN();
     for (auto& v : {m_backgroundView, m_selectedBackgroundView})
         if (v)
             v->setFrame(bounds);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Touch.h"
 
@@ -26,6 +27,7 @@ CollectionView::~CollectionView()
 
 void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewFlowLayout> layout)
 {
+    LM_ASSERT_MAIN();
     if (!layout || layout == m_layout)
         return;
     if (m_layout->m_collectionView == this)
@@ -37,6 +39,7 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewFlowL
 
 void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource)
 {
+    LM_ASSERT_MAIN();
     m_dataSource = std::move(dataSource);
     m_needsReload = true;
     setNeedsLayout();
@@ -44,6 +47,7 @@ void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataS
 
 std::shared_ptr<CollectionViewDelegate> CollectionView::collectionDelegate() const
 {
+    LM_ASSERT_MAIN();
     return std::dynamic_pointer_cast<CollectionViewDelegate>(delegate());
 }
 
@@ -51,11 +55,13 @@ std::shared_ptr<CollectionViewDelegate> CollectionView::collectionDelegate() con
 
 void CollectionView::registerCell(const std::string& identifier, CellFactory make)
 {
+    LM_ASSERT_MAIN();
     m_reuse.registerFactory(identifier, std::move(make));
 }
 
 void CollectionView::registerSupplementaryView(const std::string& kind, const std::string& identifier, CellFactory make)
 {
+    LM_ASSERT_MAIN();
     m_reuse.registerFactory(supplementaryKey(kind, identifier), [make = std::move(make), identifier](const std::string&) {
         return make ? make(identifier) : nullptr;
     });
@@ -73,6 +79,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeue(const std::strin
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier, const IndexPath&)
 {
+    LM_ASSERT_MAIN();
     return std::dynamic_pointer_cast<CollectionViewCell>(dequeue(identifier, identifier));
 }
 
@@ -80,6 +87,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
                                                                                              const std::string& identifier,
                                                                                              const IndexPath&)
 {
+    LM_ASSERT_MAIN();
     return dequeue(supplementaryKey(kind, identifier), identifier);
 }
 
@@ -120,6 +128,7 @@ void CollectionView::ensureLayout()
 
 void CollectionView::reloadData()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     m_needsReload = false;
     retireViews();
@@ -137,12 +146,14 @@ void CollectionView::reloadData()
 
 int CollectionView::numberOfSections()
 {
+    LM_ASSERT_MAIN();
     ensureData();
     return int(m_counts.size());
 }
 
 int CollectionView::numberOfItemsInSection(int section)
 {
+    LM_ASSERT_MAIN();
     ensureData();
     return section >= 0 && section < int(m_counts.size()) ? m_counts[size_t(section)] : 0;
 }
@@ -151,12 +162,14 @@ int CollectionView::numberOfItemsInSection(int section)
 
 std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     ensureLayout();
     return m_layout->layoutAttributesForItemAtIndexPath(indexPath);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point point)
 {
+    LM_ASSERT_MAIN();
     ensureLayout();
     for (int s = 0; s < int(m_layout->m_sections.size()); ++s) {
         const auto& items = m_layout->m_sections[size_t(s)].items;
@@ -169,24 +182,28 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point point)
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     return m_cells.at(indexPath);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells()
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     return m_cells.cells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems()
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     return m_cells.indexPaths();
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const std::string& kind, const IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     auto it = m_supplementary.find({kind, indexPath});
     return it == m_supplementary.end() ? nullptr : it->second;
@@ -194,6 +211,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElem
 
 void CollectionView::setBounds(const Rect& bounds)
 {
+    LM_ASSERT_MAIN();
     if (m_layout->isValid() && m_layout->shouldInvalidateLayoutForBoundsChange(bounds))
         m_layout->invalidateLayout();
     ScrollView::setBounds(bounds);
@@ -201,6 +219,7 @@ void CollectionView::setBounds(const Rect& bounds)
 
 void CollectionView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     ensureLayout();
     ScrollView::layoutSubviews();
@@ -269,6 +288,7 @@ void CollectionView::layoutSubviews()
 
 void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& indexPath, bool)
 {
+    LM_ASSERT_MAIN();
     if (!indexPath || !m_allowsMultipleSelection) {
         for (auto ip : std::vector<IndexPath>(m_cells.selected.begin(), m_cells.selected.end()))
             if (ip != indexPath)
@@ -283,6 +303,7 @@ void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& index
 
 void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool)
 {
+    LM_ASSERT_MAIN();
     m_cells.selected.erase(indexPath);
     if (auto it = m_cells.visible.find(indexPath); it != m_cells.visible.end())
         it->second->setSelected(false);
@@ -315,6 +336,7 @@ void CollectionView::selectByUser(const IndexPath& indexPath)
 
 void CollectionView::touchesBegan(const TouchSet& touches, const Event&)
 {
+    LM_ASSERT_MAIN();
     auto cell = m_allowsSelection ? m_cells.cellForTouch(touches, *this) : nullptr;
     if (!cell)
         return;
@@ -324,12 +346,14 @@ void CollectionView::touchesBegan(const TouchSet& touches, const Event&)
 
 void CollectionView::touchesEnded(const TouchSet&, const Event&)
 {
+    LM_ASSERT_MAIN();
     if (auto ip = m_cells.touchUp())
         selectByUser(*ip);
 }
 
 void CollectionView::touchesCancelled(const TouchSet&, const Event&)
 {
+    LM_ASSERT_MAIN();
     m_cells.touchCancelled();
 }
 

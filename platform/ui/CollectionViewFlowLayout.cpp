@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/ui/CollectionView.h"
 
 namespace ui {
@@ -12,6 +13,7 @@ constexpr double kFitSlack = 1e-9; // rounding must not push the last item of a 
 
 void CollectionViewFlowLayout::invalidateLayout()
 {
+    LM_ASSERT_MAIN();
     m_valid = false;
     if (m_collectionView)
         m_collectionView->setNeedsLayout();
@@ -19,11 +21,13 @@ void CollectionViewFlowLayout::invalidateLayout()
 
 bool CollectionViewFlowLayout::shouldInvalidateLayoutForBoundsChange(const Rect& newBounds) const
 {
+    LM_ASSERT_MAIN();
     return m_collectionView && newBounds.width() != m_collectionView->bounds().width();
 }
 
 void CollectionViewFlowLayout::prepareLayout()
 {
+    LM_ASSERT_MAIN();
     m_valid = true;
     m_sections.clear();
     m_contentSize = {};
@@ -90,6 +94,7 @@ void CollectionViewFlowLayout::prepareLayout()
 
 std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForElementsInRect(const Rect& rect) const
 {
+    LM_ASSERT_MAIN();
     std::vector<CollectionViewLayoutAttributes> out;
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const SectionLayout& sec = m_sections[size_t(s)];
@@ -106,6 +111,7 @@ std::vector<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttr
 
 std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(const IndexPath& ip) const
 {
+    LM_ASSERT_MAIN();
     if (ip.section < 0 || ip.section >= int(m_sections.size()))
         return std::nullopt;
     const auto& items = m_sections[size_t(ip.section)].items;
@@ -117,6 +123,7 @@ std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAt
 std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForSupplementaryViewOfKind(
     const std::string& kind, const IndexPath& ip) const
 {
+    LM_ASSERT_MAIN();
     if (ip.section < 0 || ip.section >= int(m_sections.size()))
         return std::nullopt;
     const SectionLayout& sec = m_sections[size_t(ip.section)];

@@ -1,4 +1,5 @@
 #include "platform/ui/Constraint.h"
+#include "platform/core/Assert.h"
 
 #include <algorithm>
 #include <optional>
@@ -432,6 +433,7 @@ void layoutConstrainedSubviews(View& view)
 
 std::vector<std::shared_ptr<Constraint>> View::makeConstraints(const std::function<void(ConstraintMaker&)>& build)
 {
+    LM_ASSERT_MAIN();
     ConstraintMaker maker(selfPtr());
     build(maker);
     auto made = maker.constraints();
@@ -443,12 +445,14 @@ std::vector<std::shared_ptr<Constraint>> View::makeConstraints(const std::functi
 
 std::vector<std::shared_ptr<Constraint>> View::remakeConstraints(const std::function<void(ConstraintMaker&)>& build)
 {
+    LM_ASSERT_MAIN();
     m_constraints.clear();
     return makeConstraints(build);
 }
 
 std::vector<std::shared_ptr<Constraint>> View::updateConstraints(const std::function<void(ConstraintMaker&)>& build)
 {
+    LM_ASSERT_MAIN();
     ConstraintMaker maker(selfPtr());
     build(maker);
     auto made = maker.constraints();
@@ -466,6 +470,7 @@ std::vector<std::shared_ptr<Constraint>> View::updateConstraints(const std::func
 
 void View::removeConstraints()
 {
+    LM_ASSERT_MAIN();
     m_constraints.clear();
     if (m_superview)
         m_superview->setNeedsLayout();
@@ -473,11 +478,13 @@ void View::removeConstraints()
 
 LayoutAnchor View::anchor(LayoutAttribute attribute)
 {
+    LM_ASSERT_MAIN();
     return {selfPtr(), attribute};
 }
 
 Size View::systemLayoutSizeFitting(Size target)
 {
+    LM_ASSERT_MAIN();
     // Solve at the target width with the height open, then put every frame back.
     const Rect savedBounds = m_bounds;
     std::vector<std::pair<View*, Rect>> saved;

@@ -1,5 +1,6 @@
 #include "platform/ui/Control.h"
 
+#include "platform/core/Assert.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Touch.h"
 
@@ -9,6 +10,7 @@ Control::Control(const Rect& frame) : View(frame) {}
 
 int Control::addAction(uint32_t events, Action action)
 {
+    LM_ASSERT_MAIN();
     const int token = m_nextToken++;
     if (action)
         m_actions.push_back({token, events, std::move(action)});
@@ -17,16 +19,19 @@ int Control::addAction(uint32_t events, Action action)
 
 void Control::removeAction(int token)
 {
+    LM_ASSERT_MAIN();
     std::erase_if(m_actions, [token](const Entry& e) { return e.token == token; });
 }
 
 void Control::removeActions(uint32_t events)
 {
+    LM_ASSERT_MAIN();
     std::erase_if(m_actions, [events](const Entry& e) { return (e.events & events) != 0; });
 }
 
 size_t Control::actionCount(uint32_t events) const
 {
+    LM_ASSERT_MAIN();
     size_t n = 0;
     for (auto& e : m_actions)
         n += (e.events & events) != 0;
@@ -35,6 +40,7 @@ size_t Control::actionCount(uint32_t events) const
 
 void Control::sendActionsForControlEvents(uint32_t events)
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     // A copy: an action may add or remove actions.
     for (auto& e : std::vector<Entry>(m_actions))
@@ -44,6 +50,7 @@ void Control::sendActionsForControlEvents(uint32_t events)
 
 void Control::setEnabled(bool enabled)
 {
+    LM_ASSERT_MAIN();
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
@@ -55,6 +62,7 @@ void Control::setEnabled(bool enabled)
 
 void Control::setSelected(bool selected)
 {
+    LM_ASSERT_MAIN();
     if (selected == m_selected)
         return;
     m_selected = selected;
@@ -64,6 +72,7 @@ void Control::setSelected(bool selected)
 
 void Control::setHighlighted(bool highlighted)
 {
+    LM_ASSERT_MAIN();
     if (highlighted == m_highlighted)
         return;
     m_highlighted = highlighted;
@@ -73,6 +82,7 @@ void Control::setHighlighted(bool highlighted)
 
 unsigned Control::state() const
 {
+    LM_ASSERT_MAIN();
     unsigned s = ControlState::Normal;
     if (m_highlighted)
         s |= ControlState::Highlighted;
@@ -85,6 +95,7 @@ unsigned Control::state() const
 
 std::shared_ptr<View> Control::hitTest(Point point, const Event* event)
 {
+    LM_ASSERT_MAIN();
     if (!m_enabled)
         return nullptr;
     return View::hitTest(point, event);
@@ -92,6 +103,7 @@ std::shared_ptr<View> Control::hitTest(Point point, const Event* event)
 
 void Control::touchesBegan(const TouchSet& touches, const Event& event)
 {
+    LM_ASSERT_MAIN();
     if (touches.empty() || !m_enabled)
         return;
     auto keep = selfPtr();
@@ -106,6 +118,7 @@ void Control::touchesBegan(const TouchSet& touches, const Event& event)
 
 void Control::touchesMoved(const TouchSet& touches, const Event& event)
 {
+    LM_ASSERT_MAIN();
     if (touches.empty())
         return;
     auto keep = selfPtr();
@@ -124,6 +137,7 @@ void Control::touchesMoved(const TouchSet& touches, const Event& event)
 
 void Control::touchesEnded(const TouchSet& touches, const Event& event)
 {
+    LM_ASSERT_MAIN();
     if (touches.empty())
         return;
     auto keep = selfPtr();
@@ -140,6 +154,7 @@ void Control::touchesEnded(const TouchSet& touches, const Event& event)
 
 void Control::touchesCancelled(const TouchSet&, const Event& event)
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     if (m_tracking)
         cancelTracking(&event);
@@ -151,6 +166,7 @@ void Control::touchesCancelled(const TouchSet&, const Event& event)
 
 bool Control::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
 {
+    LM_ASSERT_MAIN();
     if (dynamic_cast<TapGestureRecognizer*>(&recognizer) && recognizer.view().get() != this)
         return false;
     return true;

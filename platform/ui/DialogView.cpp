@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Button.h"
@@ -35,6 +36,7 @@ DialogView::DialogView(const Rect& frame) : View(frame), m_panel(std::make_share
 
 int DialogView::addButtonWithTitle(const std::string& title)
 {
+    LM_ASSERT_MAIN();
     m_titles.push_back(title);
     rebuildButtons();
     return int(m_titles.size()) - 1;
@@ -42,11 +44,13 @@ int DialogView::addButtonWithTitle(const std::string& title)
 
 std::string DialogView::buttonTitleAtIndex(int index) const
 {
+    LM_ASSERT_MAIN();
     return index >= 0 && index < numberOfButtons() ? m_titles[size_t(index)] : std::string();
 }
 
 void DialogView::setCancelButtonIndex(int index)
 {
+    LM_ASSERT_MAIN();
     m_cancelIndex = index >= 0 && index < numberOfButtons() ? index : -1;
     rebuildButtons();
 }
@@ -79,6 +83,7 @@ double DialogView::stackButtons(const std::vector<std::shared_ptr<Button>>& colu
 
 int DialogView::firstOtherButtonIndex() const
 {
+    LM_ASSERT_MAIN();
     for (int i = 0; i < numberOfButtons(); ++i)
         if (i != m_cancelIndex)
             return i;
@@ -87,12 +92,14 @@ int DialogView::firstOtherButtonIndex() const
 
 void DialogView::setTitle(const std::string& title)
 {
+    LM_ASSERT_MAIN();
     m_title = title;
     setNeedsLayout();
 }
 
 std::shared_ptr<View> DialogView::buttonViewAtIndex(int index) const
 {
+    LM_ASSERT_MAIN();
     return index >= 0 && index < int(m_buttons.size()) ? m_buttons[size_t(index)] : nullptr;
 }
 
@@ -122,6 +129,7 @@ void DialogView::rebuildButtons()
 
 void DialogView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     View::layoutSubviews();
     layoutPanel(bounds());
 }
@@ -160,6 +168,7 @@ void DialogView::present(std::shared_ptr<View> host)
 
 void DialogView::tapButtonAtIndex(int index)
 {
+    LM_ASSERT_MAIN();
     if (!m_visible || m_clicked || index < 0 || index >= numberOfButtons())
         return;
     auto keep = selfPtr();
@@ -170,6 +179,7 @@ void DialogView::tapButtonAtIndex(int index)
 
 void DialogView::dismissWithClickedButtonIndex(int index, bool animated)
 {
+    LM_ASSERT_MAIN();
     if (!m_visible)
         return;
     auto self = std::static_pointer_cast<DialogView>(selfPtr());

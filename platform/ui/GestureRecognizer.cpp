@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
@@ -22,6 +23,7 @@ GestureRecognizer::GestureRecognizer(Action action)
 
 int GestureRecognizer::addAction(Action action)
 {
+    LM_ASSERT_MAIN();
     const int token = m_nextToken++;
     m_actions.emplace_back(token, std::move(action));
     return token;
@@ -29,11 +31,13 @@ int GestureRecognizer::addAction(Action action)
 
 void GestureRecognizer::removeAction(int token)
 {
+    LM_ASSERT_MAIN();
     std::erase_if(m_actions, [token](auto& a) { return a.first == token; });
 }
 
 void GestureRecognizer::setEnabled(bool enabled)
 {
+    LM_ASSERT_MAIN();
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
@@ -46,6 +50,7 @@ void GestureRecognizer::setEnabled(bool enabled)
 
 Point GestureRecognizer::locationInView(const View* view) const
 {
+    LM_ASSERT_MAIN();
     Point p = m_lastLocation;
     if (!m_touches.empty()) {
         p = {};
@@ -85,6 +90,7 @@ void GestureRecognizer::setState(GestureState state)
 
 void GestureRecognizer::touchesBegan(const TouchSet& touches, const Event&)
 {
+    LM_ASSERT_MAIN();
     if (m_touches.empty() && !touches.empty())
         m_touchedView = touches.front()->view();
     for (auto& t : touches)
@@ -95,11 +101,13 @@ void GestureRecognizer::touchesBegan(const TouchSet& touches, const Event&)
 
 void GestureRecognizer::touchesMoved(const TouchSet&, const Event&)
 {
+    LM_ASSERT_MAIN();
     m_lastLocation = locationInView(nullptr);
 }
 
 void GestureRecognizer::touchesEnded(const TouchSet& touches, const Event&)
 {
+    LM_ASSERT_MAIN();
     m_lastLocation = locationInView(nullptr);
     for (auto& t : touches)
         std::erase(m_touches, t);
@@ -107,6 +115,7 @@ void GestureRecognizer::touchesEnded(const TouchSet& touches, const Event&)
 
 void GestureRecognizer::touchesCancelled(const TouchSet& touches, const Event& event)
 {
+    LM_ASSERT_MAIN();
     GestureRecognizer::touchesEnded(touches, event);
     if (m_state == GestureState::Began || m_state == GestureState::Changed)
         setState(GestureState::Cancelled);
@@ -116,6 +125,7 @@ void GestureRecognizer::touchesCancelled(const TouchSet& touches, const Event& e
 
 void GestureRecognizer::reset()
 {
+    LM_ASSERT_MAIN();
     m_state = GestureState::Possible;
     m_touches.clear();
 }

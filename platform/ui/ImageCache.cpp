@@ -6,12 +6,13 @@ namespace ui {
 
 std::shared_ptr<Image> MemoryImageCache::objectForKey(const std::string& key)
 {
-    std::lock_guard lock(m_mutex);
-    auto it = m_entries.find(key);
-    if (it == m_entries.end())
-        return nullptr;
-    m_uses.splice(m_uses.begin(), m_uses, it->second.use);
-    return it->second.image;
+    return m_store.with([&](Store& s) -> std::shared_ptr<Image> {
+        auto it = s.entries.find(key);
+        if (it == s.entries.end())
+            return nullptr;
+        s.uses.splice(s.uses.begin(), s.uses, it->second.use);
+        return it->second.image;
+    });
 }
 
 void MemoryImageCache::setObject(std::shared_ptr<Image> image, const std::string& key)
@@ -19,69 +20,69 @@ void MemoryImageCache::setObject(std::shared_ptr<Image> image, const std::string
     if (!image)
         return removeObjectForKey(key);
     const size_t cost = size_t(image->pixelWidth()) * size_t(image->pixelHeight());
-    std::lock_guard lock(m_mutex);
-    if (auto it = m_entries.find(key); it != m_entries.end()) {
-        m_total -= it->second.cost;
-        m_uses.erase(it->second.use);
-        m_entries.erase(it);
-    }
-    m_uses.push_front(key);
-    m_entries[key] = Entry{std::move(image), cost, m_uses.begin()};
-    m_total += cost;
-    evictLocked();
+    m_store.with([&](Store& s) {
+        s.remove(key);
+        s.uses.push_front(key);
+        s.entries[key] = Entry{std::move(image), cost, s.uses.begin()};
+        s.total += cost;
+        s.evict();
+    });
 }
 
 void MemoryImageCache::removeObjectForKey(const std::string& key)
 {
-    std::lock_guard lock(m_mutex);
-    if (auto it = m_entries.find(key); it != m_entries.end()) {
-        m_total -= it->second.cost;
-        m_uses.erase(it->second.use);
-        m_entries.erase(it);
-    }
+    m_store.with([&](Store& s) { s.remove(key); });
 }
 
 void MemoryImageCache::removeAllObjects()
 {
-    std::lock_guard lock(m_mutex);
-    m_entries.clear();
-    m_uses.clear();
-    m_total = 0;
+    m_store.with([](Store& s) {
+        s.entries.clear();
+        s.uses.clear();
+        s.total = 0;
+    });
 }
 
 size_t MemoryImageCache::totalCostLimit() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_limit;
+    return m_store.with([](const Store& s) { return s.limit; });
 }
 
 void MemoryImageCache::setTotalCostLimit(size_t limit)
 {
-    std::lock_guard lock(m_mutex);
-    m_limit = limit;
-    evictLocked();
+    m_store.with([&](Store& s) {
+        s.limit = limit;
+        s.evict();
+    });
 }
 
 size_t MemoryImageCache::totalCost() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_total;
+    return m_store.with([](const Store& s) { return s.total; });
 }
 
 size_t MemoryImageCache::count() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_entries.size();
+    return m_store.with([](const Store& s) { return s.entries.size(); });
 }
 
-void MemoryImageCache::evictLocked()
+void MemoryImageCache::Store::remove(const std::string& key)
+{
+    if (auto it = entries.find(key); it != entries.end()) {
+        total -= it->second.cost;
+        uses.erase(it->second.use);
+        entries.erase(it);
+    }
+}
+
+void MemoryImageCache::Store::evict()
 {
     // The newest entry stays even when it alone is over the limit: it was just asked for.
-    while (m_limit > 0 && m_total > m_limit && m_uses.size() > 1) {
-        auto it = m_entries.find(m_uses.back());
-        m_total -= it->second.cost;
-        m_entries.erase(it);
-        m_uses.pop_back();
+    while (limit > 0 && total > limit && uses.size() > 1) {
+        auto it = entries.find(uses.back());
+        total -= it->second.cost;
+        entries.erase(it);
+        uses.pop_back();
     }
 }
 

@@ -4,8 +4,9 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "platform/core/Locked.h"
 
 namespace ui {
 
@@ -37,13 +38,17 @@ private:
         size_t cost = 0;
         std::list<std::string>::iterator use;
     };
-    void evictLocked();
+    struct Store {
+        std::map<std::string, Entry> entries;
+        std::list<std::string> uses; // most recent first
+        size_t total = 0;
+        size_t limit = 0;
 
-    mutable std::mutex m_mutex;
-    std::map<std::string, Entry> m_entries;
-    std::list<std::string> m_uses; // most recent first
-    size_t m_total = 0;
-    size_t m_limit = 0;
+        void remove(const std::string& key);
+        void evict();
+    };
+
+    core::Locked<Store> m_store;
 };
 
 // Where the web-image loader keeps what it fetched: memory first, then whatever a cache adds

@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/core/Assert.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 
@@ -19,6 +20,7 @@ ImageView::ImageView(std::shared_ptr<Image> image) : ImageView(Rect{})
 
 void ImageView::setImage(std::shared_ptr<Image> image)
 {
+    LM_ASSERT_MAIN();
     if (image == m_image)
         return;
     m_image = std::move(image);
@@ -28,23 +30,27 @@ void ImageView::setImage(std::shared_ptr<Image> image)
 
 void ImageView::setHighlightedImage(std::shared_ptr<Image> image)
 {
+    LM_ASSERT_MAIN();
     m_highlightedImage = std::move(image);
     setNeedsDisplay();
 }
 
 void ImageView::setHighlighted(bool highlighted)
 {
+    LM_ASSERT_MAIN();
     m_highlighted = highlighted;
     setNeedsDisplay();
 }
 
 Size ImageView::sizeThatFits(Size) const
 {
+    LM_ASSERT_MAIN();
     return m_image ? m_image->size() : Size{};
 }
 
 Size ImageView::intrinsicContentSize() const
 {
+    LM_ASSERT_MAIN();
     return m_image ? m_image->size() : Size{kNoIntrinsicMetric, kNoIntrinsicMetric};
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <type_traits>
 
+#include "platform/core/Assert.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/GraphicsContext.h"
@@ -25,6 +26,7 @@ Keyboard& Keyboard::shared()
 
 Rect Keyboard::frame() const
 {
+    LM_ASSERT_MAIN();
     const Size screen = Screen::main().size();
     return {0, screen.height - m_height, screen.width, m_height};
 }
@@ -45,16 +47,19 @@ bool withTextInput(Fn&& fn)
 
 bool Keyboard::insertText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     return withTextInput([&](auto& input) { return input.insertText(text); });
 }
 
 bool Keyboard::deleteBackward()
 {
+    LM_ASSERT_MAIN();
     return withTextInput([](auto& input) { return input.deleteBackward(); });
 }
 
 bool Keyboard::pressReturn()
 {
+    LM_ASSERT_MAIN();
     return withTextInput([](auto& input) {
         if constexpr (std::is_same_v<std::decay_t<decltype(input)>, TextField>)
             return input.pressReturn();
@@ -148,11 +153,13 @@ void Keyboard::post(const std::string& name, const Rect& begin, const Rect& end)
 
 void Keyboard::show()
 {
+    LM_ASSERT_MAIN();
     setVisible(true);
 }
 
 void Keyboard::hide()
 {
+    LM_ASSERT_MAIN();
     setVisible(false);
 }
 
@@ -170,6 +177,7 @@ void Keyboard::setVisible(bool visible)
 
 void Keyboard::inputEnded()
 {
+    LM_ASSERT_MAIN();
     if (!Responder::isHandingOverFirstResponder())
         hide();
 }
@@ -191,6 +199,7 @@ void Keyboard::showPanel(bool visible)
 
 void Keyboard::reset()
 {
+    LM_ASSERT_MAIN();
     showPanel(false);
     m_panel.reset();
     m_visible = false;

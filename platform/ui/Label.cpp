@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
 
@@ -35,6 +36,7 @@ void Label::restyle()
 
 void Label::setText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     m_attributed = false;
     m_text = AttributedString(text);
     restyle();
@@ -43,6 +45,7 @@ void Label::setText(const std::string& text)
 
 void Label::setAttributedText(const AttributedString& text)
 {
+    LM_ASSERT_MAIN();
     m_attributed = true;
     m_text = text;
     // Runs without a paragraph style of their own take the label's alignment.
@@ -61,6 +64,7 @@ void Label::setAttributedText(const AttributedString& text)
 
 void Label::setFont(const Font& font)
 {
+    LM_ASSERT_MAIN();
     m_font = font;
     if (m_attributed)
         m_text.addAttribute(attr::Font, font, {0, m_text.length()});
@@ -70,6 +74,7 @@ void Label::setFont(const Font& font)
 
 void Label::setTextColor(const Color& color)
 {
+    LM_ASSERT_MAIN();
     m_textColor = color;
     if (m_attributed)
         m_text.addAttribute(attr::ForegroundColor, color, {0, m_text.length()});
@@ -79,12 +84,14 @@ void Label::setTextColor(const Color& color)
 
 void Label::setHighlightedTextColor(std::optional<Color> color)
 {
+    LM_ASSERT_MAIN();
     m_highlightedTextColor = color;
     setNeedsDisplay();
 }
 
 void Label::setTextAlignment(TextAlignment alignment)
 {
+    LM_ASSERT_MAIN();
     m_alignment = alignment;
     if (m_attributed) {
         ParagraphStyle style;
@@ -99,12 +106,14 @@ void Label::setTextAlignment(TextAlignment alignment)
 
 void Label::setNumberOfLines(int lines)
 {
+    LM_ASSERT_MAIN();
     m_numberOfLines = std::max(0, lines);
     changed();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode)
 {
+    LM_ASSERT_MAIN();
     m_lineBreakMode = mode;
     restyle();
     changed();
@@ -112,12 +121,14 @@ void Label::setLineBreakMode(LineBreakMode mode)
 
 void Label::setPreferredMaxLayoutWidth(double width)
 {
+    LM_ASSERT_MAIN();
     m_preferredMaxLayoutWidth = width;
     changed();
 }
 
 void Label::setHighlighted(bool highlighted)
 {
+    LM_ASSERT_MAIN();
     if (highlighted == m_highlighted)
         return;
     m_highlighted = highlighted;
@@ -127,6 +138,7 @@ void Label::setHighlighted(bool highlighted)
 
 void Label::setEnabled(bool enabled)
 {
+    LM_ASSERT_MAIN();
     m_enabled = enabled;
     changed();
 }
@@ -167,6 +179,7 @@ std::shared_ptr<TextLayout> Label::layoutFor(Size box) const
 
 Size Label::sizeThatFits(Size size) const
 {
+    LM_ASSERT_MAIN();
     if (m_text.empty())
         return {0, 0};
     // One line is as wide as its text, whatever the box; more lines wrap to the box's width.
@@ -176,11 +189,13 @@ Size Label::sizeThatFits(Size size) const
 
 Size Label::intrinsicContentSize() const
 {
+    LM_ASSERT_MAIN();
     return sizeThatFits({m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : kUnlimited, kUnlimited});
 }
 
 Size Label::intrinsicContentSizeForWidth(double width) const
 {
+    LM_ASSERT_MAIN();
     if (m_numberOfLines == 1 || width <= 0)
         return intrinsicContentSize();
     return sizeThatFits({width, kUnlimited});
@@ -188,6 +203,7 @@ Size Label::intrinsicContentSizeForWidth(double width) const
 
 Rect Label::textRectForBounds(const Rect& bounds, int) const
 {
+    LM_ASSERT_MAIN();
     const Size s = layoutFor({bounds.width(), bounds.height()})->size();
     const double h = std::min(s.height, bounds.height());
     return {bounds.x(), bounds.y() + (bounds.height() - h) / 2, bounds.width(), h};
@@ -208,6 +224,7 @@ void Label::drawRect(GraphicsContext& ctx, const Rect&)
 
 std::shared_ptr<TextLayout> Label::layout() const
 {
+    LM_ASSERT_MAIN();
     return layoutFor({bounds().width(), bounds().height()});
 }
 

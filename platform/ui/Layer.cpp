@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/DisplayGeneration.h"
@@ -21,11 +22,13 @@ Layer::~Layer()
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer)
 {
+    LM_ASSERT_MAIN();
     insertSublayer(layer, m_sublayers.size());
 }
 
 void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, size_t index)
 {
+    LM_ASSERT_MAIN();
     if (!layer || layer.get() == this || layer->m_view)
         return;
     auto keep = layer;
@@ -38,6 +41,7 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, size_t index)
 
 void Layer::removeFromSuperlayer()
 {
+    LM_ASSERT_MAIN();
     if (!m_superlayer)
         return;
     auto& list = m_superlayer->m_sublayers;
@@ -48,6 +52,7 @@ void Layer::removeFromSuperlayer()
 
 void Layer::addAnimation(const LayerAnimation& animation, const std::string& key)
 {
+    LM_ASSERT_MAIN();
     auto copy = std::make_shared<LayerAnimation>(animation);
     if (copy->beginTime <= 0)
         copy->beginTime = core::now();
@@ -69,6 +74,7 @@ void Layer::pruneFinished()
 
 std::shared_ptr<const LayerAnimation> Layer::animationForKey(const std::string& key)
 {
+    LM_ASSERT_MAIN();
     pruneFinished();
     for (auto& [k, a] : m_animations)
         if (k == key)
@@ -78,6 +84,7 @@ std::shared_ptr<const LayerAnimation> Layer::animationForKey(const std::string& 
 
 std::vector<std::string> Layer::animationKeys()
 {
+    LM_ASSERT_MAIN();
     pruneFinished();
     std::vector<std::string> keys;
     for (auto& e : m_animations)
@@ -87,12 +94,14 @@ std::vector<std::string> Layer::animationKeys()
 
 void Layer::removeAnimationForKey(const std::string& key)
 {
+    LM_ASSERT_MAIN();
     if (std::erase_if(m_animations, [&](const auto& e) { return e.first == key; }) > 0)
         DisplayGeneration::changed();
 }
 
 void Layer::removeAllAnimations()
 {
+    LM_ASSERT_MAIN();
     if (!m_animations.empty())
         DisplayGeneration::changed();
     m_animations.clear();
@@ -102,6 +111,7 @@ void Layer::removeAllAnimations()
 
 double Layer::presentationValue(const std::string& keyPath, double model, core::Seconds now) const
 {
+    LM_ASSERT_MAIN();
     for (auto it = m_animations.rbegin(); it != m_animations.rend(); ++it) {
         const auto& a = *it->second;
         if (a.keyPath != keyPath || now < a.beginTime)
@@ -115,6 +125,7 @@ double Layer::presentationValue(const std::string& keyPath, double model, core::
 
 void Layer::clipToShape(GraphicsContext& ctx, const Rect& rect) const
 {
+    LM_ASSERT_MAIN();
     ctx.beginPath();
     ctx.addRoundedRect(rect, m_cornerRadius);
     ctx.clip();

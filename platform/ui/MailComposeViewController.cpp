@@ -1,5 +1,6 @@
 #include "platform/ui/MailComposeViewController.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 
@@ -30,11 +31,12 @@ const std::vector<MailComposeViewController::Mail>& MailComposeViewController::s
 
 void MailComposeViewController::viewDidLoad()
 {
+    LM_ASSERT_MAIN();
     ViewController::viewDidLoad();
     auto root = view();
     root->setBackgroundColor(Color::white());
     const double width = root->bounds().width();
-    std::weak_ptr<MailComposeViewController> weak = selfAs<MailComposeViewController>();
+    auto weak = weakSelf<MailComposeViewController>();
     auto button = [&](const std::string& title, double x, void (MailComposeViewController::*action)()) {
         auto b = Button::make(ButtonType::System);
         b->setTitle(title, ControlState::Normal);
@@ -57,6 +59,7 @@ void MailComposeViewController::viewDidLoad()
 
 void MailComposeViewController::send()
 {
+    LM_ASSERT_MAIN();
     if (!m_finished)
         state().sent.push_back(m_mail);
     finish(MailComposeResult::Sent);

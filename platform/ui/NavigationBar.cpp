@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Button.h"
@@ -71,16 +72,19 @@ NavigationBar::NavigationBar(const Rect& frame)
 
 std::shared_ptr<NavigationItem> NavigationBar::topItem() const
 {
+    LM_ASSERT_MAIN();
     return m_items.empty() ? nullptr : m_items.back();
 }
 
 std::shared_ptr<NavigationItem> NavigationBar::backItem() const
 {
+    LM_ASSERT_MAIN();
     return m_items.size() < 2 ? nullptr : m_items[m_items.size() - 2];
 }
 
 void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool)
 {
+    LM_ASSERT_MAIN();
     std::erase(items, nullptr);
     listen(false);
     m_items = std::move(items);
@@ -90,6 +94,7 @@ void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items,
 
 void NavigationBar::pushNavigationItem(std::shared_ptr<NavigationItem> item, bool animated)
 {
+    LM_ASSERT_MAIN();
     if (!item)
         return;
     auto items = m_items;
@@ -99,6 +104,7 @@ void NavigationBar::pushNavigationItem(std::shared_ptr<NavigationItem> item, boo
 
 std::shared_ptr<NavigationItem> NavigationBar::popNavigationItemAnimated(bool animated)
 {
+    LM_ASSERT_MAIN();
     if (m_items.empty())
         return nullptr;
     auto items = m_items;
@@ -122,18 +128,21 @@ void NavigationBar::listen(bool on)
 
 void NavigationBar::setBackgroundImage(std::shared_ptr<Image> image)
 {
+    LM_ASSERT_MAIN();
     m_backgroundImage = std::move(image);
     setNeedsDisplay();
 }
 
 void NavigationBar::setShadowImage(std::shared_ptr<Image> image)
 {
+    LM_ASSERT_MAIN();
     m_shadowImage = std::move(image);
     setNeedsLayout();
 }
 
 void NavigationBar::setTitleTextAttributes(const TextAttributes& attributes)
 {
+    LM_ASSERT_MAIN();
     m_titleAttributes = attributes;
     m_titleLabel->setFont(attributes.font.value_or(Font::boldSystemFont(17)));
     m_titleLabel->setTextColor(attributes.foregroundColor.value_or(Color::black()));
@@ -142,12 +151,14 @@ void NavigationBar::setTitleTextAttributes(const TextAttributes& attributes)
 
 void NavigationBar::setTintColor(const Color& color)
 {
+    LM_ASSERT_MAIN();
     m_tintColor = color;
     rebuild();
 }
 
 void NavigationBar::setBarTintColor(std::optional<Color> color)
 {
+    LM_ASSERT_MAIN();
     m_barTintColor = color;
     setNeedsDisplay();
 }
@@ -225,11 +236,13 @@ void NavigationBar::backTapped()
 
 Size NavigationBar::sizeThatFits(Size size) const
 {
+    LM_ASSERT_MAIN();
     return {size.width, kContentHeight};
 }
 
 void NavigationBar::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     View::layoutSubviews();
     const Rect b = bounds();
     const double top = b.maxY() - kContentHeight;

@@ -34,17 +34,20 @@ bool contains(const std::vector<std::shared_ptr<ViewController>>& list, const st
 
 void NavigationController::initWithRootViewController(std::shared_ptr<ViewController> root)
 {
+    LM_ASSERT_MAIN();
     if (root)
         setViewControllers({std::move(root)}, false);
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const
 {
+    LM_ASSERT_MAIN();
     return m_stack.empty() ? nullptr : m_stack.back();
 }
 
 std::shared_ptr<ViewController> NavigationController::visibleViewController() const
 {
+    LM_ASSERT_MAIN();
     if (auto presented = presentedViewController())
         return presented;
     return topViewController();
@@ -52,6 +55,7 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
 
 const std::shared_ptr<NavigationBar>& NavigationController::navigationBar()
 {
+    LM_ASSERT_MAIN();
     if (!m_bar) {
         m_bar = std::make_shared<NavigationBar>(barFrame(false));
         m_bar->setAutoresizingMask(Autoresizing::FlexibleWidth);
@@ -62,8 +66,9 @@ const std::shared_ptr<NavigationBar>& NavigationController::navigationBar()
 
 const std::shared_ptr<PanGestureRecognizer>& NavigationController::interactivePopGestureRecognizer()
 {
+    LM_ASSERT_MAIN();
     if (!m_popGesture) {
-        std::weak_ptr<NavigationController> weak = selfAs<NavigationController>();
+        auto weak = weakSelf<NavigationController>();
         m_popGesture = std::make_shared<PanGestureRecognizer>(core::guarded(weak, [this](GestureRecognizer& g) {
             handlePan(static_cast<PanGestureRecognizer&>(g));
         }));
@@ -74,12 +79,14 @@ const std::shared_ptr<PanGestureRecognizer>& NavigationController::interactivePo
 
 bool NavigationController::isTransitioning() const
 {
+    LM_ASSERT_MAIN();
     return (m_transition && !m_transition->isFinished()) || m_dragFrom;
 }
 
 void NavigationController::loadView()
 {
-    std::weak_ptr<NavigationController> weak = selfAs<NavigationController>();
+    LM_ASSERT_MAIN();
+    auto weak = weakSelf<NavigationController>();
     setView(makeLayoutView(core::guarded(weak, [this] { layoutContent(); })));
     auto v = viewIfLoaded();
     navigationBar()->setDelegate(weak);
@@ -195,6 +202,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const std::shared_ptr<ViewController>& controller,
                                                                                      bool animated)
 {
+    LM_ASSERT_MAIN();
     auto it = std::find(m_stack.begin(), m_stack.end(), controller);
     if (it == m_stack.end() || it + 1 == m_stack.end())
         return {};
@@ -205,6 +213,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated)
 {
+    LM_ASSERT_MAIN();
     if (m_stack.empty())
         return {};
     return popToViewController(m_stack.front(), animated);
@@ -319,6 +328,7 @@ void NavigationController::settle(const std::shared_ptr<ViewController>& from, c
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
 {
+    LM_ASSERT_MAIN();
     if (hidden == m_barHidden)
         return;
     m_barHidden = hidden;
@@ -331,7 +341,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
     auto tv = top && top->isViewLoaded() && !isTransitioning() ? top->viewIfLoaded() : nullptr;
     const Rect barTarget = barFrame(hidden);
     const Rect content = contentFrame();
-    std::weak_ptr<NavigationController> weak = selfAs<NavigationController>();
+    auto weak = weakSelf<NavigationController>();
     if (const int direction = stackChangeDirection(); animated && direction != 0) {
         // In place from the first frame, coming in with the arriving screen or leaving with the
         // other one.
@@ -364,6 +374,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
 
 bool NavigationController::navigationBar_shouldPopItem(NavigationBar&, NavigationItem&)
 {
+    LM_ASSERT_MAIN();
     popViewControllerAnimated(true);
     return false;
 }
@@ -372,6 +383,7 @@ bool NavigationController::navigationBar_shouldPopItem(NavigationBar&, Navigatio
 
 bool NavigationController::gestureRecognizerShouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch)
 {
+    LM_ASSERT_MAIN();
     if (&recognizer != m_popGesture.get())
         return true;
     return m_stack.size() > 1 && !isTransitioning() && touch.locationInView(viewIfLoaded().get()).x <= kEdgeWidth;
@@ -379,6 +391,7 @@ bool NavigationController::gestureRecognizerShouldReceiveTouch(GestureRecognizer
 
 bool NavigationController::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
 {
+    LM_ASSERT_MAIN();
     if (&recognizer != m_popGesture.get())
         return true;
     const Point t = m_popGesture->translationInView(viewIfLoaded().get());

@@ -1,4 +1,5 @@
 #include "platform/ui/Pasteboard.h"
+#include "platform/core/Assert.h"
 
 namespace ui {
 
@@ -9,6 +10,7 @@ Pasteboard& Pasteboard::general()
 
 std::optional<std::string> Pasteboard::data(const std::string& type) const
 {
+    LM_ASSERT_MAIN();
     auto it = m_items.find(type);
     if (it == m_items.end())
         return std::nullopt;
@@ -17,6 +19,7 @@ std::optional<std::string> Pasteboard::data(const std::string& type) const
 
 void Pasteboard::setData(std::string bytes, const std::string& type)
 {
+    LM_ASSERT_MAIN();
     m_items.clear();
     m_items[type] = std::move(bytes);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -87,24 +88,28 @@ int ProgressHUD::hideAllHUDsForView(const std::shared_ptr<View>& view, bool anim
 
 void ProgressHUD::setMode(ProgressHUDMode mode)
 {
+    LM_ASSERT_MAIN();
     m_mode = mode;
     setNeedsLayout();
 }
 
 void ProgressHUD::setLabelText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     m_labelText = text;
     setNeedsLayout();
 }
 
 void ProgressHUD::setDetailsLabelText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     m_detailsText = text;
     setNeedsLayout();
 }
 
 void ProgressHUD::setLabelFont(const Font& font)
 {
+    LM_ASSERT_MAIN();
     m_labelFont = font;
     m_label->setFont(font);
     setNeedsLayout();
@@ -112,6 +117,7 @@ void ProgressHUD::setLabelFont(const Font& font)
 
 void ProgressHUD::setDetailsLabelFont(const Font& font)
 {
+    LM_ASSERT_MAIN();
     m_detailsFont = font;
     m_details->setFont(font);
     setNeedsLayout();
@@ -119,6 +125,7 @@ void ProgressHUD::setDetailsLabelFont(const Font& font)
 
 void ProgressHUD::show(bool animated)
 {
+    LM_ASSERT_MAIN();
     ++m_hideSeq; // a pending hide no longer applies
     m_showing = true;
     setHidden(false);
@@ -132,6 +139,7 @@ void ProgressHUD::show(bool animated)
 
 void ProgressHUD::hide(bool animated)
 {
+    LM_ASSERT_MAIN();
     m_showing = false;
     const uint64_t seq = ++m_hideSeq;
     auto done = core::guarded(selfPtr(), [this, seq](bool) {
@@ -148,6 +156,7 @@ void ProgressHUD::hide(bool animated)
 
 void ProgressHUD::hide(bool animated, core::Seconds delay)
 {
+    LM_ASSERT_MAIN();
     const uint64_t seq = ++m_hideSeq;
     core::Timer::schedule(delay, false, core::guarded(selfPtr(), [this, seq, animated](core::Timer&) {
         if (m_hideSeq == seq)
@@ -168,11 +177,13 @@ void ProgressHUD::finishHide()
 
 Rect ProgressHUD::boxFrame() const
 {
+    LM_ASSERT_MAIN();
     return m_box->frame();
 }
 
 void ProgressHUD::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     View::layoutSubviews();
     const Rect b = bounds();
     const double maxWidth = b.width() - 4 * kMargin;

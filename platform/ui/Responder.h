@@ -35,6 +35,19 @@ public:
     virtual void touchesCancelled(const TouchSet& touches, const Event& event);
 
 protected:
+    // This responder as a shared_ptr of a derived type (null while constructing or destroying),
+    // and as the weak handle a callback that may outlive it holds.
+    template <class T>
+    std::shared_ptr<T> selfAs() const
+    {
+        return std::static_pointer_cast<T>(std::const_pointer_cast<Responder>(weak_from_this().lock()));
+    }
+    template <class T>
+    std::weak_ptr<T> weakSelf() const
+    {
+        return selfAs<T>();
+    }
+
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/Screen.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/ProcessState.h"
 
 namespace ui {
@@ -13,11 +14,13 @@ Screen& Screen::main()
 
 Rect Screen::statusBarFrame() const
 {
+    LM_ASSERT_MAIN();
     return m_statusBarHidden ? Rect{} : Rect{0, 0, m_size.width, 20};
 }
 
 void Screen::reset()
 {
+    LM_ASSERT_MAIN();
     m_size = {375, 667};
     m_scale = 2;
     m_statusBarStyle = StatusBarStyle::Default;

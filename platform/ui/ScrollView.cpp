@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Animation.h"
@@ -75,6 +76,7 @@ ScrollView::ScrollView(const Rect& frame) : View(frame)
 
 bool ScrollView::touchesShouldCancelInContentView(View& view)
 {
+    LM_ASSERT_MAIN();
     return dynamic_cast<Control*>(&view) == nullptr;
 }
 
@@ -105,6 +107,7 @@ void ScrollView::didMoveToWindow()
 
 void ScrollView::setBounds(const Rect& bounds)
 {
+    LM_ASSERT_MAIN();
     const Point old = this->bounds().origin;
     View::setBounds(bounds);
     if (old == bounds.origin)
@@ -117,12 +120,14 @@ void ScrollView::setBounds(const Rect& bounds)
 
 void ScrollView::setContentOffset(Point offset)
 {
+    LM_ASSERT_MAIN();
     stopScrolling();
     setBounds({offset, bounds().size});
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated)
 {
+    LM_ASSERT_MAIN();
     if (!animated) {
         setContentOffset(offset);
         return;
@@ -150,6 +155,7 @@ void ScrollView::setContentOffset(Point offset, bool animated)
 
 void ScrollView::setContentSize(Size size)
 {
+    LM_ASSERT_MAIN();
     const bool changed = !(size == contentSize());
     m_contentSize.set(size);
     if (changed)
@@ -158,6 +164,7 @@ void ScrollView::setContentSize(Size size)
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
 {
+    LM_ASSERT_MAIN();
     if (inset == m_contentInset && inset == m_restingInset)
         return;
     m_restingInset = inset;
@@ -178,6 +185,7 @@ void ScrollView::setContentInset(const EdgeInsets& inset)
 
 Point ScrollView::minContentOffset() const
 {
+    LM_ASSERT_MAIN();
     return {-m_contentInset.left, -m_contentInset.top};
 }
 
@@ -190,16 +198,19 @@ Point ScrollView::maxContentOffsetFor(const EdgeInsets& inset) const
 
 Point ScrollView::maxContentOffset() const
 {
+    LM_ASSERT_MAIN();
     return maxContentOffsetFor(m_contentInset);
 }
 
 Point ScrollView::maxContentOffsetAtRest() const
 {
+    LM_ASSERT_MAIN();
     return maxContentOffsetFor(m_restingInset);
 }
 
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated)
 {
+    LM_ASSERT_MAIN();
     auto axis = [](double offset, double length, double insetBefore, double insetAfter, double lo, double hi) {
         if (hi > offset + length - insetAfter)
             offset = hi - length + insetAfter;
@@ -218,6 +229,7 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated)
 
 void ScrollView::setScrollEnabled(bool enabled)
 {
+    LM_ASSERT_MAIN();
     m_scrollEnabled = enabled;
     m_pan->setEnabled(enabled);
 }
@@ -292,6 +304,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan)
 
 bool ScrollView::scrollByWheel(Point delta)
 {
+    LM_ASSERT_MAIN();
     if (!m_scrollEnabled || m_dragging)
         return false;
     const Point min = minContentOffset(), max = maxContentOffset(), from = contentOffset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GraphicsContext.h"
@@ -88,11 +89,13 @@ TabBar::TabBar(const Rect& frame) : View(frame), m_backgroundView(std::make_shar
 
 std::shared_ptr<TabBarItem> TabBar::selectedItem() const
 {
+    LM_ASSERT_MAIN();
     return m_selected >= 0 && m_selected < int(m_items.size()) ? m_items[size_t(m_selected)] : nullptr;
 }
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items)
 {
+    LM_ASSERT_MAIN();
     for (auto& item : m_items)
         item->setChangeHandler({});
     std::erase(items, nullptr);
@@ -106,35 +109,41 @@ void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items)
 
 void TabBar::setSelectedIndex(int index)
 {
+    LM_ASSERT_MAIN();
     m_selected = index >= 0 && index < int(m_items.size()) ? index : -1;
     refresh();
 }
 
 void TabBar::setBackgroundImage(std::shared_ptr<Image> image)
 {
+    LM_ASSERT_MAIN();
     m_backgroundImage = std::move(image);
     setNeedsDisplay();
 }
 
 void TabBar::setTintColor(const Color& color)
 {
+    LM_ASSERT_MAIN();
     m_tint = color;
     refresh();
 }
 
 void TabBar::setUnselectedItemTintColor(const Color& color)
 {
+    LM_ASSERT_MAIN();
     m_unselectedTint = color;
     refresh();
 }
 
 std::shared_ptr<View> TabBar::buttonAtIndex(int index) const
 {
+    LM_ASSERT_MAIN();
     return index >= 0 && index < int(m_buttons.size()) ? m_buttons[size_t(index)] : nullptr;
 }
 
 void TabBar::tapItemAtIndex(int index)
 {
+    LM_ASSERT_MAIN();
     if (index < 0 || index >= int(m_items.size()) || !m_items[size_t(index)]->isEnabled())
         return;
     auto keep = selfPtr();
@@ -169,11 +178,13 @@ void TabBar::refresh()
 
 Size TabBar::sizeThatFits(Size size) const
 {
+    LM_ASSERT_MAIN();
     return {size.width, kHeight};
 }
 
 void TabBar::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     View::layoutSubviews();
     const Rect b = bounds();
     m_backgroundView->setFrame(b);

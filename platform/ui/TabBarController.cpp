@@ -9,6 +9,7 @@ namespace ui {
 
 const std::shared_ptr<TabBar>& TabBarController::tabBar()
 {
+    LM_ASSERT_MAIN();
     if (!m_tabBar) {
         m_tabBar = std::make_shared<TabBar>();
         m_tabBar->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
@@ -20,6 +21,7 @@ const std::shared_ptr<TabBar>& TabBarController::tabBar()
 
 void TabBarController::tabBarItemsDidChange()
 {
+    LM_ASSERT_MAIN();
     if (!m_tabBar)
         return;
     std::vector<std::shared_ptr<TabBarItem>> items;
@@ -31,7 +33,8 @@ void TabBarController::tabBarItemsDidChange()
 
 void TabBarController::loadView()
 {
-    std::weak_ptr<TabBarController> weak = selfAs<TabBarController>();
+    LM_ASSERT_MAIN();
+    auto weak = weakSelf<TabBarController>();
     setView(makeLayoutView(core::guarded(weak, [this] { layoutContent(); })));
     auto v = viewIfLoaded();
     tabBar()->setDelegate(weak);
@@ -61,6 +64,7 @@ void TabBarController::layoutContent()
 
 std::shared_ptr<ViewController> TabBarController::selectedViewController() const
 {
+    LM_ASSERT_MAIN();
     return m_selected >= 0 && m_selected < int(m_controllers.size()) ? m_controllers[size_t(m_selected)] : nullptr;
 }
 
@@ -74,6 +78,7 @@ std::vector<std::shared_ptr<ViewController>> TabBarController::childrenForAppear
 
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool)
 {
+    LM_ASSERT_MAIN();
     auto keep = selfAs<TabBarController>();
     std::erase(controllers, nullptr);
     auto shown = selectedViewController();
@@ -112,6 +117,7 @@ void TabBarController::setSelectedIndex(int index)
 
 void TabBarController::setSelectedViewController(const std::shared_ptr<ViewController>& controller)
 {
+    LM_ASSERT_MAIN();
     auto it = std::find(m_controllers.begin(), m_controllers.end(), controller);
     if (it != m_controllers.end())
         setSelectedIndex(int(it - m_controllers.begin()));
@@ -119,6 +125,7 @@ void TabBarController::setSelectedViewController(const std::shared_ptr<ViewContr
 
 bool TabBarController::tabBar_shouldSelectItemAtIndex(TabBar&, int index)
 {
+    LM_ASSERT_MAIN();
     if (index < 0 || index >= int(m_controllers.size()))
         return false;
     auto d = delegate();
@@ -127,6 +134,7 @@ bool TabBarController::tabBar_shouldSelectItemAtIndex(TabBar&, int index)
 
 void TabBarController::tabBar_didSelectItemAtIndex(TabBar&, int index)
 {
+    LM_ASSERT_MAIN();
     if (index < 0 || index >= int(m_controllers.size()))
         return;
     auto keep = selfAs<TabBarController>();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -24,6 +25,7 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource)
 {
+    LM_ASSERT_MAIN();
     m_dataSource = std::move(dataSource);
     m_needsReload = true;
     setNeedsLayout();
@@ -31,12 +33,14 @@ void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource)
 
 std::shared_ptr<TableViewDelegate> TableView::tableDelegate() const
 {
+    LM_ASSERT_MAIN();
     return std::dynamic_pointer_cast<TableViewDelegate>(delegate());
 }
 
 // Settings that change heights keep the cells and selection; only the geometry is redone.
 void TableView::setRowHeight(double height)
 {
+    LM_ASSERT_MAIN();
     m_rowHeight = height;
     if (!m_needsReload)
         computeGeometry();
@@ -44,6 +48,7 @@ void TableView::setRowHeight(double height)
 
 void TableView::setSectionHeaderHeight(double height)
 {
+    LM_ASSERT_MAIN();
     m_sectionHeaderHeight = height;
     if (!m_needsReload)
         computeGeometry();
@@ -51,6 +56,7 @@ void TableView::setSectionHeaderHeight(double height)
 
 void TableView::setSectionFooterHeight(double height)
 {
+    LM_ASSERT_MAIN();
     m_sectionFooterHeight = height;
     if (!m_needsReload)
         computeGeometry();
@@ -58,24 +64,28 @@ void TableView::setSectionFooterHeight(double height)
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style)
 {
+    LM_ASSERT_MAIN();
     m_separatorStyle = style;
     setNeedsLayout();
 }
 
 void TableView::setSeparatorColor(const Color& color)
 {
+    LM_ASSERT_MAIN();
     m_separatorColor = color;
     setNeedsLayout();
 }
 
 void TableView::setSeparatorInset(const EdgeInsets& inset)
 {
+    LM_ASSERT_MAIN();
     m_separatorInset = inset;
     setNeedsLayout();
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view)
 {
+    LM_ASSERT_MAIN();
     if (m_tableHeaderView)
         m_tableHeaderView->removeFromSuperview();
     m_tableHeaderView = std::move(view);
@@ -87,6 +97,7 @@ void TableView::setTableHeaderView(std::shared_ptr<View> view)
 
 void TableView::setTableFooterView(std::shared_ptr<View> view)
 {
+    LM_ASSERT_MAIN();
     if (m_tableFooterView)
         m_tableFooterView->removeFromSuperview();
     m_tableFooterView = std::move(view);
@@ -98,6 +109,7 @@ void TableView::setTableFooterView(std::shared_ptr<View> view)
 
 void TableView::setAllowsSelection(bool on)
 {
+    LM_ASSERT_MAIN();
     m_allowsSelection = on;
     if (!on)
         selectRowAtIndexPath(std::nullopt, false, TableViewScrollPosition::None);
@@ -105,6 +117,7 @@ void TableView::setAllowsSelection(bool on)
 
 void TableView::setEditing(bool editing, bool animated)
 {
+    LM_ASSERT_MAIN();
     m_editing = editing;
     hideDeleteConfirmation();
     for (auto& [ip, cell] : m_cells.visible)
@@ -132,6 +145,7 @@ void keepOffsetWithinContent(TableView& table)
 
 void TableView::reloadData()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     m_needsReload = false;
     hideDeleteConfirmation();
@@ -205,43 +219,51 @@ bool TableView::isValid(const IndexPath& ip) const
 
 int TableView::numberOfSections()
 {
+    LM_ASSERT_MAIN();
     ensureData();
     return int(m_sections.size());
 }
 
 int TableView::numberOfRowsInSection(int section)
 {
+    LM_ASSERT_MAIN();
     ensureData();
     return section >= 0 && section < int(m_sections.size()) ? m_sections[size_t(section)].rows() : 0;
 }
 
 void TableView::reloadSections(const std::vector<int>& sections, TableViewRowAnimation)
 {
+    LM_ASSERT_MAIN();
     batch([&](TableBatch& u) { u.reloadedSections.insert(sections.begin(), sections.end()); });
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
+    LM_ASSERT_MAIN();
     batch([&](TableBatch& u) { u.reloadedRows.insert(indexPaths.begin(), indexPaths.end()); });
 }
 
 void TableView::insertSections(const std::vector<int>& sections, TableViewRowAnimation)
 {
+    LM_ASSERT_MAIN();
     batch([&](TableBatch& u) { u.insertedSections.insert(sections.begin(), sections.end()); });
 }
 
 void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation)
 {
+    LM_ASSERT_MAIN();
     batch([&](TableBatch& u) { u.deletedSections.insert(sections.begin(), sections.end()); });
 }
 
 void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
+    LM_ASSERT_MAIN();
     batch([&](TableBatch& u) { u.insertedRows.insert(indexPaths.begin(), indexPaths.end()); });
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
 {
+    LM_ASSERT_MAIN();
     batch([&](TableBatch& u) { u.deletedRows.insert(indexPaths.begin(), indexPaths.end()); });
 }
 
@@ -258,12 +280,14 @@ void TableView::batch(Change change)
 
 void TableView::beginUpdates()
 {
+    LM_ASSERT_MAIN();
     if (m_updateDepth++ == 0)
         m_updates = {};
 }
 
 void TableView::endUpdates()
 {
+    LM_ASSERT_MAIN();
     if (m_updateDepth == 0 || --m_updateDepth > 0)
         return;
     applyUpdates(std::exchange(m_updates, {}));
@@ -320,11 +344,13 @@ void TableView::applyUpdates(const TableBatch& u)
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier)
 {
+    LM_ASSERT_MAIN();
     return m_reuse.dequeue(identifier, false);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier, const IndexPath&)
 {
+    LM_ASSERT_MAIN();
     auto cell = m_reuse.dequeue(identifier, true);
     if (!cell)
         core::log(core::LogLevel::Error, "TableView: no cell registered for \"" + identifier + "\"");
@@ -333,6 +359,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
 
 void TableView::registerCell(const std::string& identifier, ReuseQueue<TableViewCell>::Factory make)
 {
+    LM_ASSERT_MAIN();
     m_reuse.registerFactory(identifier, std::move(make));
 }
 
@@ -361,6 +388,7 @@ void TableView::retireAll()
 
 Rect TableView::rectForSection(int section)
 {
+    LM_ASSERT_MAIN();
     ensureData();
     if (section < 0 || section >= int(m_sections.size()))
         return {};
@@ -370,6 +398,7 @@ Rect TableView::rectForSection(int section)
 
 Rect TableView::rectForHeaderInSection(int section)
 {
+    LM_ASSERT_MAIN();
     ensureData();
     if (section < 0 || section >= int(m_sections.size()))
         return {};
@@ -379,6 +408,7 @@ Rect TableView::rectForHeaderInSection(int section)
 
 Rect TableView::rectForFooterInSection(int section)
 {
+    LM_ASSERT_MAIN();
     ensureData();
     if (section < 0 || section >= int(m_sections.size()))
         return {};
@@ -388,6 +418,7 @@ Rect TableView::rectForFooterInSection(int section)
 
 Rect TableView::rectForRowAtIndexPath(const IndexPath& ip)
 {
+    LM_ASSERT_MAIN();
     ensureData();
     if (!isValid(ip))
         return {};
@@ -398,6 +429,7 @@ Rect TableView::rectForRowAtIndexPath(const IndexPath& ip)
 
 std::vector<IndexPath> TableView::indexPathsForRowsInRect(const Rect& rect)
 {
+    LM_ASSERT_MAIN();
     ensureData();
     // A rectangle without height still finds the row under its top edge.
     const double minY = rect.minY(), maxY = rect.height() > 0 ? rect.maxY() : minY + 1e-9;
@@ -419,6 +451,7 @@ std::vector<IndexPath> TableView::indexPathsForRowsInRect(const Rect& rect)
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point)
 {
+    LM_ASSERT_MAIN();
     if (point.x < 0 || point.x >= bounds().width())
         return std::nullopt;
     auto paths = indexPathsForRowsInRect({point.x, point.y, 0, 0});
@@ -430,29 +463,34 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point)
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell)
 {
+    LM_ASSERT_MAIN();
     return m_cells.indexPathOf(cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& indexPath)
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     return m_cells.at(indexPath);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells()
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     return m_cells.cells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows()
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     return m_cells.indexPaths();
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(int section)
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     auto it = m_headers.find(section);
     return it == m_headers.end() ? nullptr : it->second;
@@ -460,6 +498,7 @@ std::shared_ptr<View> TableView::headerViewForSection(int section)
 
 std::shared_ptr<View> TableView::footerViewForSection(int section)
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     auto it = m_footers.find(section);
     return it == m_footers.end() ? nullptr : it->second;
@@ -467,6 +506,7 @@ std::shared_ptr<View> TableView::footerViewForSection(int section)
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated)
 {
+    LM_ASSERT_MAIN();
     ensureData();
     if (!isValid(indexPath))
         return;
@@ -490,11 +530,13 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const
 {
+    LM_ASSERT_MAIN();
     return m_cells.selected.empty() ? std::nullopt : std::optional(*m_cells.selected.begin());
 }
 
 void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position)
 {
+    LM_ASSERT_MAIN();
     if (indexPath)
         ensureData();
     if (indexPath && !isValid(*indexPath))
@@ -515,6 +557,7 @@ void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, 
 
 void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated)
 {
+    LM_ASSERT_MAIN();
     m_cells.selected.erase(indexPath);
     if (auto it = m_cells.visible.find(indexPath); it != m_cells.visible.end())
         it->second->setSelected(false, animated);
@@ -548,6 +591,7 @@ void TableView::selectByUser(const IndexPath& indexPath)
 
 void TableView::touchesBegan(const TouchSet& touches, const Event&)
 {
+    LM_ASSERT_MAIN();
     if (m_confirmingDelete) {
         hideDeleteConfirmation();
         return;
@@ -561,12 +605,14 @@ void TableView::touchesBegan(const TouchSet& touches, const Event&)
 
 void TableView::touchesEnded(const TouchSet&, const Event&)
 {
+    LM_ASSERT_MAIN();
     if (auto ip = m_cells.touchUp())
         selectByUser(*ip);
 }
 
 void TableView::touchesCancelled(const TouchSet&, const Event&)
 {
+    LM_ASSERT_MAIN();
     m_cells.touchCancelled();
 }
 
@@ -646,6 +692,7 @@ void TableView::hideDeleteConfirmation()
 
 void TableView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     ensureData();
     ScrollView::layoutSubviews();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -65,6 +66,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 
 std::shared_ptr<Label> TableViewCell::textLabel()
 {
+    LM_ASSERT_MAIN();
     if (!m_textLabel) {
         m_textLabel = std::make_shared<Label>();
         m_textLabel->setFont(Font::systemFont(m_style == TableViewCellStyle::Value2 ? 12 : 17));
@@ -81,6 +83,7 @@ std::shared_ptr<Label> TableViewCell::textLabel()
 
 std::shared_ptr<Label> TableViewCell::detailTextLabel()
 {
+    LM_ASSERT_MAIN();
     if (m_style == TableViewCellStyle::Default)
         return nullptr;
     if (!m_detailTextLabel) {
@@ -107,6 +110,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel()
 
 std::shared_ptr<ImageView> TableViewCell::imageView()
 {
+    LM_ASSERT_MAIN();
     if (!m_imageView) {
         m_imageView = std::make_shared<ImageView>();
         m_imageView->setContentMode(ContentMode::ScaleAspectFit);
@@ -118,6 +122,7 @@ std::shared_ptr<ImageView> TableViewCell::imageView()
 
 std::shared_ptr<View> TableViewCell::selectedBackgroundView()
 {
+    LM_ASSERT_MAIN();
     if (!m_selection.selectedBackgroundView()) {
         auto view = std::make_shared<View>();
         view->setBackgroundColor(kSelectedBackground);
@@ -128,18 +133,21 @@ std::shared_ptr<View> TableViewCell::selectedBackgroundView()
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
 {
+    LM_ASSERT_MAIN();
     m_selection.setSelectedBackgroundView(std::move(view));
     updateSelectionLook();
 }
 
 void TableViewCell::setSelectionStyle(TableViewCellSelectionStyle style)
 {
+    LM_ASSERT_MAIN();
     m_selectionStyle = style;
     updateSelectionLook();
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
 {
+    LM_ASSERT_MAIN();
     if (type == m_accessoryType)
         return;
     m_accessoryType = type;
@@ -159,6 +167,7 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> view)
 {
+    LM_ASSERT_MAIN();
     if (m_accessoryView)
         m_accessoryView->removeFromSuperview();
     m_accessoryView = std::move(view);
@@ -169,18 +178,21 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view)
 
 void TableViewCell::setSelected(bool selected, bool)
 {
+    LM_ASSERT_MAIN();
     if (m_selection.setSelected(selected))
         updateSelectionLook();
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool)
 {
+    LM_ASSERT_MAIN();
     if (m_selection.setHighlighted(highlighted))
         updateSelectionLook();
 }
 
 void TableViewCell::setEditing(bool editing, bool)
 {
+    LM_ASSERT_MAIN();
     if (editing == m_editing)
         return;
     m_editing = editing;
@@ -202,6 +214,7 @@ void TableViewCell::updateSelectionLook()
 
 void TableViewCell::prepareForReuse()
 {
+    LM_ASSERT_MAIN();
     m_selection.clear();
     m_editing = false;
     updateSelectionLook();
@@ -250,6 +263,7 @@ double TableViewCell::prepareDeleteButton(const std::string& title, std::functio
 
 void TableViewCell::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     View::layoutSubviews();
     const Rect b = bounds();
     m_selection.layout(b);

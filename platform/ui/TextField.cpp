@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
@@ -27,12 +28,14 @@ TextField::TextField(const Rect& frame) : Control(frame) {}
 
 void TextField::setText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     m_text = text;
     setNeedsDisplay();
 }
 
 void TextField::setPlaceholder(const std::string& placeholder)
 {
+    LM_ASSERT_MAIN();
     setPlainPlaceholder(placeholder);
 }
 
@@ -45,6 +48,7 @@ void TextField::setPlainPlaceholder(const std::string& placeholder)
 
 void TextField::setAttributedPlaceholder(const AttributedString& placeholder)
 {
+    LM_ASSERT_MAIN();
     m_customPlaceholder = true;
     m_placeholder = placeholder;
     setNeedsDisplay();
@@ -52,6 +56,7 @@ void TextField::setAttributedPlaceholder(const AttributedString& placeholder)
 
 void TextField::setFont(const Font& font)
 {
+    LM_ASSERT_MAIN();
     m_font = font;
     if (!m_customPlaceholder)
         setPlainPlaceholder(m_placeholder.string());
@@ -60,6 +65,7 @@ void TextField::setFont(const Font& font)
 
 bool TextField::isClearButtonVisible() const
 {
+    LM_ASSERT_MAIN();
     if (m_text.empty())
         return false;
     switch (m_clearButtonMode) {
@@ -77,6 +83,7 @@ bool TextField::isClearButtonVisible() const
 
 Rect TextField::textRectForBounds(const Rect& bounds) const
 {
+    LM_ASSERT_MAIN();
     const double pad = m_borderStyle == TextBorderStyle::RoundedRect ? 7 : m_borderStyle == TextBorderStyle::None ? 0 : 2;
     Rect r = bounds.insetBy(pad, 0);
     if (isClearButtonVisible())
@@ -86,6 +93,7 @@ Rect TextField::textRectForBounds(const Rect& bounds) const
 
 Rect TextField::clearButtonRectForBounds(const Rect& bounds) const
 {
+    LM_ASSERT_MAIN();
     return {bounds.maxX() - kClearButtonSize - 5, bounds.midY() - kClearButtonSize / 2, kClearButtonSize, kClearButtonSize};
 }
 
@@ -108,6 +116,7 @@ void TextField::textDidChange()
 
 bool TextField::insertText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     if (!m_editing || text.empty())
         return false;
     return change({m_text.size(), 0}, text);
@@ -115,6 +124,7 @@ bool TextField::insertText(const std::string& text)
 
 bool TextField::deleteBackward()
 {
+    LM_ASSERT_MAIN();
     const size_t n = lastCharacterLength(m_text);
     if (!m_editing || n == 0)
         return false;
@@ -123,6 +133,7 @@ bool TextField::deleteBackward()
 
 bool TextField::pressReturn()
 {
+    LM_ASSERT_MAIN();
     if (!m_editing)
         return false;
     auto keep = selfPtr();
@@ -134,6 +145,7 @@ bool TextField::pressReturn()
 
 bool TextField::clear()
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this))
         return false;
@@ -146,6 +158,7 @@ bool TextField::clear()
 
 bool TextField::becomeFirstResponder()
 {
+    LM_ASSERT_MAIN();
     if (isFirstResponder())
         return true;
     if (!canBecomeFirstResponder())
@@ -157,6 +170,7 @@ bool TextField::becomeFirstResponder()
 
 bool TextField::resignFirstResponder()
 {
+    LM_ASSERT_MAIN();
     if (!isFirstResponder())
         return true;
     if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this))
@@ -188,6 +202,7 @@ void TextField::didResignFirstResponder()
 
 void TextField::touchesEnded(const TouchSet& touches, const Event& event)
 {
+    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     const bool clearing = !touches.empty() && isClearButtonVisible() &&
                           clearButtonRectForBounds(bounds()).contains(touches.front()->locationInView(this));
@@ -266,6 +281,7 @@ void TextField::drawRect(GraphicsContext& ctx, const Rect& rect)
 
 Size TextField::sizeThatFits(Size) const
 {
+    LM_ASSERT_MAIN();
     const Size t = TextLayout::measure(m_text.empty() ? m_placeholder : styledText(), {kUnlimited, kUnlimited}, 1);
     const double h = std::max(t.height, m_font.lineHeight());
     const Rect probe = textRectForBounds({0, 0, 1000, h});

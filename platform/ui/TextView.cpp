@@ -1,5 +1,6 @@
 #include "platform/ui/TextView.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
@@ -29,36 +30,42 @@ void TextView::restyle()
 
 void TextView::setText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     m_text = AttributedString(text);
     restyle();
 }
 
 void TextView::setAttributedText(const AttributedString& text)
 {
+    LM_ASSERT_MAIN();
     m_text = text;
     setNeedsDisplay();
 }
 
 void TextView::setFont(const Font& font)
 {
+    LM_ASSERT_MAIN();
     m_font = font;
     restyle();
 }
 
 void TextView::setTextColor(const Color& color)
 {
+    LM_ASSERT_MAIN();
     m_textColor = color;
     restyle();
 }
 
 void TextView::setTextAlignment(TextAlignment alignment)
 {
+    LM_ASSERT_MAIN();
     m_alignment = alignment;
     restyle();
 }
 
 void TextView::setEditable(bool editable)
 {
+    LM_ASSERT_MAIN();
     m_editable = editable;
     if (!editable)
         resignFirstResponder();
@@ -82,6 +89,7 @@ bool TextView::change(Range range, const std::string& replacement)
 
 bool TextView::insertText(const std::string& text)
 {
+    LM_ASSERT_MAIN();
     if (!m_editing || text.empty())
         return false;
     return change({m_text.length(), 0}, text);
@@ -89,6 +97,7 @@ bool TextView::insertText(const std::string& text)
 
 bool TextView::deleteBackward()
 {
+    LM_ASSERT_MAIN();
     const size_t n = lastCharacterLength(m_text.string());
     if (!m_editing || n == 0)
         return false;
@@ -97,11 +106,13 @@ bool TextView::deleteBackward()
 
 Rect TextView::textRectForBounds(const Rect& bounds) const
 {
+    LM_ASSERT_MAIN();
     return bounds.inset(m_inset).insetBy(kLinePadding, 0);
 }
 
 Size TextView::sizeThatFits(Size size) const
 {
+    LM_ASSERT_MAIN();
     const double width = size.width > 0 && size.width < kUnlimited / 2 ? size.width : bounds().width();
     const double textWidth = std::max(0.0, width - m_inset.left - m_inset.right - 2 * kLinePadding);
     double h = m_text.empty() ? m_font.lineHeight() : TextLayout::measure(m_text, {textWidth, kUnlimited}).height;
@@ -122,6 +133,7 @@ void TextView::drawRect(GraphicsContext& ctx, const Rect& rect)
 
 bool TextView::becomeFirstResponder()
 {
+    LM_ASSERT_MAIN();
     if (isFirstResponder())
         return true;
     if (!canBecomeFirstResponder())
@@ -133,6 +145,7 @@ bool TextView::becomeFirstResponder()
 
 bool TextView::resignFirstResponder()
 {
+    LM_ASSERT_MAIN();
     if (!isFirstResponder())
         return true;
     if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this))
@@ -160,11 +173,13 @@ void TextView::didResignFirstResponder()
 
 bool TextView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
 {
+    LM_ASSERT_MAIN();
     return !(m_editable && dynamic_cast<TapGestureRecognizer*>(&recognizer) && recognizer.view().get() != this);
 }
 
 void TextView::touchesEnded(const TouchSet& touches, const Event& event)
 {
+    LM_ASSERT_MAIN();
     if (!touches.empty() && pointInside(touches.front()->locationInView(this), &event) && !m_editing)
         becomeFirstResponder();
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/Transition.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/View.h"
 
@@ -25,6 +26,7 @@ std::shared_ptr<Transition> Transition::start(bool animated, core::Seconds durat
 
 void Transition::finishNow()
 {
+    LM_ASSERT_MAIN();
     if (auto finish = std::move(m_finish)) {
         m_finish = nullptr;
         finish();

@@ -69,6 +69,7 @@ AffineTransform View::toRoot() const
 
 Rect View::frame() const
 {
+    LM_ASSERT_MAIN();
     if (m_transform.isIdentity())
         return {m_center.x - m_bounds.width() / 2, m_center.y - m_bounds.height() / 2, m_bounds.width(), m_bounds.height()};
     return toSuperview().apply(m_bounds);
@@ -76,6 +77,7 @@ Rect View::frame() const
 
 void View::setFrame(const Rect& frame)
 {
+    LM_ASSERT_MAIN();
     const Rect before = this->frame();
     const bool outer = !std::exchange(m_settingFrame, true);
     setCenter(frame.center());
@@ -89,6 +91,7 @@ void View::setFrame(const Rect& frame)
 
 core::Subscription View::observeFrameChanges(std::function<void()> changed)
 {
+    LM_ASSERT_MAIN();
     if (!m_frameObservers)
         m_frameObservers = std::make_shared<FrameObservers>();
     const uint64_t id = m_frameObservers->nextId++;
@@ -122,6 +125,7 @@ void View::frameDidChange()
 
 void View::setBounds(const Rect& bounds)
 {
+    LM_ASSERT_MAIN();
     if (bounds == m_bounds)
         return;
     const Size oldSize = m_bounds.size;
@@ -143,6 +147,7 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point center)
 {
+    LM_ASSERT_MAIN();
     if (center == m_center)
         return;
     animateChange(AnimatedProperty::Center, m_center, center);
@@ -153,6 +158,7 @@ void View::setCenter(Point center)
 
 void View::setTransform(const AffineTransform& t)
 {
+    LM_ASSERT_MAIN();
     if (t == m_transform)
         return;
     animateChange(AnimatedProperty::Transform, m_transform, t);
@@ -163,6 +169,7 @@ void View::setTransform(const AffineTransform& t)
 
 void View::setAlpha(double alpha)
 {
+    LM_ASSERT_MAIN();
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (alpha == m_alpha)
         return;
@@ -173,6 +180,7 @@ void View::setAlpha(double alpha)
 
 void View::setHidden(bool hidden)
 {
+    LM_ASSERT_MAIN();
     if (hidden == m_hidden)
         return;
     m_hidden = hidden;
@@ -183,6 +191,7 @@ void View::setHidden(bool hidden)
 
 void View::setBackgroundColor(const Color& color)
 {
+    LM_ASSERT_MAIN();
     if (color == m_layer->backgroundColor())
         return;
     animateChange(AnimatedProperty::BackgroundColor, m_layer->backgroundColor(), color);
@@ -229,11 +238,13 @@ void View::resizeSubviews(Size oldSize)
 
 std::shared_ptr<View> View::superview() const
 {
+    LM_ASSERT_MAIN();
     return m_superview ? m_superview->selfPtr() : nullptr;
 }
 
 std::shared_ptr<Window> View::window() const
 {
+    LM_ASSERT_MAIN();
     return m_window ? std::static_pointer_cast<Window>(m_window->selfPtr()) : nullptr;
 }
 
@@ -296,6 +307,7 @@ std::optional<Color>& appearanceTint()
 
 Color View::tintColor() const
 {
+    LM_ASSERT_MAIN();
     for (const View* v = this; v; v = v->m_superview)
         if (v->m_tintColor)
             return *v->m_tintColor;
@@ -326,28 +338,33 @@ void View::tintChanged()
 
 void View::addSubview(const std::shared_ptr<View>& view)
 {
+    LM_ASSERT_MAIN();
     attach(view, m_subviews.size());
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, size_t index)
 {
+    LM_ASSERT_MAIN();
     attach(view, index);
 }
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling)
 {
+    LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == sibling; });
     attach(view, it == m_subviews.end() ? m_subviews.size() : size_t(it - m_subviews.begin()) + 1);
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling)
 {
+    LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == sibling; });
     attach(view, it == m_subviews.end() ? 0 : size_t(it - m_subviews.begin()));
 }
 
 void View::bringSubviewToFront(const View* view)
 {
+    LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end())
         std::rotate(it, it + 1, m_subviews.end());
@@ -355,6 +372,7 @@ void View::bringSubviewToFront(const View* view)
 
 void View::sendSubviewToBack(const View* view)
 {
+    LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end())
         std::rotate(m_subviews.begin(), it, it + 1);
@@ -362,6 +380,7 @@ void View::sendSubviewToBack(const View* view)
 
 void View::exchangeSubviews(size_t a, size_t b)
 {
+    LM_ASSERT_MAIN();
     if (a < m_subviews.size() && b < m_subviews.size())
         std::swap(m_subviews[a], m_subviews[b]);
     DisplayGeneration::changed();
@@ -386,6 +405,7 @@ void View::removeFromSuperview()
 
 bool View::isDescendantOf(const View* view) const
 {
+    LM_ASSERT_MAIN();
     for (const View* v = this; v; v = v->m_superview)
         if (v == view)
             return true;
@@ -394,6 +414,7 @@ bool View::isDescendantOf(const View* view) const
 
 std::shared_ptr<View> View::viewWithTag(int tag)
 {
+    LM_ASSERT_MAIN();
     if (m_tag == tag)
         return selfPtr();
     for (auto& s : m_subviews)
@@ -421,6 +442,7 @@ void View::setNeedsLayout()
 
 void View::layoutIfNeeded()
 {
+    LM_ASSERT_MAIN();
     layoutSubtree();
 }
 
@@ -448,16 +470,19 @@ void View::layoutSubtree()
 
 void View::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     layoutConstrainedSubviews(*this);
 }
 
 Size View::sizeThatFits(Size) const
 {
+    LM_ASSERT_MAIN();
     return m_bounds.size;
 }
 
 void View::sizeToFit()
 {
+    LM_ASSERT_MAIN();
     const Size s = sizeThatFits(m_bounds.size);
     const Rect f = frame();
     setFrame({f.origin, s});
@@ -465,6 +490,7 @@ void View::sizeToFit()
 
 void View::invalidateIntrinsicContentSize()
 {
+    LM_ASSERT_MAIN();
     setNeedsLayout();
     if (m_superview)
         m_superview->setNeedsLayout();
@@ -586,11 +612,13 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
 
 std::shared_ptr<Image> View::snapshot(double scale)
 {
+    LM_ASSERT_MAIN();
     return snapshot({{0, 0}, m_bounds.size}, scale);
 }
 
 std::shared_ptr<Image> View::snapshot(const Rect& rect, double scale)
 {
+    LM_ASSERT_MAIN();
     layoutIfNeeded();
     ImageRenderer renderer(rect.size, false, scale);
     GraphicsContext& ctx = renderer.context();
@@ -611,6 +639,7 @@ std::shared_ptr<Image> View::snapshot(const Rect& rect, double scale)
 
 bool View::writePNG(const std::filesystem::path& path, double scale)
 {
+    LM_ASSERT_MAIN();
     auto image = snapshot(scale);
     return image && image->writePNG(path);
 }
@@ -619,6 +648,7 @@ bool View::writePNG(const std::filesystem::path& path, double scale)
 
 std::shared_ptr<View> View::hitTest(Point point, const Event* event)
 {
+    LM_ASSERT_MAIN();
     if (m_hidden || !m_userInteraction || m_alpha < 0.01 || isBlockingTouchesForAnimation())
         return nullptr;
     if (!pointInside(point, event))
@@ -633,23 +663,27 @@ std::shared_ptr<View> View::hitTest(Point point, const Event* event)
 
 bool View::pointInside(Point point, const Event*) const
 {
+    LM_ASSERT_MAIN();
     return m_bounds.contains(point);
 }
 
 Point View::convertPoint(Point p, const View* to) const
 {
+    LM_ASSERT_MAIN();
     const Point root = toRoot().apply(p);
     return to ? to->toRoot().inverted().apply(root) : root;
 }
 
 Point View::convertPointFrom(Point p, const View* from) const
 {
+    LM_ASSERT_MAIN();
     const Point root = from ? from->toRoot().apply(p) : p;
     return toRoot().inverted().apply(root);
 }
 
 Rect View::convertRect(const Rect& r, const View* to) const
 {
+    LM_ASSERT_MAIN();
     AffineTransform m = toRoot();
     if (to)
         m = m.concat(to->toRoot().inverted());
@@ -658,6 +692,7 @@ Rect View::convertRect(const Rect& r, const View* to) const
 
 Rect View::convertRectFrom(const Rect& r, const View* from) const
 {
+    LM_ASSERT_MAIN();
     AffineTransform m = from ? from->toRoot() : AffineTransform{};
     m = m.concat(toRoot().inverted());
     return m.apply(r);
@@ -667,6 +702,7 @@ Rect View::convertRectFrom(const Rect& r, const View* from) const
 
 std::shared_ptr<Responder> View::nextResponder() const
 {
+    LM_ASSERT_MAIN();
     if (auto vc = m_viewController.lock())
         return vc;
     return superview();
@@ -674,6 +710,7 @@ std::shared_ptr<Responder> View::nextResponder() const
 
 bool View::endEditing(bool force)
 {
+    LM_ASSERT_MAIN();
     auto fr = std::dynamic_pointer_cast<View>(Responder::firstResponder());
     if (!fr || !fr->isDescendantOf(this))
         return true;
@@ -688,6 +725,7 @@ bool View::endEditing(bool force)
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
 {
+    LM_ASSERT_MAIN();
     if (!recognizer)
         return;
     if (auto old = recognizer->view())
@@ -698,6 +736,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer)
 {
+    LM_ASSERT_MAIN();
     std::erase_if(m_recognizers, [&](auto& r) {
         if (r.get() != recognizer)
             return false;

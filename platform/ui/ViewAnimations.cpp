@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
 
 namespace ui {
@@ -82,11 +83,13 @@ View::Presentation View::presentation() const
 
 double View::presentationAlpha() const
 {
+    LM_ASSERT_MAIN();
     return presentation().alpha;
 }
 
 Rect View::presentationFrame() const
 {
+    LM_ASSERT_MAIN();
     const Presentation p = presentation();
     const Rect local{-p.bounds.width() / 2, -p.bounds.height() / 2, p.bounds.width(), p.bounds.height()};
     return p.transform.concat(AffineTransform::translation(p.center.x, p.center.y)).apply(local);
@@ -94,11 +97,13 @@ Rect View::presentationFrame() const
 
 AffineTransform View::presentationTransform() const
 {
+    LM_ASSERT_MAIN();
     return presentation().transform;
 }
 
 bool View::isBlockingTouchesForAnimation() const
 {
+    LM_ASSERT_MAIN();
     const core::Seconds now = core::now();
     return std::any_of(m_animations.begin(), m_animations.end(), [now](const PropertyAnimation& a) {
         return a.group->isRunning(now) && !a.group->options.allowUserInteraction;

@@ -55,6 +55,7 @@ std::shared_ptr<View> ViewController::view()
 
 void ViewController::setView(std::shared_ptr<View> view)
 {
+    LM_ASSERT_MAIN();
     if (m_view)
         m_view->setViewController(nullptr);
     m_view = std::move(view);
@@ -64,6 +65,7 @@ void ViewController::setView(std::shared_ptr<View> view)
 
 void ViewController::loadView()
 {
+    LM_ASSERT_MAIN();
     auto v = std::make_shared<View>(Screen::main().bounds());
     v->setAutoresizingMask(kFlexibleSize);
     setView(v);
@@ -102,6 +104,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 
 void ViewController::endAppearanceTransition()
 {
+    LM_ASSERT_MAIN();
     auto keep = weak_from_this().lock();
     if (m_appearState == AppearState::Appearing) {
         m_appearState = AppearState::Appeared;
@@ -130,6 +133,7 @@ std::vector<std::shared_ptr<ViewController>> ViewController::childrenForAppearan
 
 void ViewController::setTitle(const std::string& title)
 {
+    LM_ASSERT_MAIN();
     m_title = title;
     if (m_navigationItem)
         m_navigationItem->setTitle(title);
@@ -139,6 +143,7 @@ void ViewController::setTitle(const std::string& title)
 
 std::shared_ptr<NavigationItem> ViewController::navigationItem()
 {
+    LM_ASSERT_MAIN();
     if (!m_navigationItem)
         m_navigationItem = std::make_shared<NavigationItem>(title());
     return m_navigationItem;
@@ -146,6 +151,7 @@ std::shared_ptr<NavigationItem> ViewController::navigationItem()
 
 std::shared_ptr<TabBarItem> ViewController::tabBarItem()
 {
+    LM_ASSERT_MAIN();
     if (!m_tabBarItem)
         m_tabBarItem = std::make_shared<TabBarItem>(title(), nullptr);
     return m_tabBarItem;
@@ -153,6 +159,7 @@ std::shared_ptr<TabBarItem> ViewController::tabBarItem()
 
 void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item)
 {
+    LM_ASSERT_MAIN();
     m_tabBarItem = std::move(item);
     if (auto tabs = std::dynamic_pointer_cast<TabBarController>(parentViewController()))
         tabs->tabBarItemsDidChange();
@@ -160,6 +167,7 @@ void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item)
 
 void ViewController::setNeedsStatusBarAppearanceUpdate()
 {
+    LM_ASSERT_MAIN();
     Screen::main().setStatusBarStyle(preferredStatusBarStyle());
     Screen::main().setStatusBarHidden(prefersStatusBarHidden());
 }
@@ -168,6 +176,7 @@ void ViewController::setNeedsStatusBarAppearanceUpdate()
 
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child)
 {
+    LM_ASSERT_MAIN();
     if (!child || child.get() == this || child->m_parent.lock().get() == this)
         return;
     if (child->parentViewController())
@@ -179,6 +188,7 @@ void ViewController::addChildViewController(const std::shared_ptr<ViewController
 
 void ViewController::removeFromParentViewController()
 {
+    LM_ASSERT_MAIN();
     auto parent = m_parent.lock();
     if (!parent)
         return;
@@ -199,16 +209,19 @@ std::shared_ptr<T> ViewController::ancestor() const
 
 std::shared_ptr<NavigationController> ViewController::navigationController() const
 {
+    LM_ASSERT_MAIN();
     return ancestor<NavigationController>();
 }
 
 std::shared_ptr<TabBarController> ViewController::tabBarController() const
 {
+    LM_ASSERT_MAIN();
     return ancestor<TabBarController>();
 }
 
 std::shared_ptr<Responder> ViewController::nextResponder() const
 {
+    LM_ASSERT_MAIN();
     if (m_view)
         if (auto sv = m_view->superview())
             return sv;
@@ -229,6 +242,7 @@ std::shared_ptr<ViewController> ViewController::presentationContext()
 
 std::shared_ptr<ViewController> ViewController::presentedViewController() const
 {
+    LM_ASSERT_MAIN();
     for (auto c = selfAs<ViewController>(); c; c = c->parentViewController())
         if (c->m_presented)
             return c->m_presented;
@@ -237,6 +251,7 @@ std::shared_ptr<ViewController> ViewController::presentedViewController() const
 
 std::shared_ptr<ViewController> ViewController::presentingViewController() const
 {
+    LM_ASSERT_MAIN();
     for (auto c = selfAs<ViewController>(); c; c = c->parentViewController())
         if (auto p = c->m_presenting.lock())
             return p;

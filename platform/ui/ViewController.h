@@ -154,12 +154,6 @@ protected:
     virtual void appearanceTransitionEnded(bool appeared) {}
     // A plain view that calls layout whenever it lays out (a container's root view).
     static std::shared_ptr<View> makeLayoutView(std::function<void()> layout);
-    // This controller as a shared_ptr of a derived type (null while constructing or destroying).
-    template <class T>
-    std::shared_ptr<T> selfAs() const
-    {
-        return std::static_pointer_cast<T>(std::const_pointer_cast<Responder>(weak_from_this().lock()));
-    }
 
 private:
     template <class T>

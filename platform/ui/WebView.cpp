@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -104,16 +105,19 @@ WebView::~WebView()
 
 void WebView::loadRequest(const net::HttpRequest& request)
 {
+    LM_ASSERT_MAIN();
     start({request, std::nullopt, request.url}, WebViewNavigationType::Other, -1);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL)
 {
+    LM_ASSERT_MAIN();
     start({net::HttpRequest::get(baseURL), html, baseURL}, WebViewNavigationType::Other, -1);
 }
 
 void WebView::followLink(const std::string& href)
 {
+    LM_ASSERT_MAIN();
     auto url = net::resolveURL(currentURL(), href);
     // A link to another scheme still goes to the delegate, which may take it.
     start({net::HttpRequest::get(url.value_or(href)), std::nullopt, url.value_or(href)}, WebViewNavigationType::LinkClicked, -1);
@@ -121,24 +125,28 @@ void WebView::followLink(const std::string& href)
 
 void WebView::reload()
 {
+    LM_ASSERT_MAIN();
     if (m_index >= 0)
         start(m_history[size_t(m_index)], WebViewNavigationType::Reload, m_index);
 }
 
 void WebView::goBack()
 {
+    LM_ASSERT_MAIN();
     if (canGoBack())
         start(m_history[size_t(m_index - 1)], WebViewNavigationType::BackForward, m_index - 1);
 }
 
 void WebView::goForward()
 {
+    LM_ASSERT_MAIN();
     if (canGoForward())
         start(m_history[size_t(m_index + 1)], WebViewNavigationType::BackForward, m_index + 1);
 }
 
 void WebView::stopLoading()
 {
+    LM_ASSERT_MAIN();
     ++m_seq;
     m_loading = false;
     if (auto op = std::exchange(m_operation, nullptr))
@@ -150,16 +158,19 @@ void WebView::stopLoading()
 
 net::HttpRequest WebView::request() const
 {
+    LM_ASSERT_MAIN();
     return m_index >= 0 ? m_history[size_t(m_index)].request : net::HttpRequest{};
 }
 
 std::string WebView::currentURL() const
 {
+    LM_ASSERT_MAIN();
     return m_index >= 0 ? m_history[size_t(m_index)].url : std::string();
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script)
 {
+    LM_ASSERT_MAIN();
     m_scripts.push_back(script);
     return "";
 }
@@ -225,7 +236,7 @@ void WebView::commit(Page page, std::string html, uint64_t seq)
     }
     m_html = std::move(html);
     // Parsing a long page takes a while: off the main thread.
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    auto weak = weakSelf<WebView>();
     layoutQueue().async([weak, html = m_html, seq, pending = core::PendingWork::start()] {
         auto source = std::make_shared<const WebSource>(WebSource::parse(html));
         core::dispatchMainAsync(core::guarded(weak, [source, seq, pending](WebView& web) { web.parsed(source, seq); }));
@@ -263,7 +274,7 @@ void WebView::fetchStylesheet(const std::string& url)
     request.maxBodyBytes = kMaxStylesheetBytes;
     request.timeout = kStylesheetTimeout;
     ++m_fetches;
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    auto weak = weakSelf<WebView>();
     const uint64_t seq = m_seq;
     auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}},
                                          core::guarded(weak, [this, url, seq](const std::shared_ptr<net::HttpOperation>& op,
@@ -287,7 +298,7 @@ void WebView::fetchImage(const std::string& url)
         return;
     m_images[url] = nullptr;
     ++m_fetches;
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    auto weak = weakSelf<WebView>();
     const uint64_t seq = m_seq;
     // A picture that cannot be had (or is too large to decode) stays null: the page keeps the
     // size its attributes give.
@@ -329,7 +340,7 @@ void WebView::layOut()
     input.stylesheets = m_stylesheets;
     input.images = m_images;
     m_laidOutWidth = input.width;
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(selfPtr());
+    auto weak = weakSelf<WebView>();
     layoutQueue().async([weak, input = std::move(input), source = m_source, seq = m_seq, pending = core::PendingWork::start()]() mutable {
         input.head = source->head;
         input.body = source->body;
@@ -376,6 +387,7 @@ void WebView::settled()
 
 void WebView::setFitsImagesToWidth(bool on)
 {
+    LM_ASSERT_MAIN();
     if (m_fitImages == on)
         return;
     m_fitImages = on;
@@ -403,6 +415,7 @@ void WebView::fail(net::Error error, uint64_t seq)
 
 Size WebView::contentSize() const
 {
+    LM_ASSERT_MAIN();
     if (!m_contentSize.isEmpty())
         return m_contentSize;
     const double height = m_document ? m_document->size().height : 0;
@@ -411,6 +424,7 @@ Size WebView::contentSize() const
 
 void WebView::layoutSubviews()
 {
+    LM_ASSERT_MAIN();
     View::layoutSubviews();
     m_scrollView->setFrame(bounds());
     if (m_document && bounds().width() > 0 && bounds().width() != m_laidOutWidth)

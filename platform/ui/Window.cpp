@@ -123,6 +123,7 @@ void Window::makeKeyAndVisible()
 
 bool Window::isKeyWindow() const
 {
+    LM_ASSERT_MAIN();
     return windowState().key.lock().get() == this;
 }
 
@@ -149,18 +150,21 @@ void Window::scheduleDisplayPass()
 
 void Window::updateIfNeeded()
 {
+    LM_ASSERT_MAIN();
     layoutSubtree();
     displaySubtree();
 }
 
 void Window::tap(Point location)
 {
+    LM_ASSERT_MAIN();
     sendTouch(TouchPhase::Began, location);
     sendTouch(TouchPhase::Ended, location);
 }
 
 void Window::drag(Point from, Point to, int steps, int touchId)
 {
+    LM_ASSERT_MAIN();
     steps = std::max(1, steps);
     sendTouch(TouchPhase::Began, from, touchId);
     for (int i = 1; i <= steps; ++i) {

@@ -117,14 +117,14 @@ std::shared_ptr<PZAuthServer> PZAuthServer::sharedInstance()
 PZAuthServer::PZAuthServer() = default;
 PZAuthServer::~PZAuthServer() = default;
 
-std::string PZAuthServer::username() const { std::lock_guard g(m_mutex); return m_username; }
-void PZAuthServer::setUsername(const std::string& username) { std::lock_guard g(m_mutex); m_username = username; }
-std::string PZAuthServer::password() const { std::lock_guard g(m_mutex); return m_password; }
-void PZAuthServer::setPassword(const std::string& password) { std::lock_guard g(m_mutex); m_password = password; }
-core::Json PZAuthServer::userInfo() const { std::lock_guard g(m_mutex); return m_userInfo; }
-void PZAuthServer::setUserInfo(const core::Json& info) { std::lock_guard g(m_mutex); m_userInfo = info; }
-std::weak_ptr<PZAuthServerDelegate> PZAuthServer::delegate() const { std::lock_guard g(m_mutex); return m_delegate; }
-void PZAuthServer::setDelegate(std::weak_ptr<PZAuthServerDelegate> delegate) { std::lock_guard g(m_mutex); m_delegate = std::move(delegate); }
+std::string PZAuthServer::username() const { return m_fields.with([](const Fields& f) { return f.username; }); }
+void PZAuthServer::setUsername(const std::string& username) { m_fields.with([&](Fields& f) { f.username = username; }); }
+std::string PZAuthServer::password() const { return m_fields.with([](const Fields& f) { return f.password; }); }
+void PZAuthServer::setPassword(const std::string& password) { m_fields.with([&](Fields& f) { f.password = password; }); }
+core::Json PZAuthServer::userInfo() const { return m_fields.with([](const Fields& f) { return f.userInfo; }); }
+void PZAuthServer::setUserInfo(const core::Json& info) { m_fields.with([&](Fields& f) { f.userInfo = info; }); }
+std::weak_ptr<PZAuthServerDelegate> PZAuthServer::delegate() const { return m_fields.with([](const Fields& f) { return f.delegate; }); }
+void PZAuthServer::setDelegate(std::weak_ptr<PZAuthServerDelegate> delegate) { m_fields.with([&](Fields& f) { f.delegate = std::move(delegate); }); }
 
 // Mail sign-in.
 

@@ -10,6 +10,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Json.h"
+#include "platform/core/Locked.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/HttpTypes.h"
 
@@ -117,11 +118,13 @@ private:
     // The cookies saved under "cookies_key" back into the shared jar.
     static void setLoginCookie();
 
-    mutable std::mutex m_mutex;
-    std::string m_username;
-    std::string m_password;
-    core::Json m_userInfo;
-    std::weak_ptr<PZAuthServerDelegate> m_delegate;
+    struct Fields {
+        std::string username;
+        std::string password;
+        core::Json userInfo;
+        std::weak_ptr<PZAuthServerDelegate> delegate;
+    };
+    core::Locked<Fields> m_fields;
     // Bumped by logout(); a background check that began before it must not store its session.
     std::mutex m_sessionMutex;
     uint64_t m_sessionGeneration = 0;

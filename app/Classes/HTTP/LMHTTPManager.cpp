@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/Classes/Settings/LMSettings.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "platform/core/ProcessState.h"
@@ -68,6 +69,7 @@ std::shared_ptr<LMHTTPManager> LMHTTPManager::orderManager() { return managerFor
 
 std::optional<std::string> LMHTTPManager::macaddress()
 {
+    LM_ASSERT_MAIN();
     // Only a found address is kept: a failed lookup is tried again on the next request.
     if (!m_macaddress) {
         m_macaddress = core::Device::linkLayerAddress("en0");
@@ -79,6 +81,7 @@ std::optional<std::string> LMHTTPManager::macaddress()
 
 core::Json LMHTTPManager::commonParam()
 {
+    LM_ASSERT_MAIN();
     const std::string version = appVersion();
     const std::string id = macaddress().value_or("");
     return core::Json{{"client", "iphone"}, {"keyfrom", "course." + version + ".ios"}, {"imei", id},
@@ -87,6 +90,7 @@ core::Json LMHTTPManager::commonParam()
 
 std::string LMHTTPManager::commonString()
 {
+    LM_ASSERT_MAIN();
     // Written out by the JSON library so no value can break the text.
     std::string members;
     const core::Json common = commonParam();
@@ -108,11 +112,13 @@ core::Json LMHTTPManager::withCommonFields(const core::Json& parameters)
 
 std::shared_ptr<net::HttpOperation> LMHTTPManager::GET(const std::string& path, const core::Json& parameters, Completion complete)
 {
+    LM_ASSERT_MAIN();
     return m_client->GET(path, withCommonFields(parameters), std::move(complete));
 }
 
 std::shared_ptr<net::HttpOperation> LMHTTPManager::POST(const std::string& path, const core::Json& parameters, Completion complete)
 {
+    LM_ASSERT_MAIN();
     if (parameters.is_object() && parameters.contains("json")) {
         // Merge into the caller's object (common fields win) instead of splicing texts.
         const std::string text = core::asText(parameters["json"]);
@@ -132,6 +138,7 @@ std::shared_ptr<net::HttpOperation> LMHTTPManager::POST(const std::string& path,
 std::shared_ptr<net::HttpOperation> LMHTTPManager::send(const std::string& method, const std::string& path,
                                                        const core::Json& parameters, core::Seconds timeout, Completion complete)
 {
+    LM_ASSERT_MAIN();
     const core::Json merged = withCommonFields(parameters);
     auto request = m_client->makeRequest(method, path, merged);
     if (!request)

@@ -1,3 +1,4 @@
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,4 +32,16 @@ TEST_F(RandomTest, ASeedRepeatsTheSequenceAndASourceDecidesEveryDraw)
     next = ~uint64_t(0);
     EXPECT_LT(Random::unit(), 1.0);
     EXPECT_EQ(Random::uniform(1u << 31), (1u << 31) - 1);
+}
+
+TEST_F(RandomTest, ASourceThatIsReplacedMayDrawAsItGoes)
+{
+    struct LastDraw {
+        uint64_t* drawn;
+        ~LastDraw() { *drawn = Random::next(); }
+    };
+    uint64_t drawn = 0;
+    Random::setSource([last = std::make_shared<LastDraw>(&drawn)] { return uint64_t(1); });
+    Random::setSource([] { return uint64_t(42); });
+    EXPECT_EQ(drawn, 42u);
 }

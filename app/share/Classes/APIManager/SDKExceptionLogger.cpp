@@ -7,6 +7,7 @@
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/share/Classes/APIObject/VHReportable.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Device.h"
@@ -140,6 +141,7 @@ SDKExceptionLogger& SDKExceptionLogger::sharedManager()
 
 void SDKExceptionLogger::send(const std::string& reason, const VHReportable* relatedObject, const std::string& appID, bool fromWap)
 {
+    LM_ASSERT_MAIN();
     m_isFromWap = fromWap;
     std::string text = "OS:iOS" + core::Device::systemVersion() + "\ndevice:" + core::Device::machine() + "\napp:" + appID + "," +
                        info("CFBundleDisplayName") + "," + info("CFBundleVersion") + "\n sdkversion:" + kVersion;
@@ -160,6 +162,7 @@ void SDKExceptionLogger::send(const std::string& reason, const VHReportable* rel
 
 void SDKExceptionLogger::feedBack(const std::string& text, const std::optional<std::string>& file)
 {
+    LM_ASSERT_MAIN();
     const auto now = static_cast<int64_t>(std::floor(core::now()));
     if (now <= m_lastLogTimestamp + 60)
         return;
@@ -178,6 +181,7 @@ void SDKExceptionLogger::feedBack(const std::string& text, const std::optional<s
 
 std::string SDKExceptionLogger::feedBackContent(const std::string& text) const
 {
+    LM_ASSERT_MAIN();
     const auto& screen = ui::Screen::main();
     const auto size = screen.bounds().size;
     const std::string resolution = std::to_string(int(size.width * screen.scale())) + " * " +

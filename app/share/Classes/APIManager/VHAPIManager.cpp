@@ -7,6 +7,7 @@
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/share/Classes/APIManager/SDKExceptionLogger.h"
 #include "app/share/Classes/APIObject/VHApiObject.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/KeyedArchive.h"
 #include "platform/core/Log.h"
@@ -87,6 +88,7 @@ std::string VHAPIManager::urlForThirdpart(const std::string& appID) { return app
 
 bool VHAPIManager::registerApp(const std::string& appID)
 {
+    LM_ASSERT_MAIN();
     const std::string own = zamraAppID();
     m_isZamraApp = !own.empty() && appID == own;
     m_appID = m_isZamraApp ? kZamraScheme : appID;
@@ -157,6 +159,7 @@ void VHAPIManager::saveAppInfoToPasteBoard()
 
 core::Json VHAPIManager::getAppRegisterInfoDic() const
 {
+    LM_ASSERT_MAIN();
     constexpr double kMaxSide = 160;
     const auto& bundle = core::Bundle::main();
     std::string chosen;
@@ -207,6 +210,7 @@ std::optional<core::Json> VHAPIManager::readRecord()
 
 bool VHAPIManager::handleOpenURL(const std::string& url, VHApiDelegate& delegate)
 {
+    LM_ASSERT_MAIN();
     if (m_appID.empty()) {
         core::log(" appID setting error, need register app first!");
         return false;
@@ -278,6 +282,7 @@ void VHAPIManager::clearPasteMsgData()
 
 void VHAPIManager::setCacheDelegate(std::weak_ptr<VHAppCacheDelegate> delegate)
 {
+    LM_ASSERT_MAIN();
     m_cacheDelegate = std::move(delegate);
     saveAppInfos();
 }
@@ -306,6 +311,7 @@ void VHAPIManager::saveAppInfos()
 
 std::optional<VHShareAppInfo> VHAPIManager::infoFromAppID(const std::string& appID)
 {
+    LM_ASSERT_MAIN();
     auto record = readRecord();
     if (!record)
         return std::nullopt;
@@ -319,5 +325,6 @@ std::optional<VHShareAppInfo> VHAPIManager::infoFromAppID(const std::string& app
 
 void VHAPIManager::log(const std::string& text, const VHReportable* relatedObject, bool fromWap) const
 {
+    LM_ASSERT_MAIN();
     SDKExceptionLogger::sharedManager().send(text, relatedObject, m_appID, fromWap);
 }
