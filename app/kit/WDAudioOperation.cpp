@@ -112,10 +112,11 @@ void WDAudioOperation::end()
     auto completion = std::exchange(m_completion, {});
     auto self = std::static_pointer_cast<WDAudioOperation>(shared_from_this());
     sharedThread().perform(
-        [self, completion = std::move(completion), pending = core::PendingWork::start()] {
+        [self, completion = std::move(completion), pending = core::PendingWork::start()]() mutable {
             if (completion)
                 completion();
-            core::RunLoop::main().post([self, pending] { self->finish(); });
+            // Handed over whole, so the last reference (and the player with it) goes on the main thread.
+            core::RunLoop::main().post([self = std::move(self), pending = std::move(pending)] { self->finish(); });
         },
         false);
 }
