@@ -232,7 +232,8 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
         runUntil([&] { return done; });
         return reply;
     };
-    for (const auto& course : demo.courses().catalogue()["courseInfoList"]) {
+    const core::Json catalogue = demo.courses().catalogue();
+    for (const auto& course : catalogue["courseInfoList"]) {
         const std::string id = course["courseId"];
         auto [data, error] = detail(id);
         EXPECT_FALSE(error) << id;
