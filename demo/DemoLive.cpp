@@ -68,11 +68,7 @@ DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, const DemoCourses
 
 DemoLive::~DemoLive()
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->stop = true;
-    }
-    m_state->wake.notify_all();
+    m_stop = true;
     if (m_sender.joinable())
         m_sender.join();
 }
@@ -118,12 +114,9 @@ void DemoLive::start()
                          {"userId", "demo"}};
         if (!lesson.title.empty())
             value["title"] = lesson.title;
-        {
-            std::lock_guard lock(state->mutex);
-            state->signs[key] = request.param("sign");
-            state->classEntered = state->classEntered || teaching;
-        }
-        state->wake.notify_all();
+        std::lock_guard lock(state->mutex);
+        state->signs[key] = request.param("sign");
+        state->classEntered = state->classEntered || teaching;
         return envelope(value);
     });
     m_server.route("GET", "live", "/heartbeat", [state](const RecordedRequest& request) {
@@ -145,13 +138,10 @@ void DemoLive::start()
     });
     m_server.route("POST", "live", "/pushChatMsgGroup", [state](const RecordedRequest& request) {
         const std::string text = request.formValue("content").substr(0, 500);
-        {
-            std::lock_guard lock(state->mutex);
-            if (!text.empty() && state->outgoing.size() < 100)
-                state->outgoing.push_back(
-                    core::Json{{"senderId", state->learnerId}, {"senderNickName", state->learnerNickname}, {"senderRole", "0"}, {"value", text}});
-        }
-        state->wake.notify_all();
+        std::lock_guard lock(state->mutex);
+        if (!text.empty() && state->outgoing.size() < 100)
+            state->outgoing.push_back(
+                core::Json{{"senderId", state->learnerId}, {"senderNickName", state->learnerNickname}, {"senderRole", "0"}, {"value", text}});
         return envelope(nullptr);
     });
     m_server.route("GET", "live", "/allNotice", [state](const RecordedRequest& request) {
@@ -178,33 +168,31 @@ void DemoLive::sendLoop()
 {
     LiveScript script(core::at(m_state->data, "live"));
     auto due = std::chrono::steady_clock::now();
-    std::unique_lock lock(m_state->mutex);
-    while (!m_state->stop) {
-        if (!m_state->outgoing.empty()) {
-            core::Json echo = std::move(m_state->outgoing.front());
-            m_state->outgoing.pop_front();
-            lock.unlock();
+    while (!m_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        core::Json echo;
+        bool scripted = false;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (!m_state->outgoing.empty()) {
+                echo = std::move(m_state->outgoing.front());
+                m_state->outgoing.pop_front();
+            } else {
+                scripted = m_state->classEntered && std::chrono::steady_clock::now() >= due;
+            }
+        }
+        if (!echo.is_null()) {
             publishLine(echo);
-            lock.lock();
-            continue;
+        } else if (scripted) {
+            auto [line, after] = script.current();
+            if (line.is_null())
+                continue;
+            // A line nobody was connected to hear is said again on the next turn.
+            if (publishLine(line))
+                script.advance();
+            due = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(after));
         }
-        // Asleep until a learner's line, the first entry into the class or the next scripted line.
-        if (!m_state->classEntered) {
-            m_state->wake.wait(lock);
-            continue;
-        }
-        if (std::chrono::steady_clock::now() < due) {
-            m_state->wake.wait_until(lock, due);
-            continue;
-        }
-        lock.unlock();
-        auto [line, after] = script.current();
-        // A line nobody was connected to hear is said again on the next turn.
-        if (!line.is_null() && publishLine(line))
-            script.advance();
-        due = std::chrono::steady_clock::now() +
-              std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(after));
-        lock.lock();
     }
 }
 

@@ -5,7 +5,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,11 +75,9 @@ private:
         std::string streamUrl;
         std::string learnerId, learnerNickname;
         std::mutex mutex;
-        std::condition_variable wake;             // the sender sleeps on it between lines
         std::map<std::string, std::string> signs; // "course/lesson" -> sign of the latest entry
         std::deque<core::Json> outgoing;          // lines learners sent, to echo first
         bool classEntered = false;
-        bool stop = false;
     };
 
     void sendLoop();
@@ -90,6 +87,7 @@ private:
     MqttBroker& m_broker;
     std::shared_ptr<State> m_state;
     int64_t m_nextId = 1;
+    std::atomic<bool> m_stop{false};
     std::thread m_sender;
 };
 
