@@ -152,9 +152,11 @@ TEST_F(LMAddressManagerTest, ALoadReplySentBeforeASignInChangeIsDropped)
         settle();
         ASSERT_TRUE(store->defaultAddressItem.get());
         server.injectFault("course", lmdemo::Fault::stall(), 1, kList);
+        const size_t asked = server.requests("course", kList).size();
         std::optional<Items> reported;
         store->getAllAddressWithBlock([&](const Items& items) { reported = items; });
-        loop().runUntilIdle();
+        // The request must be held at the server before the release, however slow the machine.
+        runUntil([&] { return server.requests("course", kList).size() > asked; });
         WUser::sharedInstance()->logout();
         store->updateAddressItem();
         if (nextSignsIn)
