@@ -68,7 +68,11 @@ DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, const DemoCourses
 
 DemoLive::~DemoLive()
 {
-    m_stop = true;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_stop = true;
+    }
+    m_state->wake.notify_all();
     if (m_sender.joinable())
         m_sender.join();
 }
@@ -114,9 +118,12 @@ void DemoLive::start()
                          {"userId", "demo"}};
         if (!lesson.title.empty())
             value["title"] = lesson.title;
-        std::lock_guard lock(state->mutex);
-        state->signs[key] = request.param("sign");
-        state->classEntered = state->classEntered || teaching;
+        {
+            std::lock_guard lock(state->mutex);
+            state->signs[key] = request.param("sign");
+            state->classEntered = state->classEntered || teaching;
+        }
+        state->wake.notify_all();
         return envelope(value);
     });
     m_server.route("GET", "live", "/heartbeat", [state](const RecordedRequest& request) {
@@ -138,10 +145,13 @@ void DemoLive::start()
     });
     m_server.route("POST", "live", "/pushChatMsgGroup", [state](const RecordedRequest& request) {
         const std::string text = request.formValue("content").substr(0, 500);
-        std::lock_guard lock(state->mutex);
-        if (!text.empty() && state->outgoing.size() < 100)
-            state->outgoing.push_back(
-                core::Json{{"senderId", state->learnerId}, {"senderNickName", state->learnerNickname}, {"senderRole", "0"}, {"value", text}});
+        {
+            std::lock_guard lock(state->mutex);
+            if (!text.empty() && state->outgoing.size() < 100)
+                state->outgoing.push_back(
+                    core::Json{{"senderId", state->learnerId}, {"senderNickName", state->learnerNickname}, {"senderRole", "0"}, {"value", text}});
+        }
+        state->wake.notify_all();
         return envelope(nullptr);
     });
     m_server.route("GET", "live", "/allNotice", [state](const RecordedRequest& request) {
@@ -169,6 +179,11 @@ void DemoLive::sendLoop()
     LiveScript script(core::at(m_state->data, "live"));
     auto due = std::chrono::steady_clock::now();
     while (!m_stop) {
+        {
+            // Until somebody enters a class or sends a line there is nothing to pace: sleep.
+            std::unique_lock lock(m_state->mutex);
+            m_state->wake.wait(lock, [this] { return m_stop || m_state->classEntered || !m_state->outgoing.empty(); });
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         core::Json echo;
         bool scripted = false;

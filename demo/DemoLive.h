@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -75,6 +76,7 @@ private:
         std::string streamUrl;
         std::string learnerId, learnerNickname;
         std::mutex mutex;
+        std::condition_variable wake; // the sender sleeps on it until a class is entered or a line sent
         std::map<std::string, std::string> signs; // "course/lesson" -> sign of the latest entry
         std::deque<core::Json> outgoing;          // lines learners sent, to echo first
         bool classEntered = false;
