@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/DemoServices.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/commerce/LMAddressManager.h"
@@ -121,8 +122,7 @@ bool startServices(const std::optional<std::string>& settings, std::unique_ptr<l
     }
     demo = std::make_unique<lmdemo::DemoPlatform>();
     demo->start();
-    demo->acceptAnalytics(LMSettings::shared().text("analyticsUploadKey"));
-    LMSettings::shared().setText("pushMqttPort", std::to_string(demo->broker().port()));
+    useDemoPlatform(*demo);
     return true;
 }
 

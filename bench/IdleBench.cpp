@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/DemoServices.h"
 #include "app/frame/AppDelegate.h"
 #include "bench/support/ProcessStats.h"
 #include "bench/support/Smoke.h"
@@ -54,6 +55,7 @@ void BM_IdleInWindow(benchmark::State& state)
         lmbench::resetPeak();
         lmdemo::DemoPlatform demo;
         demo.start();
+        useDemoPlatform(demo);
         if (discover)
             core::UserDefaults::standard().setObject(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")),
                                                      "HasShowGuid");

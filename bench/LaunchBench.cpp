@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/DemoServices.h"
 #include "app/frame/AppDelegate.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/Bundle.h"
@@ -85,6 +86,7 @@ void BM_LaunchToFilledDiscover(benchmark::State& state)
         const auto t0 = Clock::now();
         homes.push_back(lmtest::freshProcess());
         demo.server().attachClient();
+        useDemoPlatform(demo);
         if (!guide)
             core::UserDefaults::standard().setObject(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")),
                                                      "HasShowGuid");

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/DemoServices.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigationController.h"
@@ -109,6 +110,7 @@ struct SignedInClient {
     {
         lmtest::freshProcess();
         demo.start();
+        useDemoPlatform(demo);
         core::UserDefaults::standard().setObject(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")),
                                                  "HasShowGuid");
         app = std::make_shared<AppDelegate>();
@@ -199,7 +201,15 @@ void BM_LiveClass(benchmark::State& state)
             state.SkipWithError(("no window: " + error).c_str());
             break;
         }
-        if (!WNavigator::navigator()->open("lm://live/1024/102401/1", {}, false)) {
+        // The class the demo teaches now, so its lesson plays live and its lines come in.
+        const auto [course, key] = client.demo.courses().teachingNow();
+        const size_t dash = key.find('-');
+        if (course.empty() || dash == std::string::npos) {
+            state.SkipWithError("the demo teaches no class now");
+            break;
+        }
+        const std::string address = "lm://live/" + course + "/" + key.substr(0, dash) + "/" + key.substr(dash + 1);
+        if (!WNavigator::navigator()->open(address, {}, false)) {
             state.SkipWithError("the live class did not open");
             break;
         }
