@@ -71,8 +71,8 @@ public:
             threads += " " + name + ":" + std::to_string(count);
             total += count;
         }
-        std::printf("%s t=%.0fs rss=%.1fMB cpu=%.1f%% threads=%d%s\n", m_name.c_str(), secondsSince(m_start), lmbench::residentMB(),
-                    wall > 0 ? 100 * (cpu - m_cpu) / wall : 0.0, total, threads.c_str());
+        std::printf("%s t=%.0fs rss=%.1fMB heap=%.1fMB cpu=%.1f%% threads=%d%s\n", m_name.c_str(), secondsSince(m_start),
+                    lmbench::residentMB(), lmbench::heapInUseMB(), wall > 0 ? 100 * (cpu - m_cpu) / wall : 0.0, total, threads.c_str());
         std::fflush(stdout);
         m_last = Clock::now();
         m_cpu = cpu;

@@ -3,6 +3,7 @@
 // What this process costs, read from the kernel: memory, processor time, wake-ups and threads.
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -26,6 +27,13 @@ inline long statusValue(const char* file, const std::string& field)
 
 inline double residentMB() { return double(statusValue("/proc/self/status", "VmRSS:")) / 1024; }
 inline double peakResidentMB() { return double(statusValue("/proc/self/status", "VmHWM:")) / 1024; }
+// What the heap holds for the program (every arena), apart from what it keeps free: growing
+// with the resident size, memory is held; flat, the resident growth is the allocator's slack.
+inline double heapInUseMB()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024 * 1024);
+}
 // Restarts the peak from the current size.
 inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
