@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -202,6 +203,7 @@ struct LoopbackServer::Impl {
     uint64_t releases = 0;
     std::vector<Route> routes;
     std::vector<RecordedRequest> record;
+    size_t recordLimit = std::numeric_limits<size_t>::max();
     std::vector<PendingFault> faults;
     size_t faultsApplied = 0;
     std::set<std::string> encodedBodyRoles;
@@ -249,6 +251,8 @@ struct LoopbackServer::Impl {
         }
         std::lock_guard g(mutex);
         record.push_back(r);
+        if (record.size() > recordLimit)
+            record.erase(record.begin(), record.begin() + std::ptrdiff_t(record.size() - recordLimit));
         return r;
     }
 
@@ -642,6 +646,14 @@ std::vector<RecordedRequest> LoopbackServer::requests(const std::string& role, c
         if (r.role == role && r.path == path)
             out.push_back(std::move(r));
     return out;
+}
+
+void LoopbackServer::keepNewestRequests(size_t limit)
+{
+    std::lock_guard g(m_impl->mutex);
+    m_impl->recordLimit = limit;
+    if (m_impl->record.size() > limit)
+        m_impl->record.erase(m_impl->record.begin(), m_impl->record.begin() + std::ptrdiff_t(m_impl->record.size() - limit));
 }
 
 void LoopbackServer::clearRequests()

@@ -157,6 +157,9 @@ public:
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& role, const std::string& path) const;
     void clearRequests();
+    // Keeps only the newest `limit` requests (every one unless set): a server that runs for a
+    // whole session, as the demo beside the program does, holds a bounded record.
+    void keepNewestRequests(size_t limit);
 
 private:
     struct Impl;

@@ -112,3 +112,18 @@ TEST_F(LoopbackServerFaultsTest, FaultsCountRequestsOfTheirRoleAndPathAndAStallE
     ASSERT_FALSE(held.error);
     EXPECT_EQ(held.reply->get<std::string>().size(), 4011u);
 }
+
+TEST_F(LoopbackServerFaultsTest, ABoundedRecordKeepsTheNewestRequests)
+{
+    for (const char* path : {"/a.json", "/b.json", "/a.json"})
+        ASSERT_TRUE(get(path).reply);
+    server.keepNewestRequests(2);
+    auto kept = server.requests();
+    ASSERT_EQ(kept.size(), 2u) << "bounding drops the oldest at once";
+    EXPECT_EQ(kept[0].path, "/b.json");
+    ASSERT_TRUE(get("/b.json").reply);
+    kept = server.requests();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].path, "/a.json");
+    EXPECT_EQ(kept[1].path, "/b.json");
+}
