@@ -214,6 +214,9 @@ void DemoPlatform::acceptAnalytics(const std::string& uploadKey)
             start = end + 1;
         }
         core::log("demo: analytics upload of " + std::to_string(m_analyticsLines.size() - before) + " record lines");
+        if (m_analyticsLines.size() > kAnalyticsLinesKept)
+            m_analyticsLines.erase(m_analyticsLines.begin(),
+                                   m_analyticsLines.begin() + std::ptrdiff_t(m_analyticsLines.size() - kAnalyticsLinesKept));
         return Reply::json(core::Json{{"code", 200}});
     });
     m_server.reply("GET", "analytics", "/receiver/", Reply::text("ok", "text/plain"));

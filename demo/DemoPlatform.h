@@ -57,10 +57,12 @@ public:
     static std::filesystem::path lessonsDir();
 
     // Takes the usage-analytics uploads enciphered with uploadKey: each batch is deciphered and
-    // unpacked, its record lines kept (analyticsLines()), and confirmed; anything else is refused.
+    // unpacked, its record lines kept (analyticsLines(), the newest kAnalyticsLinesKept of a whole
+    // session), and confirmed; anything else is refused.
     // Install activations are confirmed too.
     void acceptAnalytics(const std::string& uploadKey);
     std::vector<std::string> analyticsLines() const;
+    static constexpr size_t kAnalyticsLinesKept = 1000;
     // The demo learner's study coins (data folder's "coins.json"), from construction on.
     DemoCoins& coins() { return *m_coins; }
 
