@@ -1,8 +1,14 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
+
+#include <malloc.h>
 
 #include "platform/core/Assert.h"
+#include "platform/core/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
@@ -28,6 +34,27 @@ private:
 };
 
 constexpr unsigned kFlexibleSize = Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight;
+
+// What a screen that went away held is free again, but mostly inside the arenas of the threads
+// that decoded and drew for it, where the allocator keeps it: a long session would keep the high
+// mark of every screen it passed through. When screens go, the free pages go back to the system,
+// at most every kTrimInterval (the pages come back with faults when used again) and on a worker,
+// so the main thread never waits for it.
+constexpr auto kTrimInterval = std::chrono::seconds(30);
+
+void returnFreedMemorySoon()
+{
+    using Clock = std::chrono::steady_clock;
+    static std::atomic<Clock::rep> last{std::numeric_limits<Clock::rep>::min()};
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    Clock::rep previous = last.load();
+    if (previous != std::numeric_limits<Clock::rep>::min() &&
+        now - previous < std::chrono::duration_cast<Clock::duration>(kTrimInterval).count())
+        return;
+    if (!last.compare_exchange_strong(previous, now))
+        return;
+    core::DispatchQueue::global().async([] { malloc_trim(0); });
+}
 } // namespace
 
 ViewController::ViewController() = default;
@@ -36,6 +63,7 @@ ViewController::~ViewController()
 {
     for (auto& child : m_children)
         child->m_parent.reset();
+    returnFreedMemorySoon();
 }
 
 std::shared_ptr<View> ViewController::view()
