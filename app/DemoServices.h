@@ -14,7 +14,6 @@ inline constexpr size_t kDemoRequestsKept = 256;
 // server keeps only its newest requests, so a long session does not grow with them. Programs
 // that run the client on the demo (the program itself, the benchmarks) share this, so what they
 // measure is the client a person runs.
-
 inline void useDemoPlatform(lmdemo::DemoPlatform& demo)
 {
     demo.acceptAnalytics(LMSettings::shared().text("analyticsUploadKey"));

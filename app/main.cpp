@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
-#include "app/DemoServices.h"
 #include "app/Classes/Settings/LMSettings.h"
+#include "app/DemoServices.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/frame/AppDelegate.h"

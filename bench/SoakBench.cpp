@@ -17,6 +17,8 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/DemoServices.h"
 #include "app/account/PZLoginViewController.h"
+#include "app/catalog/LMMyCourseItem.h"
+#include "app/catalog/LMMyCourseListItem.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
@@ -201,15 +203,21 @@ void BM_LiveClass(benchmark::State& state)
             state.SkipWithError(("no window: " + error).c_str());
             break;
         }
-        // The class the demo teaches now, so its lesson plays live and its lines come in.
+        // The class the demo teaches now, so its lesson plays live and its lines come in; its
+        // address as the my-courses row makes it.
         const auto [course, key] = client.demo.courses().teachingNow();
-        const size_t dash = key.find('-');
-        if (course.empty() || dash == std::string::npos) {
+        LMMyCourseItem teaching;
+        teaching.courseId.set(course);
+        if (const size_t dash = key.find('-'); dash != std::string::npos) {
+            teaching.lesson.set(key.substr(0, dash));
+            teaching.subLesson.set(key.substr(dash + 1));
+        }
+        const auto address = LMMyCourseListCell::liveRoute(teaching);
+        if (!address) {
             state.SkipWithError("the demo teaches no class now");
             break;
         }
-        const std::string address = "lm://live/" + course + "/" + key.substr(0, dash) + "/" + key.substr(dash + 1);
-        if (!WNavigator::navigator()->open(address, {}, false)) {
+        if (!WNavigator::navigator()->open(*address, {}, false)) {
             state.SkipWithError("the live class did not open");
             break;
         }

@@ -251,9 +251,15 @@ struct LoopbackServer::Impl {
         }
         std::lock_guard g(mutex);
         record.push_back(r);
+        dropOldestRequests();
+        return r;
+    }
+
+    // Under the lock.
+    void dropOldestRequests()
+    {
         if (record.size() > recordLimit)
             record.erase(record.begin(), record.begin() + std::ptrdiff_t(record.size() - recordLimit));
-        return r;
     }
 
     // The library inflates a body marked gzip before routing and refuses one that does not
@@ -652,8 +658,7 @@ void LoopbackServer::keepNewestRequests(size_t limit)
 {
     std::lock_guard g(m_impl->mutex);
     m_impl->recordLimit = limit;
-    if (m_impl->record.size() > limit)
-        m_impl->record.erase(m_impl->record.begin(), m_impl->record.begin() + std::ptrdiff_t(m_impl->record.size() - limit));
+    m_impl->dropOldestRequests();
 }
 
 void LoopbackServer::clearRequests()

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <limits>
 
 #include <malloc.h>
 
@@ -45,16 +44,14 @@ constexpr auto kTrimInterval = std::chrono::seconds(30);
 void returnFreedMemorySoon()
 {
     using Clock = std::chrono::steady_clock;
-    static std::atomic<Clock::rep> last{std::numeric_limits<Clock::rep>::min()};
+    static std::atomic<Clock::rep> nextTrim{0}; // in ticks of Clock
     const Clock::rep now = Clock::now().time_since_epoch().count();
-    Clock::rep previous = last.load();
-    if (previous != std::numeric_limits<Clock::rep>::min() &&
-        now - previous < std::chrono::duration_cast<Clock::duration>(kTrimInterval).count())
-        return;
-    if (!last.compare_exchange_strong(previous, now))
+    Clock::rep due = nextTrim.load();
+    if (now < due || !nextTrim.compare_exchange_strong(due, now + std::chrono::duration_cast<Clock::duration>(kTrimInterval).count()))
         return;
     core::DispatchQueue::global().async([] { malloc_trim(0); });
 }
+
 } // namespace
 
 ViewController::ViewController() = default;
