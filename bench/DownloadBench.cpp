@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/playback/LMDownloadManager.h"
-#include "app/playback/LMDownloadOperation.h"
-#include "app/playback/LMRecordModel.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
+#include "app/Classes/Courses/LMDownloadOperation.h"
+#include "app/Classes/Courses/LMRecordModel.h"
 #include "bench/CurlComparison.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/RunLoop.h"

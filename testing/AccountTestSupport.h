@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
 #include "app/messages/PZPushClient.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/net/Operation.h"
 #include "platform/ui/ProgressHUD.h"

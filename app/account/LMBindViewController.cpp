@@ -1,6 +1,6 @@
 #include "app/account/LMBindViewController.h"
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"

@@ -1,6 +1,6 @@
 #include "app/account/LMModifyNicknameViewController.h"
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/Assert.h"

@@ -1,6 +1,6 @@
 #include "app/account/LMOtherContactViewController.h"
 
-#include "app/account/LMContact.h"
+#include "app/Classes/Settings/LMContact.h"
 #include "app/account/LMCourseDetailContactItem.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/account/LMSettingBasicCellItem.h"
+#include "app/Classes/Rows/LMSettingBasicCellItem.h"
 #include "app/kit/WLabel.h"
 #include "platform/ui/ImageView.h"
 

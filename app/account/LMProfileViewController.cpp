@@ -2,7 +2,7 @@
 
 #include "app/account/LMProfileCellItem.h"
 #include "app/account/LMSettingLogoutCellItem.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/account/LMSettingBasicCellItem.h"
+#include "app/Classes/Rows/LMSettingBasicCellItem.h"
 #include "platform/ui/Switch.h"
 
 // A settings row with a small description under the title and an on/off switch. Turning the

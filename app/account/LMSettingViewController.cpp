@@ -2,7 +2,7 @@
 
 #include "app/account/LMSettingHeaderCellItem.h"
 #include "app/account/LMSettingRemindCellItem.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/Rows/LMTablePlaceHolderItem.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/Classes/Settings/LMSettingStore.h"

@@ -3,7 +3,7 @@
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/messages/PZPushClient.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"

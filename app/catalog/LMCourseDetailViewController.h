@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/catalog/LMCourseDetailModel.h"
-#include "app/catalog/LMCourseDetailSectionHeaderItem.h"
+#include "app/Classes/Courses/LMCourseDetailModel.h"
+#include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WListTableViewController.h"
 #include "platform/core/Observable.h"

@@ -1,6 +1,6 @@
 #include "app/catalog/LMCourseLoginCellItem.h"
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UILabel+Helper.h"

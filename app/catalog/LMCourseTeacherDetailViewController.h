@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/catalog/LMTeacher.h"
+#include "app/Classes/Courses/LMTeacher.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WViewController.h"
 #include "platform/ui/Button.h"

@@ -1,6 +1,6 @@
 #include "app/catalog/LMDiscoverViewController.h"
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/catalog/LMCourseInfoCellItem.h"
 #include "app/catalog/LMIndexCourseHeaderCellItem.h"
 #include "app/catalog/LMIndexFailCellItem.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/catalog/LMCourseEmptyItem.h"
 #include "app/catalog/LMCourseLoginCellItem.h"
 #include "app/catalog/LMIndexFailCellItem.h"

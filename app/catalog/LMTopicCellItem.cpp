@@ -1,6 +1,6 @@
 #include "app/catalog/LMTopicCellItem.h"
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UITableViewCell+Background.h"
 #include "app/kit/WNavigator.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Base64.h"

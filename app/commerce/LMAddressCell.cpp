@@ -1,6 +1,6 @@
 #include "app/commerce/LMAddressCell.h"
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

@@ -1,6 +1,6 @@
 #include "app/commerce/LMAddressManager.h"
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"

@@ -1,7 +1,7 @@
 #include "app/commerce/LMCourseRemindCellItem.h"
 
 #include "app/account/LMPersonViewController.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"

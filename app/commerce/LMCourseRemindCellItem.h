@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/account/LMSettingBasicCellItem.h"
+#include "app/Classes/Rows/LMSettingBasicCellItem.h"
 #include "app/kit/WLabel.h"
 
 // The sign-up forms' row for the phone that class reminders go to; selecting it opens the

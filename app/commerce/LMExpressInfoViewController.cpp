@@ -1,7 +1,7 @@
 #include "app/commerce/LMExpressInfoViewController.h"
 
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"

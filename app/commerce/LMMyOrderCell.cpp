@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMExpressInfoViewController.h"
 #include "app/commerce/LMSuveyModel.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/commerce/LMExpressInfoViewController.h"
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"

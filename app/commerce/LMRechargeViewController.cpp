@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/account/LMContact.h"
+#include "app/Classes/Settings/LMContact.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/commerce/LMAccountCellItem.h"
 #include "app/commerce/LMAccountTipCellItem.h"

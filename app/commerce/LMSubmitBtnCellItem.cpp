@@ -1,6 +1,6 @@
 #include "app/commerce/LMSubmitBtnCellItem.h"
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/kit/UITableViewCell+Background.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"

@@ -1,6 +1,6 @@
 #include "app/commerce/LMSubmitFormViewController.h"
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"

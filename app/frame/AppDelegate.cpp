@@ -4,7 +4,7 @@
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/frame/LMZamraShareHandler.h"

@@ -1,11 +1,11 @@
 #include "app/frame/LMRootViewController.h"
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController+TabBase.h"
-#include "app/playback/LMDownloadManager.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

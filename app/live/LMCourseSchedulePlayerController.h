@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalog/LMCourseDetailTeacherButton.h"
+#include "app/Classes/Courses/LMCourseDetailTeacherButton.h"
 #include "app/kit/WTableViewCell.h"
 #include "app/kit/WTableViewCellItem.h"
 #include "app/live/LMReplayViewController.h"

@@ -1,6 +1,6 @@
 #include "app/live/LMLiveSectionItem.h"
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/kit/UITableViewCell+Background.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"

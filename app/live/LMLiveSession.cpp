@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/Classes/HTTP/LMHTTPManager.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/live/LMDelayedCalls.h"
 #include "app/live/LMValidateResponseItem.h"
 #include "platform/core/Assert.h"

@@ -5,7 +5,7 @@
 #include "app/live/LMChatHistoryCellItem.h"
 #include "app/live/LMLiveChat.h"
 #include "app/live/LMLivePlayback.h"
-#include "app/playback/LMFileManager.h"
+#include "app/Classes/Courses/LMFileManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Json.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"

@@ -1,7 +1,7 @@
 #include "app/live/PZLiveManager.h"
 
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/live/LMLiveSession.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"

@@ -2,7 +2,7 @@
 
 #include "app/Classes/Settings/LMSettingStore.h"
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"

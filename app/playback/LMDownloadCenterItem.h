@@ -7,7 +7,7 @@
 #include "app/kit/WLabel.h"
 #include "app/kit/WTableViewCell.h"
 #include "app/kit/WTableViewCellItem.h"
-#include "app/playback/LMDownloadOperation.h"
+#include "app/Classes/Courses/LMDownloadOperation.h"
 #include "platform/core/Observable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalog/LMCourseDetailSectionHeaderItem.h"
+#include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
 #include "app/kit/WListTableViewController.h"
 #include "app/playback/LMDownloadCenterItem.h"
 #include "app/playback/LMDownloadPlaceHolderItem.h"

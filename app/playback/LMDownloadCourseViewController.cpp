@@ -9,7 +9,7 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
-#include "app/playback/LMDownloadManager.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"

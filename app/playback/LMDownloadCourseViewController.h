@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/catalog/LMCourseDetailModel.h"
-#include "app/catalog/LMCourseDetailSectionHeaderItem.h"
-#include "app/catalog/LMDownloadCourseItem.h"
+#include "app/Classes/Courses/LMCourseDetailModel.h"
+#include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
+#include "app/Classes/Courses/LMDownloadCourseItem.h"
 #include "app/kit/WListTableViewController.h"
 #include "platform/core/Json.h"
 #include "platform/net/Reachability.h"

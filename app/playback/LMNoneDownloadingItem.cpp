@@ -1,9 +1,9 @@
 #include "app/playback/LMNoneDownloadingItem.h"
 
-#include "app/catalog/LMCellAction.h"
+#include "app/kit/LMCellAction.h"
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"
-#include "app/playback/LMDownloadManager.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"

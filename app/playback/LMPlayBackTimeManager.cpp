@@ -1,7 +1,7 @@
 #include "app/playback/LMPlayBackTimeManager.h"
 
 #include <cmath>
-#include "app/playback/LMDatabase.h"
+#include "app/Classes/Courses/LMDatabase.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessState.h"

@@ -3,9 +3,9 @@
 // a whole number is stored as one.
 #include <sstream>
 
-#include "app/playback/LMDatabase.h"
-#include "app/playback/LMDownloadManager.h"
-#include "app/playback/LMDownloadOperation.h"
+#include "app/Classes/Courses/LMDatabase.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
+#include "app/Classes/Courses/LMDownloadOperation.h"
 #include "fuzz/support/FuzzProcess.h"
 #include "platform/core/RunLoop.h"
 #include "platform/db/Database.h"

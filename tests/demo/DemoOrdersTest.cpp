@@ -1,7 +1,7 @@
 #include <cmath>
 #include <set>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/net/Operation.h"

@@ -1,4 +1,4 @@
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/commerce/LMFreeSubmitViewController.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "app/account/PZLoginViewController.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "app/account/PZLoginViewController.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WNavigator.h"

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/catalog/LMCourseInfoCellItem.h"
 #include "app/catalog/LMDiscoverViewController.h"
 #include "app/catalog/LMIndexCourseFooterCellItem.h"

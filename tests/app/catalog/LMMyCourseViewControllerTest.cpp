@@ -2,7 +2,7 @@
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/PZLoginViewController.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/catalog/LMCourseEmptyItem.h"
 #include "app/catalog/LMCourseLoginCellItem.h"
 #include "app/catalog/LMExpiredCoruseListViewController.h"

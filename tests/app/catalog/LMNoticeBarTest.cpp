@@ -2,7 +2,7 @@
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/PZLoginViewController.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/catalog/LMNoticeBar.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/frame/LMRootViewController.h"

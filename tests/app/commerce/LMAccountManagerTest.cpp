@@ -1,6 +1,6 @@
 #include "app/commerce/LMAccountManager.h"
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "platform/core/Base64.h"
 #include "platform/core/ProcessState.h"
 #include "testing/CommerceTestSupport.h"

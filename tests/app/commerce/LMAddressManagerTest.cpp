@@ -1,4 +1,4 @@
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/commerce/LMAddress.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"

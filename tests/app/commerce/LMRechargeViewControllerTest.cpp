@@ -1,6 +1,6 @@
 #include "app/commerce/LMRechargeViewController.h"
 
-#include "app/account/LMContact.h"
+#include "app/Classes/Settings/LMContact.h"
 #include "app/commerce/LMAccountCellItem.h"
 #include "app/commerce/LMAccountTipCellItem.h"
 #include "app/commerce/LMRechargeCellItem.h"

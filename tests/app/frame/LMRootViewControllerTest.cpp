@@ -1,12 +1,12 @@
 #include <cstdlib>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/frame/LMRootViewController.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController+TabBase.h"
-#include "app/playback/LMDownloadManager.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WImageAttachment.h"
 #include "app/kit/WLabel.h"

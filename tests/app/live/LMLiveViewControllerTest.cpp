@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/LMLiveAlertView.h"
 #include "app/kit/WNavigator.h"
@@ -24,8 +24,8 @@
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMPlayerOverlay.h"
 #include "app/playback/LMPanImageView.h"
-#include "app/playback/LMDownloadManager.h"
-#include "app/playback/LMRecordModel.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
+#include "app/Classes/Courses/LMRecordModel.h"
 #include "app/messages/PZPushClient.h"
 #include "app/playback/HitView.h"
 #include "app/playback/LMMediaPlayer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WTableSection.h"

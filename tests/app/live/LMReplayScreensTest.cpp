@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "app/catalog/LMCourseScheduleHeaderItem.h"
-#include "app/catalog/LMCourseScheduleLessonItem.h"
-#include "app/catalog/LMLessonModel.h"
-#include "app/catalog/LMTeacher.h"
+#include "app/Classes/Courses/LMCourseScheduleHeaderItem.h"
+#include "app/Classes/Courses/LMCourseScheduleLessonItem.h"
+#include "app/Classes/Courses/LMLessonModel.h"
+#include "app/Classes/Courses/LMTeacher.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"
@@ -17,7 +17,7 @@
 #include "app/live/LMLivePlayback.h"
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMPlayerOverlay.h"
-#include "app/playback/LMFileManager.h"
+#include "app/Classes/Courses/LMFileManager.h"
 #include "app/playback/LMMediaPlayer.h"
 #include "app/playback/LMPlayBackTimeManager.h"
 #include "app/playback/LMPlayerHistoryView.h"

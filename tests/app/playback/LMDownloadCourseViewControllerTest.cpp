@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "app/catalog/LMCourseDetailIntroduceItem.h"
+#include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/frame/AppDelegate.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
@@ -10,8 +10,8 @@
 #include "app/kit/WNavigator.h"
 #include "app/playback/LMDownloadCenterViewController.h"
 #include "app/playback/LMDownloadCourseViewController.h"
-#include "app/playback/LMDownloadManager.h"
-#include "app/playback/LMRecordModel.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
+#include "app/Classes/Courses/LMRecordModel.h"
 #include "demo/DemoPlatform.h"
 #include "demo/LoopbackServer.h"
 #include "platform/net/Reachability.h"

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "app/playback/LMDatabase.h"
+#include "app/Classes/Courses/LMDatabase.h"
 #include "app/playback/LMPlayBackTimeManager.h"
 #include "platform/core/Subscription.h"
 #include "testing/Fresh.h"

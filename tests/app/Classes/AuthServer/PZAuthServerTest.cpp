@@ -7,7 +7,7 @@
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/account/WUser.h"
+#include "app/Classes/Session/WUser.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessState.h"

@@ -1,7 +1,0 @@
-#include "app/catalog/LMCourseBaseLessonItem.h"
-
-void LMCourseBaseLessonItem::mapFields(WMapper& m)
-{
-    WTableViewCellItem::mapFields(m);
-    m("category", category)("lesson", lesson)("title", title)("teachers", teachers);
-}

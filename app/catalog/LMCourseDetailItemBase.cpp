@@ -1,6 +1,0 @@
-#include "app/catalog/LMCourseDetailItemBase.h"
-
-std::string LMCoursePriceText(const char* sign, const std::string& price)
-{
-    return price.empty() ? std::string() : sign + price;
-}
