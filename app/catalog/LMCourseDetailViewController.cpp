@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "app/Classes/Session/WUser.h"
-#include "app/Classes/Courses/LMCourseDetailImageHeaderItem.h"
 #include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
-#include "app/Classes/Courses/LMCourseDetailPriceItem.h"
-#include "app/Classes/Courses/LMCourseDetailTeachersItem.h"
-#include "app/Classes/Courses/LMCourseDetailTimeItem.h"
+#include "app/Classes/Courses/LMCourseDetailItemBase.h"
+#include "app/Classes/Courses/LMCourseDetailRows.h"
 #include "app/Classes/Courses/LMCourseScheduleHeaderItem.h"
 #include "app/Classes/Courses/LMCourseScheduleLessonItem.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Rows/LMNoMsgCellItem.h"
-#include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Share/LMShareProvider.h"
 #include "app/Classes/Rows/LMTablePlaceHolderItem.h"
 #include "app/Classes/Log/PZLogManager.h"
@@ -51,65 +48,6 @@ LMCourseDetailViewController::LessonRouteIds LMCourseDetailViewController::lesso
     if (lesson.hasSchedule())
         return {lesson.lessonId + "-" + lesson.subLessonId + "-" + lesson.subLessonId, lesson.subLessonId + "-" + lesson.subLessonId};
     return {lesson.lessonId + "-" + lesson.subLessonId, lesson.subLessonId};
-}
-
-LMCourseDetailViewController::TabAnimations LMCourseDetailViewController::tabAnimations(int from, int to)
-{
-    using A = ui::TableViewRowAnimation;
-    if (to == from)
-        return {A::None, A::None};
-    return to > from ? TabAnimations{A::Left, A::Right} : TabAnimations{A::Right, A::Left};
-}
-
-std::vector<std::shared_ptr<WTableViewCellItem>> LMCourseDetailViewController::headerRows(const std::shared_ptr<LMCourseDetailModel>& model)
-{
-    Items header;
-    auto add = [&](std::shared_ptr<LMCourseDetailItemBase> row) {
-        row->setDetailModel(model);
-        header.push_back(std::move(row));
-    };
-    add(std::make_shared<LMCourseDetailImageHeaderItem>());
-    add(std::make_shared<LMCourseDetailTimeItem>());
-    add(std::make_shared<LMCourseDetailPriceItem>());
-    add(std::make_shared<LMCourseDetailTeachersItem>());
-    return header;
-}
-
-std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::introductionRow(const LMCourseDetailModel& model)
-{
-    if (model.courseIntroduction.empty())
-        return std::make_shared<LMNoMsgCellItem>("暂无数据");
-    auto introduction = std::make_shared<LMCourseDetailIntroduceItem>();
-    if (!model.courseIntroductionUrl.empty())
-        introduction->setContentURL(LMSettings::shared().courseSiteRoot().url() + model.courseIntroductionUrl);
-    else
-        introduction->setContentHTML(model.courseIntroduction);
-    return introduction;
-}
-
-void LMCourseDetailViewController::scrollSectionToTop(ui::TableView& table, int section)
-{
-    table.layoutIfNeeded();
-    const double bottom = std::max(0.0, table.contentSize().height - table.bounds().height());
-    table.setContentOffset({0, std::min(table.rectForSection(section).y(), bottom)});
-}
-
-void LMCourseDetailViewController::replaceTabRows(ui::TableView& table, int section, size_t oldCount, size_t newCount, int from, int to)
-{
-    if (from == to) {
-        table.reloadData();
-        return;
-    }
-    const TabAnimations animations = tabAnimations(from, to);
-    std::vector<ui::IndexPath> old, fresh;
-    for (size_t i = 0; i < oldCount; ++i)
-        old.push_back({section, int(i)});
-    for (size_t i = 0; i < newCount; ++i)
-        fresh.push_back({section, int(i)});
-    table.beginUpdates();
-    table.deleteRowsAtIndexPaths(old, animations.leaving);
-    table.insertRowsAtIndexPaths(fresh, animations.arriving);
-    table.endUpdates();
 }
 
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
@@ -277,7 +215,7 @@ void LMCourseDetailViewController::setupData()
     const auto model = m_detailModel.get();
     if (!model)
         return;
-    setItems({WTableSection::make(headerRows(model)), m_courseInfos});
+    setItems({WTableSection::make(LMCourseDetailRows::headerRows(model)), m_courseInfos});
 
     m_priceLabel->setText(LMCoursePriceText("¥", model->courseSalePrice));
     m_marketPriceLabel->setText(LMCoursePriceText("¥", model->courseOriginalPrice));
@@ -302,7 +240,7 @@ void LMCourseDetailViewController::setupData()
         m_sectionHeaderItem->setSelectedIndex(m_sectionIndex);
         setSectionIndex(m_sectionIndex);
         // Straight to the strip: the pull-to-refresh inset still held open must not push it down.
-        scrollSectionToTop(*tableView(), 1);
+        LMCourseDetailRows::scrollSectionToTop(*tableView(), 1);
         m_scrolledFlag = true;
         navigationItem()->setRightBarButtonItems({m_shareBarButton, m_downloadBarButton});
         return;
@@ -347,7 +285,7 @@ void LMCourseDetailViewController::setSectionIndex(int index)
             rows.push_back(row);
         }
     } else {
-        rows.push_back(introductionRow(*model));
+        rows.push_back(LMCourseDetailRows::introductionRow(*model));
         // The page ends the indicator when it has loaded.
         if (std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows.back()))
             showLoading(std::nullopt, true);
@@ -360,11 +298,11 @@ void LMCourseDetailViewController::setSectionIndex(int index)
     if (sum < tableHeight)
         rows.push_back(std::make_shared<LMTablePlaceHolderItem>(tableHeight - sum));
 
-    replaceTabRows(*table, 1, oldCount, rows.size(), current, index);
+    LMCourseDetailRows::replaceTabRows(*table, 1, oldCount, rows.size(), current, index);
     // With the strip pinned at the top, another tab shows from its first row, not from where the
     // last one was scrolled (its rows under the strip, or the spacer alone).
     if (current != index && table->contentOffset().y > table->rectForSection(1).y())
-        scrollSectionToTop(*table, 1);
+        LMCourseDetailRows::scrollSectionToTop(*table, 1);
 }
 
 std::shared_ptr<WTableViewCellItem> LMCourseDetailViewController::objectForTableviewSectionHeader(ui::TableView&, int section)

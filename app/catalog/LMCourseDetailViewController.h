@@ -40,23 +40,6 @@ public:
         std::string liveSubLesson;
     };
     static LessonRouteIds lessonRouteIds(const LMLessonModel& lesson);
-    // How rows go and come when tab `to` replaces tab `from`: a tab further right pushes the old
-    // rows out to the left and brings its own from the right, and the reverse; the same tab
-    // reloads in place (None).
-    struct TabAnimations {
-        ui::TableViewRowAnimation leaving, arriving;
-    };
-    static TabAnimations tabAnimations(int from, int to);
-    // Shows the rows of tab `to` in place of the `oldCount` rows of tab `from` in one section:
-    // a reload for the same tab, else the old rows leave and the new arrive as tabAnimations says.
-    // Scrolls, without animation, so that the section starts at the top (or the content ends at
-    // the bottom when too little follows it).
-    static void scrollSectionToTop(ui::TableView& table, int section);
-    static void replaceTabRows(ui::TableView& table, int section, size_t oldCount, size_t newCount, int from, int to);
-    // The four rows heading a course: cover, time, price and teachers.
-    static std::vector<std::shared_ptr<WTableViewCellItem>> headerRows(const std::shared_ptr<LMCourseDetailModel>& model);
-    // The introduction tab's row: the page at the course site, the text itself, or "暂无数据".
-    static std::shared_ptr<WTableViewCellItem> introductionRow(const LMCourseDetailModel& model);
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     bool initWithPatternArguments(const std::vector<std::string>& selectors, const std::vector<std::string>& arguments) override;

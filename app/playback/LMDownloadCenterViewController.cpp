@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/catalog/LMCourseDetailViewController.h"
+#include "app/Classes/Courses/LMCourseDetailRows.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/LMLiveAlertView.h"
 #include "app/kit/UIImage+Stretch.h"
@@ -226,7 +226,7 @@ void LMDownloadCenterViewController::setSectionIndex(int index)
             rows.push_back(m_noneItem);
     }
 
-    LMCourseDetailViewController::replaceTabRows(*table, 0, oldCount, rows.size(), current, index);
+    LMCourseDetailRows::replaceTabRows(*table, 0, oldCount, rows.size(), current, index);
 }
 
 std::shared_ptr<WTableViewCellItem> LMDownloadCenterViewController::objectForTableviewSectionHeader(ui::TableView&, int section)

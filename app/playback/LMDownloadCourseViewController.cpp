@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/catalog/LMCourseDetailViewController.h"
+#include "app/Classes/Courses/LMCourseDetailRows.h"
 #include "app/Classes/Rows/LMTablePlaceHolderItem.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/LMLiveAlertView.h"
@@ -109,7 +109,7 @@ void LMDownloadCourseViewController::viewDidLayoutSubviews()
 void LMDownloadCourseViewController::setupData()
 {
     LM_ASSERT_MAIN();
-    setItems({WTableSection::make(LMCourseDetailViewController::headerRows(m_detailModel)), m_courseInfos});
+    setItems({WTableSection::make(LMCourseDetailRows::headerRows(m_detailModel)), m_courseInfos});
     if (m_detailModel->coursestatus == 4) {
         // An expired course shows only its header rows.
         tableView()->reloadData();
@@ -119,7 +119,7 @@ void LMDownloadCourseViewController::setupData()
         m_sectionIndex = m_sectionHeaderItem->buttonTitles.get().size() > 1 ? 1 : 0;
         m_sectionHeaderItem->setSelectedIndex(m_sectionIndex);
         setSectionIndex(m_sectionIndex);
-        LMCourseDetailViewController::scrollSectionToTop(*tableView(), 1);
+        LMCourseDetailRows::scrollSectionToTop(*tableView(), 1);
         m_scrolledFlag = true;
         return;
     }
@@ -148,7 +148,7 @@ void LMDownloadCourseViewController::setSectionIndex(int index)
         for (const auto& row : downloadRows())
             row->status.set(row->currentStatus());
     } else if (index == 0) {
-        rows.push_back(LMCourseDetailViewController::introductionRow(*m_detailModel));
+        rows.push_back(LMCourseDetailRows::introductionRow(*m_detailModel));
     }
 
     double sum = 0;
@@ -158,7 +158,7 @@ void LMDownloadCourseViewController::setSectionIndex(int index)
     const double spacer = table->bounds().height() - sum - 124;
     if (sum < table->bounds().height() && spacer > 0)
         rows.push_back(std::make_shared<LMTablePlaceHolderItem>(spacer));
-    LMCourseDetailViewController::replaceTabRows(*table, 1, oldCount, rows.size(), current, index);
+    LMCourseDetailRows::replaceTabRows(*table, 1, oldCount, rows.size(), current, index);
 }
 
 std::vector<LMDownloadCourseViewController::Row> LMDownloadCourseViewController::downloadRows() const

@@ -1,6 +1,7 @@
 
 #include "app/Classes/Session/WUser.h"
 #include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
+#include "app/Classes/Courses/LMCourseDetailRows.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/Classes/Courses/LMCourseScheduleHeaderItem.h"
 #include "app/Classes/Courses/LMCourseScheduleLessonItem.h"
@@ -240,7 +241,7 @@ TEST_F(LMCourseDetailViewControllerTest, TabsSlideTowardsTheirSideAndTheSpacerFi
         A leaving, arriving;
     };
     for (const Case c : {Case{2, 1, A::Right, A::Left}, Case{0, 1, A::Left, A::Right}, Case{1, 1, A::None, A::None}}) {
-        const auto a = LMCourseDetailViewController::tabAnimations(c.from, c.to);
+        const auto a = LMCourseDetailRows::tabAnimations(c.from, c.to);
         EXPECT_EQ(a.leaving, c.leaving) << c.from << "->" << c.to;
         EXPECT_EQ(a.arriving, c.arriving) << c.from << "->" << c.to;
     }
