@@ -1,5 +1,6 @@
 #include "app/account/LMBindViewController.h"
 
+#include "app/Classes/Session/LMCellphone.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
@@ -8,7 +9,6 @@
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
-#include "platform/core/Regex.h"
 #include "platform/ui/Label.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMBindViewController);
@@ -54,23 +54,6 @@ void LMBindViewController::initWithNavigatorURL(const std::string&, const core::
 {
     LM_ASSERT_MAIN();
     m_complete = core::at(query, "Complete").callback<void(bool)>();
-}
-
-bool LMBindViewController::isMobileNumber(const std::string& text)
-{
-    static const core::Regex patterns[] = {
-        core::Regex(R"(^1(3[0-9]|5[0-35-9]|8[0-9]|7[6-8]|45|47)\d{8}$)"),
-        core::Regex(R"(^1(34[0-8]|(3[5-9]|5[017-9]|8[278])\d)\d{7}$)"),
-        core::Regex(R"(^1((33|53|8[09])[0-9]|349)\d{7}$)"),
-        core::Regex(R"(^1(3[0-2]|5[256]|8[56])\d{8}$)"),
-    };
-    // Anything longer than a phone number cannot match; no pattern need read it.
-    if (text.size() != 11)
-        return false;
-    for (const auto& pattern : patterns)
-        if (pattern.matches(text))
-            return true;
-    return false;
 }
 
 void LMBindViewController::viewDidLoad()
@@ -152,7 +135,7 @@ void LMBindViewController::updateButtons()
 {
     // While the countdown runs the get-code button stays off whatever the number.
     if (m_seconds == 60 && !m_timer)
-        m_validateBtn->setEnabled(isMobileNumber(m_telText->text()));
+        m_validateBtn->setEnabled(LMCellphone::isMobileNumber(m_telText->text()));
     m_bindBtn->setEnabled(!m_telText->text().empty() && !m_validateText->text().empty());
 }
 
@@ -171,7 +154,7 @@ void LMBindViewController::getVcode()
 {
     LM_ASSERT_MAIN();
     const std::string phone = m_telText->text();
-    if (!isMobileNumber(phone)) {
+    if (!LMCellphone::isMobileNumber(phone)) {
         showHint("请输入正确的手机号", 1);
         return;
     }
@@ -223,7 +206,7 @@ void LMBindViewController::bindCellphone()
     LM_ASSERT_MAIN();
     PZLogEvent("AccountBoundSmitBtn");
     const std::string phone = m_telText->text();
-    if (!isMobileNumber(phone))
+    if (!LMCellphone::isMobileNumber(phone))
         return;
     request("user/register/vcodeVerify.json", {{"mobile", phone}, {"code", m_validateText->text()}}, [this, phone](bool ok) {
         if (!ok) {

@@ -24,9 +24,6 @@ public:
     LMBindViewController();
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    // An 11-digit mobile number of the known number ranges.
-    static bool isMobileNumber(const std::string& text);
-
     const std::shared_ptr<LMTextField>& telText() const { return m_telText; }
     const std::shared_ptr<LMTextField>& validateText() const { return m_validateText; }
     const std::shared_ptr<ui::Button>& validateBtn() const { return m_validateBtn; }

@@ -1,5 +1,6 @@
 #include "app/account/LMPersonViewController.h"
 
+#include "app/Classes/Session/LMCellphone.h"
 #include "app/Classes/Settings/LMContact.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/Classes/Settings/LMSettings.h"
@@ -30,20 +31,6 @@ constexpr size_t kRowCount = std::size(kTitles);
 constexpr size_t kMsgCenter = 4;
 bool startsGroup(size_t index) { return index == 0 || index == 4 || index == 6 || index == 10; }
 
-const char* const kNoPhone = "    未绑定手机";
-
-// The characters of a UTF-8 text, so masking never splits one.
-std::vector<std::string> characters(const std::string& text)
-{
-    std::vector<std::string> out;
-    for (unsigned char c : text) {
-        if (out.empty() || (c & 0xC0) != 0x80)
-            out.emplace_back();
-        out.back().push_back(char(c));
-    }
-    return out;
-}
-
 bool containsHttp(const std::string& text)
 {
     std::string lower = text;
@@ -61,19 +48,6 @@ LMPersonViewController::LMPersonViewController()
 
 std::shared_ptr<ui::Image> LMPersonViewController::tabBarImage() const { return ui::Image::named("ico_me_normal"); }
 std::shared_ptr<ui::Image> LMPersonViewController::selectedTabBarImage() const { return ui::Image::named("ico_me_current"); }
-
-std::string LMPersonViewController::maskedCellphone(const std::string& phone)
-{
-    if (phone.empty())
-        return kNoPhone;
-    auto chars = characters(phone);
-    if (chars.size() < 7)
-        return phone;
-    std::string out;
-    for (size_t i = 0; i < chars.size(); ++i)
-        out += (i >= 3 && i < 7) ? std::string("*") : chars[i];
-    return out;
-}
 
 std::shared_ptr<ui::Button> LMPersonViewController::row(const std::string& title) const
 {
@@ -178,10 +152,10 @@ void LMPersonViewController::addRowLabels()
         row->addSubview(label);
         return label;
     };
-    m_phoneLabel = rightLabel(row("绑定手机"), kNoPhone);
+    m_phoneLabel = rightLabel(row("绑定手机"), LMCellphone::masked(""));
     std::weak_ptr<WLabel> phone = m_phoneLabel;
     m_lifetime += WUser::sharedInstance()->observeCellphone().subscribe(
-        core::guarded(phone, [phone](const std::string& number) { phone.lock()->setText(maskedCellphone(number)); }));
+        core::guarded(phone, [phone](const std::string& number) { phone.lock()->setText(LMCellphone::masked(number)); }));
 
     // Eleven blanks size the label for a balance of several digits.
     m_balanceLabel = rightLabel(row("账户余额"), "           学习币");

@@ -19,10 +19,6 @@ class LMPersonViewController : public WScrollViewController {
 public:
     LMPersonViewController();
 
-    // The phone number as the row shows it: the fourth to seventh characters masked. A number of
-    // fewer than seven characters is shown as it is; none shows "    未绑定手机".
-    static std::string maskedCellphone(const std::string& phone);
-
     const std::shared_ptr<ui::Button>& userBtn() const { return m_userBtn; }
     const std::shared_ptr<WLabel>& nameLabel() const { return m_nameLabel; }
     const std::shared_ptr<ui::View>& loginView() const { return m_loginView; }

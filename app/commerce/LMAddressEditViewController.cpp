@@ -1,6 +1,6 @@
 #include "app/commerce/LMAddressEditViewController.h"
 
-#include "app/account/LMBindViewController.h"
+#include "app/Classes/Session/LMCellphone.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
@@ -48,8 +48,6 @@ void LMAddressEditViewController::initWithNavigatorURL(const std::string&, const
     m_complete = core::at(query, "complete").callback<void()>();
     m_addressItem = core::at(query, "addressItem").object<LMAddressCellItem>();
 }
-
-bool LMAddressEditViewController::isMobileNumber(const std::string& text) { return LMBindViewController::isMobileNumber(text); }
 
 std::shared_ptr<ui::View> LMAddressEditViewController::makeRow(double top, double height, const std::string& title, bool titleCentred,
                                                                std::shared_ptr<ui::View> row)
@@ -250,7 +248,7 @@ bool LMAddressEditViewController::validateSubmit()
     const char* problem = nullptr;
     if (m_nameTextField->text().empty())
         problem = "请输入正确的名字";
-    else if (!isMobileNumber(m_telTextField->text()))
+    else if (!LMCellphone::isMobileNumber(m_telTextField->text()))
         problem = "请输入正确的手机号码";
     else if (m_locationTextLabel->text().empty())
         problem = "请输入正确的所在地区";

@@ -35,7 +35,6 @@ public:
     void hideCityView();
     void hideKeyBoard();
     bool validateSubmit();
-    static bool isMobileNumber(const std::string& text);
     void submitAddress();
 
     const std::shared_ptr<ui::TextField>& nameTextField() const { return m_nameTextField; }

@@ -1,6 +1,6 @@
 #include "app/commerce/LMCourseRemindCellItem.h"
 
-#include "app/account/LMPersonViewController.h"
+#include "app/Classes/Session/LMCellphone.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
@@ -23,7 +23,7 @@ LMCourseRemindCell::LMCourseRemindCell()
 
 std::string LMCourseRemindCell::bindText(const std::string& cellphone)
 {
-    return cellphone.empty() ? "未绑定手机" : LMPersonViewController::maskedCellphone(cellphone);
+    return cellphone.empty() ? "未绑定手机" : LMCellphone::masked(cellphone);
 }
 
 void LMCourseRemindCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellItem>& item)

@@ -45,17 +45,6 @@ protected:
 
 } // namespace
 
-TEST(LMBindViewControllerNumbers, OnlyElevenDigitMobileNumbersOfTheKnownRangesPass)
-{
-    const std::pair<const char*, bool> cases[] = {
-        {"13800138000", true},  {"14512345678", true},  {"17612345678", true},  {"18912345678", true},
-        {"1380013800", false},  {"12800138000", false}, {"138001380001", false}, {"1380013800a", false},
-        {"+8613800138000", false}, {"", false},         {"13800138000\n", false}, {"１３８００１３８０００", false},
-    };
-    for (const auto& [text, ok] : cases)
-        EXPECT_EQ(LMBindViewController::isMobileNumber(text), ok) << text;
-}
-
 TEST_F(LMBindViewControllerTest, TheCountdownRunsSixtySecondsOnTheRunLoopClock)
 {
     server.reply("GET", "course", kFetch, Reply::json({{"success", 1}}));

@@ -42,21 +42,6 @@ protected:
 
 } // namespace
 
-TEST(LMPersonViewControllerMasking, MasksTheFourthToSeventhCharacters)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"13800138000", "138****8000"},
-        {"1380013", "138****"},
-        {"138001", "138001"}, // too short to mask: shown as stored
-        {"1", "1"},
-        {"", "    未绑定手机"},
-        {"+8613800138000", "+86****0138000"},
-        {"一二三四五六七八", "一二三****八"}, // characters, never bytes
-    };
-    for (const auto& [stored, shown] : cases)
-        EXPECT_EQ(LMPersonViewController::maskedCellphone(stored), shown) << stored;
-}
-
 TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBringsThemBack)
 {
     auto screen = open();

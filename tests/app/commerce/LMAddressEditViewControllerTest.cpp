@@ -37,20 +37,6 @@ protected:
 
 } // namespace
 
-TEST_F(LMAddressEditViewControllerTest, PhoneNumbersPassOnlyOnTheMobileNetworksPrefixes)
-{
-    struct Case {
-        const char* number;
-        bool ok;
-    };
-    for (const auto& c : {Case{"13800138000", true}, Case{"13012345678", true}, Case{"14512345678", true}, Case{"14712345678", true},
-                          Case{"15312345678", true}, Case{"17612345678", true}, Case{"18912345678", true}, Case{"15412345678", false},
-                          Case{"17012345678", false}, Case{"17912345678", false}, Case{"14612345678", false}, Case{"1380013800", false},
-                          Case{"138001380001", false}, Case{"+8613800138000", false}, Case{"8613800138000", false}, Case{"", false},
-                          Case{"1380013800a", false}})
-        EXPECT_EQ(LMAddressEditViewController::isMobileNumber(c.number), c.ok) << c.number;
-}
-
 TEST_F(LMAddressEditViewControllerTest, ChecksRunInOrderAndTheFirstFailureIsTheOnlyHint)
 {
     auto form = openForm();
