@@ -16,7 +16,7 @@
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/DemoServices.h"
 #include "app/account/PZLoginViewController.h"
-#include "app/commerce/LMAddressManager.h"
+#include "app/Classes/Session/WUser.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
@@ -50,8 +50,8 @@ void runUntilQuiet(double quiet, double limit)
     }
 }
 
-// Signs in as the sign-in screens do: the mail sign-in, the current user from the user status,
-// then the learner's addresses.
+// Signs in as the sign-in screens do: the mail sign-in, the news of it to whatever follows the
+// learner (the addresses, the push binding), then the current user from the user status.
 bool signIn(const std::string& mail, const std::string& password)
 {
     if (auto error = PZAuthServer::sharedInstance()->loginWithUserName(mail, password)) {
@@ -59,8 +59,8 @@ bool signIn(const std::string& mail, const std::string& password)
         std::fprintf(stderr, "lmcourse: sign-in failed: %s\n", error->localizedDescription.c_str());
         return false;
     }
+    WUser::sharedInstance()->didLogin();
     PZLoginViewController::loadUserStatus();
-    LMAddressManager::sharedInstance()->updateAddressItem();
     return true;
 }
 

@@ -1,8 +1,6 @@
 #include "app/account/LMSettingLogoutCellItem.h"
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
-#include "app/commerce/LMAddressManager.h"
-#include "app/messages/PZPushClient.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/kit/LMCellAction.h"
 #include "app/kit/UIView+Sizes.h"
@@ -60,9 +58,7 @@ void LMSettingLogoutCell::logout()
 {
     auto self = selfPtr();
     PZAuthServer::sharedInstance()->logout();
-    PZPushClient::sharedInstance()->unbindUser(WUser::sharedInstance()->userID());
     WUser::sharedInstance()->logout();
-    LMAddressManager::sharedInstance()->updateAddressItem();
     if (auto complete = m_complete)
         complete();
 }

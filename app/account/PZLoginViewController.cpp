@@ -1,8 +1,6 @@
 #include "app/account/PZLoginViewController.h"
 
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/commerce/LMAddressManager.h"
-#include "app/messages/PZPushClient.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Log/PZLogManager.h"
@@ -273,9 +271,8 @@ void PZLoginViewController::netLogin()
 
 void PZLoginViewController::loginSucceeded()
 {
-    bindPushUser(WUser::sharedInstance()->userID());
+    WUser::sharedInstance()->didLogin();
     getUserInfo();
-    updateAddressItem();
     // The screen is gone when the opener hears of the sign-in.
     auto complete = m_complete;
     dismissViewControllerAnimated(true, [complete] {
@@ -283,10 +280,6 @@ void PZLoginViewController::loginSucceeded()
             complete(true);
     });
 }
-
-void PZLoginViewController::bindPushUser(const std::string& userID) { PZPushClient::sharedInstance()->bindUser(userID); }
-
-void PZLoginViewController::updateAddressItem() { LMAddressManager::sharedInstance()->updateAddressItem(); }
 
 void PZLoginViewController::loadUserStatus()
 {

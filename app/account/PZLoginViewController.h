@@ -61,11 +61,6 @@ public:
 
     void viewDidLoad() override;
 
-protected:
-    // Steps of the success sequence that reach other subsystems.
-    virtual void bindPushUser(const std::string& userID);
-    virtual void updateAddressItem();
-
 private:
     std::shared_ptr<ui::Button> createCommonLoginButton(const std::string& title);
     void generateViews();

@@ -18,7 +18,6 @@ std::shared_ptr<LMAddressManager> LMAddressManager::sharedInstance()
     return core::ProcessLocal<core::LazyShared<LMAddressManager>, core::DependsOn<core::LazyShared<WUser>>>::get().get([] {
         auto manager = std::make_shared<LMAddressManager>();
         manager->init();
-        manager->updateAddressItem();
         return manager;
     });
 }
@@ -26,7 +25,11 @@ std::shared_ptr<LMAddressManager> LMAddressManager::sharedInstance()
 void LMAddressManager::init()
 {
     auto weak = weakSelf<LMAddressManager>();
-    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) { ++m_signIn; }));
+    // The current flag at once loads the first list; each sign-in or sign-out after reloads or empties it.
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) {
+        ++m_signIn;
+        updateAddressItem();
+    }));
 }
 
 void LMAddressManager::updateAddressItem()

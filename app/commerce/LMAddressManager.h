@@ -24,7 +24,7 @@ public:
     // Nullopt while signed out, before the first load, and after a reply without a list.
     using AddressItems = std::optional<std::vector<std::shared_ptr<LMAddressCellItem>>>;
 
-    // Made on first use, which starts the first load.
+    // Made on first use, which starts the first load; it follows every sign-in and sign-out itself.
     static std::shared_ptr<LMAddressManager> sharedInstance();
 
     // Every assignment is announced, an equal value included. The list is set before the default,

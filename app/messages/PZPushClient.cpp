@@ -1,5 +1,7 @@
 #include "app/messages/PZPushClient.h"
 
+#include <utility>
+
 #include "app/Classes/Settings/LMSettingStore.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Session/WUser.h"
@@ -83,7 +85,27 @@ void PZDruminClientRegInfo::save() const
 
 std::shared_ptr<PZPushClient> PZPushClient::sharedInstance()
 {
-    return core::ProcessLocal<core::LazyShared<PZPushClient>>::get().get([] { return std::shared_ptr<PZPushClient>(new PZPushClient()); });
+    return core::ProcessLocal<core::LazyShared<PZPushClient>, core::DependsOn<core::LazyShared<WUser>>>::get().get([] {
+        auto client = std::shared_ptr<PZPushClient>(new PZPushClient());
+        client->followSignIn();
+        return client;
+    });
+}
+
+void PZPushClient::followSignIn()
+{
+    auto user = WUser::sharedInstance();
+    m_boundUser = user->userID();
+    // The connection binds whoever is signed in when it comes up; later changes bind or unbind
+    // here. A sign-out has cleared the id already, so the one bound before is unbound.
+    m_lifetime += user->isLoginedSignal().skip(1).subscribe(core::guarded(weak_from_this(), [](PZPushClient& self, bool on) {
+        if (on) {
+            self.m_boundUser = WUser::sharedInstance()->userID();
+            self.bindUser(self.m_boundUser);
+        } else {
+            self.unbindUser(std::exchange(self.m_boundUser, {}));
+        }
+    }));
 }
 
 std::shared_ptr<PZPushClient> PZPushClient::initWithDeviceToken(const std::optional<std::string>& token)

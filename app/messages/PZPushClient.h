@@ -8,6 +8,7 @@
 
 #include "app/push-sdk-ios/DruminClient.h"
 #include "platform/core/Json.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 
 // The device's last registration with the push service, kept as a keyed archive in user
@@ -27,6 +28,7 @@ struct PZDruminClientRegInfo {
 // push server issues, and hands the live classroom what arrives.
 //   PZPushClient::sharedInstance()->sendPushInfoToServer(token);
 //   lifetime += PZPushClient::sharedInstance()->messageSignal().subscribe([](const core::Json& batch) { ... });
+// The shared client binds the learner at each sign-in and unbinds at each sign-out by itself.
 // Main thread only; every completion and signal arrives on the main queue. The learner's
 // choices in settings hold across reconnects and launches: with the push switch off no user is
 // bound, with the course-reminder switch off the registration says push is off.
@@ -85,6 +87,8 @@ public:
 private:
     PZPushClient() = default;
 
+    // Binds at each sign-in and unbinds at each sign-out, for the shared client only.
+    void followSignIn();
     core::Json deviceInfo() const;
 
     core::Subject<core::Json> m_messages;
@@ -95,4 +99,6 @@ private:
     uint64_t m_mask = 0;
     int64_t m_pushType = 0;
     MessageCallback m_didReceiveMessage;
+    std::string m_boundUser; // the learner signed in when last heard, for the unbind at sign-out
+    core::Lifetime m_lifetime;
 };

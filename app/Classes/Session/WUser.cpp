@@ -88,6 +88,11 @@ void WUser::logout()
     core::UserDefaults::standard().synchronize();
 }
 
+void WUser::didLogin()
+{
+    m_isLogined.set(isLogined());
+}
+
 template <class T>
 core::Signal<T> WUser::observeStored(core::Observable<T> WUser::*property, T (WUser::*read)() const)
 {

@@ -13,6 +13,7 @@
 // Signed in exactly when a user id is stored.
 //   m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe([](bool on) { ... });
 //   m_lifetime += WUser::sharedInstance()->observeUserName().subscribe([](const std::string& name) { ... });
+// Effects of signing in and out subscribe to isLoginedSignal(), never to the screens that sign.
 // Main thread for the setters and observers; the stored values may be written from anywhere.
 class WUser : public WObject {
 public:
@@ -31,6 +32,9 @@ public:
 
     void updateWithDictionary(const core::Json& reply) override;
     void logout();
+    // The account client stores a new learner in silence; this tells the sign-in's observers, so
+    // the effects of signing in (push binding, the addresses) follow at once.
+    void didLogin();
 
     // The current flag at once, then only real changes, for each subscription on its own.
     core::Signal<bool> isLoginedSignal();

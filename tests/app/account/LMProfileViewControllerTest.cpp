@@ -42,7 +42,7 @@ TEST_F(LMProfileViewControllerTest, SignOutRunsInItsFixedOrderThenReturns)
         links->log.push_back(std::string("  session ") + (net::CookieStorage::shared().cookies().empty() ? "gone" : "kept") +
                              ", user " + (user->isLogined() ? "in" : "out"));
     };
-    // The address store empties itself as it is told to refresh while signed out.
+    // The push client and the address store follow the sign-out themselves.
     bool first = true;
     core::Lifetime observing;
     observing += LMAddressManager::sharedInstance()->addressItems.subscribe([&](const LMAddressManager::AddressItems&) {
@@ -52,7 +52,7 @@ TEST_F(LMProfileViewControllerTest, SignOutRunsInItsFixedOrderThenReturns)
 
     ASSERT_TRUE(ui.tapText("退出登录"));
     loop().runUntilIdle();
-    EXPECT_EQ(links->log, (std::vector<std::string>{"unbind 20260001", "  session gone, user in", "address, user out"}));
+    EXPECT_EQ(links->log, (std::vector<std::string>{"unbind 20260001", "  session gone, user out", "address, user out"}));
     EXPECT_TRUE(core::UserDefaults::standard().objectForKey("VELD-PC").is_null());
     EXPECT_TRUE(user->cellphone().empty());
     EXPECT_EQ(hint(*screen), "退出登录");
@@ -69,6 +69,8 @@ TEST_F(LMProfileViewControllerTest, RowsShowTheAvatarAndTheNickname)
 {
     signIn();
     WUser::sharedInstance()->setUserIcon("avatar.png"); // no web address: nothing is fetched
+    ui.runUntilIdle();
+    server.clearRequests(); // the sign-in's own push binding
     auto screen = open();
     auto table = screen->tableView();
     EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 47);
@@ -103,6 +105,8 @@ TEST_F(LMProfileViewControllerTest, RowsShowTheAvatarAndTheNickname)
 TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsOthersOnTheDevice)
 {
     signIn();
+    ui.runUntilIdle();
+    server.clearRequests(); // the sign-in's own push binding
     auto editor = std::dynamic_pointer_cast<LMModifyNicknameViewController>(
         URLAction::openWithQuery("lm://nickname", {{"nickname", "小墨同学"}}));
     ASSERT_TRUE(editor);
@@ -128,6 +132,8 @@ TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsO
 TEST_F(LMProfileViewControllerTest, TheNicknameEditorOpenedByAnAddressShowsTheNameItCarries)
 {
     signIn();
+    ui.runUntilIdle();
+    server.clearRequests(); // the sign-in's own push binding
     auto editor = std::dynamic_pointer_cast<LMModifyNicknameViewController>(
         URLAction::open("lm://nickname?nickname=%E5%B0%8F%E5%A2%A8+2"));
     ASSERT_TRUE(editor);

@@ -34,6 +34,8 @@ protected:
 TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReachThePushChannel)
 {
     signIn();
+    ui.runUntilIdle();
+    server.clearRequests(); // the sign-in's own push binding
     auto screen = open();
     ASSERT_EQ(screen->items().at(0)->items.size(), 6u);
     auto remind = switchRow(*screen, kRemind), push = switchRow(*screen, kPush);
@@ -74,6 +76,8 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
 TEST_F(LMSettingViewControllerTest, ATapOnASwitchRowBodyChangesNothing)
 {
     signIn();
+    ui.runUntilIdle();
+    server.clearRequests(); // the sign-in's own push binding
     auto screen = open();
     for (int row : {kRemind, kPush})
         ASSERT_TRUE(ui.tapRow(0, row));

@@ -6,6 +6,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Lifetime.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/ui/NavigationController.h"
@@ -28,10 +29,6 @@ public:
         log().push_back("userStatus");
         PZLoginViewController::getUserInfo();
     }
-
-protected:
-    void bindPushUser(const std::string& userID) override { log().push_back("bind " + userID); }
-    void updateAddressItem() override { log().push_back("address"); }
 };
 class PZLoginTestRoot : public WViewController {};
 class PZLoginTestRules : public WViewController {};
@@ -49,6 +46,10 @@ protected:
     {
         AccountServerFixture::SetUp();
         PZLoginTestScreen::log().clear();
+        // What follows the learner (the push binding, the addresses) hears of the sign-in here.
+        following += WUser::sharedInstance()->isLoginedSignal().skip(1).subscribe([](bool on) {
+            PZLoginTestScreen::log().push_back(on ? "signed in " + WUser::sharedInstance()->userID() : "signed out");
+        });
         AppDelegate().setupUIAppearance();
         auto& aggregator = services::ShareAggregator::shared();
         aggregator.registerApp("key");
@@ -61,6 +62,11 @@ protected:
         URLAction::open("lm://root");
         nav->window()->makeKeyAndVisible();
         server.reply("GET", "course", "/api/user_status.jsonp", Reply::json({{"id", 5}, {"nickname", "小明"}}));
+    }
+    void TearDown() override
+    {
+        following.clear();
+        AccountServerFixture::TearDown();
     }
     std::shared_ptr<PZLoginTestScreen> openLogin()
     {
@@ -84,7 +90,8 @@ protected:
         const auto& log = PZLoginTestScreen::log();
         return !log.empty() && log.back().starts_with("complete");
     }
-    const std::vector<std::string> successSequence = {"bind 5", "userStatus", "address", "complete YES gone"};
+    const std::vector<std::string> successSequence = {"signed in 5", "userStatus", "complete YES gone"};
+    core::Lifetime following;
 
     lmtest::UIDriver ui;
 };

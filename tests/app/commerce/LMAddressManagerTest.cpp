@@ -43,8 +43,8 @@ protected:
     // A signed-in store loaded with the list.
     std::shared_ptr<LMAddressManager> loaded(const core::Json& list)
     {
-        signIn();
         server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", list}}));
+        signIn();
         auto store = LMAddressManager::sharedInstance();
         settle();
         return store;
@@ -71,11 +71,12 @@ TEST_F(LMAddressManagerTest, SignedOutTheStoreEmptiesWithoutARequestButAnExplici
     core::Lifetime lifetime;
     lifetime += store->addressItems.subscribe([&](const Items& items) { heard.push_back(items ? "list" : "nil"); });
     lifetime += store->defaultAddressItem.subscribe([&](const auto& item) { heard.push_back(item ? "default" : "no default"); });
-    WUser::sharedInstance()->logout();
     server.clearRequests();
+    WUser::sharedInstance()->logout(); // the sign-out itself empties the store
     store->updateAddressItem();
     store->updateAddressItem();
-    EXPECT_EQ(heard, (std::vector<std::string>{"list", "default", "nil", "no default", "nil", "no default"})) << "every assignment is heard";
+    EXPECT_EQ(heard, (std::vector<std::string>{"list", "default", "nil", "no default", "nil", "no default", "nil", "no default"}))
+        << "every assignment is heard";
     settle();
     EXPECT_TRUE(server.requests().empty());
 
@@ -159,12 +160,18 @@ TEST_F(LMAddressManagerTest, ALoadReplySentBeforeASignInChangeIsDropped)
         runUntil([&] { return server.requests("course", kList).size() > asked; });
         WUser::sharedInstance()->logout();
         store->updateAddressItem();
-        if (nextSignsIn)
+        if (nextSignsIn) {
+            server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", core::Json::array({record("2", true)})}}));
             WUser::sharedInstance()->setUserID(core::Json("20260002"));
+        }
         server.release();
         settle();
         ASSERT_TRUE(reported);
         EXPECT_FALSE(*reported) << "no list reported";
+        if (nextSignsIn) {
+            EXPECT_EQ(ids(store->addressItems.get()), (std::vector<std::string>{"2*"})) << "B's own list, loaded at B's sign-in";
+            continue;
+        }
         EXPECT_FALSE(store->addressItems.get());
         EXPECT_FALSE(store->defaultAddressItem.get());
     }

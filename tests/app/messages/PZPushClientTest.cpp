@@ -266,8 +266,8 @@ TEST_F(PZPushClientTest, TheSignatureRequestCarriesTheSignInCookiesOverHttpsOnly
 
 TEST_F(PZPushClientTest, PushSwitchOffHoldsAcrossReconnects)
 {
-    signIn();
     core::UserDefaults::standard().setBool(false, LMSettingStore::kPushKey);
+    signIn(); // binds nobody either
     connected();
     client->bindUser("20260001");
     // The live classroom's reconnect.
@@ -332,4 +332,18 @@ TEST_F(PZPushClientTest, SignalsDeliverOnTheMainQueue)
     loop().runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::string>{"connect YES", "messages 1", "disconnect", "connect NO"}));
     EXPECT_EQ(callbacks, 1);
+}
+
+TEST_F(PZPushClientTest, TheSharedClientBindsEachSignInAndUnbindsThatLearnerAtSignOut)
+{
+    connected();
+    ASSERT_TRUE(sent("/reg_bind").empty()) << "nobody is signed in";
+    signIn();
+    runUntil([&] { return !sent("/reg_bind").empty(); });
+    EXPECT_EQ(sent("/reg_bind")[0]["user"], "20260001");
+
+    WUser::sharedInstance()->logout();
+    loop().runUntilIdle();
+    ASSERT_EQ(sent("/cancel_bind").size(), 1u);
+    EXPECT_EQ(sent("/cancel_bind")[0]["user"], "20260001") << "the learner bound before, though the id is gone";
 }
