@@ -1,11 +1,14 @@
-// Reads every quoted #include under the checked source folders and fails on one whose edge, from
+// Reads every #include of ours under the checked source folders and fails on one whose edge, from
 // the including file's folder to the included file's folder, the rules table does not allow.
 //   check-includes RULES ROOT DIR...
+// A quoted include is always ours; an angle-bracket one is when its first folder is a folder at
+// ROOT (<platform/core/RunLoop.h>, never <vector> or <gtest/gtest.h>), since ROOT is on the
+// include path and either form reaches the same file.
 // The table has one line per folder: "folder: allowed folders", "#" starts a comment. A file
 // belongs to the longest folder of the table that holds it (a line may name a single file); a
 // file under no folder of the table is itself an error, so a new folder has to be placed on
 // purpose. Includes inside one folder are always allowed. "x/*" in an allowed list names every
-// folder of the table under x/.
+// folder of the table under x/. No two folders may allow each other: an arrow goes one way.
 
 #include <algorithm>
 #include <filesystem>
@@ -114,8 +117,16 @@ int main(int argc, char** argv)
                 ++failures;
             }
 
+    // Two folders that may include each other are one folder in two places.
+    for (const auto& [folder, targets] : rules->allowed)
+        for (const auto& [other, otherTargets] : rules->allowed)
+            if (folder < other && allows(*rules, folder, other) && allows(*rules, other, folder)) {
+                std::cerr << argv[1] << ": " << folder << " and " << other << " allow each other\n";
+                ++failures;
+            }
+
     const fs::path root = argv[2];
-    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    const std::regex include(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
     int files = 0;
     for (int i = 3; i < argc; ++i) {
         std::vector<fs::path> sources;
@@ -140,12 +151,19 @@ int main(int argc, char** argv)
                 std::smatch match;
                 if (!std::regex_search(line, match, include))
                     continue;
-                const std::string included = match[1];
+                const bool angled = match[1] == "<";
+                const std::string included = match[2];
+                if (angled) {
+                    const auto slash = included.find('/');
+                    if (slash == std::string::npos || !fs::is_directory(root / included.substr(0, slash)))
+                        continue;
+                }
+                const std::string shown = angled ? "<" + included + ">" : "\"" + included + "\"";
                 const std::string to = folderOf(*rules, included);
                 if (to == from)
                     continue;
                 if (to.empty() || !allows(*rules, from, to)) {
-                    std::cerr << path << ":" << number << ": includes \"" << included << "\": " << from << " -> "
+                    std::cerr << path << ":" << number << ": includes " << shown << ": " << from << " -> "
                               << (to.empty() ? "a folder not in the table" : to) << " is not allowed\n";
                     ++failures;
                 }
@@ -153,7 +171,7 @@ int main(int argc, char** argv)
         }
     }
     if (failures) {
-        std::cerr << failures << " include(s) break the rules in " << argv[1] << "\n";
+        std::cerr << failures << " fault(s) against " << argv[1] << "\n";
         return 1;
     }
     std::cout << files << " files follow " << argv[1] << "\n";

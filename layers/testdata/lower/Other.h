@@ -1,1 +1,3 @@
 #pragma once
+#include <vector>
+#include <upper/Up.h>

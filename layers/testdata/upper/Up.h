@@ -1,2 +1,3 @@
 #pragma once
 #include "lower/Low.h"
+#include <lower/Other.h>
