@@ -1,5 +1,6 @@
 #include "platform/ui/Responder.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/ProcessState.h"
 
 namespace ui {
@@ -17,22 +18,26 @@ FirstResponderState& state()
 
 bool Responder::isFirstResponder() const
 {
+    LM_ASSERT_MAIN();
     auto cur = state().current.lock();
     return cur.get() == this;
 }
 
 std::shared_ptr<Responder> Responder::firstResponder()
 {
+    LM_ASSERT_MAIN();
     return state().current.lock();
 }
 
 bool Responder::isHandingOverFirstResponder()
 {
+    LM_ASSERT_MAIN();
     return state().handingOver;
 }
 
 bool Responder::becomeFirstResponder()
 {
+    LM_ASSERT_MAIN();
     if (isFirstResponder())
         return true;
     if (!canBecomeFirstResponder())
@@ -54,6 +59,7 @@ bool Responder::becomeFirstResponder()
 
 bool Responder::resignFirstResponder()
 {
+    LM_ASSERT_MAIN();
     if (!isFirstResponder())
         return true;
     if (!canResignFirstResponder())
@@ -66,6 +72,7 @@ bool Responder::resignFirstResponder()
 
 void Responder::forceResignFirstResponder()
 {
+    LM_ASSERT_MAIN();
     if (!isFirstResponder())
         return;
     auto keep = weak_from_this().lock();

@@ -4,6 +4,7 @@
 #include "app/analytics/QSTracker.h"
 #include "app/analytics/QS_NSCEncryption.h"
 #include "app/kit/WViewController.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Json.h"
 #include "platform/services/HostedAnalytics.h"
@@ -22,6 +23,7 @@ std::shared_ptr<QSTracker> tracker()
 
 void PZLogManager::startTracker()
 {
+    LM_ASSERT_MAIN();
     auto& settings = LMSettings::shared();
     hosted().setReceiverURL(settings.hostedAnalyticsRoot().url() + "/hosted/collect");
     hosted().startWithAppKey(settings.text("hostedAnalyticsKey"), 0, "App Store");
@@ -38,6 +40,7 @@ void PZLogManager::startTracker()
 
 void PZLogManager::beginView(const std::optional<std::string>& pageName)
 {
+    LM_ASSERT_MAIN();
     if (!pageName)
         return;
     hosted().beginLogPageView(*pageName);
@@ -46,17 +49,20 @@ void PZLogManager::beginView(const std::optional<std::string>& pageName)
 
 void PZLogManager::endView(const std::optional<std::string>& pageName)
 {
+    LM_ASSERT_MAIN();
     if (pageName)
         hosted().endLogPageView(*pageName);
 }
 
 void PZLogManager::log(const std::optional<std::string>& event)
 {
+    LM_ASSERT_MAIN();
     log(event, std::optional<std::string>());
 }
 
 void PZLogManager::log(const std::optional<std::string>& event, const std::optional<std::string>& label)
 {
+    LM_ASSERT_MAIN();
     if (!event || event->empty())
         return;
     if (label)
@@ -68,6 +74,7 @@ void PZLogManager::log(const std::optional<std::string>& event, const std::optio
 
 void PZLogManager::log(const std::optional<std::string>& event, const std::map<std::string, std::string>& attributes)
 {
+    LM_ASSERT_MAIN();
     if (!event || event->empty())
         return;
     hosted().event(*event, attributes);
@@ -76,21 +83,25 @@ void PZLogManager::log(const std::optional<std::string>& event, const std::map<s
 
 void PZLogManager::startLevel(const std::string& level)
 {
+    LM_ASSERT_MAIN();
     tracker()->trackOnMissionBegan(level);
 }
 
 void PZLogManager::finishLevel(const std::string& level)
 {
+    LM_ASSERT_MAIN();
     tracker()->trackOnMissionAccomplished(level);
 }
 
 void PZLogManager::failLevel(const std::string& level)
 {
+    LM_ASSERT_MAIN();
     tracker()->trackOnMissionFailed(level, std::nullopt);
 }
 
 void PZLogManager::shareContent(const std::string& content, const std::string& from, const std::string& to)
 {
+    LM_ASSERT_MAIN();
     tracker()->trackShare(content, from, to);
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/core/NotificationCenter.h"
@@ -264,4 +265,16 @@ TEST_F(ViewTest, TintComesFromTheNearestViewThatHasOneAndControlsFollowItsChange
         EXPECT_EQ(button->tintColor(), step.tint);
         EXPECT_EQ(shown(), step.tint);
     }
+}
+
+TEST_F(ViewTest, TheFirstResponderBelongsToTheMainThread)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "thread checks run in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto responder = std::make_shared<Controller>();
+    EXPECT_DEATH(std::thread([] { (void)Responder::firstResponder(); }).join(), "check failed");
+    EXPECT_DEATH(std::thread([&] { (void)responder->resignFirstResponder(); }).join(), "check failed");
+#endif
 }

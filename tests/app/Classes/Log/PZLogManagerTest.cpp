@@ -1,5 +1,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 
+#include <thread>
+
 #include "app/analytics/QSDatabase.h"
 #include "app/analytics/QSTracker.h"
 #include "app/kit/WViewController.h"
@@ -60,4 +62,14 @@ TEST_F(PZLogManagerTest, EventsLevelsAndSharesReachTheAnalyticsTracker)
         start = end + 1;
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"CourseRecmdLabel", "Pay", "qs_s_mission", "qs_f_mission", "qs_share", "qs_screen"}));
+}
+
+TEST_F(PZLogManagerTest, AnEventFromAWorkerThreadFailsLoudly)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "thread checks run in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { PZLogEvent("CourseRecmdCard"); }).join(), "check failed");
+#endif
 }
