@@ -310,7 +310,10 @@ void TableView::applyUpdates(const TableBatch& u)
         rowsAfter.push_back(std::max(0, ds->numberOfRowsInSection(*this, s)));
     const TableBatchMapping map = reconcileTableBatch(u, rowsBefore, rowsAfter);
     if (!map.error.empty()) {
+        // The caller changed its data otherwise than it announced: a debug build stops here with
+        // the reason, a release build shows the data source as it is now.
         core::log(core::LogLevel::Error, "TableView: batch update does not match the data source (" + map.error + "); reloading");
+        LM_VERIFY(map.error.empty());
         reloadData();
         return;
     }

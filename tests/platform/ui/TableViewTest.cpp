@@ -173,7 +173,8 @@ TEST_F(TableViewTest, BatchUpdatesKeepRowsCellsAndSelectionConsistent)
     EXPECT_TRUE(a5->isSelected());
     EXPECT_EQ(table->rectForHeaderInSection(1).y(), 20 + 9 * 44);
 
-    // Updates that do not add up to the data source's counts are logged, then reloaded.
+    // Updates that do not add up to the data source's counts are the caller's fault: a debug
+    // build stops with the reason; a release build logs it and reloads.
     std::vector<std::string> errors;
     core::Log::setSink([&](core::LogLevel level, std::string_view line) {
         if (level == core::LogLevel::Error)
@@ -200,6 +201,11 @@ TEST_F(TableViewTest, BatchUpdatesKeepRowsCellsAndSelectionConsistent)
              table->reloadSections({0}, TableViewRowAnimation::Fade);
          }},
     };
+#ifndef NDEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (auto& c : cases)
+        EXPECT_DEATH(c.change(), "check failed: map.error.empty") << c.what;
+#else
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         errors.clear();
@@ -209,6 +215,7 @@ TEST_F(TableViewTest, BatchUpdatesKeepRowsCellsAndSelectionConsistent)
         EXPECT_EQ(table->numberOfRowsInSection(0), int(a.size()));
         expectCellsMatchModel();
     }
+#endif
     core::Log::setSink({});
 }
 
