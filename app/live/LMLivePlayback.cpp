@@ -153,7 +153,7 @@ void LMLivePlayback::drop(bool replacing)
     m_playerLifetime.clear();
     if (!m_player)
         return;
-    m_overlay.setPlaybackState(0, false);
+    m_overlay.setPlaybackState(media::PlaybackState::Stopped, false);
     m_player->stop();
     m_player->shutdown();
     if (replacing) {
@@ -217,7 +217,7 @@ void LMLivePlayback::observe()
     }));
     m_playerLifetime += player.observe("playbackState").subscribe(core::guarded(m_owner, [this](double value) {
         const auto state = media::PlaybackState(int(value));
-        m_overlay.setPlaybackState(int(value));
+        m_overlay.setPlaybackState(state);
         m_overlay.bottomBar()->playButton()->setSelected(state == media::PlaybackState::Playing);
         if (state == media::PlaybackState::Playing)
             m_overlay.loadingView()->setHidden(true);
@@ -364,7 +364,7 @@ void LMLivePlayback::pan(ui::GestureRecognizer& gesture)
     case ui::GestureState::Changed: {
         const double step = pan.translationInView(gesture.view().get()).x * 0.5;
         if (m_panImageView)
-            m_panImageView->setType(step >= 0 ? 1 : 0);
+            m_panImageView->setType(step >= 0 ? LMPanImageView::Direction::FastForward : LMPanImageView::Direction::Rewind);
         slider->addOffSet(step);
         pan.setTranslation({0, 0}, gesture.view().get());
         break;

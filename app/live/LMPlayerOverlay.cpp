@@ -205,14 +205,14 @@ void LMPlayerOverlay::startNetworkReactions()
 {
     LM_ASSERT_MAIN();
     m_networkLifetime += net::Reachability::shared().statusSignal().subscribe(core::guarded(m_owner, [this](net::ReachabilityStatus status) {
-        m_networkStatus = int(status);
+        m_networkStatus = status;
         reactToNetwork();
     }));
 }
 
 void LMPlayerOverlay::endNetworkReactions() { m_networkLifetime.clear(); }
 
-void LMPlayerOverlay::setPlaybackState(int state, bool react)
+void LMPlayerOverlay::setPlaybackState(media::PlaybackState state, bool react)
 {
     LM_ASSERT_MAIN();
     m_playbackState = state;
@@ -223,25 +223,25 @@ void LMPlayerOverlay::setPlaybackState(int state, bool react)
 void LMPlayerOverlay::reactToNetwork()
 {
     // Nothing before the network reactions start, nor after the teardown ended them.
-    if (m_networkLifetime.size() == 0 || m_networkStatus == int(net::ReachabilityStatus::Unknown))
+    if (m_networkLifetime.size() == 0 || m_networkStatus == net::ReachabilityStatus::Unknown)
         return;
     // Only a new pair counts: the pause below reports its state again, and must not loop.
-    const std::pair<int, int> pair{m_networkStatus, m_playbackState};
+    const std::pair pair{m_networkStatus, m_playbackState};
     if (pair == m_reactedPair)
         return;
     m_reactedPair = pair;
-    const bool playing = m_playbackState == int(media::PlaybackState::Playing);
-    if (m_networkStatus == int(net::ReachabilityStatus::ViaWiFi) && m_dataAlertShowing && playing) {
+    const bool playing = m_playbackState == media::PlaybackState::Playing;
+    if (m_networkStatus == net::ReachabilityStatus::ViaWiFi && m_dataAlertShowing && playing) {
         m_alertView->removeFromSuperview();
         loadingView()->setHidden(true);
         m_actions.playVideo();
         m_dataAlertShowing = false;
-    } else if (m_networkStatus == int(net::ReachabilityStatus::NotReachable)) {
+    } else if (m_networkStatus == net::ReachabilityStatus::NotReachable) {
         showLoadFailure();
     }
     if (m_ignoreMobileData || m_dataAlertShowing)
         return;
-    if (m_networkStatus == int(net::ReachabilityStatus::ViaWWAN) && playing)
+    if (m_networkStatus == net::ReachabilityStatus::ViaWWAN && playing)
         askBeforeCellular();
 }
 

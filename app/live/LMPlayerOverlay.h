@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Lifetime.h"
+#include "platform/media/MediaTypes.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Geometry.h"
 
 namespace core {
@@ -82,9 +85,9 @@ public:
     // Starts following the network; the reactions end with endNetworkReactions.
     void startNetworkReactions();
     void endNetworkReactions();
-    // The current player's playback state, for the network reactions (0: none); react: whether
-    // the change itself may show or take down an alert.
-    void setPlaybackState(int state, bool react = true);
+    // The current player's playback state, for the network reactions (Stopped without a player);
+    // react: whether the change itself may show or take down an alert.
+    void setPlaybackState(media::PlaybackState state, bool react = true);
 
 private:
     void reactToNetwork();
@@ -110,9 +113,9 @@ private:
     bool m_live = false;
 
     // The latest network status and playback state, as the network reactions last saw them.
-    int m_networkStatus = -1;
-    int m_playbackState = 0;
-    std::pair<int, int> m_reactedPair{-2, -2};
+    net::ReachabilityStatus m_networkStatus = net::ReachabilityStatus::Unknown;
+    media::PlaybackState m_playbackState = media::PlaybackState::Stopped;
+    std::optional<std::pair<net::ReachabilityStatus, media::PlaybackState>> m_reactedPair;
     bool m_dataAlertShowing = false;
     bool m_ignoreMobileData = false;
     core::Lifetime m_networkLifetime;

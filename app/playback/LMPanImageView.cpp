@@ -28,13 +28,13 @@ LMPanImageView::LMPanImageView(const ui::Rect& frame) : ui::View(frame)
     m_bgView->addSubview(m_timeLabel);
 }
 
-void LMPanImageView::setType(int type)
+void LMPanImageView::setType(Direction type)
 {
     LM_ASSERT_MAIN();
     if (type == m_type)
         return;
     m_type = type;
-    m_panIcon->setImage(ui::Image::named(type != 0 ? "icon_video_FF" : "icon_video_REW"));
+    m_panIcon->setImage(ui::Image::named(type == Direction::FastForward ? "icon_video_FF" : "icon_video_REW"));
     setNeedsLayout();
 }
 

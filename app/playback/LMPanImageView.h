@@ -10,15 +10,16 @@ class WLabel;
 
 // The overlay shown while the learner pans over the video to seek: a rewind or fast-forward
 // icon on a dark square and the bound slider's time text "position / duration".
-//   pan->setProgressSlide(bottomBar->progressSlider());  pan->setType(step >= 0 ? 1 : 0);
+//   pan->setProgressSlide(bottomBar->progressSlider());  pan->setType(LMPanImageView::Direction::Rewind);
 // Main thread only. It binds to one slider for its whole life and holds it weakly.
 class LMPanImageView : public ui::View {
 public:
     explicit LMPanImageView(const ui::Rect& frame = {});
 
-    int type() const { return m_type; }
-    // 0 rewind, anything else fast forward.
-    void setType(int type);
+    // Which way the pan seeks, and so which icon shows.
+    enum class Direction { Rewind, FastForward };
+    Direction type() const { return m_type; }
+    void setType(Direction type);
     std::shared_ptr<LMPlayerProgressSlider> progressSlide() const { return m_slider.lock(); }
     void setProgressSlide(const std::shared_ptr<LMPlayerProgressSlider>& slider);
 
@@ -37,7 +38,7 @@ protected:
 private:
     void showTime();
 
-    int m_type = 0;
+    Direction m_type = Direction::Rewind;
     std::shared_ptr<ui::ImageView> m_bgView;
     std::shared_ptr<ui::ImageView> m_panIcon;
     std::shared_ptr<WLabel> m_timeLabel;

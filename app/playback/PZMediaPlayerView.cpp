@@ -155,7 +155,7 @@ void PZMediaPlayerView::pan(ui::GestureRecognizer& gesture)
         break;
     case ui::GestureState::Changed: {
         double step = pan.translationInView(this).x * 0.5;
-        panView()->setType(step >= 0 ? 1 : 0);
+        panView()->setType(step >= 0 ? LMPanImageView::Direction::FastForward : LMPanImageView::Direction::Rewind);
         double W = bounds().size.width;
         float top = std::max(0.0f, m_toolBar->maxValue());
         // A full-width pan moves half the duration; the position stays within the media.

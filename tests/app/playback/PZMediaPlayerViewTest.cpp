@@ -112,10 +112,10 @@ TEST_F(PZMediaPlayerViewTest, PansSeekWithinTheMediaOnlyWhilePlaying)
     ASSERT_TRUE(ui.pan(view, {75, 0}));
     EXPECT_EQ(engine->calls.back(), "seek 160.000000");
     EXPECT_FALSE(view->panView()->superview());
-    EXPECT_EQ(view->panView()->type(), 1);
+    EXPECT_EQ(view->panView()->type(), LMPanImageView::Direction::FastForward);
     ASSERT_TRUE(ui.pan(view, {-2000, 0}));
     EXPECT_EQ(engine->calls.back(), "seek 0.000000");
-    EXPECT_EQ(view->panView()->type(), 0);
+    EXPECT_EQ(view->panView()->type(), LMPanImageView::Direction::Rewind);
 
     // Dragging the cursor past the end stops at the duration.
     auto slider = bar->progressSlider();

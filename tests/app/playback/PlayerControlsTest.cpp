@@ -221,9 +221,9 @@ TEST_F(PlayerControlsTest, PanOverlayFollowsOneSlider)
     EXPECT_EQ(pan->timeLabel()->attributedText().string(), "2:05 / 10:00");
     EXPECT_EQ(pan->progressSlide(), first);
 
-    pan->setType(1);
+    pan->setType(LMPanImageView::Direction::FastForward);
     EXPECT_EQ(pan->panIcon()->image(), ui::Image::named("icon_video_FF"));
-    pan->setType(0);
+    pan->setType(LMPanImageView::Direction::Rewind);
     EXPECT_EQ(pan->panIcon()->image(), ui::Image::named("icon_video_REW"));
 }
 
