@@ -58,7 +58,6 @@ void LMBindViewController::initWithNavigatorURL(const std::string&, const core::
 
 void LMBindViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     const double P = view()->bounds().width();

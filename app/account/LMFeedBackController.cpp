@@ -55,7 +55,6 @@ std::shared_ptr<LMTextField> LMFeedBackController::makeField()
 
 void LMFeedBackController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithGray(255));
     const ui::Rect bounds = view()->bounds();

@@ -24,7 +24,6 @@ void LMModifyNicknameViewController::initWithNavigatorURL(const std::string&, co
 
 void LMModifyNicknameViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithGray(240));
     m_textField = std::make_shared<NickNameTextField>(ui::Rect{0, pzNavigationBarHeight() + 14, view()->bounds().width(), 48});

@@ -15,7 +15,6 @@ LM_REGISTER_CLASS(ui::ViewController, LMOtherContactViewController);
 
 void LMOtherContactViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     PZLogEvent("CourseDetailConnetTab");
     const ui::Font font = WSystemFont(15);

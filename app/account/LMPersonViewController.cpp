@@ -60,7 +60,6 @@ std::shared_ptr<ui::Button> LMPersonViewController::row(const std::string& title
 
 void LMPersonViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     setupLoginView();
@@ -228,7 +227,6 @@ void LMPersonViewController::placeLowerRows()
 
 void LMPersonViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLayoutSubviews();
     auto scroll = scrollView();
     scroll->setFrame(view()->bounds());

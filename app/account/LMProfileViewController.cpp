@@ -14,7 +14,6 @@ LM_REGISTER_CLASS(ui::ViewController, LMProfileViewController);
 
 void LMProfileViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));

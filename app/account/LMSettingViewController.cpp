@@ -36,7 +36,6 @@ WTableViewCellItem::ActionBlock onSwitch(void (*store)(bool), std::function<void
 
 void LMSettingViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setFrame(boundsUnderPZNavigationBar());

@@ -4,7 +4,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
-#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/net/Url.h"
@@ -42,7 +41,6 @@ PZAboutViewController::PZAboutViewController()
 
 void PZAboutViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     const ui::Rect bounds = view()->bounds();

@@ -75,7 +75,6 @@ void PZLoginViewController::initWithNavigatorURL(const std::string&, const core:
 
 void PZLoginViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto weak = weakSelf<PZLoginViewController>();
     m_pzAuthServer = PZAuthServer::sharedInstance();

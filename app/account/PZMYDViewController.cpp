@@ -61,7 +61,6 @@ PZMYDViewController::PZMYDViewController()
 
 void PZMYDViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto weak = weakSelf<PZMYDViewController>();
     m_sendBtn = ui::Button::make(ui::ButtonType::Custom);

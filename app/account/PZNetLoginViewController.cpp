@@ -86,7 +86,6 @@ std::shared_ptr<ui::Label> PZNetLoginViewController::makeLink(const std::string&
 
 void PZNetLoginViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     auto weak = weakSelf<PZNetLoginViewController>();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));

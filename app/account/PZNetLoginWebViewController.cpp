@@ -41,7 +41,6 @@ std::shared_ptr<ui::Button> PZNetLoginWebViewController::makeToolButton(const st
 
 void PZNetLoginWebViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     const ui::Rect bounds = view()->bounds();
     const double bar = pzNavigationBarHeight();
@@ -72,7 +71,6 @@ void PZNetLoginWebViewController::viewDidLoad()
 
 void PZNetLoginWebViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (!m_toolBar)
         return;

@@ -2,7 +2,6 @@
 
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
-#include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Regex.h"
@@ -11,7 +10,6 @@ LM_REGISTER_CLASS(ui::ViewController, PZRulesViewController);
 
 void PZRulesViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::white());
     const std::string text = core::Bundle::main().contentsOfResource("rules", "txt").value_or("");

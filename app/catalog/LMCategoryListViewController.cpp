@@ -26,7 +26,6 @@ void LMCategoryListViewController::initWithNavigatorURL(const std::string& url, 
 
 void LMCategoryListViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));

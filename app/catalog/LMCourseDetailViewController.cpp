@@ -78,7 +78,6 @@ void LMCourseDetailViewController::initWithCourseID(const std::optional<std::str
 
 void LMCourseDetailViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     const auto weak = weakSelf<LMCourseDetailViewController>();
     m_courseInfos = WTableSection::make();
@@ -147,7 +146,6 @@ void LMCourseDetailViewController::setupBottomBar()
 
 void LMCourseDetailViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     const ui::Rect b = view()->bounds();
     const double bar = m_bottomBar && !m_bottomBar->isHidden() ? 55 : 0;

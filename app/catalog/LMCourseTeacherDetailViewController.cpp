@@ -23,7 +23,6 @@ void LMCourseTeacherDetailViewController::initWithNavigatorURL(const std::string
 
 void LMCourseTeacherDetailViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     const LMTeacher none;

@@ -46,7 +46,6 @@ LMDiscoverViewController::LMDiscoverViewController()
 
 void LMDiscoverViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     ui::Screen::main().setStatusBarHidden(false);
     auto table = tableView();
@@ -64,7 +63,6 @@ void LMDiscoverViewController::viewDidLoad()
 
 void LMDiscoverViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }

@@ -15,7 +15,6 @@ LM_REGISTER_CLASS(ui::ViewController, LMExpiredCoruseListViewController);
 
 void LMExpiredCoruseListViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

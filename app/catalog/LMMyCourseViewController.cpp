@@ -43,7 +43,6 @@ void LMMyCourseViewController::initWithNavigatorURL(const std::string& url, cons
 
 void LMMyCourseViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
@@ -70,7 +69,6 @@ void LMMyCourseViewController::viewDidAppear(bool animated)
 
 void LMMyCourseViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }

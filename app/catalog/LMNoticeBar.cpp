@@ -99,7 +99,6 @@ void LMNoticeBar::closeNotice()
 
 void LMNoticeBar::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     LMRootNoticeBar::layoutSubviews();
     const double w = bounds().width(), h = bounds().height();
     Sizes::sizeToFitSize(*m_lessonLabel, {w - 60, std::numeric_limits<double>::max()});

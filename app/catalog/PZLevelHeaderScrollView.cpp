@@ -123,7 +123,6 @@ void PZLevelHeaderScrollView::scrollViewDidScroll(ui::ScrollView& scrollView)
 
 void PZLevelHeaderScrollView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     m_scrollView->setFrame({{0, 0}, {bounds().size.width, bounds().size.height - 10}});
     placePageControl();

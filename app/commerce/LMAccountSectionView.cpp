@@ -3,7 +3,6 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
-#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -51,7 +50,6 @@ void LMAccountSectionView::showType(uint64_t type)
 
 void LMAccountSectionView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
     Sizes::setCenterY(*m_rechargeButton, b.height() / 2);

@@ -7,7 +7,6 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
-#include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -60,7 +59,6 @@ void LMAccountView::gotoRecharge() { URLAction::open("lm://recharge"); }
 
 void LMAccountView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
     const double w = ui::Screen::main().size().width;

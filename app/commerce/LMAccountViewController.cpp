@@ -13,7 +13,6 @@ LM_REGISTER_CLASS(ui::ViewController, LMAccountViewController);
 
 void LMAccountViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     m_type = 0;
     m_headerView = std::make_shared<ui::View>();
@@ -40,7 +39,6 @@ void LMAccountViewController::viewDidLoad()
 
 void LMAccountViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     if (!m_headerView)
         return;

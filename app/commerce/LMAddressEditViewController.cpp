@@ -132,7 +132,6 @@ void LMAddressEditViewController::setupAddressView()
 
 void LMAddressEditViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(WColorWithGray(240));
     setupNameView();

@@ -12,7 +12,6 @@ LM_REGISTER_CLASS(ui::ViewController, LMAddressViewController);
 
 void LMAddressViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithGray(240));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

@@ -97,7 +97,6 @@ void LMAreaPickerView::setTextAttributes(const ui::Color& color, const ui::Font&
 
 void LMAreaPickerView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
     // Only a new size rebuilds the wheels: a layout pass during a drag must not move them.

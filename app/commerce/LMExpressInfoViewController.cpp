@@ -158,7 +158,6 @@ void LMExpressInfoViewController::initWithNavigatorURL(const std::string&, const
 
 void LMExpressInfoViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithGray(240));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

@@ -121,7 +121,6 @@ void LMMyOrderCell::prepareForReuse()
 
 void LMMyOrderCell::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WTableViewCell::layoutSubviews();
     const ui::Rect b = contentView()->bounds();
     const double pixel = 1 / ui::Screen::main().scale();

@@ -18,7 +18,6 @@ void LMOrderDetailViewController::initWithNavigatorURL(const std::string& url, c
 
 void LMOrderDetailViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithGray(240));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

@@ -65,7 +65,6 @@ void LMRechargeViewController::initWithNavigatorURL(const std::string& url, cons
 
 void LMRechargeViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setFrame(boundsUnderPZNavigationBar());

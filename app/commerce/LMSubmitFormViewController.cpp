@@ -20,7 +20,6 @@ void LMSubmitFormViewController::initWithNavigatorURL(const std::string& url, co
 
 void LMSubmitFormViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

@@ -31,7 +31,6 @@ void LMRootViewController::viewDidAppear(bool animated)
 
 void LMRootViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     ui::TabBarController::viewDidLoad();
     setAutomaticallyAdjustsScrollViewInsets(false);
     setEdgesForExtendedLayout(ui::RectEdge::None);

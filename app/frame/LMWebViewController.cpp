@@ -28,7 +28,6 @@ void LMWebViewController::initWithNavigatorURL(const std::string& url, const cor
 
 void LMWebViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     m_webView = std::make_shared<ui::WebView>(view()->bounds());
     m_webView->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);

@@ -156,7 +156,6 @@ void LMLiveAlertView::setHidden(bool hidden)
 
 void LMLiveAlertView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     m_titleLabel->sizeToFit();
     Sizes::setCenterX(*m_titleLabel, kBoxWidth / 2);

@@ -5,7 +5,6 @@
 
 void PZPopOverViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::clear());
     if (m_popView)
@@ -14,7 +13,6 @@ void PZPopOverViewController::viewDidLoad()
 
 void PZPopOverViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (m_popView)
         m_popView->setCenter({view()->bounds().width() / 2, view()->bounds().height() / 2});

@@ -43,7 +43,6 @@ std::shared_ptr<ui::View> WCollectionViewController::emptyView()
 
 void WCollectionViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLoad();
     auto grid = collectionView();
     const auto self = selfAs<WCollectionViewController>();

@@ -26,7 +26,6 @@ void WGuideViewController::initWithNavigatorURL(const std::string& url, const co
 
 void WGuideViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     const ui::Rect frame = view()->frame();
     const double w = frame.width(), h = frame.height();
@@ -84,7 +83,6 @@ void WGuideViewController::generateGuideView()
 
 void WGuideViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (!m_guideView)
         return;

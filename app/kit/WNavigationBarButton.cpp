@@ -1,13 +1,11 @@
 #include "app/kit/WNavigationBarButton.h"
 
-#include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 void WNavigationBarButtonTabBarStyle::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::Button::layoutSubviews();
     const ui::Size box = bounds().size;
     const ui::Size title = titleLabel()->sizeThatFits(box);

@@ -3,7 +3,6 @@
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
-#include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Image.h"
@@ -12,7 +11,6 @@ LM_REGISTER_CLASS(ui::ViewController, WNewGuideViewController);
 
 void WNewGuideViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     // Not the base screen's setup: the picture is the whole screen.
     ui::ViewController::viewDidLoad();
     const ui::Rect bounds = view()->bounds();

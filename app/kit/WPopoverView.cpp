@@ -62,7 +62,6 @@ void WPopoverView::setHidden(bool hidden)
 
 void WPopoverView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     if (m_bgView)
         m_bgView->setFrame(bounds());

@@ -5,7 +5,6 @@ void WScrollViewController::createScrollView() { setScrollView(std::make_shared<
 
 void WScrollViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     createScrollView();
     m_scrollView->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);

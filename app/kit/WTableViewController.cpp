@@ -32,7 +32,6 @@ std::shared_ptr<ui::View> WTableViewController::emptyView()
 
 void WTableViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WScrollViewController::viewDidLoad();
     auto table = tableView();
     table->setDataSource(selfAs<WTableViewController>());

@@ -96,7 +96,6 @@ ui::Rect WViewController::boundsUnderPZNavigationBar()
 
 void WViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     ui::ViewController::viewDidLoad();
     // Screens lay out from the top of their view, under no bar.
     setEdgesForExtendedLayout(ui::RectEdge::None);
@@ -142,7 +141,6 @@ void WViewController::viewDidAppear(bool animated)
 
 void WViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::ViewController::viewDidLayoutSubviews();
     if (m_pzNavigationBar)
         m_pzNavigationBar->setFrame({{0, 0}, {view()->bounds().size.width, pzNavigationBarHeight()}});

@@ -25,7 +25,6 @@ LMMsgCenterViewController::LMMsgCenterViewController()
 
 void LMMsgCenterViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     auto table = tableView();
     table->setBackgroundColor(WColorWithHex(0xF0F0F0));
@@ -35,7 +34,6 @@ void LMMsgCenterViewController::viewDidLoad()
 
 void LMMsgCenterViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }

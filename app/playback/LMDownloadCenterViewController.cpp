@@ -75,7 +75,6 @@ void LMDownloadCenterViewController::initWithNavigatorURL(const std::string&, co
 
 void LMDownloadCenterViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     const auto weak = weakSelf<LMDownloadCenterViewController>();
     auto manager = LMDownloadManager::sharedInstance();
@@ -134,7 +133,6 @@ void LMDownloadCenterViewController::viewDidLoad()
 
 void LMDownloadCenterViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     const ui::Rect b = view()->bounds();
     tableView()->setFrame(b);

@@ -47,7 +47,6 @@ void LMDownloadCourseViewController::initWithNavigatorURL(const std::string&, co
 
 void LMDownloadCourseViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     const auto weak = weakSelf<LMDownloadCourseViewController>();
     setLMDownloadSelectionMode(true);
@@ -94,7 +93,6 @@ void LMDownloadCourseViewController::viewDidLoad()
 
 void LMDownloadCourseViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     const ui::Rect b = view()->bounds();
     m_downloadButton->setFrame({0, b.height() - 50, b.width(), 50});

@@ -80,7 +80,6 @@ ui::AttributedString LMPanImageView::timeText(float progress, float maxValue)
 
 void LMPanImageView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     m_bgView->setFrame(bounds());
     m_panIcon->sizeToFit();

@@ -54,7 +54,6 @@ void LMPlayerHistoryView::fadeOut()
 
 void LMPlayerHistoryView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double H = bounds().size.height;
     m_label->sizeToFit();

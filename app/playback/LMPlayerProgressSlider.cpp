@@ -62,7 +62,6 @@ void LMPlayerProgressSlider::placePlayedBar()
 
 void LMPlayerProgressSlider::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     if (m_panning)
         return;

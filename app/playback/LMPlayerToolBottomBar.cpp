@@ -97,7 +97,6 @@ void LMPlayerToolBottomBar::setRotated(bool rotated)
 
 void LMPlayerToolBottomBar::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double W = bounds().size.width, H = bounds().size.height;
     m_playButton->setFrame({19 - (H - 25) / 2, 0, H, H});

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/WHelpers.h"
-#include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -26,7 +25,6 @@ LMPlayerToolSideView::LMPlayerToolSideView(const ui::Rect& frame) : ui::View(fra
 
 void LMPlayerToolSideView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double W = bounds().size.width, H = bounds().size.height;
     m_rateButton->setFrame({(W - 40) / 2, 9, 40, 40});

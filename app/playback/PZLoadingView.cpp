@@ -39,7 +39,6 @@ void PZLoadingView::setHidden(bool hidden)
 
 void PZLoadingView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     m_spinner->setCenter({bounds().size.width / 2, bounds().size.height / 2});
     m_bgView->setFrame(bounds());

@@ -173,7 +173,6 @@ void PZMediaPlayerView::pan(ui::GestureRecognizer& gesture)
 
 void PZMediaPlayerView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double W = bounds().size.width, H = bounds().size.height;
     m_toolBar->setFrame({0, H - 42, W, 42});

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include "app/kit/WHelpers.h"
-#include "platform/core/Assert.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
@@ -42,7 +41,6 @@ void PZPlayerProgressSlider::placeBars()
 
 void PZPlayerProgressSlider::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     placeBars();
 }

@@ -44,7 +44,6 @@ void PZPlayerToolBar::setIsLive(bool live)
 
 void PZPlayerToolBar::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     double W = bounds().size.width, H = bounds().size.height;
     m_playButton->setFrame({19, 0, H, H});

@@ -232,7 +232,6 @@ Rect Button::titleRectForContentRect(const Rect& content) const
 
 void Button::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     Control::layoutSubviews();
     const Rect content = contentRectForBounds(bounds());
     m_imageView->setFrame(imageRectForContentRect(content));

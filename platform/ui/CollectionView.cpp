@@ -219,7 +219,6 @@ void CollectionView::setBounds(const Rect& bounds)
 
 void CollectionView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     ensureLayout();
     ScrollView::layoutSubviews();

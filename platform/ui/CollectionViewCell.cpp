@@ -39,7 +39,6 @@ void CollectionViewCell::prepareForReuse()
 
 void CollectionViewCell::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     CollectionReusableView::layoutSubviews();
     m_contentView->setFrame(bounds());
     m_selection.layout(bounds());

@@ -129,7 +129,6 @@ void DialogView::rebuildButtons()
 
 void DialogView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     View::layoutSubviews();
     layoutPanel(bounds());
 }

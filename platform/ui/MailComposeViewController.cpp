@@ -31,7 +31,6 @@ const std::vector<MailComposeViewController::Mail>& MailComposeViewController::s
 
 void MailComposeViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     ViewController::viewDidLoad();
     auto root = view();
     root->setBackgroundColor(Color::white());

@@ -242,7 +242,6 @@ Size NavigationBar::sizeThatFits(Size size) const
 
 void NavigationBar::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     View::layoutSubviews();
     const Rect b = bounds();
     const double top = b.maxY() - kContentHeight;

@@ -85,7 +85,6 @@ bool NavigationController::isTransitioning() const
 
 void NavigationController::loadView()
 {
-    LM_ASSERT_MAIN();
     auto weak = weakSelf<NavigationController>();
     setView(makeLayoutView(core::guarded(weak, [this] { layoutContent(); })));
     auto v = viewIfLoaded();

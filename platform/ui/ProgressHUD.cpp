@@ -183,7 +183,6 @@ Rect ProgressHUD::boxFrame() const
 
 void ProgressHUD::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     View::layoutSubviews();
     const Rect b = bounds();
     const double maxWidth = b.width() - 4 * kMargin;

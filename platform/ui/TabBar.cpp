@@ -184,7 +184,6 @@ Size TabBar::sizeThatFits(Size size) const
 
 void TabBar::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     View::layoutSubviews();
     const Rect b = bounds();
     m_backgroundView->setFrame(b);

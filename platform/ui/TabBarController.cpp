@@ -33,7 +33,6 @@ void TabBarController::tabBarItemsDidChange()
 
 void TabBarController::loadView()
 {
-    LM_ASSERT_MAIN();
     auto weak = weakSelf<TabBarController>();
     setView(makeLayoutView(core::guarded(weak, [this] { layoutContent(); })));
     auto v = viewIfLoaded();

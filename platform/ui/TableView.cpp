@@ -695,7 +695,6 @@ void TableView::hideDeleteConfirmation()
 
 void TableView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     auto keep = selfPtr();
     ensureData();
     ScrollView::layoutSubviews();

@@ -263,7 +263,6 @@ double TableViewCell::prepareDeleteButton(const std::string& title, std::functio
 
 void TableViewCell::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     View::layoutSubviews();
     const Rect b = bounds();
     m_selection.layout(b);

@@ -446,6 +446,7 @@ void View::layoutIfNeeded()
     layoutSubtree();
 }
 
+// The one caller of layoutSubviews and the layout hooks: its check covers every override.
 void View::layoutSubtree()
 {
     LM_ASSERT_MAIN();
@@ -470,7 +471,6 @@ void View::layoutSubtree()
 
 void View::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     layoutConstrainedSubviews(*this);
 }
 

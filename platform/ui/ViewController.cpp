@@ -63,6 +63,7 @@ ViewController::~ViewController()
     returnFreedMemorySoon();
 }
 
+// The one caller of loadView and viewDidLoad: its check covers every override.
 std::shared_ptr<View> ViewController::view()
 {
     LM_ASSERT_MAIN();
@@ -90,7 +91,6 @@ void ViewController::setView(std::shared_ptr<View> view)
 
 void ViewController::loadView()
 {
-    LM_ASSERT_MAIN();
     auto v = std::make_shared<View>(Screen::main().bounds());
     v->setAutoresizingMask(kFlexibleSize);
     setView(v);

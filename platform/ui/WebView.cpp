@@ -424,7 +424,6 @@ Size WebView::contentSize() const
 
 void WebView::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     View::layoutSubviews();
     m_scrollView->setFrame(bounds());
     if (m_document && bounds().width() > 0 && bounds().width() != m_laidOutWidth)
