@@ -25,6 +25,12 @@
 
 namespace commercetest {
 
+// The address book's requests.
+inline constexpr const char* kAddressAdd = "/user/address/addUserAddress.json";
+inline constexpr const char* kAddressList = "/user/address/getUserAllAddress.json";
+inline constexpr const char* kAddressUpdate = "/user/address/updateUserAddress.json";
+inline constexpr const char* kAddressDelete = "/user/address/deleteUserAddress.json";
+
 inline const store::Product kOne{"com.sorvik.morvane.one", "10学习币", "", 1};
 inline const store::Product kSix{"com.sorvik.morvane.two", "60学习币", "", 6};
 inline const store::Product kThirty{"com.sorvik.morvane.three", "300学习币", "", 30};

@@ -19,6 +19,9 @@
 
 namespace catalogtest {
 
+// The my-courses tab's reply.
+inline constexpr const char* kMyCoursePath = "/course/app/mycourse.json";
+
 // Stands in for the screens a catalogue row opens.
 class RouteTarget : public WViewController {
 public:

@@ -39,7 +39,7 @@ void qsLog(const char* file, int line, const char* function, const std::string& 
     core::log(core::LogLevel::Warning, std::string("(tallymetry) ") + file + " [L" + std::to_string(line) + "] " + function + " " + message);
 }
 
-struct Shared {
+struct TrackerState {
     core::Locked<std::shared_ptr<QSTracker>> tracker;
     void reset()
     {
@@ -50,9 +50,9 @@ struct Shared {
     }
 };
 
-Shared& shared()
+TrackerState& trackerState()
 {
-    return core::ProcessLocal<Shared, core::DependsOn<core::NotificationCenter>>::get();
+    return core::ProcessLocal<TrackerState, core::DependsOn<core::NotificationCenter>>::get();
 }
 
 // Runs at the end of a scope, however it is left.
@@ -108,7 +108,7 @@ LM_REGISTER_CLASS(QSTrackerClass, QSTracker);
 
 std::shared_ptr<QSTracker> QSTracker::sharedTracker()
 {
-    return shared().tracker.with([](std::shared_ptr<QSTracker>& held) {
+    return trackerState().tracker.with([](std::shared_ptr<QSTracker>& held) {
         if (held)
             return held;
         held.reset(new QSTracker());
@@ -140,7 +140,7 @@ std::shared_ptr<QSTracker> QSTracker::sharedTracker()
 
 void QSTracker::selfDestroy()
 {
-    shared().reset();
+    trackerState().reset();
 }
 
 QSTracker::QSTracker() : m_dispatchQueue(core::DispatchQueue::serial("com.kelvora.tallymetry")) {}

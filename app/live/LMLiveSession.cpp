@@ -84,6 +84,11 @@ std::string LMLiveSession::entrySign()
 
 bool LMLiveSession::isOwnSign(const std::string& sign) const { return sign == core::UserDefaults::standard().stringForKey(kSignKey); }
 
+bool LMLiveSession::isEmptyReply(const std::optional<core::Json>& reply)
+{
+    return !reply || reply->is_null() || (reply->is_structured() && reply->empty());
+}
+
 void LMLiveSession::enter(Entered entered, std::function<void()> failed)
 {
     LM_ASSERT_MAIN();
@@ -91,7 +96,7 @@ void LMLiveSession::enter(Entered entered, std::function<void()> failed)
     request("GET", "validateAndEntry", std::move(parameters), true,
             [this, entered = std::move(entered), failed = std::move(failed)](const auto&, const std::optional<core::Json>& reply,
                                                                              const std::optional<net::Error>& error) {
-                if (error || !reply || reply->is_null() || (reply->is_structured() && reply->empty())) {
+                if (error || isEmptyReply(reply)) {
                     failed();
                     return;
                 }

@@ -34,6 +34,9 @@ public:
     // hint: the text shown while the visit ends.
     using Eject = std::function<void(const std::string& hint)>;
 
+    // A live-host reply that carries nothing: none, null, or an empty object or list.
+    static bool isEmptyReply(const std::optional<core::Json>& reply);
+
     LMLiveSession(std::weak_ptr<void> owner, LMDelayedCalls& calls);
     ~LMLiveSession();
 

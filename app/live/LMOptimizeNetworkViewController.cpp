@@ -21,8 +21,6 @@ namespace {
 const char* const kCarrierFailed = "获取运营商列表失败";
 const char* const kOptimizeFailed = "网络优化失败";
 
-bool emptyReply(const std::optional<core::Json>& reply) { return !reply || reply->is_null() || (reply->is_structured() && reply->empty()); }
-
 // The last value of an object, or null when it is none or empty.
 const core::Json& lastValue(const core::Json& value)
 {
@@ -184,7 +182,7 @@ void LMOptimizeNetworkViewController::commitAction()
     showLoading(std::nullopt);
     send(viewNamePath(region, carrier),
          [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
-             if (error || emptyReply(reply)) {
+             if (error || LMLiveSession::isEmptyReply(reply)) {
                  fail(kOptimizeFailed);
                  return;
              }
@@ -255,7 +253,7 @@ void LMOptimizeNetworkViewController::lookUpNodes(const std::string& viewName)
         return;
     }
     send(*address, [this, viewName](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
-        if (error || emptyReply(reply)) {
+        if (error || LMLiveSession::isEmptyReply(reply)) {
             fail(kOptimizeFailed);
             return;
         }

@@ -16,8 +16,6 @@ const char* const kSignKey = "SIGNKEY";
 
 std::string appVersion() { return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")); }
 
-bool emptyReply(const std::optional<core::Json>& reply) { return !reply || reply->is_null() || (reply->is_structured() && reply->empty()); }
-
 std::optional<std::string> textAt(const core::Json& value, const char* key)
 {
     const core::Json& v = core::at(value, key);
@@ -96,7 +94,7 @@ void PZLiveManager::validateRoom(const std::string& courseId, const std::string&
         [complete](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
             if (!complete)
                 return;
-            if (error || emptyReply(reply)) {
+            if (error || LMLiveSession::isEmptyReply(reply)) {
                 complete(false, std::nullopt, std::nullopt, std::string("直播间不存在或无权观看课程"));
                 return;
             }
@@ -117,7 +115,7 @@ void PZLiveManager::entryRoom(const std::string& courseId, const std::string& le
                 complete(std::nullopt, std::nullopt, std::string("获取直播流失败"));
                 return;
             }
-            if (emptyReply(reply)) {
+            if (LMLiveSession::isEmptyReply(reply)) {
                 complete(std::nullopt, std::nullopt, std::string("获取直播流"));
                 return;
             }

@@ -17,12 +17,10 @@ LM_REGISTER_CLASS(WTableViewCell, LMDownloadingCell);
 
 namespace {
 
-constexpr int64_t kMB = 1048576;
-
 std::string megabytes(const char* format, int64_t a, int64_t b = 0)
 {
     char text[64];
-    std::snprintf(text, sizeof text, format, a / kMB, b / kMB);
+    std::snprintf(text, sizeof text, format, a / kLMDownloadMB, b / kLMDownloadMB);
     return text;
 }
 

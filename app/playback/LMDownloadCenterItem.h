@@ -15,6 +15,9 @@
 
 class LMDownloadButton;
 
+// The centre counts sizes in whole "M" of this many bytes.
+inline constexpr int64_t kLMDownloadMB = 1048576;
+
 // One download of the download centre: the lesson and course titles, its sizes, whether it is
 // paused, finished or failed, and the operation behind it. A finished row shows in a
 // LMDownloadedCell, any other in a LMDownloadingCell; the class is asked anew each time the

@@ -22,8 +22,6 @@ LM_REGISTER_CLASS(ui::ViewController, LMDownloadCenterViewController);
 
 namespace {
 
-constexpr int64_t kMB = 1048576;
-
 std::shared_ptr<ui::Button> barTextButton(const char* title)
 {
     auto button = ui::Button::make(ui::ButtonType::Custom);
@@ -213,7 +211,7 @@ void LMDownloadCenterViewController::setSectionIndex(int index)
         PZLogEvent("DownloadCenterComplete");
         int size = 0;
         for (const auto& row : m_downloadedItems)
-            size += int(row->totalSize.get() / kMB);
+            size += int(row->totalSize.get() / kLMDownloadMB);
         m_storageItem->size.set(size);
         rows.assign(m_downloadedItems.begin(), m_downloadedItems.end());
         rows.push_back(m_storageItem);
@@ -391,7 +389,7 @@ void LMDownloadCenterViewController::finishDeletion(const std::vector<Row>& rows
     int freed = 0;
     for (const auto& row : rows) {
         if (erase(m_downloadedItems, row))
-            freed += int(row->totalSize.get() / kMB);
+            freed += int(row->totalSize.get() / kLMDownloadMB);
         erase(m_downloadingItems, row);
         erase(shown, std::static_pointer_cast<WTableViewCellItem>(row));
         erase(m_selectedItems, row);
@@ -433,7 +431,7 @@ void LMDownloadCenterViewController::commitEditingStyle(ui::TableView& tableView
     shown.erase(shown.begin() + indexPath.row);
     tableView.deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Top);
     if (m_sectionIndex == 0 && erase(m_downloadedItems, row))
-        m_storageItem->size.set(std::max(0, m_storageItem->size.get() - int(row->totalSize.get() / kMB)));
+        m_storageItem->size.set(std::max(0, m_storageItem->size.get() - int(row->totalSize.get() / kLMDownloadMB)));
     erase(m_downloadingItems, row);
     erase(m_selectedItems, row);
     const auto added = fillEmptyDownloadingTab();

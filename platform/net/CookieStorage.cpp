@@ -27,12 +27,6 @@ std::string trim(const std::string& s)
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 bool isIPAddress(const std::string& host)
 {
     unsigned char buf[16];
@@ -100,7 +94,7 @@ std::optional<Cookie> Cookie::fromProperties(const Json& p)
         return std::nullopt;
     Cookie c;
     c.name = p["name"].get<std::string>();
-    std::string domain = lower(p["domain"].get<std::string>());
+    std::string domain = asciiLowercase(p["domain"].get<std::string>());
     c.hostOnly = !domain.starts_with('.');
     c.domain = c.hostOnly ? domain : domain.substr(1);
     if (c.name.empty() || c.domain.empty())
@@ -149,8 +143,8 @@ std::optional<core::Seconds> CookieStorage::parseCookieDate(const std::string& t
             hour = h, minute = m, second = s;
         } else if (day < 0 && leadingNumber(token, 1, 2) >= 0) {
             day = leadingNumber(token, 1, 2);
-        } else if (month < 0 && token.size() >= 3 && std::find(std::begin(months), std::end(months), lower(token.substr(0, 3))) != std::end(months)) {
-            month = int(std::find(std::begin(months), std::end(months), lower(token.substr(0, 3))) - std::begin(months));
+        } else if (month < 0 && token.size() >= 3 && std::find(std::begin(months), std::end(months), asciiLowercase(token.substr(0, 3))) != std::end(months)) {
+            month = int(std::find(std::begin(months), std::end(months), asciiLowercase(token.substr(0, 3))) - std::begin(months));
         } else if (year < 0 && leadingNumber(token, 2, 4) >= 0) {
             year = leadingNumber(token, 2, 4);
         }
@@ -196,7 +190,7 @@ std::optional<Cookie> CookieStorage::parseSetCookie(const std::string& value, co
         const std::string attr = value.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
         pos = next;
         const auto aeq = attr.find('=');
-        const std::string key = lower(trim(attr.substr(0, aeq)));
+        const std::string key = asciiLowercase(trim(attr.substr(0, aeq)));
         const std::string val = aeq == std::string::npos ? std::string() : trim(attr.substr(aeq + 1));
         if (key == "expires") {
             if (auto t = parseCookieDate(val))
@@ -209,7 +203,7 @@ std::optional<Cookie> CookieStorage::parseSetCookie(const std::string& value, co
             }
         } else if (key == "domain") {
             if (!val.empty())
-                domainAttr = lower(val.starts_with('.') ? val.substr(1) : val);
+                domainAttr = asciiLowercase(val.starts_with('.') ? val.substr(1) : val);
         } else if (key == "path") {
             pathAttr = val;
         } else if (key == "secure") {
@@ -270,7 +264,7 @@ void CookieStorage::setCookiesFromHeaders(const std::vector<std::string>& values
 
 void CookieStorage::setCookie(Cookie cookie)
 {
-    cookie.domain = lower(cookie.domain);
+    cookie.domain = asciiLowercase(cookie.domain);
     if (cookie.name.empty() || cookie.domain.empty())
         return;
     const core::Seconds now = core::now();
@@ -281,7 +275,7 @@ void CookieStorage::setCookie(Cookie cookie)
 
 void CookieStorage::deleteCookie(const Cookie& cookie)
 {
-    const std::string domain = lower(cookie.domain);
+    const std::string domain = asciiLowercase(cookie.domain);
     m_cookies.with([&](std::vector<Cookie>& jar) {
         std::erase_if(jar, [&](const Cookie& c) { return c.name == cookie.name && c.domain == domain && c.path == cookie.path; });
     });

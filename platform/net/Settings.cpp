@@ -30,13 +30,6 @@ core::Locked<State>& state()
     return core::ProcessLocal<core::Locked<State>>::get();
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool isLoopback(const std::string& host)
 {
     if (host == "localhost" || host == "::1")
@@ -81,7 +74,7 @@ std::optional<Error> routeRefusal(const std::string& url)
         if (isLoopback(parsed->host))
             return std::nullopt;
         for (const auto& route : s.routes)
-            if (lower(route.host) == parsed->host && (route.port == 0 || route.port == parsed->port))
+            if (asciiLowercase(route.host) == parsed->host && (route.port == 0 || route.port == parsed->port))
                 return std::nullopt;
         return Error{ErrorCode::CannotConnect, "host " + parsed->host + " is not served on this platform"};
     });

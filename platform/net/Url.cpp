@@ -26,12 +26,6 @@ std::string part(CURLU* u, CURLUPart which, unsigned flags = 0)
     return out;
 }
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 bool isHttpScheme(const std::string& scheme)
 {
     return scheme == "http" || scheme == "https";
@@ -72,14 +66,20 @@ void encodePair(std::string& out, const std::string& key, const Json& value)
 
 } // namespace
 
+std::string asciiLowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
 std::optional<ParsedURL> parseURL(const std::string& url)
 {
     UrlHandle u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     ParsedURL p;
-    p.scheme = lower(part(u.get(), CURLUPART_SCHEME));
-    p.host = lower(part(u.get(), CURLUPART_HOST));
+    p.scheme = asciiLowercase(part(u.get(), CURLUPART_SCHEME));
+    p.host = asciiLowercase(part(u.get(), CURLUPART_HOST));
     if (!isHttpScheme(p.scheme) || p.host.empty())
         return std::nullopt;
     if (p.host.front() == '[' && p.host.back() == ']')

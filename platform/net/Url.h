@@ -28,6 +28,9 @@ std::optional<ParsedURL> parseURL(const std::string& url);
 // the result is not an http(s) address.
 std::optional<std::string> resolveURL(const std::string& base, const std::string& ref);
 
+// ASCII letters in lower case (schemes, hosts, header and cookie names); other bytes as they are.
+std::string asciiLowercase(std::string text);
+
 // Percent-encodes all but the unreserved characters (letters, digits, "-._~").
 std::string percentEncode(const std::string& text);
 

@@ -20,7 +20,6 @@ namespace {
 constexpr size_t kKeptFinished = 300;
 // Larger files are not ours: left unread.
 constexpr uintmax_t kMaxStoreFile = 4u << 20;
-constexpr uintmax_t kMaxReceipt = 1u << 20;
 
 std::optional<std::string> readBounded(const std::filesystem::path& path, uintmax_t limit)
 {
@@ -63,7 +62,7 @@ std::filesystem::path PaymentQueue::storePath() { return core::Paths::library() 
 
 std::filesystem::path appStoreReceiptPath() { return core::Paths::library() / "StoreKit" / "receipt"; }
 
-std::optional<std::string> appStoreReceipt() { return readBounded(appStoreReceiptPath(), kMaxReceipt); }
+std::optional<std::string> appStoreReceipt() { return readBounded(appStoreReceiptPath(), kMaxReceiptBytes); }
 
 void PaymentQueue::load()
 {

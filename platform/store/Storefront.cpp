@@ -9,7 +9,6 @@
 namespace store {
 
 namespace {
-constexpr size_t kMaxReceipt = 1u << 20;
 constexpr size_t kMaxReceiptItems = 1000;
 } // namespace
 
@@ -97,7 +96,7 @@ void Storefront::scheduleAfter(core::Seconds delay, std::function<void()> task)
 
 std::optional<std::vector<ReceiptItem>> Storefront::verifyReceipt(std::string_view receipt) const
 {
-    if (receipt.empty() || receipt.size() > kMaxReceipt)
+    if (receipt.empty() || receipt.size() > kMaxReceiptBytes)
         return std::nullopt;
     auto parsed = core::parseJson(receipt);
     if (!parsed || !parsed->is_object() || !core::at(*parsed, "inApp").is_array())

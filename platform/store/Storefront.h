@@ -15,6 +15,9 @@
 
 namespace store {
 
+// The largest receipt read from the device or verified.
+inline constexpr size_t kMaxReceiptBytes = 1u << 20;
+
 // One purchase a receipt proves.
 struct ReceiptItem {
     std::string transactionIdentifier;

@@ -43,8 +43,6 @@ LM_REGISTER_CLASS(ui::ViewController, MyCourseLiveTarget);
 
 namespace {
 
-const char* const kMyCoursePath = "/course/app/mycourse.json";
-
 core::Json course(const std::string& id, core::Json fields = core::Json::object())
 {
     core::Json c = {{"courseId", id}, {"courseTitle", "课程" + id}, {"courseTime", "每周二 19:30"}, {"totalCourses", "12"}};
@@ -83,7 +81,7 @@ protected:
         settle();
         return screen;
     }
-    size_t requestCount() const { return server.requests("course", kMyCoursePath).size(); }
+    size_t requestCount() const { return server.requests("course", catalogtest::kMyCoursePath).size(); }
     // Until every request sent was answered and its reply handled.
     void settle()
     {
@@ -125,7 +123,7 @@ protected:
     }
 
     lmdemo::LoopbackServer server;
-    catalogtest::ScriptedReplies replies{server, kMyCoursePath};
+    catalogtest::ScriptedReplies replies{server, catalogtest::kMyCoursePath};
     lmtest::UIDriver ui;
 };
 
@@ -159,7 +157,7 @@ TEST_F(LMMyCourseViewControllerTest, SectionsFollowTheReply)
         EXPECT_EQ(layout(*screen), c.layout);
         EXPECT_EQ(screen->viewModel()->unvalidNum, c.expired);
     }
-    EXPECT_TRUE(server.requests("course", kMyCoursePath)[0].params.empty()) << "no parameters, so no common fields";
+    EXPECT_TRUE(server.requests("course", catalogtest::kMyCoursePath)[0].params.empty()) << "no parameters, so no common fields";
 
     // The separator of the last started course spans the row; the others start at the cover.
     replies.script({myCourses(2, 0, 0)});
@@ -417,7 +415,7 @@ TEST_F(LMMyCourseViewControllerTest, TheExpiredListAsksWithExpireAndShowsGreyRow
     ASSERT_TRUE(ui.runUntilIdle());
     ASSERT_TRUE(ui.tapText("重新加载"));
     settle();
-    const auto requests = server.requests("course", kMyCoursePath);
+    const auto requests = server.requests("course", catalogtest::kMyCoursePath);
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests.back().param("expire"), "abc");
     ASSERT_EQ(screen->oneDItems()->items.size(), 2u);

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char* const kMyCoursePath = "/course/app/mycourse.json";
-
 core::Json course(const std::string& id, const std::string& title, bool live)
 {
     return {{"courseId", id}, {"courseTitle", title}, {"live", live}};
@@ -42,15 +40,15 @@ protected:
     }
     void update()
     {
-        const size_t before = server.requests("course", kMyCoursePath).size();
+        const size_t before = server.requests("course", catalogtest::kMyCoursePath).size();
         bar->updateNotice();
         auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-        ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", kMyCoursePath).size() > before && queue->operationCount() == 0; }));
+        ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", catalogtest::kMyCoursePath).size() > before && queue->operationCount() == 0; }));
         ASSERT_TRUE(ui.runUntilIdle());
     }
 
     lmdemo::LoopbackServer server;
-    catalogtest::ScriptedReplies replies{server, kMyCoursePath};
+    catalogtest::ScriptedReplies replies{server, catalogtest::kMyCoursePath};
     lmtest::UIDriver ui;
     std::shared_ptr<ui::View> host;
     std::shared_ptr<LMNoticeBar> bar;
@@ -126,7 +124,7 @@ TEST_F(LMNoticeBarTest, ClosingLogsAndRemovesTheBarAndALateReplyDoesNotBringItBa
     ASSERT_EQ(bar->superview(), host);
 
     bar->updateNotice();
-    ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", kMyCoursePath).size() == 2; }));
+    ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", catalogtest::kMyCoursePath).size() == 2; }));
     bar->closeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     EXPECT_FALSE(bar->superview());
     EXPECT_EQ(catalogtest::eventsNamed("CourseRecmdRemindStop").size(), 1u);

@@ -6,9 +6,6 @@ namespace {
 
 using ordertest::Reply;
 
-const char* const kAdd = "/user/address/addUserAddress.json";
-const char* const kUpdate = "/user/address/updateUserAddress.json";
-
 class LMAddressEditViewControllerTest : public ordertest::OrderScreenTest {
 protected:
     std::shared_ptr<LMAddressEditViewController> openForm(std::shared_ptr<LMAddressCellItem> item = nullptr)
@@ -83,7 +80,7 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     EXPECT_TRUE(form->checkBtn()->isSelected());
 
     // Refused: the form stays and can be sent again.
-    server.reply("GET", "course", kAdd, Reply::json({{"success", 0}}));
+    server.reply("GET", "course", commercetest::kAddressAdd, Reply::json({{"success", 0}}));
     ASSERT_TRUE(ui.tap(form->addAddressButton()));
     settle();
     EXPECT_EQ(hint(*form), "添加失败");
@@ -95,13 +92,13 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     server.clearRequests();
     form->hideLoading(false);
 
-    server.reply("GET", "course", kAdd, Reply::json({{"success", 1}}));
+    server.reply("GET", "course", commercetest::kAddressAdd, Reply::json({{"success", 1}}));
     ASSERT_TRUE(ui.tap(form->addAddressButton()));
     EXPECT_FALSE(form->addAddressButton()->isEnabled()) << "no second save while one runs";
-    EXPECT_FALSE(ui.tap(form->addAddressButton()) && requestCount(kAdd) > 1);
+    EXPECT_FALSE(ui.tap(form->addAddressButton()) && requestCount(commercetest::kAddressAdd) > 1);
     settle();
-    ASSERT_EQ(requestCount(kAdd), 1u);
-    EXPECT_EQ(lastRequest(kAdd).param("addressInfo"),
+    ASSERT_EQ(requestCount(commercetest::kAddressAdd), 1u);
+    EXPECT_EQ(lastRequest(commercetest::kAddressAdd).param("addressInfo"),
               R"({"address" : "文三路90号", "area" : "杭州市", "city" : "西湖区", "default" : "true", "mobile" : "13800138000", )"
               R"("name" : "王\"小明", "province" : "浙江省"})");
     EXPECT_EQ(hint(*form), "添加成功");
@@ -132,14 +129,14 @@ TEST_F(LMAddressEditViewControllerTest, EditingSendsTheRecordsRegionBackAndRepor
     Reply dropped = Reply::json({{"success", 1}});
     dropped.dropAfter = 0;
     for (const auto& c : {Case{Reply::json({{"success", 0}}), "保存失败"}, Case{dropped, "网络不给力"}, Case{Reply::json({{"success", "1"}}), "保存成功"}}) {
-        server.reply("GET", "course", kUpdate, c.reply);
+        server.reply("GET", "course", commercetest::kAddressUpdate, c.reply);
         form->hideLoading(false);
         ASSERT_TRUE(ui.tap(form->addAddressButton()));
         settle();
         EXPECT_EQ(hint(*form), c.hint);
     }
     EXPECT_EQ(completed, 1);
-    const auto sent = lastRequest(kUpdate);
+    const auto sent = lastRequest(commercetest::kAddressUpdate);
     EXPECT_EQ(sent.param("addressInfo"), R"({"address" : "世纪大道100号", "area" : "上海市", "city" : "浦东新区", "id" : "302", )"
                                          R"("mobile" : "13912345678", "name" : "林小墨", "province" : "上海"})");
     EXPECT_EQ(sent.params.count("setDefault"), 0u) << "nothing said about the default when unticked";

@@ -5,6 +5,7 @@
 #include "platform/core/Lifetime.h"
 #include "platform/net/Operation.h"
 #include "demo/LoopbackServer.h"
+#include "testing/CommerceTestSupport.h"
 #include "testing/Fresh.h"
 
 namespace {
@@ -12,11 +13,7 @@ namespace {
 using lmdemo::Reply;
 using Items = LMAddressManager::AddressItems;
 
-const char* const kList = "/user/address/getUserAllAddress.json";
-const char* const kUpdate = "/user/address/updateUserAddress.json";
-const char* const kDelete = "/user/address/deleteUserAddress.json";
-
-core::Json record(const std::string& id, const core::Json& isDefault = nullptr)
+core::Json addressJson(const std::string& id, const core::Json& isDefault = nullptr)
 {
     core::Json r = {{"id", id},        {"name", "收件人" + id}, {"mobile", "1380013800" + id}, {"province", "北京"},
                     {"city", "海淀区"}, {"area", "北京市"},      {"address", "中关村大街" + id + "号"}};
@@ -43,7 +40,7 @@ protected:
     // A signed-in store loaded with the list.
     std::shared_ptr<LMAddressManager> loaded(const core::Json& list)
     {
-        server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", list}}));
+        server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", list}}));
         signIn();
         auto store = LMAddressManager::sharedInstance();
         settle();
@@ -64,7 +61,7 @@ protected:
 
 TEST_F(LMAddressManagerTest, SignedOutTheStoreEmptiesWithoutARequestButAnExplicitLoadStillAsks)
 {
-    auto store = loaded(core::Json::array({record("1", true)}));
+    auto store = loaded(core::Json::array({addressJson("1", true)}));
     ASSERT_EQ(ids(store->addressItems.get()), (std::vector<std::string>{"1*"}));
 
     std::vector<std::string> heard;
@@ -84,8 +81,8 @@ TEST_F(LMAddressManagerTest, SignedOutTheStoreEmptiesWithoutARequestButAnExplici
     store->getAllAddressWithBlock([&](const Items& items) { reported = true; EXPECT_EQ(ids(items), (std::vector<std::string>{"1*"})); });
     settle();
     EXPECT_TRUE(reported);
-    ASSERT_EQ(server.requests("course", kList).size(), 1u);
-    EXPECT_TRUE(server.requests("course", kList)[0].params.empty()) << "no common parameters";
+    ASSERT_EQ(server.requests("course", commercetest::kAddressList).size(), 1u);
+    EXPECT_TRUE(server.requests("course", commercetest::kAddressList)[0].params.empty()) << "no common parameters";
 }
 
 TEST_F(LMAddressManagerTest, LoadRepliesReplaceTheListOnlyOnSuccessOne)
@@ -97,7 +94,7 @@ TEST_F(LMAddressManagerTest, LoadRepliesReplaceTheListOnlyOnSuccessOne)
         const char* defaultId;
         bool reported; // a list reported to the block
     };
-    const core::Json defaults = core::Json::array({record("1"), record("2", "true"), record("3", 1), record("4", "0"), record("5", true)});
+    const core::Json defaults = core::Json::array({addressJson("1"), addressJson("2", "true"), addressJson("3", 1), addressJson("4", "0"), addressJson("5", true)});
     const Case cases[] = {
         {"flags in every form; the first marked is the default", Reply::json({{"success", 1}, {"result", defaults}}),
          {"1", "2*", "3*", "4", "5*"}, "2", true},
@@ -105,14 +102,14 @@ TEST_F(LMAddressManagerTest, LoadRepliesReplaceTheListOnlyOnSuccessOne)
         {"success as text, empty list", Reply::json({{"success", "1"}, {"result", core::Json::array()}}), {}, "-", true},
         {"no reply", Reply::text("oops", "text/plain", 500), {"9*"}, "9", false},
     };
-    auto store = loaded(core::Json::array({record("9", true)}));
+    auto store = loaded(core::Json::array({addressJson("9", true)}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", {record("9", true)}}}));
+        server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", {addressJson("9", true)}}}));
         store->getAllAddressWithBlock(nullptr);
         settle();
 
-        server.reply("GET", "course", kList, c.reply);
+        server.reply("GET", "course", commercetest::kAddressList, c.reply);
         std::optional<Items> reported;
         // The default's observer sees the new list already in place.
         std::vector<std::string> listAtDefault;
@@ -131,8 +128,8 @@ TEST_F(LMAddressManagerTest, LoadRepliesReplaceTheListOnlyOnSuccessOne)
 
 TEST_F(LMAddressManagerTest, ASuccessWithoutAListClearsItAndReportsNothing)
 {
-    auto store = loaded(core::Json::array({record("1", true)}));
-    server.reply("GET", "course", kList, Reply::json({{"success", 1}}));
+    auto store = loaded(core::Json::array({addressJson("1", true)}));
+    server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}}));
     bool called = false;
     store->getAllAddressWithBlock([&](const Items& items) { called = true; EXPECT_FALSE(items); });
     settle();
@@ -148,20 +145,20 @@ TEST_F(LMAddressManagerTest, ALoadReplySentBeforeASignInChangeIsDropped)
 {
     for (bool nextSignsIn : {false, true}) {
         SCOPED_TRACE(nextSignsIn ? "then B signs in" : "signed out");
-        auto store = loaded(core::Json::array({record("1", true)}));
+        auto store = loaded(core::Json::array({addressJson("1", true)}));
         store->getAllAddressWithBlock(nullptr);
         settle();
         ASSERT_TRUE(store->defaultAddressItem.get());
-        server.injectFault("course", lmdemo::Fault::stall(), 1, kList);
-        const size_t asked = server.requests("course", kList).size();
+        server.injectFault("course", lmdemo::Fault::stall(), 1, commercetest::kAddressList);
+        const size_t asked = server.requests("course", commercetest::kAddressList).size();
         std::optional<Items> reported;
         store->getAllAddressWithBlock([&](const Items& items) { reported = items; });
         // The request must be held at the server before the release, however slow the machine.
-        runUntil([&] { return server.requests("course", kList).size() > asked; });
+        runUntil([&] { return server.requests("course", commercetest::kAddressList).size() > asked; });
         WUser::sharedInstance()->logout();
         store->updateAddressItem();
         if (nextSignsIn) {
-            server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", core::Json::array({record("2", true)})}}));
+            server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", core::Json::array({record("2", true)})}}));
             WUser::sharedInstance()->setUserID(core::Json("20260002"));
         }
         server.release();
@@ -180,11 +177,11 @@ TEST_F(LMAddressManagerTest, ALoadReplySentBeforeASignInChangeIsDropped)
 TEST_F(LMAddressManagerTest, SetDefaultSendsTheRecordAndMovesTheFlagByIdentity)
 {
     // Two records with the same content: only the very object chosen becomes the default.
-    core::Json twin = record("2");
-    auto store = loaded(core::Json::array({record("1", true), twin, twin}));
+    core::Json twin = addressJson("2");
+    auto store = loaded(core::Json::array({addressJson("1", true), twin, twin}));
     auto items = *store->addressItems.get();
     items[1]->name = "王\"小\\明";
-    server.reply("GET", "course", kUpdate, Reply::json({{"success", 2}}));
+    server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 2}}));
 
     std::optional<std::pair<bool, Items>> result;
     store->setDefaultAddress(items[1], [&](bool ok, const Items& list) { result.emplace(ok, list); });
@@ -194,7 +191,7 @@ TEST_F(LMAddressManagerTest, SetDefaultSendsTheRecordAndMovesTheFlagByIdentity)
     EXPECT_EQ(ids(result->second), (std::vector<std::string>{"1", "2*", "2"}));
     EXPECT_EQ(store->defaultAddressItem.get(), items[1]) << "the sign-up form sends the new default";
 
-    auto sent = server.requests("course", kUpdate).at(0);
+    auto sent = server.requests("course", commercetest::kAddressUpdate).at(0);
     EXPECT_EQ(sent.param("setDefault"), "true");
     const std::string info = sent.param("addressInfo");
     EXPECT_EQ(info, R"({"address" : "中关村大街2号", "area" : "北京市", "city" : "海淀区", "id" : "2", "mobile" : "13800138002", )"
@@ -202,7 +199,7 @@ TEST_F(LMAddressManagerTest, SetDefaultSendsTheRecordAndMovesTheFlagByIdentity)
     EXPECT_EQ(core::asText(core::at(*core::parseJson(info), "name")), "王\"小\\明") << "a quote cannot end the value early";
 
     for (Reply refused : {Reply::json({{"success", 0}}), Reply::json({{"result", 1}}), Reply::text("", "text/plain", 0)}) {
-        server.reply("GET", "course", kUpdate, refused);
+        server.reply("GET", "course", commercetest::kAddressUpdate, refused);
         result.reset();
         store->setDefaultAddress(items[0], [&](bool ok, const Items& list) { result.emplace(ok, list); });
         settle();
@@ -215,7 +212,7 @@ TEST_F(LMAddressManagerTest, SetDefaultSendsTheRecordAndMovesTheFlagByIdentity)
 
 TEST_F(LMAddressManagerTest, DeleteReportsWhatTheServerSaidAndLeavesTheList)
 {
-    auto store = loaded(core::Json::array({record("1", true), record("2")}));
+    auto store = loaded(core::Json::array({addressJson("1", true), addressJson("2")}));
     struct Case {
         Reply reply;
         bool ok;
@@ -224,14 +221,14 @@ TEST_F(LMAddressManagerTest, DeleteReportsWhatTheServerSaidAndLeavesTheList)
     dropped.dropAfter = 0;
     for (const auto& c : {Case{Reply::json({{"success", 1}}), true}, Case{Reply::json({{"success", "3"}}), true},
                           Case{Reply::json({{"success", 0}}), false}, Case{Reply::json(core::Json::object()), false}, Case{dropped, false}}) {
-        server.reply("GET", "course", kDelete, c.reply);
+        server.reply("GET", "course", commercetest::kAddressDelete, c.reply);
         std::optional<bool> ok;
         store->deleteAddress("2", [&](bool done) { ok = done; });
         settle();
         ASSERT_TRUE(ok);
         EXPECT_EQ(*ok, c.ok) << c.reply.body;
     }
-    EXPECT_EQ(server.requests("course", kDelete).back().param("addressId"), "2");
+    EXPECT_EQ(server.requests("course", commercetest::kAddressDelete).back().param("addressId"), "2");
     EXPECT_EQ(ids(store->addressItems.get()), (std::vector<std::string>{"1*", "2"}));
     EXPECT_EQ(store->getAddressById("2"), store->addressItems.get()->at(1));
 }

@@ -10,10 +10,6 @@ namespace {
 
 using ordertest::Reply;
 
-const char* const kList = "/user/address/getUserAllAddress.json";
-const char* const kUpdate = "/user/address/updateUserAddress.json";
-const char* const kDelete = "/user/address/deleteUserAddress.json";
-
 core::Json record(const std::string& id, bool isDefault)
 {
     return {{"id", id},          {"name", "收件人" + id}, {"mobile", "1391234567" + id}, {"province", "浙江省"},
@@ -24,12 +20,12 @@ class LMAddressViewControllerTest : public ordertest::OrderScreenTest {
 protected:
     std::shared_ptr<LMAddressViewController> openList(const core::Json& list)
     {
-        server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", list}}));
+        server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", list}}));
         // The store's own first load goes before the screen's.
         LMAddressManager::sharedInstance();
         settle();
         auto screen = open<LMAddressViewController>("lm://address");
-        loads = requestCount(kList);
+        loads = requestCount(commercetest::kAddressList);
         return screen;
     }
     // The address rows on screen, top to bottom.
@@ -63,7 +59,7 @@ TEST_F(LMAddressViewControllerTest, WithoutAddressesOnlyTheAddRowShows)
     EXPECT_FALSE(ui.findText("暂无数据"));
 
     // A failed load shows the same, with no message.
-    server.reply("GET", "course", kList, Reply::json({{"success", 0}}));
+    server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 0}}));
     screen->loadAddressItems();
     settle();
     EXPECT_EQ(screen->items().size(), 1u);
@@ -82,20 +78,20 @@ TEST_F(LMAddressViewControllerTest, RowsShowTheAddressAndATapAnywhereMakesItTheD
     EXPECT_EQ(checks(), (std::vector<std::string>{"x 默认地址", "- 设为默认地址", "- 设为默认地址"}));
     screenshot("address_list");
 
-    server.reply("GET", "course", kUpdate, Reply::json({{"success", 1}}));
+    server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 1}}));
     ASSERT_TRUE(ui.tapRow(0, 1));
     settle();
     EXPECT_EQ(hint(*screen), "修改成功");
     EXPECT_EQ(checks(), (std::vector<std::string>{"- 设为默认地址", "x 默认地址", "- 设为默认地址"}));
-    EXPECT_EQ(core::parseJson(lastRequest(kUpdate).param("addressInfo")).value()["id"], "2");
+    EXPECT_EQ(core::parseJson(lastRequest(commercetest::kAddressUpdate).param("addressInfo")).value()["id"], "2");
 
     screen->hideLoading(false);
     ASSERT_TRUE(ui.tap(rows()[2]->checkBtn()));
     settle();
     EXPECT_EQ(checks(), (std::vector<std::string>{"- 设为默认地址", "- 设为默认地址", "x 默认地址"}));
-    EXPECT_EQ(requestCount(kList), loads) << "set-default needs no reload";
+    EXPECT_EQ(requestCount(commercetest::kAddressList), loads) << "set-default needs no reload";
 
-    server.reply("GET", "course", kUpdate, Reply::json({{"success", 0}}));
+    server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 0}}));
     screen->hideLoading(false);
     ASSERT_TRUE(ui.tapRow(0, 0));
     settle();
@@ -106,19 +102,19 @@ TEST_F(LMAddressViewControllerTest, RowsShowTheAddressAndATapAnywhereMakesItTheD
 TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
 {
     auto screen = openList({record("1", true), record("2", false)});
-    server.reply("GET", "course", kDelete, Reply::json({{"success", 0}}));
+    server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 0}}));
     ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
     settle();
     EXPECT_EQ(hint(*screen), "删除失败,请稍后再试");
-    EXPECT_EQ(requestCount(kList), loads);
+    EXPECT_EQ(requestCount(commercetest::kAddressList), loads);
 
-    server.reply("GET", "course", kDelete, Reply::json({{"success", 1}}));
-    server.reply("GET", "course", kList, Reply::json({{"success", 1}, {"result", core::Json::array({record("1", true)})}}));
+    server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 1}}));
+    server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", core::Json::array({record("1", true)})}}));
     screen->hideLoading(false);
     ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
     settle();
-    EXPECT_EQ(lastRequest(kDelete).param("addressId"), "2");
-    EXPECT_EQ(requestCount(kList), loads + 1);
+    EXPECT_EQ(lastRequest(commercetest::kAddressDelete).param("addressId"), "2");
+    EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1);
     ui.runUntilIdle();
     EXPECT_EQ(rows().size(), 1u);
 }
@@ -133,10 +129,10 @@ TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList
     ASSERT_TRUE(form);
     EXPECT_EQ(form->addressItem(), screen->items()[0]->items[0]) << "the listed record itself";
 
-    server.reply("GET", "course", kUpdate, Reply::json({{"success", 1}}));
+    server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 1}}));
     ASSERT_TRUE(ui.tap(form->addAddressButton()));
     settle();
-    EXPECT_EQ(requestCount(kList), loads + 1) << "the form's complete reloads the list";
+    EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1) << "the form's complete reloads the list";
     advance(1.1);
     ui.runUntilIdle();
     EXPECT_EQ(top(), screen);

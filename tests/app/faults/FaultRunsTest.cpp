@@ -62,7 +62,10 @@ namespace {
 // Every kind of fault, mid-body ones a little way into the body.
 const Fault kFaults[] = {Fault::drop(), Fault::drop(40), Fault::stall(), Fault::stall(40), Fault::truncate(), Fault::cut()};
 
-// How long the client waits on a stalled host here: its real limits are far longer.
+// How long the client waits on a stalled host here: its real limits are far longer. A stall is
+// noticed by the transfer library's own timer on real sockets, not on the run loop's clock, so
+// these runs meet real time: about a second for every stalled reply. Less would fail replies
+// that are merely slow on a busy machine or under the sanitizers.
 constexpr core::Seconds kGiveUp = 1;
 
 class FaultRunsTest : public lmtest::Fresh {

@@ -26,8 +26,6 @@ using Row = std::shared_ptr<LMDownloadCenterItem>;
 
 namespace {
 
-constexpr int64_t MB = 1048576;
-
 // A download the table holds before the manager first loads it.
 struct Stored {
     std::string name;
@@ -134,7 +132,7 @@ TEST_F(LMDownloadCenterViewControllerTest, TheStatusOfTheRouteChoosesTheTab)
         {{{"status", 3}}, 1, Download}, {{{"status", 7}}, 0, Storage}, {{{"status", -4}}, 0, Storage},
     };
     const Case idle[] = {{{{"status", 1}}, 0, Storage}, {{{"status", 3}}, 1, NoneDownloading}};
-    store({{"done.mp4", 2 * MB}, {"half.mp4", 4 * MB, false}});
+    store({{"done.mp4", 2 * kLMDownloadMB}, {"half.mp4", 4 * kLMDownloadMB, false}});
     auto check = [&](const Case& c) {
         open(c.query);
         EXPECT_EQ(screen->sectionIndex(), c.tab);
@@ -157,7 +155,7 @@ TEST_F(LMDownloadCenterViewControllerTest, TheStatusOfTheRouteChoosesTheTab)
 
 TEST_F(LMDownloadCenterViewControllerTest, TheDownloadedTabListsFilesAndTheStorageTheyTake)
 {
-    store({{"a.mp4", int64_t(10.5 * MB), true, 0, 11 * MB}, {"b.mp4", 20 * MB, true, 0, 1048575}, {"c.mp4", int64_t(0.9 * MB)}});
+    store({{"a.mp4", int64_t(10.5 * kLMDownloadMB), true, 0, 11 * kLMDownloadMB}, {"b.mp4", 20 * kLMDownloadMB, true, 0, 1048575}, {"c.mp4", int64_t(0.9 * kLMDownloadMB)}});
     open({{"showHint", true}});
     EXPECT_EQ(hint(), "最多同时下载2147483647个任务");
     clearHints();
@@ -188,7 +186,7 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadedLessonPlaysUntilItsViewing
     const Case cases[] = {{0, true}, {now + 60000, true}, {now - 1000, false}};
     std::vector<Stored> stored;
     for (size_t i = 0; i < std::size(cases); ++i)
-        stored.push_back({"v" + std::to_string(i) + ".mp4", MB, true, cases[i].expireTime});
+        stored.push_back({"v" + std::to_string(i) + ".mp4", kLMDownloadMB, true, cases[i].expireTime});
     store(stored);
     open();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -227,7 +225,7 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadedLessonPlaysUntilItsViewing
 
 TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWithTheirFilesAndRows)
 {
-    store({{"a.mp4", 3 * MB}, {"b.mp4", 5 * MB}, {"c.mp4", 7 * MB}});
+    store({{"a.mp4", 3 * kLMDownloadMB}, {"b.mp4", 5 * kLMDownloadMB}, {"c.mp4", 7 * kLMDownloadMB}});
     open();
 
     // Nothing ticked: only a hint.
@@ -297,7 +295,7 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
 
 TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRowAndSwipedRowsStayGone)
 {
-    store({{"a.mp4", 3 * MB, false}, {"b.mp4", 5 * MB, false}, {"c.mp4", 4 * MB}});
+    store({{"a.mp4", 3 * kLMDownloadMB, false}, {"b.mp4", 5 * kLMDownloadMB, false}, {"c.mp4", 4 * kLMDownloadMB}});
     open({{"status", 3}});
     ASSERT_EQ(screen->tableViewItems().size(), 2u);
 
@@ -339,12 +337,12 @@ TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRo
 
 TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDownloadedTabWhenDone)
 {
-    const size_t bytes = 3 * MB;
+    const size_t bytes = 3 * kLMDownloadMB;
     auto op = manager()->addOperationWithRecordInfo(lesson("run.mp4", bytes, lmdemo::FileFaults::heldAfter(bytes / 2)), "第1课", "日语");
     ASSERT_TRUE(op);
     // A second one runs on, a quarter done, beside it.
-    auto other = manager()->addOperationWithRecordInfo(lesson("other.mp4", 4 * MB, lmdemo::FileFaults::heldAfter(MB)), "第2课", "日语");
-    runUntil([&] { return op->downloadedBytes.get() >= int64_t(bytes / 2) && other->downloadedBytes.get() >= MB; });
+    auto other = manager()->addOperationWithRecordInfo(lesson("other.mp4", 4 * kLMDownloadMB, lmdemo::FileFaults::heldAfter(kLMDownloadMB)), "第2课", "日语");
+    runUntil([&] { return op->downloadedBytes.get() >= int64_t(bytes / 2) && other->downloadedBytes.get() >= kLMDownloadMB; });
     open({{"status", 3}});
     auto row = shownRow(0);
     EXPECT_EQ(row->totalSize.get(), int64_t(bytes));

@@ -27,8 +27,6 @@ using Status = net::ReachabilityStatus;
 
 namespace {
 
-constexpr int64_t MB = 1048576;
-
 // A lesson of a schedule; without a size it offers no recording.
 Json lesson(const std::string& name, std::optional<int64_t> size)
 {
@@ -97,11 +95,11 @@ protected:
 
 TEST_F(LMDownloadCourseViewControllerTest, TheCourseChoosesTheFirstTabAndEveryLessonIsADownloadRow)
 {
-    const Json schedule = {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", std::nullopt)}), tab("答疑", {lesson("c.mp4", MB)})};
+    const Json schedule = {tab("课程表", {lesson("a.mp4", 10 * kLMDownloadMB), lesson("b.mp4", std::nullopt)}), tab("答疑", {lesson("c.mp4", kLMDownloadMB)})};
     // Six lessons: a tab just taller than the table less 124 pt, whose pad would be negative.
     std::vector<Json> six;
     for (int i = 0; i < 6; ++i)
-        six.push_back(lesson("s" + std::to_string(i) + ".mp4", MB));
+        six.push_back(lesson("s" + std::to_string(i) + ".mp4", kLMDownloadMB));
     struct Case {
         Json data;
         int tab;
@@ -158,7 +156,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TheCourseChoosesTheFirstTabAndEveryLe
 TEST_F(LMDownloadCourseViewControllerTest, TicksAddUpTheSizeAndATabChangeClearsThem)
 {
     open(course(1, 1,
-                {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", 25 * MB), lesson("n.mp4", std::nullopt), lesson("c.mp4", 10 * MB)}),
+                {tab("课程表", {lesson("a.mp4", 10 * kLMDownloadMB), lesson("b.mp4", 25 * kLMDownloadMB), lesson("n.mp4", std::nullopt), lesson("c.mp4", 10 * kLMDownloadMB)}),
                  tab("答疑", {lesson("d.mp4", 500000)})}));
     tapLesson(0);
     tapLesson(1);
@@ -190,7 +188,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TicksAddUpTheSizeAndATabChangeClearsT
     EXPECT_FALSE(screen->downloadButton()->isEnabled());
     EXPECT_FALSE(catalogtest::eventsNamed("CourseDetailSheetTab").empty());
 
-    // A lesson under 1 MB counts 0 MB, yet its tick can be downloaded.
+    // A lesson under 1 kLMDownloadMB counts 0 kLMDownloadMB, yet its tick can be downloaded.
     tapLesson(0);
     EXPECT_EQ(screen->totalSize(), 0);
     EXPECT_TRUE(screen->downloadButton()->isEnabled());
@@ -203,7 +201,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TheConfirmationNamesTheCostOnTheNetwo
     EXPECT_EQ(LMDownloadCourseViewController::alertContent(Status::ViaWiFi, 2, 35), "即将下载2个课时,\n共需要35 M存储空间");
     EXPECT_EQ(LMDownloadCourseViewController::alertContent(Status::Unknown, 1, 0), "即将下载1个课时,\n共需要0 M存储空间");
 
-    open(course(1, 1, {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", 25 * MB)})}));
+    open(course(1, 1, {tab("课程表", {lesson("a.mp4", 10 * kLMDownloadMB), lesson("b.mp4", 25 * kLMDownloadMB)})}));
     tapLesson(0);
     tapLesson(1);
     // No network: "重试" asks again, and now the Wi-Fi confirmation comes.
@@ -236,7 +234,7 @@ TEST_F(LMDownloadCourseViewControllerTest, ListedLessonsLeadToTheDownloadCentreA
     record->downloadUrl = server.url("cdn", "/files/a.mp4");
     ASSERT_TRUE(LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(record, "课时", "课程"));
 
-    open(course(1, 1, {tab("课程表", {lesson("a.mp4", 10 * MB), lesson("b.mp4", MB)})}));
+    open(course(1, 1, {tab("课程表", {lesson("a.mp4", 10 * kLMDownloadMB), lesson("b.mp4", kLMDownloadMB)})}));
     EXPECT_EQ(lessons()[0]->status.get(), 3);
     tapLesson(0);
     EXPECT_EQ(screen->totalSize(), 0) << "a downloading lesson cannot be ticked";
@@ -278,7 +276,7 @@ TEST_F(LMDownloadCourseViewControllerTest, ARefusedLessonDoesNotReadAsDownloadin
     lmdemo::LoopbackServer server;
     server.start();
     server.serveFile("cdn", "/files/a.mp4", std::string(1000, 'a'), lmdemo::FileFaults::heldAfter(10));
-    open(course(1, 1, {tab("课程表", {lesson("a.mp4", MB), lesson("../b.mp4", MB)})}));
+    open(course(1, 1, {tab("课程表", {lesson("a.mp4", kLMDownloadMB), lesson("../b.mp4", kLMDownloadMB)})}));
     tapLesson(0);
     tapLesson(1);
     ASSERT_TRUE(ui.tap(screen->downloadButton()));

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kDomain = "pz.course";
+const char* const kBrokerDomain = "pz.course";
 
 struct Recorder : DruminDelegate {
     std::vector<std::string> lines;
@@ -31,13 +31,13 @@ protected:
     {
         Fresh::SetUp();
         broker.start();
-        broker.servePush(kDomain, {});
+        broker.servePush(kBrokerDomain, {});
         recorder = std::make_shared<Recorder>();
     }
     // A long-connection client for the broker at host (the built-in name goes through discovery).
     std::shared_ptr<DruminClient> makeClient(const std::optional<std::string>& host = "127.0.0.1")
     {
-        auto client = DruminClient::initWithDelegate(recorder, std::nullopt, kDomain, "0123456789abcdef0123456789abcdef", "TOKEN");
+        auto client = DruminClient::initWithDelegate(recorder, std::nullopt, kBrokerDomain, "0123456789abcdef0123456789abcdef", "TOKEN");
         client->setHost(host.value_or(client->host()), uint16_t(broker.port()));
         client->useLongConnection();
         return client;
@@ -66,13 +66,13 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
     client->bindUser("7", "1700000000", "n", "sig");
     runUntil([&] { return recorder->has("register:200") && recorder->has("bind:200"); });
 
-    broker.publishBatch(kDomain, "/specify",
+    broker.publishBatch(kBrokerDomain, "/specify",
                         core::Json::array({{{"msgId", "m1"}, {"user", "7"}, {"type", 1}, {"timestamp", 1700000100}, {"lastTime", 1},
                                             {"message", {{"content", R"({"value":{"type":1}})"}}}}}));
-    runUntil([&] { return broker.publishes(std::string(kDomain) + "/ack").size() == 1; });
+    runUntil([&] { return broker.publishes(std::string(kBrokerDomain) + "/ack").size() == 1; });
     runUntil([&] { return recorder->messages.size() == 1; });
     EXPECT_EQ(recorder->messages[0]["message"]["content"], R"({"value":{"type":1}})");
-    EXPECT_EQ(broker.publishes(std::string(kDomain) + "/ack")[0].json(),
+    EXPECT_EQ(broker.publishes(std::string(kBrokerDomain) + "/ack")[0].json(),
               (core::Json{{"user", "7"}, {"msgIds", "m1"}, {"types", "1"}, {"timestamp", "0"}}));
     // Every QoS 1 publish of the broker (the connect report's, register's and bind's answers,
     // then the batch) is acknowledged with its own packet id, in order.
@@ -84,7 +84,7 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
     runUntil([&] { return recorder->has("disconnect"); });
     // The first loss reconnects at once.
     runUntil([&] { return count("connect:YES") == 2; });
-    const std::string reconnectTopic = std::string(kDomain) + "/reconnect2";
+    const std::string reconnectTopic = std::string(kBrokerDomain) + "/reconnect2";
     runUntil([&] { return !broker.publishes(reconnectTopic).empty(); });
     EXPECT_EQ(broker.publishes(reconnectTopic)[0].json()["users"], "pz.course:7:1700000100:sig");
     // The back-off starts again only once the new connection has stayed up a minute.

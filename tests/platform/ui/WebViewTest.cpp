@@ -208,7 +208,9 @@ TEST_F(WebViewTest, HtmlTextScriptsAndContentSize)
 TEST_F(WebViewTest, HostilePagesOpenAndDrawTheirBeginning)
 {
     // Lines of text and a run of ampersands that start no entity: both once cost time by the
-    // square of their count.
+    // square of their count. The page stays this long (a few seconds of parsing) because that is
+    // what shows the fault: at this size a cost by the square runs far past the wait below, while
+    // at a tenth of it it would still pass.
     std::string html = "<title>长页</title><p>" + std::string(200000, '&') + "</p>";
     for (int i = 0; i < 200000; ++i)
         html += "<p>第" + std::to_string(i) + "行</p>";
