@@ -6,6 +6,9 @@
 #include "app/playback/LMPlayerProgressSlider.h"
 #include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/LMPlayerToolSideView.h"
+#include "app/playback/PZPlayerProgressSlider.h"
+#include "app/playback/PZPlayerToolBar.h"
+#include "platform/core/PendingWork.h"
 #include "platform/media/VideoView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
@@ -142,6 +145,46 @@ TEST_F(PlayerControlsTest, BottomBarTimeTextAndLayout)
     EXPECT_EQ(bar->backgroundColor(), ui::Color::clear());
     bar->setRotated(true);
     EXPECT_EQ(bar->fullScreenToggle()->imageForState(ui::ControlState::Normal), ui::Image::named("video_icon_shrinks"));
+}
+
+// Both player bars draw their time text centred in the room between the slider and the toggle:
+// the text's ink, found on the drawn bar, sits under the label's centre.
+TEST_F(PlayerControlsTest, BothBarsDrawTheirTimeCentredUnderTheLabel)
+{
+    auto bottom = std::make_shared<LMPlayerToolBottomBar>(ui::Rect{0, 0, 375, 42});
+    bottom->progressSlider()->setMaxValue(600);
+    bottom->progressSlider()->setProgress(20);
+    auto top = std::make_shared<PZPlayerToolBar>(ui::Rect{0, 100, 375, 42});
+    top->progressSlider()->setMaxValue(600);
+    top->progressSlider()->setProgress(20);
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::View> bar;
+        std::shared_ptr<WLabel> label;
+    };
+    for (const Case& c : {Case{"bottom bar", bottom, bottom->timeLabel()}, Case{"tool bar", top, top->timeLabel()}}) {
+        SCOPED_TRACE(c.name);
+        window->addSubview(c.bar);
+        lmtest::UIDriver ui(window);
+        ui.runUntil([] { return core::PendingWork::count() == 0; });
+        ui.runUntilIdle();
+        EXPECT_EQ(c.label->attributedText().string(), "0:20/10:00");
+        const ui::Rect frame = c.label->frame();
+        const auto shot = c.bar->snapshot(1);
+        ASSERT_TRUE(shot);
+        // Ink: light pixels (white and grey text) on the dark bar.
+        int first = -1, last = -1;
+        for (int x = int(frame.minX()); x < int(frame.maxX()); ++x)
+            for (int y = int(frame.minY()); y < int(frame.maxY()); ++y)
+                if (shot->pixel(x, y).r > 0.4) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "no text drawn";
+        EXPECT_NEAR((first + last + 1) / 2.0, frame.center().x, 2) << "ink " << first << ".." << last << " in " << ui::toString(frame);
+        c.bar->removeFromSuperview();
+    }
 }
 
 TEST_F(PlayerControlsTest, RateButtonCyclesAndBackButtonJumps)
