@@ -1,5 +1,6 @@
 #include "app/account/LMBindViewController.h"
 #include "platform/core/PendingWork.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/NavigationController.h"
 #include "testing/AccountTestSupport.h"
 
@@ -149,4 +150,17 @@ TEST_F(LMBindViewControllerTest, TheBackButtonReportsNoAndStopsTheCountdown)
     ui.runUntilIdle();
     EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
     EXPECT_FALSE(timer->isValid());
+}
+
+// The phone field has a number pad: what the window's keyboard types into it keeps its digits.
+TEST_F(LMBindViewControllerTest, ThePhoneFieldTakesOnlyDigitsFromTheWindowsKeyboard)
+{
+    auto screen = open();
+    ASSERT_TRUE(ui.tap(screen->telText()));
+    ui.runUntilIdle();
+    ui::DisplayInput keys(2);
+    EXPECT_TRUE(keys.text("138abc"));
+    EXPECT_TRUE(keys.text("0013-8000"));
+    EXPECT_FALSE(keys.text("xyz"));
+    EXPECT_EQ(screen->telText()->text(), "13800138000");
 }

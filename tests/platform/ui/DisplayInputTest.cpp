@@ -194,3 +194,33 @@ TEST_F(DisplayInputTest, EscapeGoesBackAsTheEdgeDragWould)
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(window->activeTouchCount(), 0u);
 }
+
+// A pad types only its own keys: letters typed on the desktop keyboard into a number field go
+// nowhere, and a key with nothing the pad has is not taken.
+TEST_F(DisplayInputTest, AFieldWithAPadTakesOnlyWhatThePadTypes)
+{
+    struct Case {
+        KeyboardType type;
+        const char* typed;
+        const char* kept;
+    };
+    for (const Case& c : {Case{KeyboardType::NumberPad, "a1b2 c3", "123"}, Case{KeyboardType::PhonePad, "+86 138-x*#", "+86138*#"},
+                          Case{KeyboardType::DecimalPad, "1.5kg", "1.5"}, Case{KeyboardType::Default, "ab 1", "ab 1"}}) {
+        SCOPED_TRACE(c.typed);
+        auto field = std::make_shared<TextField>(Rect{20, 100, 300, 40});
+        field->setKeyboardType(c.type);
+        window->addSubview(field);
+        input.pointerPressed({100, 240});
+        input.pointerReleased({100, 240});
+        driver.runUntilIdle();
+        ASSERT_TRUE(field->isFirstResponder());
+        for (const char* key = c.typed; *key; ++key)
+            input.text(std::string(1, *key));
+        EXPECT_EQ(field->text(), c.kept);
+        if (c.type != KeyboardType::Default) {
+            EXPECT_FALSE(input.text("abc")) << "nothing the pad has";
+        }
+        EXPECT_EQ(field->text(), c.kept);
+        field->removeFromSuperview();
+    }
+}
