@@ -138,18 +138,26 @@ TEST_F(LMBindViewControllerTest, BindingSetsThePhoneThenReportsYesOnceTheScreenH
     EXPECT_EQ(results, (std::vector<std::string>{"YES gone"}));
 }
 
-TEST_F(LMBindViewControllerTest, TheBackButtonReportsNoAndStopsTheCountdown)
+// Escape in the window closes the screen as its back button does.
+TEST_F(LMBindViewControllerTest, TheBackButtonOrEscapeReportsNoAndStopsTheCountdown)
 {
     server.reply("GET", "course", kFetch, Reply::json({{"success", 1}}));
-    auto screen = open();
-    type(screen->telText(), "13800138000");
-    tapAndWait(screen->validateBtn(), kFetch);
-    ASSERT_TRUE(screen->timer());
-    auto timer = screen->timer();
-    ASSERT_TRUE(ui.tap(ui.find<ui::Button>(screen->pzNavigationBar())));
-    ui.runUntilIdle();
-    EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
-    EXPECT_FALSE(timer->isValid());
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "back button");
+        results.clear();
+        auto screen = open();
+        type(screen->telText(), "13800138000");
+        tapAndWait(screen->validateBtn(), kFetch);
+        ASSERT_TRUE(screen->timer());
+        auto timer = screen->timer();
+        if (escape)
+            EXPECT_TRUE(ui::DisplayInput(2).key(ui::DisplayKey::Escape));
+        else
+            ASSERT_TRUE(ui.tap(ui.find<ui::Button>(screen->pzNavigationBar())));
+        ui.runUntilIdle();
+        EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
+        EXPECT_FALSE(timer->isValid());
+    }
 }
 
 // The phone field has a number pad: what the window's keyboard types into it keeps its digits.

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DisplayInput.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
@@ -222,5 +225,45 @@ TEST_F(DisplayInputTest, AFieldWithAPadTakesOnlyWhatThePadTypes)
         }
         EXPECT_EQ(field->text(), c.kept);
         field->removeFromSuperview();
+    }
+}
+
+// Escape on a presented screen with nothing to go back to presses its close button, through the
+// window as a finger would: the screen goes, and a screen without such a button stays.
+TEST_F(DisplayInputTest, EscapeClosesAPresentedScreenWithItsOwnCloseButton)
+{
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    driver.runUntilIdle();
+    EXPECT_FALSE(input.key(DisplayKey::Escape)) << "nothing presented";
+
+    for (const bool hasClose : {true, false}) {
+        SCOPED_TRACE(hasClose);
+        auto modal = std::make_shared<ViewController>();
+        int closes = 0;
+        if (hasClose) {
+            auto close = Button::make(ButtonType::System);
+            close->setTitle("关闭", ControlState::Normal);
+            close->sizeToFit();
+            std::weak_ptr<ViewController> weak = modal;
+            close->addAction(ControlEvent::TouchUpInside, [&closes, weak](Control&) {
+                ++closes;
+                if (auto m = weak.lock())
+                    m->dismissViewControllerAnimated(true);
+            });
+            modal->navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(close));
+        }
+        auto nav = std::make_shared<NavigationController>();
+        nav->initWithRootViewController(modal);
+        root->presentViewController(nav, false);
+        ASSERT_TRUE(driver.runUntilIdle());
+        EXPECT_EQ(input.key(DisplayKey::Escape), hasClose);
+        ASSERT_TRUE(driver.runUntilIdle());
+        EXPECT_EQ(closes, hasClose ? 1 : 0);
+        EXPECT_EQ(bool(root->presentedViewController()), !hasClose);
+        EXPECT_EQ(window->activeTouchCount(), 0u);
+        if (root->presentedViewController())
+            root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(driver.runUntilIdle());
     }
 }
