@@ -1,3 +1,6 @@
+#include <numeric>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include "app/kit/WLabel.h"
 #include "app/playback/HitView.h"
@@ -268,6 +271,43 @@ TEST_F(PlayerControlsTest, PanOverlayFollowsOneSlider)
     EXPECT_EQ(pan->panIcon()->image(), ui::Image::named("icon_video_FF"));
     pan->setType(0);
     EXPECT_EQ(pan->panIcon()->image(), ui::Image::named("icon_video_REW"));
+}
+
+// The drawn overlay points the way of the pan: a forward pan (type 1) shows arrows pointing
+// right, whose ink is tallest at their left edges; a backward pan the mirror picture.
+TEST_F(PlayerControlsTest, PanOverlayArrowsPointTheWayOfThePan)
+{
+    auto pan = std::make_shared<LMPanImageView>(ui::Rect{0, 0, 155, 130});
+    window->addSubview(pan);
+    for (const int type : {1, 0}) {
+        SCOPED_TRACE(type);
+        pan->setType(type);
+        pan->layoutIfNeeded();
+        const ui::Rect icon = pan->panIcon()->frame();
+        const auto shot = pan->snapshot(2);
+        ASSERT_TRUE(shot);
+        // White ink per pixel column of the icon.
+        std::vector<int> ink;
+        for (int x = int(icon.minX() * 2); x < int(icon.maxX() * 2); ++x) {
+            int n = 0;
+            for (int y = int(icon.minY() * 2); y < int(icon.maxY() * 2); ++y) {
+                const ui::Color c = shot->pixel(x, y);
+                n += c.r > 0.8 && c.g > 0.8 && c.b > 0.8 && c.a > 0.5;
+            }
+            if (n > 0 || !ink.empty())
+                ink.push_back(n);
+        }
+        while (!ink.empty() && ink.back() == 0)
+            ink.pop_back();
+        ASSERT_GT(ink.size(), 8u) << "no arrows drawn";
+        const size_t quarter = ink.size() / 4;
+        const int left = std::accumulate(ink.begin(), ink.begin() + long(quarter), 0);
+        const int right = std::accumulate(ink.end() - long(quarter), ink.end(), 0);
+        if (type == 1)
+            EXPECT_GT(left, right * 3 / 2) << "a forward pan shows arrows pointing left";
+        else
+            EXPECT_GT(right, left * 3 / 2) << "a backward pan shows arrows pointing right";
+    }
 }
 
 TEST_F(PlayerControlsTest, PlayerAreaAnswersForTheVideoButNotForItsBars)
