@@ -119,9 +119,11 @@ void LMLiveAlertView::didMoveToSuperview()
     ui::View::didMoveToSuperview();
     if (!superview()) {
         m_following.cancel();
+        m_grab.reset();
         return;
     }
     m_leaving = false;
+    m_grab = std::make_unique<ui::TouchGrab>(selfPtr());
     std::weak_ptr<ui::View> weak = selfPtr();
     m_following = superview()->observeFrameChanges(core::guarded(weak, [this] {
         if (superview())
@@ -139,6 +141,7 @@ void LMLiveAlertView::removeFromSuperview()
         return;
     m_leaving = true;
     m_following.cancel();
+    m_grab.reset();
     std::weak_ptr<ui::View> weak = selfPtr();
     ui::View::animate(kFade, [this] { setAlpha(0); }, core::guarded(weak, [this](bool) {
         ui::View::removeFromSuperview();

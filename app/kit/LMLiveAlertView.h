@@ -8,6 +8,7 @@
 #include "platform/core/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TouchGrab.h"
 
 // A two-button alert drawn inside a screen's own view: a dimmed layer over the whole view with
 // a white box in its centre holding an optional title, a message and two buttons. It fills its
@@ -16,6 +17,7 @@
 //   alert->setContent("当前为非WiFi网络，是否继续下载？");  alert->setTitle1("取消");  alert->setTitle2("继续");
 //   alert->setBlock2([weak] { ... });  view->addSubview(alert);
 // A tap on a button starts the fade-out and runs its callback once; later taps do nothing.
+// Until then it is modal: touches anywhere else in the window, bars included, go nowhere.
 // Main thread only.
 class LMLiveAlertView : public ui::View {
 public:
@@ -73,4 +75,5 @@ private:
     double m_keyboardHeight = 0;
     core::Subscription m_following; // the parent's frame changes, until the overlay leaves
     bool m_leaving = false;
+    std::unique_ptr<ui::TouchGrab> m_grab; // while shown and not leaving
 };

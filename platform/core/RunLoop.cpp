@@ -67,16 +67,30 @@ void RunLoop::post(Task task)
     m_wake.notify_all();
 }
 
+namespace {
+// The live mode scopes, oldest first. A list rather than a saved mode each: nested drags end as
+// their fingers lift, in any order, and the loop must leave Tracking once the last has ended.
+// Main thread only.
+std::vector<const RunLoop::ModeScope*>& heldModes()
+{
+    static auto* held = new std::vector<const RunLoop::ModeScope*>;
+    return *held;
+}
+} // namespace
+
 RunLoop::ModeScope::ModeScope(Mode mode)
-    : m_saved(RunLoop::main().m_mode)
+    : m_saved(mode)
 {
     LM_ASSERT_MAIN();
+    heldModes().push_back(this);
     RunLoop::main().m_mode = mode;
 }
 
 RunLoop::ModeScope::~ModeScope()
 {
-    RunLoop::main().m_mode = m_saved;
+    auto& held = heldModes();
+    std::erase(held, this);
+    RunLoop::main().m_mode = held.empty() ? Mode::Default : held.back()->m_saved;
 }
 
 void RunLoop::addTimer(std::shared_ptr<Timer> timer)
@@ -286,6 +300,7 @@ void RunLoop::reset()
         m_mode = Mode::Default;
         m_stopped = false;
     }
+    heldModes().clear();
     m_sources.clear();
     for (auto& t : timers)
         t->m_valid = false;

@@ -42,7 +42,7 @@ public:
     void post(Task task);
 
     Mode currentMode() const { return m_mode; }
-    // Holds the loop in a mode while alive (a drag in progress holds Tracking).
+    // Holds the loop in a mode while alive (a drag: Tracking); the newest live one's mode wins.
     class ModeScope {
     public:
         explicit ModeScope(Mode mode);
@@ -51,7 +51,7 @@ public:
         ModeScope& operator=(const ModeScope&) = delete;
 
     private:
-        Mode m_saved;
+        Mode m_saved; // the mode this scope holds
     };
 
     // One turn: the tasks posted so far, then the timers due now. Waits up to maxWait real

@@ -38,13 +38,17 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view)
 {
     LM_ASSERT_MAIN();
     std::shared_ptr<View> host = view ? view->window() : nullptr;
+    // It covers the window but belongs to the view: its buttons take the view's tint.
+    if (view)
+        setTintColor(view->tintColor());
     present(host);
 }
 
 void ActionSheet::styleButton(Button& button, int index)
 {
     const bool destructive = index == m_destructiveIndex;
-    button.setTitleColor(destructive ? Color::red() : Color::systemTint(), ControlState::Normal);
+    if (destructive)
+        button.setTitleColor(Color::red(), ControlState::Normal);
     button.titleLabel()->setFont(index == cancelButtonIndex() ? Font::boldSystemFont(20) : Font::systemFont(20));
 }
 

@@ -90,7 +90,7 @@ void AlertView::ensureLabels()
 
 void AlertView::styleButton(Button& button, int index)
 {
-    button.setTitleColor(Color::systemTint(), ControlState::Normal);
+    // The titles keep the system button's colour: the tint of the alert, or else of the window.
     button.titleLabel()->setFont(index == cancelButtonIndex() ? Font::boldSystemFont(17) : Font::systemFont(17));
 }
 

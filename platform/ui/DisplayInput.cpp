@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/core/Assert.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
@@ -67,17 +69,22 @@ std::vector<std::shared_ptr<View>> textInputs(const std::shared_ptr<Window>& win
     return out;
 }
 
-// The navigation controller a person is looking at: down through presented screens, tabs and
-// stacks, the deepest one on the way.
-std::shared_ptr<NavigationController> visibleNavigation(std::shared_ptr<ViewController> vc)
+// What a person is looking at, down through presented screens, tabs and stacks: the deepest
+// navigation controller since the last presentation, and the frontmost presented screen.
+struct Visible {
+    std::shared_ptr<NavigationController> navigation;
+    std::shared_ptr<ViewController> presented;
+};
+Visible visibleScreens(std::shared_ptr<ViewController> vc)
 {
-    std::shared_ptr<NavigationController> found;
+    Visible found;
     for (int depth = 0; vc && depth < 64; ++depth) {
         if (auto presented = vc->presentedViewController()) {
-            found = nullptr;
+            found.navigation = nullptr;
+            found.presented = presented;
             vc = presented;
         } else if (auto nav = std::dynamic_pointer_cast<NavigationController>(vc)) {
-            found = nav;
+            found.navigation = nav;
             vc = nav->topViewController();
         } else if (auto tabs = std::dynamic_pointer_cast<TabBarController>(vc)) {
             vc = tabs->selectedViewController();
@@ -85,6 +92,26 @@ std::shared_ptr<NavigationController> visibleNavigation(std::shared_ptr<ViewCont
             break;
         }
     }
+    return found;
+}
+
+// The left button item of the frontmost shown bar under view that has one: a screen's back or
+// close button, on the navigation controller's bar or on a bar of the screen's own.
+std::shared_ptr<BarButtonItem> closeItem(const std::shared_ptr<View>& view)
+{
+    std::shared_ptr<BarButtonItem> found;
+    auto walk = [&](auto& self, const std::shared_ptr<View>& v) -> void {
+        if (v->isHidden() || v->alpha() < 0.01)
+            return;
+        if (auto bar = std::dynamic_pointer_cast<NavigationBar>(v))
+            if (auto top = bar->topItem())
+                if (auto item = top->leftBarButtonItem(); item && item->isEnabled())
+                    found = item;
+        for (auto& sub : v->subviews())
+            self(self, sub);
+    };
+    if (view)
+        walk(walk, view);
     return found;
 }
 
@@ -202,16 +229,40 @@ bool DisplayInput::goBack()
     auto window = Window::keyWindow();
     if (!window || m_pressed)
         return false;
-    auto nav = visibleNavigation(window->rootViewController());
+    auto nav = visibleScreens(window->rootViewController()).navigation;
     auto view = nav ? nav->viewIfLoaded() : nullptr;
-    if (!view || nav->viewControllers().size() < 2 || nav->isTransitioning() || view->window().get() != window.get())
+    if (nav && nav->isTransitioning())
         return false;
+    if (!view || nav->viewControllers().size() < 2 || view->window().get() != window.get())
+        return closePresented(*window);
     // The same drag a finger makes from the left edge, so screens that refuse it refuse this too.
     const Rect r = view->convertRect(view->bounds(), nullptr);
     const Point from{r.x() + 1, r.y() + r.height() / 2}, to{r.x() + r.width() * 2 / 3, from.y};
     const size_t before = nav->viewControllers().size();
     window->drag(from, to, 8, kEscapeTouch);
     return nav->isTransitioning() || nav->viewControllers().size() < before;
+}
+
+bool DisplayInput::closePresented(Window& window)
+{
+    auto presented = visibleScreens(window.rootViewController()).presented;
+    if (!presented || presented->isBeingDismissed())
+        return false;
+    auto view = presented->viewIfLoaded();
+    auto item = closeItem(view);
+    if (!item)
+        return false;
+    // A button of the screen's own is tapped where it is, as a finger would, so whatever covers
+    // it (an alert) takes the tap instead; a bar's plain item does what its button does.
+    window.updateIfNeeded();
+    if (auto button = item->customView(); button && button->window().get() == &window) {
+        const Point centre = button->convertPoint(button->bounds().center(), nullptr);
+        window.sendTouch(TouchPhase::Began, centre, kEscapeTouch);
+        window.sendTouch(TouchPhase::Ended, centre, kEscapeTouch);
+    } else {
+        item->perform();
+    }
+    return presented->isBeingDismissed() || !presented->presentingViewController();
 }
 
 } // namespace ui

@@ -16,7 +16,8 @@ enum class DisplayKey { Backspace, Return, Tab, Escape };
 // leaving the window cancels it. The wheel drags the scroll view under the pointer. Text and
 // Backspace and Return go to the first responder as the on-screen keyboard's keys do; Tab moves
 // to the next text input on screen; Escape drags from the left edge, so the navigation
-// controller on screen goes back if it allows that gesture.
+// controller on screen goes back if it allows that gesture, and on a presented screen with
+// nothing to go back to it presses the screen's back or close button.
 //   DisplayInput input(2);                     // pixels per point
 //   input.pointerPressed({200, 400});  input.pointerReleased({200, 400});   // a tap at (100, 200)
 // Positions are in the display's pixels. Touches take the path the UI driver's taps take
@@ -51,6 +52,7 @@ private:
     Point toPoints(Point pixel) const { return {pixel.x / m_scale, pixel.y / m_scale}; }
     bool focusNextInput();
     bool goBack();
+    bool closePresented(Window& window);
 
     double m_scale;
     bool m_pressed = false;

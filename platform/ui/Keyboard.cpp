@@ -45,10 +45,39 @@ bool withTextInput(Fn&& fn)
 }
 } // namespace
 
+namespace {
+// What a keyboard of the type can type: a pad types only its own keys, so letters typed on a
+// desktop keyboard into a number field go nowhere. Other types take the text as it is.
+std::string typeable(const std::string& text, KeyboardType type)
+{
+    std::string extra;
+    switch (type) {
+    case KeyboardType::NumberPad:
+        break;
+    case KeyboardType::PhonePad:
+        extra = "+*#";
+        break;
+    case KeyboardType::DecimalPad:
+        extra = ".";
+        break;
+    default:
+        return text;
+    }
+    std::string out;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || extra.find(c) != std::string::npos)
+            out += c;
+    return out;
+}
+} // namespace
+
 bool Keyboard::insertText(const std::string& text)
 {
     LM_ASSERT_MAIN();
-    return withTextInput([&](auto& input) { return input.insertText(text); });
+    return withTextInput([&](auto& input) {
+        const std::string keys = typeable(text, input.keyboardType());
+        return !keys.empty() && input.insertText(keys);
+    });
 }
 
 bool Keyboard::deleteBackward()

@@ -48,17 +48,25 @@ void Label::setAttributedText(const AttributedString& text)
     LM_ASSERT_MAIN();
     m_attributed = true;
     m_text = text;
-    // Runs without a paragraph style of their own take the label's alignment.
+    // Runs without a paragraph style of their own take the label's; runs whose style leaves the
+    // alignment natural (the default style text helpers attach) take the label's alignment.
     ParagraphStyle own;
     own.alignment = m_alignment;
     own.lineBreakMode = m_lineBreakMode;
-    std::vector<Range> bare;
+    std::vector<std::pair<Range, ParagraphStyle>> restyled;
     m_text.enumerateAttributes({0, m_text.length()}, [&](const Attributes& attrs, Range range) {
-        if (!attrs.count(attr::ParagraphStyle))
-            bare.push_back(range);
+        const auto it = attrs.find(attr::ParagraphStyle);
+        const auto* style = it == attrs.end() ? nullptr : std::any_cast<ParagraphStyle>(&it->second);
+        if (!style) {
+            restyled.emplace_back(range, own);
+        } else if (style->alignment == TextAlignment::Natural && m_alignment != TextAlignment::Natural) {
+            ParagraphStyle aligned = *style;
+            aligned.alignment = m_alignment;
+            restyled.emplace_back(range, aligned);
+        }
     });
-    for (const Range& range : bare)
-        m_text.addAttribute(attr::ParagraphStyle, own, range);
+    for (const auto& [range, style] : restyled)
+        m_text.addAttribute(attr::ParagraphStyle, style, range);
     changed();
 }
 

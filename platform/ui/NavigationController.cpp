@@ -287,6 +287,9 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
             viewIfLoaded()->insertSubviewBelow(tv, m_bar.get());
         View::performWithoutAnimation([&] { tv->setFrame(animated ? cf.offsetBy(push ? w : -w * kParallax, 0) : cf); });
     }
+    // The leaving screen only slides: it keeps the place it had under its own bar, even when the
+    // arriving screen lies under a bar that the leaving one hid.
+    const Rect leaving = fv ? fv->frame() : Rect{};
     std::weak_ptr<NavigationController> weak = keep;
     m_transition = Transition::start(
         animated, Transition::kDuration,
@@ -294,7 +297,7 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
             if (tv)
                 tv->setFrame(cf);
             if (fv)
-                fv->setFrame(cf.offsetBy(push ? -w * kParallax : w, 0));
+                fv->setFrame(leaving.offsetBy(push ? -w * kParallax : w, 0));
         },
         core::guarded(weak, [this, from, to, removed, added, animated] { settle(from, to, removed, added, animated); }));
 }

@@ -112,7 +112,7 @@ void Slider::drawRect(GraphicsContext& ctx, const Rect& rect)
     const Rect thumb = thumbRectForBounds(rect, track, m_value);
     ctx.setFillColor(m_maxTint);
     ctx.fillRect(track);
-    ctx.setFillColor(m_minTint);
+    ctx.setFillColor(minimumTrackTintColor());
     ctx.fillRect({track.minX(), track.minY(), thumb.midX() - track.minX(), track.height()});
     if (auto img = thumbImageForState(state())) {
         img->draw(ctx, thumb);

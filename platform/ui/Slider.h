@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/Control.h"
 
@@ -23,7 +24,9 @@ public:
     void setContinuous(bool c) { m_continuous = c; }
     void setThumbImage(std::shared_ptr<Image> image, unsigned state);
     std::shared_ptr<Image> thumbImageForState(unsigned state) const;
-    void setMinimumTrackTintColor(const Color& c) { m_minTint = c, setNeedsDisplay(); }
+    // Unset, the played part of the track takes the slider's tint.
+    Color minimumTrackTintColor() const { return m_minTint.value_or(tintColor()); }
+    void setMinimumTrackTintColor(std::optional<Color> c) { m_minTint = c, setNeedsDisplay(); }
     void setMaximumTrackTintColor(const Color& c) { m_maxTint = c, setNeedsDisplay(); }
 
     virtual Rect trackRectForBounds(const Rect& bounds) const;
@@ -46,7 +49,7 @@ private:
     bool m_changed = false;
     double m_grabOffset = 0;
     std::map<unsigned, std::shared_ptr<Image>> m_thumbs;
-    Color m_minTint = Color::systemTint();
+    std::optional<Color> m_minTint;
     Color m_maxTint = Color::gray(0.72);
 };
 

@@ -3,6 +3,7 @@
 #include "platform/core/Assert.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextCaret.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Touch.h"
 
@@ -109,6 +110,8 @@ bool TextField::change(Range range, const std::string& replacement)
 
 void TextField::textDidChange()
 {
+    if (m_editing)
+        m_caret.start(*this);
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEvent::EditingChanged);
     core::NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, this);
@@ -182,7 +185,7 @@ void TextField::didBecomeFirstResponder()
 {
     auto keep = selfPtr();
     m_editing = true;
-    setNeedsDisplay();
+    m_caret.start(*this);
     Keyboard::shared().inputBegan();
     if (auto d = delegate())
         d->textFieldDidBeginEditing(*this);
@@ -193,6 +196,7 @@ void TextField::didResignFirstResponder()
 {
     auto keep = selfPtr();
     m_editing = false;
+    m_caret.stop();
     setNeedsDisplay();
     Keyboard::shared().inputEnded();
     if (auto d = delegate())
@@ -229,19 +233,47 @@ AttributedString TextField::styledText() const
     return AttributedString(shown, {{attr::Font, m_font}, {attr::ForegroundColor, m_textColor}, {attr::ParagraphStyle, style}});
 }
 
+double TextField::lineTop(const Rect& rect, double height) const
+{
+    if (contentVerticalAlignment() == ContentVerticalAlignment::Top)
+        return rect.minY();
+    if (contentVerticalAlignment() == ContentVerticalAlignment::Bottom)
+        return rect.maxY() - height;
+    return rect.midY() - height / 2;
+}
+
 void TextField::drawLine(GraphicsContext& ctx, const AttributedString& text, const Rect& rect)
 {
-    const LineBreakMode mode = m_editing ? LineBreakMode::Clip : LineBreakMode::TruncateTail;
+    const LineBreakMode mode = LineBreakMode::TruncateTail;
     TextLayout layout(text, {rect.width(), kUnlimited}, 1, &mode);
-    const double h = layout.size().height;
-    double y = rect.midY() - h / 2;
-    if (contentVerticalAlignment() == ContentVerticalAlignment::Top)
-        y = rect.minY();
-    else if (contentVerticalAlignment() == ContentVerticalAlignment::Bottom)
-        y = rect.maxY() - h;
     ctx.save();
     ctx.clipToRect(rect);
-    layout.draw(ctx, {rect.x(), y});
+    layout.draw(ctx, {rect.x(), lineTop(rect, layout.size().height)});
+    ctx.restore();
+}
+
+void TextField::drawEditedLine(GraphicsContext& ctx, const AttributedString& text, const Rect& rect)
+{
+    // The whole line, unwrapped: the end of what is typed, where the caret stands, stays in view
+    // and the start scrolls out to the left once the text is wider than the field.
+    const LineBreakMode mode = LineBreakMode::Clip;
+    TextLayout layout(text, {kUnlimited, kUnlimited}, 1, &mode);
+    const double width = text.empty() ? 0 : layout.size().width;
+    const double room = std::max(0.0, rect.width() - TextCaret::kWidth);
+    double x = rect.minX();
+    if (width > room)
+        x = rect.minX() + room - width;
+    else if (m_alignment == TextAlignment::Center)
+        x = rect.minX() + (room - width) / 2;
+    else if (m_alignment == TextAlignment::Right)
+        x = rect.minX() + room - width;
+    const double height = std::max(text.empty() ? 0.0 : layout.size().height, m_font.lineHeight());
+    const double top = lineTop(rect, height);
+    ctx.save();
+    ctx.clipToRect(rect);
+    if (!text.empty())
+        layout.draw(ctx, {x, top});
+    m_caret.draw(ctx, {x + width, top, TextCaret::kWidth, height}, tintColor());
     ctx.restore();
 }
 
@@ -257,10 +289,14 @@ void TextField::drawRect(GraphicsContext& ctx, const Rect& rect)
         ctx.strokePath();
         ctx.restore();
     }
-    if (!m_text.empty())
-        drawLine(ctx, styledText(), m_editing ? editingRectForBounds(rect) : textRectForBounds(rect));
+    if (!m_text.empty() && m_editing)
+        drawEditedLine(ctx, styledText(), editingRectForBounds(rect));
+    else if (!m_text.empty())
+        drawLine(ctx, styledText(), textRectForBounds(rect));
     else if (!m_placeholder.empty())
         drawLine(ctx, m_placeholder, placeholderRectForBounds(rect));
+    if (m_text.empty() && m_editing)
+        drawEditedLine(ctx, {}, editingRectForBounds(rect));
     if (isClearButtonVisible()) {
         const Rect c = clearButtonRectForBounds(rect);
         ctx.setFillColor(Color::gray(0.7));

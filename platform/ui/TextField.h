@@ -7,6 +7,7 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextCaret.h"
 
 namespace ui {
 
@@ -32,7 +33,8 @@ public:
 // A one-line editable text. A tap makes it first responder (the keyboard comes up);
 // typed text arrives through insertText/deleteBackward/pressReturn (the UI driver's keys),
 // each asking the delegate first and sending EditingChanged. Programmatic setText sends
-// nothing. The text, editing, placeholder and clear-button rectangles are virtual so a
+// nothing. Keys go to the end of the text, where a caret in the tint colour blinks while
+// editing; a line wider than the field scrolls sideways to keep the caret in view. The text, editing, placeholder and clear-button rectangles are virtual so a
 // subclass can move them. Main thread only.
 class TextField : public Control {
 public:
@@ -96,7 +98,9 @@ private:
     // The placeholder in the field's font and the default grey.
     void setPlainPlaceholder(const std::string& placeholder);
     AttributedString styledText() const;
+    double lineTop(const Rect& rect, double height) const;
     void drawLine(GraphicsContext& ctx, const AttributedString& text, const Rect& rect);
+    void drawEditedLine(GraphicsContext& ctx, const AttributedString& text, const Rect& rect);
 
     std::string m_text;
     AttributedString m_placeholder;
@@ -111,6 +115,7 @@ private:
     TextFieldViewMode m_clearButtonMode = TextFieldViewMode::Never;
     std::weak_ptr<TextFieldDelegate> m_delegate;
     bool m_editing = false;
+    TextCaret m_caret;
 };
 
 // The byte length of the last UTF-8 character of a text (0 for an empty one).

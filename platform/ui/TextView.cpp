@@ -14,9 +14,63 @@ namespace {
 constexpr double kLinePadding = 5;
 }
 
-TextView::TextView(const Rect& frame) : View(frame)
+TextView::TextView(const Rect& frame) : ScrollView(frame)
 {
     setBackgroundColor(Color::white());
+}
+
+void TextView::setTextContainerInset(const EdgeInsets& inset)
+{
+    LM_ASSERT_MAIN();
+    m_inset = inset;
+    textChanged();
+}
+
+void TextView::textChanged()
+{
+    m_measuredWidth = -1;
+    setNeedsLayout();
+    setNeedsDisplay();
+    if (!m_editing)
+        return;
+    layoutIfNeeded();
+    // The caret's line with the inset under it, as far as the content reaches.
+    const Rect caret = caretRect();
+    scrollRectToVisible({caret.x(), caret.y(), caret.width(), caret.height() + m_inset.bottom}, false);
+}
+
+void TextView::layoutSubviews()
+{
+    ScrollView::layoutSubviews();
+    // Scrolling lays out on every step; the text is measured again only for a new width or text.
+    const double width = bounds().width();
+    if (width == m_measuredWidth)
+        return;
+    m_measuredWidth = width;
+    setContentSize({width, sizeThatFits({width, kUnlimited}).height});
+}
+
+Rect TextView::caretRect() const
+{
+    const Rect r = textRectForBounds({{0, 0}, bounds().size});
+    const double lineHeight = m_font.lineHeight();
+    if (m_text.empty()) {
+        double x = r.minX();
+        if (m_alignment == TextAlignment::Center)
+            x = r.midX() - TextCaret::kWidth / 2;
+        else if (m_alignment == TextAlignment::Right)
+            x = r.maxX() - TextCaret::kWidth;
+        return {x, r.minY(), TextCaret::kWidth, lineHeight};
+    }
+    TextLayout layout(m_text, {r.width(), kUnlimited});
+    if (layout.lines().empty())
+        return {r.minX(), r.minY(), TextCaret::kWidth, lineHeight};
+    const TextLayout::Line& last = layout.lines().back();
+    const double top = r.minY() + last.origin.y - last.ascent, height = last.ascent + last.descent;
+    // After a newline the caret starts the next, still empty, line.
+    if (m_text.string().back() == '\n' && last.range.location < m_text.length())
+        return {r.minX(), top + height, TextCaret::kWidth, lineHeight};
+    return {std::min(r.minX() + last.origin.x + last.width, r.maxX() - TextCaret::kWidth), top, TextCaret::kWidth, height};
 }
 
 void TextView::restyle()
@@ -25,7 +79,7 @@ void TextView::restyle()
     style.alignment = m_alignment;
     m_text.setAttributes({{attr::Font, m_font}, {attr::ForegroundColor, m_textColor}, {attr::ParagraphStyle, style}},
                          {0, m_text.length()});
-    setNeedsDisplay();
+    textChanged();
 }
 
 void TextView::setText(const std::string& text)
@@ -39,7 +93,7 @@ void TextView::setAttributedText(const AttributedString& text)
 {
     LM_ASSERT_MAIN();
     m_text = text;
-    setNeedsDisplay();
+    textChanged();
 }
 
 void TextView::setFont(const Font& font)
@@ -80,7 +134,8 @@ bool TextView::change(Range range, const std::string& replacement)
     m_text.replaceCharacters(range, replacement);
     if (wasEmpty)
         restyle();
-    setNeedsDisplay();
+    m_caret.start(*this);
+    textChanged();
     if (auto d = delegate())
         d->textViewDidChange(*this);
     core::NotificationCenter::defaultCenter().post(TextViewTextDidChangeNotification, this);
@@ -121,13 +176,16 @@ Size TextView::sizeThatFits(Size size) const
 
 void TextView::drawRect(GraphicsContext& ctx, const Rect& rect)
 {
-    if (m_text.empty())
-        return;
-    const Rect r = textRectForBounds(rect);
-    TextLayout layout(m_text, {r.width(), kUnlimited});
+    // rect is the visible part of the content; the text lies from the content's top.
+    const Rect r = textRectForBounds({{0, 0}, bounds().size});
     ctx.save();
     ctx.clipToRect(rect);
-    layout.draw(ctx, r.origin);
+    if (!m_text.empty()) {
+        TextLayout layout(m_text, {r.width(), kUnlimited});
+        layout.draw(ctx, r.origin);
+    }
+    if (m_caret.isVisible())
+        m_caret.draw(ctx, caretRect(), tintColor());
     ctx.restore();
 }
 
@@ -140,7 +198,7 @@ bool TextView::becomeFirstResponder()
         return false;
     if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this))
         return false;
-    return View::becomeFirstResponder();
+    return ScrollView::becomeFirstResponder();
 }
 
 bool TextView::resignFirstResponder()
@@ -150,13 +208,15 @@ bool TextView::resignFirstResponder()
         return true;
     if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this))
         return false;
-    return View::resignFirstResponder();
+    return ScrollView::resignFirstResponder();
 }
 
 void TextView::didBecomeFirstResponder()
 {
     auto keep = selfPtr();
     m_editing = true;
+    m_caret.start(*this);
+    textChanged();
     Keyboard::shared().inputBegan();
     if (auto d = delegate())
         d->textViewDidBeginEditing(*this);
@@ -166,6 +226,8 @@ void TextView::didResignFirstResponder()
 {
     auto keep = selfPtr();
     m_editing = false;
+    m_caret.stop();
+    setNeedsDisplay();
     Keyboard::shared().inputEnded();
     if (auto d = delegate())
         d->textViewDidEndEditing(*this);

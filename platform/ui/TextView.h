@@ -5,7 +5,8 @@
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/View.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextCaret.h"
 
 namespace ui {
 
@@ -24,9 +25,10 @@ public:
 };
 
 // A multi-line text, editable unless turned off, wrapped to its width inside its container
-// inset. Keys arrive as in TextField; a newline is inserted as text. It does not scroll: a
-// owner that needs scrolling sizes it with sizeThatFits. Main thread only.
-class TextView : public View {
+// inset. Keys arrive as in TextField, at the end of the text, where a caret in the tint colour
+// blinks while editing; a newline is inserted as text. Text taller than the view scrolls: by
+// drag, and to the caret after each key. Main thread only.
+class TextView : public ScrollView {
 public:
     explicit TextView(const Rect& frame = {});
 
@@ -43,7 +45,7 @@ public:
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable);
     const EdgeInsets& textContainerInset() const { return m_inset; }
-    void setTextContainerInset(const EdgeInsets& inset) { m_inset = inset, setNeedsDisplay(); }
+    void setTextContainerInset(const EdgeInsets& inset);
     KeyboardType keyboardType() const { return m_keyboardType; }
     void setKeyboardType(KeyboardType t) { m_keyboardType = t; }
     ReturnKeyType returnKeyType() const { return m_returnKeyType; }
@@ -59,6 +61,7 @@ public:
     Rect textRectForBounds(const Rect& bounds) const;
     Size sizeThatFits(Size size) const override;
     void drawRect(GraphicsContext& ctx, const Rect& rect) override;
+    void layoutSubviews() override;
 
     bool canBecomeFirstResponder() const override { return m_editable; }
     bool becomeFirstResponder() override;
@@ -76,6 +79,10 @@ protected:
 private:
     void restyle();
     bool change(Range range, const std::string& replacement);
+    // The content grows with the text; the caret's line is scrolled into view while editing.
+    void textChanged();
+    // Where the caret stands, in content coordinates.
+    Rect caretRect() const;
 
     AttributedString m_text;
     Font m_font = Font::systemFont(12);
@@ -87,6 +94,8 @@ private:
     ReturnKeyType m_returnKeyType = ReturnKeyType::Default;
     std::weak_ptr<TextViewDelegate> m_delegate;
     bool m_editing = false;
+    double m_measuredWidth = -1;
+    TextCaret m_caret;
 };
 
 } // namespace ui

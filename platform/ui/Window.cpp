@@ -11,6 +11,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TouchGrab.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -185,6 +186,10 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
             return;
         updateIfNeeded();
         auto hit = hitTest(location);
+        // A modal view takes every touch of its window: one beginning outside it goes nowhere.
+        const auto modal = TouchGrab::grabbingView(*this);
+        if (modal && (!hit || !hit->isDescendantOf(modal.get())))
+            return;
         touch = std::make_shared<Touch>();
         touch->m_id = touchId;
         touch->m_location = touch->m_previous = location;
@@ -194,7 +199,8 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
         const bool repeat = now - m_lastTapTime <= kMultiTapInterval &&
                             std::hypot(location.x - m_lastTapPoint.x, location.y - m_lastTapPoint.y) <= kMultiTapDistance;
         touch->m_tapCount = repeat ? m_lastTapCount + 1 : 1;
-        for (View* v = hit.get(); v; v = v->m_superview) {
+        View* const outside = modal ? modal->m_superview : nullptr;
+        for (View* v = hit.get(); v && v != outside; v = v->m_superview) {
             for (auto& gr : v->gestureRecognizers()) {
                 if (!gr->isEnabled() || gr->state() == GestureState::Failed)
                     continue;

@@ -1,5 +1,6 @@
 #include "app/account/LMBindViewController.h"
 #include "platform/core/PendingWork.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/NavigationController.h"
 #include "testing/AccountTestSupport.h"
 
@@ -126,16 +127,37 @@ TEST_F(LMBindViewControllerTest, BindingSetsThePhoneThenReportsYesOnceTheScreenH
     EXPECT_EQ(results, (std::vector<std::string>{"YES gone"}));
 }
 
-TEST_F(LMBindViewControllerTest, TheBackButtonReportsNoAndStopsTheCountdown)
+// Escape in the window closes the screen as its back button does.
+TEST_F(LMBindViewControllerTest, TheBackButtonOrEscapeReportsNoAndStopsTheCountdown)
 {
     server.reply("GET", "course", kFetch, Reply::json({{"success", 1}}));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "back button");
+        results.clear();
+        auto screen = open();
+        type(screen->telText(), "13800138000");
+        tapAndWait(screen->validateBtn(), kFetch);
+        ASSERT_TRUE(screen->timer());
+        auto timer = screen->timer();
+        if (escape)
+            EXPECT_TRUE(ui::DisplayInput(2).key(ui::DisplayKey::Escape));
+        else
+            ASSERT_TRUE(ui.tap(ui.find<ui::Button>(screen->pzNavigationBar())));
+        ui.runUntilIdle();
+        EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
+        EXPECT_FALSE(timer->isValid());
+    }
+}
+
+// The phone field has a number pad: what the window's keyboard types into it keeps its digits.
+TEST_F(LMBindViewControllerTest, ThePhoneFieldTakesOnlyDigitsFromTheWindowsKeyboard)
+{
     auto screen = open();
-    type(screen->telText(), "13800138000");
-    tapAndWait(screen->validateBtn(), kFetch);
-    ASSERT_TRUE(screen->timer());
-    auto timer = screen->timer();
-    ASSERT_TRUE(ui.tap(ui.find<ui::Button>(screen->pzNavigationBar())));
+    ASSERT_TRUE(ui.tap(screen->telText()));
     ui.runUntilIdle();
-    EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
-    EXPECT_FALSE(timer->isValid());
+    ui::DisplayInput keys(2);
+    EXPECT_TRUE(keys.text("138abc"));
+    EXPECT_TRUE(keys.text("0013-8000"));
+    EXPECT_FALSE(keys.text("xyz"));
+    EXPECT_EQ(screen->telText()->text(), "13800138000");
 }

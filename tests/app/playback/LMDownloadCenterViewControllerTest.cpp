@@ -266,6 +266,12 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     ui.runUntilIdle();
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->content(), "确认删除选中项吗?");
+    screenshot("download-centre-delete-alert");
+    // While it is up only the alert takes touches: the bar's "完成" above it does nothing.
+    ui.tapText("完成");
+    ui.runUntilIdle();
+    EXPECT_TRUE(screen->isEdit());
+    EXPECT_EQ(screen->selectedItems().size(), 2u);
     ASSERT_TRUE(ui.tap(alert()->button2()));
     runUntil([&] { return screen->tableViewItems().size() == 2; });
     ui.runUntilIdle();

@@ -1,3 +1,6 @@
+#include <numeric>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include "app/kit/WLabel.h"
 #include "app/playback/HitView.h"
@@ -6,6 +9,9 @@
 #include "app/playback/LMPlayerProgressSlider.h"
 #include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/LMPlayerToolSideView.h"
+#include "app/playback/PZPlayerProgressSlider.h"
+#include "app/playback/PZPlayerToolBar.h"
+#include "platform/core/PendingWork.h"
 #include "platform/media/VideoView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
@@ -144,6 +150,46 @@ TEST_F(PlayerControlsTest, BottomBarTimeTextAndLayout)
     EXPECT_EQ(bar->fullScreenToggle()->imageForState(ui::ControlState::Normal), ui::Image::named("video_icon_shrinks"));
 }
 
+// Both player bars draw their time text centred in the room between the slider and the toggle:
+// the text's ink, found on the drawn bar, sits under the label's centre.
+TEST_F(PlayerControlsTest, BothBarsDrawTheirTimeCentredUnderTheLabel)
+{
+    auto bottom = std::make_shared<LMPlayerToolBottomBar>(ui::Rect{0, 0, 375, 42});
+    bottom->progressSlider()->setMaxValue(600);
+    bottom->progressSlider()->setProgress(20);
+    auto top = std::make_shared<PZPlayerToolBar>(ui::Rect{0, 100, 375, 42});
+    top->progressSlider()->setMaxValue(600);
+    top->progressSlider()->setProgress(20);
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::View> bar;
+        std::shared_ptr<WLabel> label;
+    };
+    for (const Case& c : {Case{"bottom bar", bottom, bottom->timeLabel()}, Case{"tool bar", top, top->timeLabel()}}) {
+        SCOPED_TRACE(c.name);
+        window->addSubview(c.bar);
+        lmtest::UIDriver ui(window);
+        ui.runUntil([] { return core::PendingWork::count() == 0; });
+        ui.runUntilIdle();
+        EXPECT_EQ(c.label->attributedText().string(), "0:20/10:00");
+        const ui::Rect frame = c.label->frame();
+        const auto shot = c.bar->snapshot(1);
+        ASSERT_TRUE(shot);
+        // Ink: light pixels (white and grey text) on the dark bar.
+        int first = -1, last = -1;
+        for (int x = int(frame.minX()); x < int(frame.maxX()); ++x)
+            for (int y = int(frame.minY()); y < int(frame.maxY()); ++y)
+                if (shot->pixel(x, y).r > 0.4) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "no text drawn";
+        EXPECT_NEAR((first + last + 1) / 2.0, frame.center().x, 2) << "ink " << first << ".." << last << " in " << ui::toString(frame);
+        c.bar->removeFromSuperview();
+    }
+}
+
 TEST_F(PlayerControlsTest, RateButtonCyclesAndBackButtonJumps)
 {
     auto side = std::make_shared<LMPlayerToolSideView>(ui::Rect{0, 0, 42, 96});
@@ -225,6 +271,43 @@ TEST_F(PlayerControlsTest, PanOverlayFollowsOneSlider)
     EXPECT_EQ(pan->panIcon()->image(), ui::Image::named("icon_video_FF"));
     pan->setType(LMPanImageView::Direction::Rewind);
     EXPECT_EQ(pan->panIcon()->image(), ui::Image::named("icon_video_REW"));
+}
+
+// The drawn overlay points the way of the pan: a forward pan (type 1) shows arrows pointing
+// right, whose ink is tallest at their left edges; a backward pan the mirror picture.
+TEST_F(PlayerControlsTest, PanOverlayArrowsPointTheWayOfThePan)
+{
+    auto pan = std::make_shared<LMPanImageView>(ui::Rect{0, 0, 155, 130});
+    window->addSubview(pan);
+    for (const int type : {1, 0}) {
+        SCOPED_TRACE(type);
+        pan->setType(type);
+        pan->layoutIfNeeded();
+        const ui::Rect icon = pan->panIcon()->frame();
+        const auto shot = pan->snapshot(2);
+        ASSERT_TRUE(shot);
+        // White ink per pixel column of the icon.
+        std::vector<int> ink;
+        for (int x = int(icon.minX() * 2); x < int(icon.maxX() * 2); ++x) {
+            int n = 0;
+            for (int y = int(icon.minY() * 2); y < int(icon.maxY() * 2); ++y) {
+                const ui::Color c = shot->pixel(x, y);
+                n += c.r > 0.8 && c.g > 0.8 && c.b > 0.8 && c.a > 0.5;
+            }
+            if (n > 0 || !ink.empty())
+                ink.push_back(n);
+        }
+        while (!ink.empty() && ink.back() == 0)
+            ink.pop_back();
+        ASSERT_GT(ink.size(), 8u) << "no arrows drawn";
+        const size_t quarter = ink.size() / 4;
+        const int left = std::accumulate(ink.begin(), ink.begin() + long(quarter), 0);
+        const int right = std::accumulate(ink.end() - long(quarter), ink.end(), 0);
+        if (type == 1)
+            EXPECT_GT(left, right * 3 / 2) << "a forward pan shows arrows pointing left";
+        else
+            EXPECT_GT(right, left * 3 / 2) << "a backward pan shows arrows pointing right";
+    }
 }
 
 TEST_F(PlayerControlsTest, PlayerAreaAnswersForTheVideoButNotForItsBars)

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,27 @@ TEST_F(RunLoopTest, DefaultModeTimersWaitWhileTrackingButCommonOnesFire)
     }
     loop().runUntilIdle();
     EXPECT_EQ(def, 1);
+}
+
+// Two drags under way end in either order: the loop stays in Tracking while either lasts and is
+// back in Default, with its timers firing, once both have ended.
+TEST_F(RunLoopTest, ModeScopesEndingInEitherOrderLeaveTheLoopInDefault)
+{
+    for (const bool firstEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstEndsFirst);
+        int fired = 0;
+        Timer::schedule(1, false, [&](Timer&) { ++fired; });
+        auto first = std::make_unique<RunLoop::ModeScope>(Mode::Tracking);
+        auto second = std::make_unique<RunLoop::ModeScope>(Mode::Tracking);
+        (firstEndsFirst ? first : second).reset();
+        EXPECT_EQ(loop().currentMode(), Mode::Tracking);
+        advance(2);
+        EXPECT_EQ(fired, 0);
+        (firstEndsFirst ? second : first).reset();
+        EXPECT_EQ(loop().currentMode(), Mode::Default);
+        loop().runUntilIdle();
+        EXPECT_EQ(fired, 1);
+    }
 }
 
 TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads)

@@ -1,9 +1,14 @@
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
@@ -159,4 +164,50 @@ TEST_F(AlertViewTest, AlertsAndSheetsStackTheirButtonsUnderHairlinesWithTheCance
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->superview().get(), sheet.get());
     EXPECT_EQ(cancel->frame().maxY(), sheet->bounds().height() - 8);
+}
+
+// Alert and sheet buttons and the slider's played track take the client's tint, not the
+// system blue: an alert the window's (or its own), a sheet the view's it is shown for, while a
+// sheet's destructive button stays red.
+TEST_F(AlertViewTest, AlertsSheetsAndSlidersTakeTheTintOfWhereTheyAreShown)
+{
+    const Color green = Color::hex(0x09BC64), brown = Color::hex(0x996633), violet = Color::hex(0x7744CC);
+    View::setAppearanceTintColor(green);
+    auto titleColor = [](const DialogView& dialog, int index) {
+        auto button = std::dynamic_pointer_cast<Button>(dialog.buttonViewAtIndex(index));
+        return button ? button->titleLabel()->textColor() : Color{};
+    };
+
+    auto alert = std::make_shared<AlertView>("提示", "确定退出吗？", delegate, "取消", Lines{"确定"});
+    alert->show();
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(titleColor(*alert, 0), green);
+    EXPECT_EQ(titleColor(*alert, 1), green);
+    alert->setTintColor(violet);
+    EXPECT_EQ(titleColor(*alert, 1), violet) << "an alert's own tint";
+    alert->dismissWithClickedButtonIndex(0, false);
+
+    auto host = std::make_shared<View>(window->bounds());
+    host->setTintColor(brown);
+    window->addSubview(host);
+    auto sheet = std::make_shared<ActionSheet>("", delegate, "取消", "删除", Lines{"拍照"});
+    sheet->showInView(host);
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(titleColor(*sheet, 0), Color::red()) << "destructive";
+    EXPECT_EQ(titleColor(*sheet, 1), brown);
+    EXPECT_EQ(titleColor(*sheet, 2), brown);
+    sheet->dismissWithClickedButtonIndex(2, false);
+    ASSERT_TRUE(driver.runUntilIdle());
+
+    // The played part of the track, drawn left of the thumb.
+    auto slider = std::make_shared<Slider>(Rect{20, 300, 300, 31});
+    slider->setValue(0.8);
+    host->addSubview(slider);
+    auto played = [&](const Color& want) {
+        const Color c = slider->snapshot(2)->pixel(80, 31);
+        return std::abs(c.r - want.r) < 0.01 && std::abs(c.g - want.g) < 0.01 && std::abs(c.b - want.b) < 0.01;
+    };
+    EXPECT_TRUE(played(brown));
+    slider->setMinimumTrackTintColor(violet);
+    EXPECT_TRUE(played(violet));
 }

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DisplayInput.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
@@ -193,4 +196,74 @@ TEST_F(DisplayInputTest, EscapeGoesBackAsTheEdgeDragWould)
     ASSERT_TRUE(driver.runUntilIdle());
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(window->activeTouchCount(), 0u);
+}
+
+// A pad types only its own keys: letters typed on the desktop keyboard into a number field go
+// nowhere, and a key with nothing the pad has is not taken.
+TEST_F(DisplayInputTest, AFieldWithAPadTakesOnlyWhatThePadTypes)
+{
+    struct Case {
+        KeyboardType type;
+        const char* typed;
+        const char* kept;
+    };
+    for (const Case& c : {Case{KeyboardType::NumberPad, "a1b2 c3", "123"}, Case{KeyboardType::PhonePad, "+86 138-x*#", "+86138*#"},
+                          Case{KeyboardType::DecimalPad, "1.5kg", "1.5"}, Case{KeyboardType::Default, "ab 1", "ab 1"}}) {
+        SCOPED_TRACE(c.typed);
+        auto field = std::make_shared<TextField>(Rect{20, 100, 300, 40});
+        field->setKeyboardType(c.type);
+        window->addSubview(field);
+        input.pointerPressed({100, 240});
+        input.pointerReleased({100, 240});
+        driver.runUntilIdle();
+        ASSERT_TRUE(field->isFirstResponder());
+        for (const char* key = c.typed; *key; ++key)
+            input.text(std::string(1, *key));
+        EXPECT_EQ(field->text(), c.kept);
+        if (c.type != KeyboardType::Default) {
+            EXPECT_FALSE(input.text("abc")) << "nothing the pad has";
+        }
+        EXPECT_EQ(field->text(), c.kept);
+        field->removeFromSuperview();
+    }
+}
+
+// Escape on a presented screen with nothing to go back to presses its close button, through the
+// window as a finger would: the screen goes, and a screen without such a button stays.
+TEST_F(DisplayInputTest, EscapeClosesAPresentedScreenWithItsOwnCloseButton)
+{
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    driver.runUntilIdle();
+    EXPECT_FALSE(input.key(DisplayKey::Escape)) << "nothing presented";
+
+    for (const bool hasClose : {true, false}) {
+        SCOPED_TRACE(hasClose);
+        auto modal = std::make_shared<ViewController>();
+        int closes = 0;
+        if (hasClose) {
+            auto close = Button::make(ButtonType::System);
+            close->setTitle("关闭", ControlState::Normal);
+            close->sizeToFit();
+            std::weak_ptr<ViewController> weak = modal;
+            close->addAction(ControlEvent::TouchUpInside, [&closes, weak](Control&) {
+                ++closes;
+                if (auto m = weak.lock())
+                    m->dismissViewControllerAnimated(true);
+            });
+            modal->navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>(close));
+        }
+        auto nav = std::make_shared<NavigationController>();
+        nav->initWithRootViewController(modal);
+        root->presentViewController(nav, false);
+        ASSERT_TRUE(driver.runUntilIdle());
+        EXPECT_EQ(input.key(DisplayKey::Escape), hasClose);
+        ASSERT_TRUE(driver.runUntilIdle());
+        EXPECT_EQ(closes, hasClose ? 1 : 0);
+        EXPECT_EQ(bool(root->presentedViewController()), !hasClose);
+        EXPECT_EQ(window->activeTouchCount(), 0u);
+        if (root->presentedViewController())
+            root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(driver.runUntilIdle());
+    }
 }

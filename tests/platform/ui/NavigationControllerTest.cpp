@@ -169,7 +169,7 @@ TEST_F(NavigationControllerTest, HidingTheBarGivesTheScreenTheWholeView)
 
 // A screen that shows the bar pushed over one that hides it (and popped back): the bar is never
 // drawn above its place; it comes in and leaves sideways with the screen that has it, and the
-// arriving screen lies under it from the first frame.
+// arriving screen lies under it from the first frame, while the leaving one keeps its place.
 TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens)
 {
     struct BarScreen : uitest::LoggedScreen {
@@ -198,6 +198,8 @@ TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens
         EXPECT_EQ(bar->frame().minY(), 0) << "drawn above its place";
         EXPECT_EQ(bar->frame().minX(), top->view()->frame().minX()) << "it moves with the arriving screen";
         EXPECT_EQ(top->view()->frame().minY(), 64);
+        EXPECT_EQ(under->view()->frame().minY(), 0) << "the leaving screen sinks";
+        EXPECT_EQ(under->view()->frame().height(), 667);
         advance(1.0 / 60);
         loop().runUntilIdle();
     }

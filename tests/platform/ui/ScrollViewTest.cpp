@@ -120,6 +120,57 @@ TEST_F(ScrollViewTest, DragRunsInTrackingModeAndFlingDeceleratesToRest)
                                    "scroll", "didEndDecelerating"}));
 }
 
+// Drags on a banner inside a list: one finger that starts on the banner moves both, and with two
+// fingers either may lift first. While a finger drags the loop tracks; once all are up it is
+// back in Default and its timers fire again.
+TEST_F(ScrollViewTest, NestedDragsEndingInAnyOrderLeaveTheLoopInDefault)
+{
+    // Shown at 100..250 in the window while the list is scrolled to 600.
+    auto banner = std::make_shared<ScrollView>(Rect{0, 700, 375, 150});
+    banner->setContentSize({375 * 3, 150});
+    banner->setPagingEnabled(true);
+    scroll->addSubview(banner);
+    struct Finger {
+        int id;
+        Point from;
+    };
+    const Finger onBanner{0, {200, 170}}, onList{1, {200, 500}};
+    struct Case {
+        const char* name;
+        std::vector<Finger> down, lift;
+    };
+    const std::vector<Case> cases{
+        {"one finger on the banner", {onBanner}, {onBanner}},
+        {"banner finger lifts first", {onBanner, onList}, {onBanner, onList}},
+        {"list finger lifts first", {onBanner, onList}, {onList, onBanner}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int flick = 0; flick < 3; ++flick) {
+            scroll->setContentOffset({0, 600});
+            int fired = 0;
+            core::Timer::schedule(0.5, false, [&](core::Timer&) { ++fired; });
+            for (const Finger& f : c.down) {
+                window->sendTouch(TouchPhase::Began, f.from, f.id);
+                for (int i = 1; i <= 4; ++i)
+                    window->sendTouch(TouchPhase::Moved, {f.from.x, f.from.y + 15.0 * i}, f.id);
+            }
+            EXPECT_TRUE(banner->isDragging() && scroll->isDragging());
+            EXPECT_EQ(loop().currentMode(), core::Mode::Tracking);
+            for (const Finger& f : c.lift) {
+                EXPECT_EQ(loop().currentMode(), core::Mode::Tracking);
+                window->sendTouch(TouchPhase::Ended, {f.from.x, f.from.y + 60}, f.id);
+            }
+            EXPECT_FALSE(scroll->isDragging());
+            EXPECT_FALSE(banner->isDragging());
+            EXPECT_LT(scroll->contentOffset().y, 600) << "the list did not follow";
+            EXPECT_EQ(loop().currentMode(), core::Mode::Default);
+            advance(2);
+            EXPECT_EQ(fired, 1);
+        }
+    }
+}
+
 TEST_F(ScrollViewTest, PullPastTheTopRubberBandsThenSettlesBack)
 {
     struct Case {
