@@ -1,6 +1,8 @@
 #include "platform/ui/WebDocument.h"
 
 #include <litehtml/litehtml.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,27 +42,21 @@ void setColor(cairo_t* cr, const litehtml::web_color& c)
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-// Han, kana, hangul and full-width forms break between any two characters.
-bool breaksAnywhere(char32_t c)
+// One line breaker per thread (layout runs on a worker): making one loads ICU's rules, which
+// costs far more than the texts of a page. Null when ICU has no line rules.
+icu::BreakIterator* lineBreaker()
 {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+    thread_local const std::unique_ptr<icu::BreakIterator> breaker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getSimplifiedChinese(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return breaker.get();
 }
 
-// The code point at i (U+FFFD for a broken sequence), moving i past it.
-char32_t nextCodePoint(std::string_view s, size_t& i)
+bool isHtmlSpace(char c)
 {
-    const unsigned char lead = static_cast<unsigned char>(s[i++]);
-    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0)
-        return 0xFFFD;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            return 0xFFFD;
-        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return c;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
 void roundedRectPath(cairo_t* cr, const litehtml::position& p, const litehtml::border_radiuses& r)
@@ -430,32 +426,51 @@ public:
         culture = "zh-CN";
     }
 
+    // Words are what lies between the line-break opportunities of the Unicode rules with the
+    // CJK tailoring a phone browser uses: ideographs break between any two, but never before
+    // closing punctuation (。，、！？」） and the like) nor after opening (「（), so no line starts
+    // with "，". HTML spaces in a word become the engine's spaces.
     void split_text(const char* text, const std::function<void(const char*)>& on_word, const std::function<void(const char*)>& on_space) override
     {
-        std::string word;
         const std::string_view s(text);
-        size_t i = 0;
-        while (i < s.size()) {
-            const size_t start = i;
-            const char32_t c = nextCodePoint(s, i);
-            const std::string_view bytes = s.substr(start, i - start);
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-                if (!word.empty())
-                    on_word(word.c_str());
-                word.clear();
-                on_space(std::string(bytes).c_str());
-            } else if (breaksAnywhere(c)) {
-                if (!word.empty())
-                    on_word(word.c_str());
-                word.assign(bytes);
-                on_word(word.c_str());
-                word.clear();
-            } else {
-                word += bytes;
+        std::string word;
+        auto takeRange = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                if (isHtmlSpace(s[i])) {
+                    if (!word.empty())
+                        on_word(word.c_str());
+                    word.clear();
+                    const char space[2] = {s[i], 0};
+                    on_space(space);
+                } else {
+                    word += s[i];
+                }
             }
+            if (!word.empty())
+                on_word(word.c_str());
+            word.clear();
+        };
+        icu::BreakIterator* breaker = lineBreaker();
+        UErrorCode status = U_ZERO_ERROR;
+        UText* utext = breaker && s.size() < size_t(INT32_MAX) ? utext_openUTF8(nullptr, s.data(), int64_t(s.size()), &status) : nullptr;
+        if (utext)
+            breaker->setText(utext, status);
+        if (!utext || U_FAILURE(status)) {
+            // Without the rules, only spaces break.
+            takeRange(0, s.size());
+        } else {
+            // Offsets over UTF-8 text are byte offsets.
+            size_t start = size_t(breaker->first());
+            for (int32_t end = breaker->next(); end != icu::BreakIterator::DONE; end = breaker->next()) {
+                takeRange(start, size_t(end));
+                start = size_t(end);
+            }
+            takeRange(start, s.size());
+            // The breaker is kept: it must not point at text about to go.
+            breaker->setText(icu::UnicodeString());
         }
-        if (!word.empty())
-            on_word(word.c_str());
+        if (utext)
+            utext_close(utext);
     }
 
     // Drawing state: the engine's clip calls name no context.

@@ -334,3 +334,34 @@ TEST_F(WebViewTest, ALongPageScrollsUnderAFinger)
     auto shot = web->snapshot(2);
     EXPECT_FALSE(inkBox(*shot, dark, {0, 0, 375, 300}).isEmpty()) << "what scrolled in is drawn";
 }
+
+TEST_F(WebViewTest, ChineseLinesNeverStartWithClosingPunctuationNorEndAfterOpening)
+{
+    // Ten 20 px ideographs fill a 200 px line; the eleventh character decides where it breaks.
+    web->setFrame({0, 0, 200, 400});
+    struct Case {
+        const char* text;
+        bool firstLineFull; // all ten on the first line
+    };
+    const Case cases[] = {
+        {"一二三四五六七八九十一二", true},    // ideographs break between any two
+        {"一二三四五六七八九十，口语写作", false}, // "，" stays with the character before it
+        {"一二三四五六七八九十。", false},       // no lone "。" on a line
+        {"一二三四五六七八九十、三", false},
+        {"一二三四五六七八九十！", false},
+        {"一二三四五六七八九十」", false},       // "」" keeps to what it closes
+        {"一二三四五六七八九「十」", false},     // "「" goes down with what it opens
+        {"一二三四五六七八九（十）", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto shot = show("/cjk", std::string("<style>body { margin: 0 }</style><p style=\"margin:0;font-size:20px\">") + c.text + "</p>");
+        const auto rows = inkRows(*shot);
+        ASSERT_GE(rows.size(), 2u);
+        const Rect first = inkBox(*shot, dark, {0, rows[0].first, 200, rows[0].second - rows[0].first});
+        if (c.firstLineFull)
+            EXPECT_GT(first.maxX(), 190);
+        else
+            EXPECT_LT(first.maxX(), 182) << "the line ends a character early";
+    }
+}
