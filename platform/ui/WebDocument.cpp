@@ -1,11 +1,13 @@
 #include "platform/ui/WebDocument.h"
 
 #include <litehtml/litehtml.h>
+#include <litehtml/el_image.h>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <unordered_map>
 
@@ -116,6 +118,66 @@ litehtml::context& engineContext()
 }
 
 } // namespace
+
+// A picture that never makes its line wider than the room it has: the engine gives a picture
+// sized by attributes (width="30000" height="3000") its full size whatever max-width says, and
+// one that cannot be had no height under height:auto. Scaled down to the room, aspect kept
+// (the picture's own, else its attributes').
+class FittedImage : public litehtml::el_image {
+public:
+    explicit FittedImage(const std::shared_ptr<litehtml::document>& doc) : litehtml::el_image(doc), m_doc(doc) {}
+
+    int render(int x, int y, int max_width, bool second_pass) override
+    {
+        litehtml::el_image::render(x, y, max_width, second_pass);
+        const int room = std::max(0, max_width - content_margins_width());
+        const double aspect = this->aspect();
+        if (m_pos.width > room) {
+            m_pos.height = aspect > 0 ? int(std::lround(room / aspect)) : m_pos.height;
+            m_pos.width = room;
+        } else if (m_pos.height <= 0 && m_pos.width > 0 && aspect > 0) {
+            m_pos.height = int(std::lround(m_pos.width / aspect));
+        }
+        return m_pos.width + content_margins_width();
+    }
+
+    void get_content_size(litehtml::size& sz, int max_width) override
+    {
+        litehtml::el_image::get_content_size(sz, max_width);
+        if (sz.width > max_width && max_width >= 0) {
+            const double aspect = this->aspect();
+            sz.height = aspect > 0 ? int(std::lround(max_width / aspect)) : sz.height;
+            sz.width = max_width;
+        }
+    }
+
+private:
+    // Width over height, 0 when nothing tells.
+    double aspect() const
+    {
+        litehtml::size natural;
+        if (auto doc = m_doc.lock())
+            doc->container()->get_image_size(get_attr("src", ""), nullptr, natural);
+        if (natural.width > 0 && natural.height > 0)
+            return double(natural.width) / natural.height;
+        const double w = attribute("width"), h = attribute("height");
+        if (w > 0 && h > 0)
+            return w / h;
+        return m_pos.width > 0 && m_pos.height > 0 ? double(m_pos.width) / m_pos.height : 0;
+    }
+
+    double attribute(const char* name) const
+    {
+        const char* text = get_attr(name);
+        if (!text)
+            return 0;
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        return end != text && std::isfinite(value) && value > 0 ? value : 0;
+    }
+
+    std::weak_ptr<litehtml::document> m_doc;
+};
 
 // The engine's view of the platform: fonts, text, drawing and resources for one document.
 class WebContainer : public litehtml::document_container {
@@ -401,9 +463,11 @@ public:
         client = litehtml::position(0, 0, int(m_input.width), int(m_input.viewportHeight));
     }
 
-    std::shared_ptr<litehtml::element> create_element(const char*, const litehtml::string_map&,
-                                                      const std::shared_ptr<litehtml::document>&) override
+    std::shared_ptr<litehtml::element> create_element(const char* tag, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>& doc) override
     {
+        if (m_input.fitImages && tag && std::string_view(tag) == "img")
+            return std::make_shared<FittedImage>(doc);
         return nullptr;
     }
 

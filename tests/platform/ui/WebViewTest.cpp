@@ -365,3 +365,38 @@ TEST_F(WebViewTest, ChineseLinesNeverStartWithClosingPunctuationNorEndAfterOpeni
             EXPECT_LT(first.maxX(), 182) << "the line ends a character early";
     }
 }
+
+TEST_F(WebViewTest, FittedImagesNeverWidenThePageWhateverTheirAttributes)
+{
+    server.reply("GET", "course", "/wide.png", lmdemo::Reply::text(png(600, 60, Color::hex(0xFF0000)), "image/png"));
+    auto red = [](const Color& c) { return c.r > 0.9 && c.g < 0.1 && c.b < 0.1; };
+    web->setFitsImagesToWidth(true);
+    struct Case {
+        const char* name;
+        const char* image;
+        double aspect; // width over height of the picture drawn
+    };
+    const Case cases[] = {
+        {"its own size", "<img src=\"wide.png\">", 10}, // the reference: fitted by max-width
+        {"attributes wider than the view", "<img src=\"wide.png\" width=\"30000\" height=\"3000\">", 10},
+        {"attributes of a picture that cannot be had", "<img src=\"gone.png\" width=\"30000\" height=\"3000\">", 10},
+        {"a style width", "<img src=\"wide.png\" style=\"width:30000px;height:3000px\">", 10},
+        {"only a width", "<img src=\"wide.png\" width=\"30000\">", 10},
+    };
+    double textTop = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shot = show("/fit", std::string("<style>body { margin: 0 }</style>") + c.image + "<p style=\"margin:0\">图下的字</p>");
+        EXPECT_LE(web->scrollView()->contentSize().width, 375);
+        // The words under the picture stand where they stand under a 375 px wide picture.
+        const Rect text = inkBox(*shot, dark);
+        ASSERT_FALSE(text.isEmpty());
+        if (textTop < 0)
+            textTop = text.y();
+        EXPECT_NEAR(text.y(), textTop, 1.5);
+        const Rect picture = inkBox(*shot, red);
+        if (!picture.isEmpty()) {
+            EXPECT_NEAR(picture.width() / picture.height(), c.aspect, 0.5);
+        }
+    }
+}
