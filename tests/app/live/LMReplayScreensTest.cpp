@@ -308,7 +308,8 @@ TEST_F(ReplayScreensTest, TheSlidersThumbNeverCoversTheTimeText)
         EXPECT_LE(thumb.maxX(), slid.maxX()) << "the thumb stays on its track";
         EXPECT_LE(thumb.maxX(), text.x()) << "thumb and time text apart";
     }
-    EXPECT_TRUE(ui.writePNG(home() / "replay-at-the-end.png"));
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "replay-at-the-end.png"));
 }
 
 // MARK: schedule replay
