@@ -2,6 +2,8 @@
 // generated pages of growing size (time per page, and bytes per second: flat when layout is linear).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,20 +40,32 @@ std::string page(size_t bytes)
     return html + "</body></html>";
 }
 
+// The view's bounds lifted, so the whole page is laid out.
+WebSourceLimits unboundedLimits()
+{
+    WebSourceLimits limits;
+    limits.maxBytes = limits.maxElements = limits.maxTextBytes = size_t(1) << 40;
+    return limits;
+}
+
+void layOutAndDrawOnce(const std::string& html, const WebSourceLimits& limits)
+{
+    const auto source = WebSource::parse(html, limits);
+    WebDocument::Input input;
+    input.head = source.head;
+    input.body = source.body;
+    input.baseURL = "http://course.example.test/";
+    input.fitImages = true;
+    auto document = WebDocument::build(input);
+    ImageRenderer renderer({375, 667}, false, 2);
+    document->draw(renderer.context(), {0, 0, 375, 667});
+    benchmark::DoNotOptimize(document->size());
+}
+
 void layOutAndDraw(benchmark::State& state, const std::string& html, const WebSourceLimits& limits)
 {
-    for (auto _ : state) {
-        const auto source = WebSource::parse(html, limits);
-        WebDocument::Input input;
-        input.head = source.head;
-        input.body = source.body;
-        input.baseURL = "http://course.example.test/";
-        input.fitImages = true;
-        auto document = WebDocument::build(input);
-        ImageRenderer renderer({375, 667}, false, 2);
-        document->draw(renderer.context(), {0, 0, 375, 667});
-        benchmark::DoNotOptimize(document->size());
-    }
+    for (auto _ : state)
+        layOutAndDrawOnce(html, limits);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(html.size()));
 }
 
@@ -71,11 +85,40 @@ BENCHMARK(BM_WebIntroduction)->Unit(benchmark::kMillisecond);
 void BM_WebPageBySize(benchmark::State& state)
 {
     lmtest::freshProcess();
-    WebSourceLimits unbounded;
-    unbounded.maxBytes = unbounded.maxElements = unbounded.maxTextBytes = size_t(1) << 40;
+    const WebSourceLimits unbounded = unboundedLimits();
     layOutAndDraw(state, page(size_t(state.range(0)) << 10), unbounded);
 }
 BENCHMARK(BM_WebPageBySize)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// Linear layout in one figure: bytes per second at 2 MB over bytes per second at 256 KB (1 when
+// cost per byte does not grow with the page; the same lifted bounds as above).
+void BM_WebPageLinearity(benchmark::State& state)
+{
+    lmtest::freshProcess();
+    const WebSourceLimits unbounded = unboundedLimits();
+    const std::string small = page(256 << 10), large = page(2048 << 10);
+    // This thread's processor time: layout runs on it, and a busy machine does not skew the ratio.
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    auto rate = [&](const std::string& html) {
+        const double start = cpuSeconds();
+        layOutAndDrawOnce(html, unbounded);
+        return double(html.size()) / std::max(cpuSeconds() - start, 1e-9);
+    };
+    double smallRate = 0, largeRate = 0;
+    for (auto _ : state) {
+        smallRate += rate(small);
+        largeRate += rate(large);
+    }
+    const double n = double(state.iterations());
+    state.counters["MB/s at 256 KB"] = smallRate / n / 1e6;
+    state.counters["MB/s at 2 MB"] = largeRate / n / 1e6;
+    state.counters["2 MB over 256 KB"] = largeRate / std::max(smallRate, 1.0);
+}
+BENCHMARK(BM_WebPageLinearity)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What the web view does with a 1 MB page: its bounds keep the time whatever the page's size.
 void BM_WebPageAsShown(benchmark::State& state)

@@ -205,7 +205,14 @@ const std::shared_ptr<ui::View>& LMAddressEditViewController::cityView()
     done->setTitle("完成", ui::ControlState::Normal);
     done->setTitleColor(kGreen, ui::ControlState::Normal);
     done->setFrame({bounds.width() - 60, 10, 40, 30});
-    done->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { hideCityView(); }));
+    done->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) {
+        // The wheels report only when turned: a region shown but never turned to is the choice too.
+        if (m_locationTextLabel->text().empty()) {
+            const auto names = m_picker->shownNames();
+            m_locationTextLabel->setText(region(names[0], names[1], names[2]));
+        }
+        hideCityView();
+    }));
     std::weak_ptr<WLabel> label = m_locationTextLabel;
     m_picker = LMAreaPickerView::create({0, 30, bounds.width(), 180}, [label](const std::string& province, const std::string& city,
                                                                             const std::string& district) {
@@ -225,6 +232,12 @@ void LMAddressEditViewController::showCityView()
     LM_ASSERT_MAIN();
     view()->endEditing(true);
     view()->addSubview(cityView());
+    // The wheels open on the region already chosen, so what they show is what "完成" keeps.
+    const std::string chosen = m_locationTextLabel->text();
+    if (!chosen.empty()) {
+        const auto parts = regionParts(chosen);
+        m_picker->showRegion({parts[0], parts[1], parts[2]});
+    }
 }
 
 void LMAddressEditViewController::hideCityView()

@@ -168,11 +168,36 @@ void LMAreaPickerView::settle(ui::ScrollView& scrollView)
     for (int i = index; i < kWheels; ++i)
         reloadWheel(i);
     if (m_changed) {
-        auto pick = [this](int wheel) {
-            const auto names = titles(wheel);
-            const size_t row = size_t(m_selected[size_t(wheel)]);
-            return row < names.size() ? names[row] : std::string();
-        };
-        m_changed(pick(0), pick(1), pick(2));
+        const auto names = shownNames();
+        m_changed(names[0], names[1], names[2]);
     }
+}
+
+std::array<std::string, LMAreaPickerView::kWheels> LMAreaPickerView::shownNames() const
+{
+    LM_ASSERT_MAIN();
+    std::array<std::string, kWheels> names;
+    for (int wheel = 0; wheel < kWheels; ++wheel) {
+        const auto offered = titles(wheel);
+        const size_t row = size_t(m_selected[size_t(wheel)]);
+        names[size_t(wheel)] = row < offered.size() ? offered[row] : std::string();
+    }
+    return names;
+}
+
+bool LMAreaPickerView::showRegion(const std::array<std::string, kWheels>& names)
+{
+    LM_ASSERT_MAIN();
+    m_selected = {};
+    int found = 0;
+    for (; found < kWheels; ++found) {
+        const auto offered = titles(found);
+        const auto at = std::find(offered.begin(), offered.end(), names[size_t(found)]);
+        if (at == offered.end())
+            break;
+        m_selected[size_t(found)] = int(at - offered.begin());
+    }
+    for (int i = 0; i < kWheels; ++i)
+        reloadWheel(i);
+    return found == kWheels;
 }

@@ -34,6 +34,11 @@ public:
     int selectedRow(int wheel) const { return m_selected[size_t(wheel)]; }
     // The names a wheel offers now.
     std::vector<std::string> titles(int wheel) const;
+    // The province, city and district the wheels show now ("" where a wheel is empty).
+    std::array<std::string, kWheels> shownNames() const;
+    // Turns the wheels to a region by its names, as far down as the names are found (the rest
+    // stay on their first rows), without reporting; whether all three were found.
+    bool showRegion(const std::array<std::string, kWheels>& names);
     const std::shared_ptr<ui::ScrollView>& wheel(int wheel) const { return m_wheels[size_t(wheel)]; }
 
     void layoutSubviews() override;

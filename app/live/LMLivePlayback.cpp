@@ -347,6 +347,14 @@ void LMLivePlayback::layout()
 
 void LMLivePlayback::pan(ui::GestureRecognizer& gesture)
 {
+    // The overlay goes with the finger whatever happened meanwhile (the clip failed, the player
+    // was replaced, full screen was left): left behind, it would cover the video for good.
+    if (gesture.state() == ui::GestureState::Ended || gesture.state() == ui::GestureState::Cancelled ||
+        gesture.state() == ui::GestureState::Failed) {
+        if (m_panImageView)
+            m_panImageView->removeFromSuperview();
+        return;
+    }
     if (!m_overlay.rotated() || m_session.live() || !m_player || m_player->loadState() == media::LoadState::Unknown)
         return;
     auto& pan = static_cast<ui::PanGestureRecognizer&>(gesture);
@@ -369,11 +377,6 @@ void LMLivePlayback::pan(ui::GestureRecognizer& gesture)
         pan.setTranslation({0, 0}, gesture.view().get());
         break;
     }
-    case ui::GestureState::Ended:
-    case ui::GestureState::Cancelled:
-        if (m_panImageView)
-            m_panImageView->removeFromSuperview();
-        break;
     default:
         break;
     }

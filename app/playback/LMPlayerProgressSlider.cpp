@@ -53,7 +53,9 @@ void LMPlayerProgressSlider::placePlayedBar()
     if (maxValue() <= 0)
         return; // no length known: the bar stays where it was
     double P = T / 2 + (W - T) / maxValue() * progress();
-    P = std::min(P, W);
+    // The thumb stops where the track ends: a position past the duration (the counter runs on
+    // until the player reports its end) must not push it over the time text beside the slider.
+    P = std::min(P, std::max(W - T / 2, 0.0));
     if (P <= 0)
         P = 0;
     m_played->setFrame({0, H / 2 - 1, P, 2});

@@ -1,9 +1,13 @@
 #include "platform/ui/WebDocument.h"
 
 #include <litehtml/litehtml.h>
+#include <litehtml/el_image.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <unordered_map>
 
@@ -40,27 +44,21 @@ void setColor(cairo_t* cr, const litehtml::web_color& c)
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-// Han, kana, hangul and full-width forms break between any two characters.
-bool breaksAnywhere(char32_t c)
+// One line breaker per thread (layout runs on a worker): making one loads ICU's rules, which
+// costs far more than the texts of a page. Null when ICU has no line rules.
+icu::BreakIterator* lineBreaker()
 {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+    thread_local const std::unique_ptr<icu::BreakIterator> breaker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getSimplifiedChinese(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return breaker.get();
 }
 
-// The code point at i (U+FFFD for a broken sequence), moving i past it.
-char32_t nextCodePoint(std::string_view s, size_t& i)
+bool isHtmlSpace(char c)
 {
-    const unsigned char lead = static_cast<unsigned char>(s[i++]);
-    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0)
-        return 0xFFFD;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            return 0xFFFD;
-        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return c;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
 void roundedRectPath(cairo_t* cr, const litehtml::position& p, const litehtml::border_radiuses& r)
@@ -120,6 +118,66 @@ litehtml::context& engineContext()
 }
 
 } // namespace
+
+// A picture that never makes its line wider than the room it has: the engine gives a picture
+// sized by attributes (width="30000" height="3000") its full size whatever max-width says, and
+// one that cannot be had no height under height:auto. Scaled down to the room, aspect kept
+// (the picture's own, else its attributes').
+class FittedImage : public litehtml::el_image {
+public:
+    explicit FittedImage(const std::shared_ptr<litehtml::document>& doc) : litehtml::el_image(doc), m_doc(doc) {}
+
+    int render(int x, int y, int max_width, bool second_pass) override
+    {
+        litehtml::el_image::render(x, y, max_width, second_pass);
+        const int room = std::max(0, max_width - content_margins_width());
+        const double aspect = this->aspect();
+        if (m_pos.width > room) {
+            m_pos.height = aspect > 0 ? int(std::lround(room / aspect)) : m_pos.height;
+            m_pos.width = room;
+        } else if (m_pos.height <= 0 && m_pos.width > 0 && aspect > 0) {
+            m_pos.height = int(std::lround(m_pos.width / aspect));
+        }
+        return m_pos.width + content_margins_width();
+    }
+
+    void get_content_size(litehtml::size& sz, int max_width) override
+    {
+        litehtml::el_image::get_content_size(sz, max_width);
+        if (sz.width > max_width && max_width >= 0) {
+            const double aspect = this->aspect();
+            sz.height = aspect > 0 ? int(std::lround(max_width / aspect)) : sz.height;
+            sz.width = max_width;
+        }
+    }
+
+private:
+    // Width over height, 0 when nothing tells.
+    double aspect() const
+    {
+        litehtml::size natural;
+        if (auto doc = m_doc.lock())
+            doc->container()->get_image_size(get_attr("src", ""), nullptr, natural);
+        if (natural.width > 0 && natural.height > 0)
+            return double(natural.width) / natural.height;
+        const double w = attribute("width"), h = attribute("height");
+        if (w > 0 && h > 0)
+            return w / h;
+        return m_pos.width > 0 && m_pos.height > 0 ? double(m_pos.width) / m_pos.height : 0;
+    }
+
+    double attribute(const char* name) const
+    {
+        const char* text = get_attr(name);
+        if (!text)
+            return 0;
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        return end != text && std::isfinite(value) && value > 0 ? value : 0;
+    }
+
+    std::weak_ptr<litehtml::document> m_doc;
+};
 
 // The engine's view of the platform: fonts, text, drawing and resources for one document.
 class WebContainer : public litehtml::document_container {
@@ -405,9 +463,11 @@ public:
         client = litehtml::position(0, 0, int(m_input.width), int(m_input.viewportHeight));
     }
 
-    std::shared_ptr<litehtml::element> create_element(const char*, const litehtml::string_map&,
-                                                      const std::shared_ptr<litehtml::document>&) override
+    std::shared_ptr<litehtml::element> create_element(const char* tag, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>& doc) override
     {
+        if (m_input.fitImages && tag && std::string_view(tag) == "img")
+            return std::make_shared<FittedImage>(doc);
         return nullptr;
     }
 
@@ -430,32 +490,51 @@ public:
         culture = "zh-CN";
     }
 
+    // Words are what lies between the line-break opportunities of the Unicode rules with the
+    // CJK tailoring a phone browser uses: ideographs break between any two, but never before
+    // closing punctuation (。，、！？」） and the like) nor after opening (「（), so no line starts
+    // with "，". HTML spaces in a word become the engine's spaces.
     void split_text(const char* text, const std::function<void(const char*)>& on_word, const std::function<void(const char*)>& on_space) override
     {
-        std::string word;
         const std::string_view s(text);
-        size_t i = 0;
-        while (i < s.size()) {
-            const size_t start = i;
-            const char32_t c = nextCodePoint(s, i);
-            const std::string_view bytes = s.substr(start, i - start);
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-                if (!word.empty())
-                    on_word(word.c_str());
-                word.clear();
-                on_space(std::string(bytes).c_str());
-            } else if (breaksAnywhere(c)) {
-                if (!word.empty())
-                    on_word(word.c_str());
-                word.assign(bytes);
-                on_word(word.c_str());
-                word.clear();
-            } else {
-                word += bytes;
+        std::string word;
+        auto takeRange = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                if (isHtmlSpace(s[i])) {
+                    if (!word.empty())
+                        on_word(word.c_str());
+                    word.clear();
+                    const char space[2] = {s[i], 0};
+                    on_space(space);
+                } else {
+                    word += s[i];
+                }
             }
+            if (!word.empty())
+                on_word(word.c_str());
+            word.clear();
+        };
+        icu::BreakIterator* breaker = lineBreaker();
+        UErrorCode status = U_ZERO_ERROR;
+        UText* utext = breaker && s.size() < size_t(INT32_MAX) ? utext_openUTF8(nullptr, s.data(), int64_t(s.size()), &status) : nullptr;
+        if (utext)
+            breaker->setText(utext, status);
+        if (!utext || U_FAILURE(status)) {
+            // Without the rules, only spaces break.
+            takeRange(0, s.size());
+        } else {
+            // Offsets over UTF-8 text are byte offsets.
+            size_t start = size_t(breaker->first());
+            for (int32_t end = breaker->next(); end != icu::BreakIterator::DONE; end = breaker->next()) {
+                takeRange(start, size_t(end));
+                start = size_t(end);
+            }
+            takeRange(start, s.size());
+            // The breaker is kept: it must not point at text about to go.
+            breaker->setText(icu::UnicodeString());
         }
-        if (!word.empty())
-            on_word(word.c_str());
+        if (utext)
+            utext_close(utext);
     }
 
     // Drawing state: the engine's clip calls name no context.

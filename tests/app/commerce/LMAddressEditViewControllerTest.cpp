@@ -29,6 +29,23 @@ protected:
                                                   {"area", "上海市"}, {"city", "浦东新区"}, {"address", "世纪大道100号"}, {"default", true}});
     }
 
+    // The name each wheel shows in the picker's band (its middle row), as drawn.
+    static std::vector<std::string> namesInBand(const LMAreaPickerView& picker)
+    {
+        std::vector<std::string> names;
+        const double middle = picker.bounds().height() / 2;
+        for (int i = 0; i < LMAreaPickerView::kWheels; ++i) {
+            std::string shown;
+            for (const auto& row : picker.wheel(i)->subviews()) {
+                const ui::Rect r = row->convertRect(row->bounds(), &picker);
+                if (std::dynamic_pointer_cast<ui::Label>(row) && r.y() <= middle && middle < r.maxY())
+                    shown = lmtest::UIDriver::textOf(*row);
+            }
+            names.push_back(shown);
+        }
+        return names;
+    }
+
     int completed = 0;
 };
 
@@ -109,6 +126,53 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     advance(0.2);
     ui.runUntilIdle();
     EXPECT_NE(top(), form) << "closed a second after the save";
+}
+
+TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUnturned)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<LMAddressCellItem> item;
+        std::vector<std::string> wheels; // shown when the picker opens
+        const char* region;              // the label after "完成"
+    };
+    auto unknown = record();
+    unknown->province = "火星";
+    const Case cases[] = {
+        {"new address", nullptr, {"北京", "北京市", "东城区"}, "北京 北京市 东城区"},
+        {"the record's region", record(), {"上海", "上海市", "浦东新区"}, "上海 上海市 浦东新区"},
+        {"a region the list lacks stays", unknown, {"北京", "北京市", "东城区"}, "火星 上海市 浦东新区"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = openForm(c.item);
+        ASSERT_TRUE(ui.tapText("所在地区"));
+        ui.runUntilIdle();
+        EXPECT_EQ(namesInBand(*form->picker()), c.wheels);
+        if (!c.item)
+            screenshot("address_picker_unturned");
+        ASSERT_TRUE(ui.tapText("完成"));
+        EXPECT_FALSE(form->picker()->window());
+        EXPECT_EQ(form->locationTextLabel()->text(), c.region);
+        if (!c.item)
+            screenshot("address_after_done");
+        form->dismiss();
+        ui.runUntilIdle();
+    }
+
+    // Saved as chosen: no "请输入正确的所在地区".
+    auto form = openForm();
+    ASSERT_TRUE(ui.tapText("所在地区"));
+    ASSERT_TRUE(ui.tapText("完成"));
+    ASSERT_TRUE(ui.typeText(form->nameTextField(), "王小明"));
+    ASSERT_TRUE(ui.typeText(form->telTextField(), "13800138000"));
+    ASSERT_TRUE(ui.typeText(form->addressTextView(), "东直门1号"));
+    server.reply("GET", "course", kAdd, Reply::json({{"success", 1}}));
+    ASSERT_TRUE(ui.tap(form->addAddressButton()));
+    settle();
+    EXPECT_EQ(hint(*form), "添加成功");
+    ASSERT_EQ(requestCount(kAdd), 1u);
+    EXPECT_NE(lastRequest(kAdd).param("addressInfo").find(R"("area" : "北京市", "city" : "东城区")"), std::string::npos);
 }
 
 TEST_F(LMAddressEditViewControllerTest, EditingSendsTheRecordsRegionBackAndReportsEachOutcome)

@@ -18,6 +18,8 @@
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMPlayerOverlay.h"
 #include "app/Classes/Courses/LMFileManager.h"
+#include "app/playback/HitView.h"
+#include "app/playback/LMPanImageView.h"
 #include "app/playback/LMMediaPlayer.h"
 #include "app/playback/LMPlayBackTimeManager.h"
 #include "app/playback/LMPlayerHistoryView.h"
@@ -29,6 +31,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/net/Url.h"
 #include "platform/services/HostedAnalytics.h"
+#include "platform/ui/DisplayInput.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
 #include "testing/FakeMediaEngine.h"
 #include "testing/Fresh.h"
@@ -73,7 +77,46 @@ protected:
     }
 
     bool onScreen(const std::shared_ptr<ui::ViewController>& screen) { return WNavigator::navigator()->visibleViewController() == screen; }
+
+    // The latest player's clip, of this length, ready and playing.
+    std::shared_ptr<lmtest::FakeMediaEngine> playing(double length)
+    {
+        auto e = engine();
+        e->length = length;
+        e->reportLoadState(media::LoadState::Playable);
+        e->reportPlaybackState(media::PlaybackState::Playing);
+        return e;
+    }
+
+    // A tap on the video shows the bars when they have hidden themselves.
+    void showBars(LMPlayerOverlay& overlay)
+    {
+        if (overlay.hideTopBar()) {
+            EXPECT_TRUE(ui.tap(overlay.playerView()));
+        }
+        ui.runUntilIdle();
+        ASSERT_FALSE(overlay.hideTopBar());
+    }
 };
+
+// The box, in the view's points, of the pixels of its drawing within a part of it that match;
+// empty when none does.
+ui::Rect inkBox(ui::View& view, const ui::Rect& within, const std::function<bool(const ui::Color&)>& match)
+{
+    auto shot = view.snapshot(2);
+    const double s = shot->scale();
+    const int x0 = std::max(0, int(within.x() * s)), x1 = std::min(shot->pixelWidth(), int(within.maxX() * s));
+    int left = x1, top = shot->pixelHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < shot->pixelHeight(); ++y)
+        for (int x = x0; x < x1; ++x)
+            if (match(shot->pixel(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return {left / s, top / s, (right - left + 1) / s, (bottom - top + 1) / s};
+}
 
 } // namespace
 
@@ -211,10 +254,7 @@ TEST_F(ReplayScreensTest, LocalReplayShowsNoNetworkAlerts)
 TEST_F(ReplayScreensTest, AtTheEndOfALocalReplayTimeAndSliderShowOnePosition)
 {
     auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-5.mp4")}});
-    auto e = engine();
-    e->length = 600;
-    e->reportLoadState(media::LoadState::Playable);
-    e->reportPlaybackState(media::PlaybackState::Playing);
+    auto e = playing(600);
     advance(480);
     ui.runUntilIdle();
     auto bar = screen->overlay().bottomBar();
@@ -228,6 +268,48 @@ TEST_F(ReplayScreensTest, AtTheEndOfALocalReplayTimeAndSliderShowOnePosition)
     EXPECT_EQ(slider->progress(), position);
     const double shown = slider->minImageView()->frame().width() / slider->bounds().width();
     EXPECT_NEAR(shown, position / 600, 0.05) << "the played bar shows the position the time shows";
+}
+
+TEST_F(ReplayScreensTest, TheSlidersThumbNeverCoversTheTimeText)
+{
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-6.mp4")}});
+    auto e = playing(8);
+    auto bar = screen->overlay().bottomBar();
+    auto slider = bar->progressSlider();
+    auto thumbInk = [](const ui::Color& c) { return c.g > 0.4 && c.g > c.r + 0.25 && c.g > c.b + 0.1; };
+    auto textInk = [](const ui::Color& c) { return c.r > 0.35 && std::abs(c.r - c.g) < 0.08 && std::abs(c.g - c.b) < 0.08; };
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        bool atEnd;
+    };
+    const Case cases[] = {
+        {"the middle", [&] { advance(4); }, false},
+        {"the end", [&] { advance(4); }, true},
+        {"the counter past the end", [&] { advance(2); }, true},
+        {"dragged past the end", [&] { ASSERT_TRUE(ui.pan(slider->thumbButton(), {300, 0})); }, true},
+        {"moved past the end by a pan's steps", [&] { slider->addOffSet(30); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        ui.runUntilIdle();
+        showBars(screen->overlay());
+        if (c.atEnd) {
+            EXPECT_EQ(bar->timeLabel()->attributedText().string(), "0:08/0:08");
+        }
+        // In the bar as drawn: the thumb right of the play button (whose icon is green too), the
+        // text in the label's place (the buffered bar is grey too).
+        const ui::Rect slid = slider->frame(), label = bar->timeLabel()->frame();
+        const ui::Rect thumb = inkBox(*bar, {slid.x(), 0, label.maxX() - slid.x(), 42}, thumbInk);
+        const ui::Rect text = inkBox(*bar, label, textInk);
+        ASSERT_FALSE(thumb.isEmpty());
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_LE(thumb.maxX(), slid.maxX()) << "the thumb stays on its track";
+        EXPECT_LE(thumb.maxX(), text.x()) << "thumb and time text apart";
+    }
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "replay-at-the-end.png"));
 }
 
 // MARK: schedule replay
@@ -353,4 +435,86 @@ TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
     settle();
     EXPECT_EQ(engines->made.size(), players) << "the retry died with the screen";
     EXPECT_EQ(s.lessons[0]->playStatus.get(), 0);
+}
+
+TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LMCourseSchedulePlayerController&)> before; // just before the clip ends
+    };
+    const Case cases[] = {
+        {"no drag", [](LMCourseSchedulePlayerController&) {}},
+        {"the list dragged", [&](LMCourseSchedulePlayerController& s) { ASSERT_TRUE(ui.pan(s.tableView(), {0, -200})); }},
+        {"the list flicked twice", [&](LMCourseSchedulePlayerController& s) {
+             ASSERT_TRUE(ui.pan(s.tableView(), {0, -150}, 2));
+             ASSERT_TRUE(ui.pan(s.tableView(), {0, 150}, 2));
+         }},
+        {"the thumb dragged", [&](LMCourseSchedulePlayerController& s) {
+             showBars(s.overlay());
+             ASSERT_TRUE(ui.pan(s.overlay().bottomBar()->progressSlider()->thumbButton(), {40, 0}));
+         }},
+        {"a pan over the video in full screen", [&](LMCourseSchedulePlayerController& s) {
+             showBars(s.overlay());
+             ASSERT_TRUE(ui.tap(s.overlay().bottomBar()->fullScreenToggle()));
+             ui.runUntilIdle();
+             ASSERT_TRUE(ui.pan(s.overlay().playerView(), {-60, 0}));
+         }},
+        {"a pan over the video while the clip fails", [&](LMCourseSchedulePlayerController& s) {
+             showBars(s.overlay());
+             ASSERT_TRUE(ui.tap(s.overlay().bottomBar()->fullScreenToggle()));
+             ui.runUntilIdle();
+             auto area = s.overlay().playerView();
+             const ui::Point from = area->convertPoint(area->bounds().center(), nullptr);
+             ui::DisplayInput pointer(1);
+             pointer.pointerPressed(from);
+             for (int i = 1; i <= 5; ++i)
+                 pointer.pointerMoved({from.x, from.y + 12.0 * i}); // along the turned video's width
+             ASSERT_TRUE(ui.find<LMPanImageView>());
+             engine()->reportLoadState(media::LoadState::Unknown);
+             pointer.pointerReleased({from.x, from.y + 60});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Schedule sched = makeSchedule(1);
+        auto rows = std::make_shared<WListTableViewController::Items>(WListTableViewController::Items{sched.chapter, sched.lessons[0]});
+        auto screen = open<LMCourseSchedulePlayerController>("lm://player", {{"courseInfos", rows}, {"playingItem", sched.lessons[0]}});
+        auto e = playing(6);
+        advance(5);
+        ui.runUntilIdle();
+        c.before(*screen);
+        ui.runUntilIdle();
+        // As the engine ends a clip: stopped, then finished.
+        e->reportPlaybackState(media::PlaybackState::Stopped);
+        e->reportFinished();
+        ui.runUntilIdle();
+        EXPECT_TRUE(ui.findText("视频已结束"));
+        advance(1.5);
+        ui.runUntilIdle();
+        EXPECT_EQ(core::RunLoop::main().currentMode(), core::Mode::Default) << "no gesture left under way";
+        EXPECT_FALSE(ui.findText("视频已结束")) << "the hint leaves and stops holding the screen";
+        EXPECT_FALSE(ui.find<LMPanImageView>()) << "nothing left over the video";
+
+        // The video takes taps: the bars come and go, play starts the clip again.
+        const bool hidden = screen->overlay().hideTopBar();
+        ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
+        ui.runUntilIdle();
+        EXPECT_NE(screen->overlay().hideTopBar(), hidden);
+        showBars(screen->overlay());
+        e->calls.clear();
+        ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->playButton()));
+        EXPECT_EQ(e->calls, std::vector<std::string>{"play"});
+        // Leaving asks first, as at any time.
+        if (screen->overlay().rotated()) {
+            ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->fullScreenToggle()));
+            ui.runUntilIdle();
+        }
+        screen->dismiss();
+        ui.runUntilIdle();
+        ASSERT_TRUE(ui.tapText("确定"));
+        ui.runUntilIdle();
+        settle();
+        EXPECT_FALSE(onScreen(screen));
+    }
 }

@@ -56,7 +56,7 @@ TEST_F(PlayerControlsTest, SliderPlacesItsBarsAndThumbByTheFormula)
     } cases[] = {
         {100, 50, 25, 100, 56},  // 8 + 184 / 100 * 50; 8 + 192 / 100 * 25
         {100, 100, 100, 192, 200},
-        {100, 250, 0, 200, 0},   // beyond the end: no wider than the slider
+        {100, 250, 0, 192, 0},   // beyond the end: the thumb stops T/2 inside the end, off the time text
         {100, 0, 0, 8, 0},       // at the start: the bar and thumb stand at the formula's origin
         {0, 30, 30, 0, 0},       // no duration: no division, nothing moves
     };

@@ -336,3 +336,69 @@ TEST_F(WebViewTest, ALongPageScrollsUnderAFinger)
     auto shot = web->snapshot(2);
     EXPECT_FALSE(inkBox(*shot, dark, {0, 0, 375, 300}).isEmpty()) << "what scrolled in is drawn";
 }
+
+TEST_F(WebViewTest, ChineseLinesNeverStartWithClosingPunctuationNorEndAfterOpening)
+{
+    // Ten 20 px ideographs fill a 200 px line; the eleventh character decides where it breaks.
+    web->setFrame({0, 0, 200, 400});
+    struct Case {
+        const char* text;
+        bool firstLineFull; // all ten on the first line
+    };
+    const Case cases[] = {
+        {"一二三四五六七八九十一二", true},    // ideographs break between any two
+        {"一二三四五六七八九十，口语写作", false}, // "，" stays with the character before it
+        {"一二三四五六七八九十。", false},       // no lone "。" on a line
+        {"一二三四五六七八九十、三", false},
+        {"一二三四五六七八九十！", false},
+        {"一二三四五六七八九十」", false},       // "」" keeps to what it closes
+        {"一二三四五六七八九「十」", false},     // "「" goes down with what it opens
+        {"一二三四五六七八九（十）", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto shot = show("/cjk", std::string("<style>body { margin: 0 }</style><p style=\"margin:0;font-size:20px\">") + c.text + "</p>");
+        const auto rows = inkRows(*shot);
+        ASSERT_GE(rows.size(), 2u);
+        const Rect first = inkBox(*shot, dark, {0, rows[0].first, 200, rows[0].second - rows[0].first});
+        if (c.firstLineFull)
+            EXPECT_GT(first.maxX(), 190);
+        else
+            EXPECT_LT(first.maxX(), 182) << "the line ends a character early";
+    }
+}
+
+TEST_F(WebViewTest, FittedImagesNeverWidenThePageWhateverTheirAttributes)
+{
+    server.reply("GET", "course", "/wide.png", lmdemo::Reply::text(png(600, 60, Color::hex(0xFF0000)), "image/png"));
+    auto red = [](const Color& c) { return c.r > 0.9 && c.g < 0.1 && c.b < 0.1; };
+    web->setFitsImagesToWidth(true);
+    struct Case {
+        const char* name;
+        const char* image;
+        double aspect; // width over height of the picture drawn
+    };
+    const Case cases[] = {
+        {"its own size", "<img src=\"wide.png\">", 10}, // the reference: fitted by max-width
+        {"attributes wider than the view", "<img src=\"wide.png\" width=\"30000\" height=\"3000\">", 10},
+        {"attributes of a picture that cannot be had", "<img src=\"gone.png\" width=\"30000\" height=\"3000\">", 10},
+        {"a style width", "<img src=\"wide.png\" style=\"width:30000px;height:3000px\">", 10},
+        {"only a width", "<img src=\"wide.png\" width=\"30000\">", 10},
+    };
+    double textTop = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shot = show("/fit", std::string("<style>body { margin: 0 }</style>") + c.image + "<p style=\"margin:0\">图下的字</p>");
+        EXPECT_LE(web->scrollView()->contentSize().width, 375);
+        // The words under the picture stand where they stand under a 375 px wide picture.
+        const Rect text = inkBox(*shot, dark);
+        ASSERT_FALSE(text.isEmpty());
+        if (textTop < 0)
+            textTop = text.y();
+        EXPECT_NEAR(text.y(), textTop, 1.5);
+        const Rect picture = inkBox(*shot, red);
+        if (!picture.isEmpty()) {
+            EXPECT_NEAR(picture.width() / picture.height(), c.aspect, 0.5);
+        }
+    }
+}
