@@ -47,6 +47,12 @@ protected:
         runUntil([&] { return done; });
         return reply.value_or(nullptr);
     }
+    // The demo learner's session, as the mail sign-in leaves it.
+    void signIn()
+    {
+        const auto learner = demo.learner();
+        ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
+    }
     Json paid(const std::string& courseId, const Json& text)
     {
         return request("GET", "course/app/appPaySubmit.json", {{"courseId", courseId}, {"json", text.dump()}});
@@ -78,6 +84,9 @@ TEST_F(DemoSignUpTest, TheSummaryNamesPriceAndWhetherMaterialsGoOut)
 
 TEST_F(DemoSignUpTest, APaidSignUpChecksItsTextDebitsCoinsAndAddsTheOrder)
 {
+    const Json signedOut = paid("1027", {{"mobile", "13800138000"}, {"price", "399"}});
+    EXPECT_EQ(signedOut["error"], "请先登录");
+    signIn();
     int debited = 0;
     std::string record;
     bool enough = false;
@@ -127,6 +136,8 @@ TEST_F(DemoSignUpTest, APaidSignUpChecksItsTextDebitsCoinsAndAddsTheOrder)
 TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)
 {
     const Json text = {{"json", R"({"mobile":"13800138000"})"}};
+    EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", text)["info"], "请先登录");
+    signIn();
     EXPECT_EQ(request("POST", "pay/freeSubmit/1024.json", text)["info"], "该课程需要付费报名");
     EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", {{"json", "{}"}})["info"], "请先绑定手机号");
     EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", text)["success"], 1);
@@ -137,6 +148,7 @@ TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)
 
 TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
 {
+    signIn();
     auto user = WUser::sharedInstance();
     user->setUserID(core::Json("20260001"));
     user->setCellphone("13800138000");
