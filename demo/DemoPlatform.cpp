@@ -328,25 +328,17 @@ std::filesystem::path DemoPlatform::lessonsDir()
 
 void DemoPlatform::serveLessons()
 {
-    m_lessonRecords = core::Json::array();
-    for (const auto& lesson : demoLessons()) {
-        auto bytes = core::File::read(lessonsDir() / lesson.name);
-        if (!bytes || bytes->empty())
-            continue; // not built: the demo offers fewer lessons
-        const std::string path = std::string("/demo/lessons/") + lesson.name;
-        core::Json record = {{"name", lesson.name},
-                             {"downloadUrl", m_server.url("cdn", path)},
-                             {"size", bytes->size()},
-                             {"md5", core::Crypto::md5Hex(*bytes)}};
-        m_lessonRecords.push_back(record);
-        m_server.serveFile("cdn", path, std::make_shared<const std::string>(std::move(*bytes)));
-    }
     // Every lesson's recording plays at its play address on the live host; a lesson's download
-    // record names the same recording under its own name.
+    // record names the same recording under its own name (the download lessons' names on the
+    // file host, others on the live host).
     const std::string liveRoot = m_server.url("live", "/");
     auto safeName = [](const std::string& name) {
         return !name.empty() && name.size() <= 64 && name.find("..") == std::string::npos &&
                name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") == std::string::npos;
+    };
+    auto downloadLesson = [](const std::string& name) {
+        const auto lessons = demoLessons();
+        return std::any_of(lessons.begin(), lessons.end(), [&](const DemoLesson& l) { return name == l.name; });
     };
     std::map<std::string, std::shared_ptr<const std::string>> files;
     std::map<std::string, core::Json> served;
@@ -361,12 +353,29 @@ void DemoPlatform::serveLessons()
             m_server.serveFile("live", recording.videoUrl.substr(liveRoot.size() - 1), bytes);
         if (!safeName(recording.recordName) || served.count(recording.recordName))
             continue;
-        const std::string path = "/files/" + recording.recordName;
-        m_server.serveFile("live", path, bytes);
+        const bool download = downloadLesson(recording.recordName);
+        const std::string role = download ? "cdn" : "live";
+        const std::string path = (download ? "/demo/lessons/" : "/files/") + recording.recordName;
+        m_server.serveFile(role, path, bytes);
         served[recording.recordName] = {{"name", recording.recordName},
-                                        {"downloadUrl", m_server.url("live", path)},
+                                        {"downloadUrl", m_server.url(role, path)},
                                         {"size", bytes->size()},
                                         {"md5", core::Crypto::md5Hex(*bytes)}};
+    }
+    // The download lessons: a lesson's recording where a course names one, the made file otherwise.
+    m_lessonRecords = core::Json::array();
+    for (const auto& lesson : demoLessons()) {
+        if (auto it = served.find(lesson.name); it != served.end()) {
+            m_lessonRecords.push_back(it->second);
+            continue;
+        }
+        auto bytes = core::File::read(lessonsDir() / lesson.name);
+        if (!bytes || bytes->empty())
+            continue; // not built: the demo offers fewer lessons
+        const std::string path = std::string("/demo/lessons/") + lesson.name;
+        m_lessonRecords.push_back(
+            {{"name", lesson.name}, {"downloadUrl", m_server.url("cdn", path)}, {"size", bytes->size()}, {"md5", core::Crypto::md5Hex(*bytes)}});
+        m_server.serveFile("cdn", path, std::make_shared<const std::string>(std::move(*bytes)));
     }
     m_courses.setServedRecords(std::move(served));
 }

@@ -129,13 +129,13 @@ std::map<std::string, core::Json> courseRecords(const std::filesystem::path& dat
                 list.push_back(it->second);
         data["teacherList"] = std::move(list);
         data.erase("teachers");
-        // Every lesson plays its own recording; a download record names its own file.
+        // Every lesson plays its own recording; its download record names the file it downloads as.
         std::set<std::string> scheduled;
         eachLesson(data, [&](core::Json& lesson, size_t tab) {
             const std::string lessonId = core::asText(core::at(lesson, "lessonId"));
             const std::string sub = core::asText(core::at(lesson, "subLessonId"));
             lesson["videoUrl"] = recordingUrl(id, lessonId, sub);
-            if (lesson.contains("recordInfo") && lesson["recordInfo"].is_object())
+            if (lesson.contains("recordInfo") && lesson["recordInfo"].is_object() && core::asText(core::at(lesson["recordInfo"], "name")).empty())
                 lesson["recordInfo"]["name"] = id + "-" + sub + ".mp4";
             if (tab == 0)
                 scheduled.insert(lessonId + "-" + sub);

@@ -248,7 +248,8 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
     // A lesson's download is its own recording, the one its play address plays.
     const auto japanese = detail("1029").first;
     const auto& lesson = japanese["schedule"][0]["subList"][0]["subList"][0]["lesson"];
-    EXPECT_EQ(lesson["recordInfo"]["name"], "1029-1.mp4");
+    ASSERT_FALSE(demo.lessonRecords().empty());
+    EXPECT_EQ(lesson["recordInfo"], demo.lessonRecords()[0]) << "the first download lesson";
     auto bytes = [](const std::string& url) { return net::sendSynchronousRequest(net::HttpRequest::get(url)).response.body; };
     const std::string played = bytes(core::asText(lesson["videoUrl"]));
     EXPECT_GT(played.size(), 1000u);
