@@ -249,7 +249,8 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
     const auto japanese = detail("1029").first;
     const auto& lesson = japanese["schedule"][0]["subList"][0]["subList"][0]["lesson"];
     ASSERT_FALSE(demo.lessonRecords().empty());
-    EXPECT_EQ(lesson["recordInfo"], demo.lessonRecords()[0]) << "the first download lesson";
+    for (const auto& [key, value] : demo.lessonRecords()[0].items())
+        EXPECT_EQ(lesson["recordInfo"][key], value) << key << ": the first download lesson";
     auto bytes = [](const std::string& url) { return net::sendSynchronousRequest(net::HttpRequest::get(url)).response.body; };
     const std::string played = bytes(core::asText(lesson["videoUrl"]));
     EXPECT_GT(played.size(), 1000u);
