@@ -28,9 +28,41 @@ DemoCoins::DemoCoins(const std::filesystem::path& dataFile)
         m_packages.push_back({store::Product{core::asText(core::at(p, "id")), core::asText(core::at(p, "title")), "",
                                              core::asDouble(core::at(p, "price"))},
                               core::asInt(core::at(p, "coins"))});
+    // Recharges happened "ago" minutes before the demo starts.
+    const double now = core::now();
+    m_placedAt = now;
     for (const auto& r : core::asArray(core::at(*data, "records")))
-        m_records.push_back({core::asInt(core::at(r, "type")) == 0 ? 0 : 1, core::asInt(core::at(r, "coinNum")), core::asInt64(core::at(r, "time")),
-                             core::asText(core::at(r, "text"))});
+        m_records.push_back({core::asInt(core::at(r, "type")) == 0 ? 0 : 1, core::asInt(core::at(r, "coinNum")),
+                             int64_t((now - core::asDouble(core::at(r, "ago")) * 60) * 1000), core::asText(core::at(r, "text"))});
+}
+
+void DemoCoins::place(core::Seconds start)
+{
+    std::lock_guard g(m_mutex);
+    const int64_t shift = int64_t((start - m_placedAt) * 1000);
+    for (auto& r : m_records)
+        r.time += shift;
+    m_placedAt = start;
+}
+
+void DemoCoins::recordSpending(int amount, int64_t timeMs, const std::string& text)
+{
+    std::lock_guard g(m_mutex);
+    addRecord({1, amount, timeMs, text});
+    // Newest first, whatever order the history came in.
+    std::stable_sort(m_records.begin(), m_records.end(), [](const Record& a, const Record& b) { return a.time > b.time; });
+}
+
+int64_t DemoCoins::latestRecharge(int* amount) const
+{
+    std::lock_guard g(m_mutex);
+    for (const auto& r : m_records)
+        if (r.type == 0) {
+            if (amount)
+                *amount = r.coinNum;
+            return r.time;
+        }
+    return 0;
 }
 
 int DemoCoins::balance() const
@@ -106,7 +138,7 @@ void DemoPlatform::serveCoins()
     // The learner confirms every purchase after a moment.
     storefront.setAutomaticOutcome(store::Storefront::Outcome{store::TransactionState::Purchased, {}, 1.5});
 
-    auto signedIn = [this](const RecordedRequest& request) { return m_accounts && m_accounts->learnerOf(request); };
+    auto signedIn = [this](const RecordedRequest& request) { return this->signedIn(request); };
     m_server.route("GET", "course", "/course/app/user/balance.json", [this, signedIn](const RecordedRequest& request) {
         if (!signedIn(request))
             return Reply::json(core::Json{{"data", core::Json::object()}, {"error", "请先登录"}});

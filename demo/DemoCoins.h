@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/store/Product.h"
 
@@ -15,12 +16,16 @@ namespace lmdemo {
 
 // The demo learner's study coins: the balance, the recharge and consumption records, the coin
 // packages the demo store sells and the purchases already credited. Read from the data folder's
-// "coins.json" (an empty account without it); changes live as long as the object.
+// "coins.json" (an empty account without it; records dated "ago" minutes before construction, or
+// before the start place() names); changes live as long as the object.
 //   coins.debit(68, "报名《高考数学压轴题专项突破》");   // false when the balance is short
 // Thread-safe: the loopback server's handlers run on its threads.
 class DemoCoins {
 public:
     explicit DemoCoins(const std::filesystem::path& dataFile);
+
+    // Dates the data folder's records from start in place of the time of construction.
+    void place(core::Seconds start);
 
     int balance() const;
     // Spends amount coins with a consumption record; false, and nothing spent, for an amount
@@ -29,6 +34,11 @@ public:
     // Adds the coins of a purchase once per store transaction; false when it was credited before
     // or names no package.
     bool creditPurchase(const std::string& transactionIdentifier, const std::string& productIdentifier, int quantity);
+    // A spending of the past: a consumption record at that time, the balance unchanged (the data
+    // folder's balance is the one after it).
+    void recordSpending(int amount, int64_t timeMs, const std::string& text);
+    // The time (ms) of the newest recharge and its coins; 0 without one.
+    int64_t latestRecharge(int* amount = nullptr) const;
     // The records of a type (0 recharges, 1 consumptions), newest first, as the course API sends them.
     core::Json records(int type) const;
 
@@ -54,6 +64,7 @@ private:
     std::vector<Package> m_packages;
     std::vector<Record> m_records;
     std::set<std::string> m_credited;
+    double m_placedAt = 0; // the time the data folder's records are dated from
 };
 
 } // namespace lmdemo

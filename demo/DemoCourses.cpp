@@ -6,21 +6,12 @@
 #include <set>
 
 #include "demo/DemoOrders.h"
+#include "demo/DemoRecords.h"
 #include "platform/core/File.h"
 
 namespace lmdemo {
 
 namespace {
-
-constexpr int kCourseOrder = 1;
-constexpr int kPaid = 11;
-
-core::Json readJson(const std::filesystem::path& file)
-{
-    auto text = core::File::read(file);
-    auto json = text ? core::parseJson(*text) : std::nullopt;
-    return json ? std::move(*json) : core::Json();
-}
 
 tm localTm(core::Seconds at)
 {
@@ -120,9 +111,63 @@ std::string htmlEscaped(const std::string& text)
     return out;
 }
 
-bool plainId(const std::string& id)
+
+// The introduction's "{title}", "{time}", "{count}", "{hours}", "{teachers}" (links to their
+// pages), "{timetable}" (the schedule's chapters with their dates and lessons) and
+// "{course:<id>}" (a link to that course's page) filled from the records.
+template <typename Courses, typename Course>
+std::string introduction(const Course& course, const Courses& courses)
 {
-    return !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
+    const core::Json& data = course.data;
+    std::string text = core::asText(core::at(data, "courseIntroduction"));
+    std::string teachers;
+    for (const auto& teacher : core::asArray(core::at(data, "teacherList")))
+        teachers += (teachers.empty() ? "" : "、") + std::string("<a href=\"http://course.example.test/teacher/") +
+                    htmlEscaped(core::asText(core::at(teacher, "teacherId"))) + "\">" + htmlEscaped(core::asText(core::at(teacher, "name"))) +
+                    "</a>";
+    const std::string count = std::to_string(course.lessons.size());
+    const std::string hours = std::to_string(core::asInt(core::at(data, "coursePeriod")));
+    std::string rows;
+    const core::Json& tabs = core::at(data, "schedule");
+    if (!tabs.empty())
+        for (const auto& chapter : core::asArray(core::at(tabs[0], "subList"))) {
+            core::Seconds first = 0, last = 0;
+            size_t lessons = 0;
+            for (const auto& entry : core::asArray(core::at(chapter, "subList"))) {
+                const core::Seconds at = core::asDouble(core::at(core::at(entry, "lesson"), "startTime")) / 1000;
+                first = lessons == 0 ? at : std::min(first, at);
+                last = std::max(last, at);
+                ++lessons;
+            }
+            if (lessons == 0)
+                continue;
+            const std::string span = first == last ? dayText(first) : dayText(first) + "-" + dayText(last);
+            rows += "<tr><td>" + htmlEscaped(core::asText(core::at(chapter, "title"))) + "</td><td>" + span + "</td><td>" +
+                    std::to_string(lessons) + "课时</td></tr>";
+        }
+    const std::string timetable = "<table><tr><th>内容</th><th>时间</th><th>课时</th></tr>" + rows + "<tr><td>合计</td><td>" +
+                                  htmlEscaped(core::asText(core::at(data, "courseTime"))) + "</td><td>" + count + "课时（" + hours +
+                                  "小时）</td></tr></table>";
+    replaceAll(text, "{title}", htmlEscaped(core::asText(core::at(data, "courseTitle"))));
+    replaceAll(text, "{time}", htmlEscaped(core::asText(core::at(data, "courseTime"))));
+    replaceAll(text, "{count}", count);
+    replaceAll(text, "{hours}", hours);
+    replaceAll(text, "{teachers}", teachers);
+    replaceAll(text, "{timetable}", timetable);
+    static const std::string kCourse = "{course:";
+    for (size_t at = text.find(kCourse); at != std::string::npos; at = text.find(kCourse, at)) {
+        const size_t end = text.find('}', at);
+        if (end == std::string::npos)
+            break;
+        const std::string other = text.substr(at + kCourse.size(), end - at - kCourse.size());
+        auto it = courses.find(other);
+        const std::string link = it == courses.end() ? std::string()
+                                                     : "<a href=\"http://course.example.test/course/detail/" + other + "\">" +
+                                                           htmlEscaped(core::asText(core::at(it->second.data, "courseTitle"))) + "</a>";
+        text.replace(at, end + 1 - at, link);
+        at += link.size();
+    }
+    return text;
 }
 
 } // namespace
@@ -137,15 +182,7 @@ int DemoCourses::lessonStatus(core::Seconds start, core::Seconds now)
 void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start)
 {
     std::map<std::string, Course> courses;
-    std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator(dataDir, error)) {
-        const std::string name = file.path().filename().string();
-        if (!name.starts_with("detail-") || !name.ends_with(".json"))
-            continue;
-        const std::string id = name.substr(7, name.size() - 12);
-        core::Json data = core::asDict(core::at(readJson(file.path()), "data"));
-        if (!plainId(id) || data.empty())
-            continue;
+    for (auto& [id, data] : courseRecords(dataDir)) {
         Course course;
         const int clock = clockMinutes(core::asText(core::at(data, "clock")), start);
         core::Seconds first = 0, last = 0;
@@ -173,43 +210,22 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
         data["registrationDeadline"] = placed(start, int(core::asInt(core::at(data, "deadlineDay"))), 23 * 60 + 59) * 1000;
         data.erase("deadlineDay");
         data.erase("clock");
+        // A designed introduction page, where there is one, replaces the record's plain text.
+        if (auto page = core::File::read(dataDir / "web" / ("intro-" + id + ".html")))
+            data["courseIntroduction"] = std::move(*page);
         course.data = std::move(data);
         courses[id] = std::move(course);
     }
+    // Introductions name the course, its teachers, lessons and hours as the records hold them.
+    for (auto& [id, course] : courses)
+        course.data["courseIntroduction"] = introduction(course, courses);
 
-    core::Json index = readJson(dataDir / "index.json");
-    core::Json zones = readJson(dataDir / "categories.json");
-    // A course only a zone lists gets a record made from its card.
-    for (const auto& [zoneId, zone] : core::asDict(zones).items())
-        for (const auto& listed : core::asArray(core::at(zone, "courses"))) {
-            const std::string id = core::asText(core::at(listed, "courseId"));
-            if (!plainId(id) || courses.count(id) || core::asText(core::at(listed, "courseTitle")).empty())
-                continue;
-            const std::string title = core::asText(core::at(listed, "courseTitle"));
-            const std::string price = core::asText(core::at(listed, "courseSalePrice"));
-            Course course;
-            course.data = {{"categoryId", zoneId},
-                           {"categoryName", core::asText(core::at(zone, "name"))},
-                           {"courseImgUrl", "http://course.example.test/demo/images/cover-" + id + ".png"},
-                           {"courseAppImage", core::asText(core::at(listed, "courseAppImage"))},
-                           {"courseIntroduction", "<h2>课程简介</h2><p>《" + htmlEscaped(title) + "》正在招生，报名后即可参加直播、观看回放。</p>"},
-                           {"courseIntroductionUrl", ""},
-                           {"courseOriginalPrice", price},
-                           {"coursePeriod", 20},
-                           {"courseSalePrice", price},
-                           {"courseTime", core::asText(core::at(listed, "courseTime"))},
-                           {"courseTitle", title},
-                           {"coursestatus", 1},
-                           {"expireDate", "报名后一年内有效"},
-                           {"registrationDeadline", placed(start, 60, 23 * 60 + 59) * 1000},
-                           {"teacherList", core::Json::array()},
-                           {"userNum", core::asText(core::at(listed, "userNum"))},
-                           {"schedule", core::Json::array()}};
-            courses[id] = std::move(course);
-        }
-
+    core::Json index = readDataFile(dataDir / "index.json");
+    core::Json zones = readDataFile(dataDir / "categories.json");
+    auto teachers = teacherRecords(dataDir);
     std::lock_guard lock(m_mutex);
     m_courses = std::move(courses);
+    m_teachers = std::move(teachers);
     m_index = core::asDict(core::at(index, "data"));
     m_zones = core::asDict(zones);
 }
@@ -228,16 +244,12 @@ bool DemoCourses::exists(const std::string& courseId) const
 
 bool DemoCourses::bought(const std::string& courseId) const
 {
-    const core::Json orders = m_orders.orders();
-    return std::any_of(orders.begin(), orders.end(), [&](const core::Json& order) {
-        return core::asInt(core::at(order, "itemType")) == kCourseOrder && core::asText(core::at(order, "itemId")) == courseId &&
-               core::asInt(core::at(order, "status")) == kPaid;
-    });
+    return m_orders.owns(courseId);
 }
 
-core::Json DemoCourses::detail(const std::string& courseId) const
+core::Json DemoCourses::detail(const std::string& courseId, bool signedIn) const
 {
-    const bool owned = bought(courseId);
+    const bool owned = signedIn && bought(courseId);
     const core::Seconds now = core::now();
     std::lock_guard lock(m_mutex);
     const Course* course = find(courseId);
@@ -259,11 +271,11 @@ core::Json DemoCourses::detail(const std::string& courseId) const
     return data;
 }
 
-core::Json DemoCourses::card(const Course& course, const core::Json& listed) const
+core::Json DemoCourses::card(const Course& course, const core::Json& listed, bool signedIn) const
 {
     const core::Json& data = course.data;
     const std::string id = core::asText(core::at(listed, "courseId"));
-    const bool owned = bought(id);
+    const bool owned = signedIn && bought(id);
     core::Json card = listed;
     card["courseId"] = id;
     card["isBuy"] = owned ? 1 : 0;
@@ -273,25 +285,25 @@ core::Json DemoCourses::card(const Course& course, const core::Json& listed) con
     return card;
 }
 
-core::Json DemoCourses::catalogue() const
+core::Json DemoCourses::catalogue(bool signedIn) const
 {
     std::lock_guard lock(m_mutex);
     core::Json data = m_index;
     core::Json cards = core::Json::array();
     for (const auto& listed : core::asArray(core::at(m_index, "courseInfoList")))
         if (const Course* course = find(core::asText(core::at(listed, "courseId"))))
-            cards.push_back(card(*course, listed));
+            cards.push_back(card(*course, listed, signedIn));
     data["courseInfoList"] = std::move(cards);
     return data;
 }
 
-core::Json DemoCourses::zone(const std::string& zoneId) const
+core::Json DemoCourses::zone(const std::string& zoneId, bool signedIn) const
 {
     std::lock_guard lock(m_mutex);
     core::Json cards = core::Json::array();
     for (const auto& listed : core::asArray(core::at(core::at(m_zones, zoneId), "courses")))
         if (const Course* course = find(core::asText(core::at(listed, "courseId"))))
-            cards.push_back(card(*course, listed));
+            cards.push_back(card(*course, listed, signedIn));
     return cards;
 }
 
@@ -335,13 +347,7 @@ core::Json DemoCourses::myCourse(const std::string& id, const Course& course, co
 core::Json DemoCourses::myCourses(bool expired) const
 {
     // The learner's courses, latest order first.
-    std::vector<std::string> owned;
-    for (const auto& order : m_orders.orders()) {
-        const std::string id = core::asText(core::at(order, "itemId"));
-        if (core::asInt(core::at(order, "itemType")) == kCourseOrder && core::asInt(core::at(order, "status")) == kPaid &&
-            std::find(owned.begin(), owned.end(), id) == owned.end())
-            owned.push_back(id);
-    }
+    const std::vector<std::string> owned = m_orders.ownedCourses();
     const core::Seconds now = core::now();
     std::lock_guard lock(m_mutex);
     core::Json started = core::Json::array(), unstarted = core::Json::array(), ended = core::Json::array();
@@ -374,8 +380,47 @@ DemoCourses::LiveLesson DemoCourses::liveLesson(const std::string& courseId, con
             found.found = true;
             found.teaching = lessonStatus(core::asDouble(core::at(lesson, "startTime")) / 1000, now) == 1;
             found.title = core::asText(core::at(lesson, "lessonTitle")) + (found.teaching ? " · 直播" : " · 回放");
+            found.recording = core::asText(core::at(lesson, "videoUrl"));
         });
     return found;
+}
+
+core::Json DemoCourses::recordedChat(const std::string& courseId, const std::string& key) const
+{
+    std::lock_guard lock(m_mutex);
+    const Course* course = find(courseId);
+    if (!course)
+        return core::Json::array();
+    const core::Json& teachers = core::at(course->data, "teacherList");
+    const core::Json& teacher = teachers.empty() ? core::Json() : teachers[0];
+    const std::string name = core::asText(core::at(teacher, "name"));
+    const std::string teacherName = name.ends_with("老师") ? name : name + "老师";
+    core::Json lines = core::Json::array();
+    eachLesson(course->data, [&](const core::Json& lesson, bool) {
+        if (!lines.empty() || lessonKey(lesson) != key)
+            return;
+        const double start = core::asDouble(core::at(lesson, "startTime"));
+        const std::string title = core::asText(core::at(lesson, "lessonTitle"));
+        struct Line {
+            int second;
+            const char *id, *nick, *role;
+            std::string text;
+        };
+        const Line said[] = {
+            {0, "teacher", "", "1", "同学们好，这节课我们讲「" + title + "」"},
+            {15, "u-301", "小鹿", "0", "老师好！"},
+            {40, "u-302", "Kevin", "0", "「" + title + "」终于来了 [大笑]"},
+            {240, "u-303", "晴天", "0", "这个方法好用，记下了"},
+            {kLessonMinutes * 60 - 120, "teacher", "", "1", "「" + title + "」就讲到这里，课后记得复习"},
+        };
+        for (const auto& line : said)
+            lines.push_back({{"senderId", std::string(line.id) == "teacher" ? core::asText(core::at(teacher, "teacherId")) : line.id},
+                             {"senderNickName", std::string(line.id) == "teacher" ? teacherName : line.nick},
+                             {"senderRole", line.role},
+                             {"value", line.text},
+                             {"sendTime", start + line.second * 1000.0}});
+    });
+    return lines;
 }
 
 std::pair<std::string, std::string> DemoCourses::teachingNow() const
@@ -387,6 +432,20 @@ std::pair<std::string, std::string> DemoCourses::teachingNow() const
             if (lessonStatus(lesson.start, now) == 1)
                 return {id, lesson.lessonId + "-" + lesson.subLessonId};
     return {};
+}
+
+core::Seconds DemoCourses::courseStart(const std::string& courseId) const
+{
+    std::lock_guard lock(m_mutex);
+    const Course* course = find(courseId);
+    return course && !course->lessons.empty() ? course->lessons.front().start : 0;
+}
+
+std::string DemoCourses::firstLessonTitle(const std::string& courseId) const
+{
+    std::lock_guard lock(m_mutex);
+    const Course* course = find(courseId);
+    return course && !course->lessons.empty() ? course->lessons.front().title : std::string();
 }
 
 core::Seconds DemoCourses::lessonStart(const std::string& courseId, const std::string& key) const
@@ -405,11 +464,13 @@ std::vector<DemoCourses::Recording> DemoCourses::recordings() const
     std::vector<Recording> all;
     for (const auto& [id, course] : m_courses)
         eachLesson(course.data, [&](const core::Json& lesson, bool) {
-            Recording r{core::asText(core::at(lesson, "videoUrl")), core::asText(core::at(core::at(lesson, "recordInfo"), "name"))};
+            const RecordedLesson made{id, core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")), "", ""};
+            Recording r{core::asText(core::at(lesson, "videoUrl")), core::asText(core::at(core::at(lesson, "recordInfo"), "name")),
+                        made.file()};
             const bool known = std::any_of(all.begin(), all.end(), [&](const Recording& o) {
                 return o.videoUrl == r.videoUrl && o.recordName == r.recordName;
             });
-            if ((!r.videoUrl.empty() || !r.recordName.empty()) && !known)
+            if (!r.videoUrl.empty() && !known)
                 all.push_back(std::move(r));
         });
     return all;
@@ -453,15 +514,16 @@ core::Seconds DemoCourses::localTime(core::Seconds start, int day, const std::st
     return placed(start, day, clockMinutes(clock, start));
 }
 
-std::string DemoCourses::coursePage(const std::string& courseId) const
+std::string DemoCourses::coursePage(const std::string& courseId, bool signedIn) const
 {
-    const core::Json data = detail(courseId);
+    const core::Json data = detail(courseId, signedIn);
     if (!data.is_object())
         return {};
     auto text = [&](const char* key) { return htmlEscaped(core::asText(core::at(data, key))); };
     std::string teachers;
     for (const auto& teacher : core::asArray(core::at(data, "teacherList")))
-        teachers += "<li><b>" + htmlEscaped(core::asText(core::at(teacher, "name"))) + "</b> " +
+        teachers += "<li><a href=\"http://course.example.test/teacher/" + htmlEscaped(core::asText(core::at(teacher, "teacherId"))) +
+                    "\"><b>" + htmlEscaped(core::asText(core::at(teacher, "name"))) + "</b></a> " +
                     htmlEscaped(core::asText(core::at(teacher, "description"))) + "</li>";
     const bool owned = core::asInt(core::at(data, "isBuy")) != 0;
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + text("courseTitle") +
@@ -478,6 +540,33 @@ std::string DemoCourses::coursePage(const std::string& courseId) const
            "<div class=\"box\">" + core::asText(core::at(data, "courseIntroduction")) + "</div>" +
            (teachers.empty() ? std::string() : "<div class=\"box\"><h3>授课老师</h3><ul>" + teachers + "</ul></div>") +
            "</body></html>";
+}
+
+std::string DemoCourses::teacherPage(const std::string& teacherId) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_teachers.find(teacherId);
+    if (found == m_teachers.end())
+        return {};
+    const core::Json& teacher = found->second;
+    auto text = [&](const char* key) { return htmlEscaped(core::asText(core::at(teacher, key))); };
+    std::string courses;
+    for (const auto& [id, course] : m_courses)
+        for (const auto& one : core::asArray(core::at(course.data, "teacherList")))
+            if (core::asText(core::at(one, "teacherId")) == teacherId) {
+                const core::Json& data = course.data;
+                courses += "<li><a href=\"http://course.example.test/course/detail/" + id + "\">" +
+                           htmlEscaped(core::asText(core::at(data, "courseTitle"))) + "</a><br><span class=\"small\">" +
+                           htmlEscaped(core::asText(core::at(data, "courseTime"))) + " · 共" + std::to_string(course.lessons.size()) +
+                           "讲</span></li>";
+            }
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + text("name") +
+           "</title><link rel=\"stylesheet\" href=\"http://course.example.test/demo/web/page.css\">"
+           "<style>.who{text-align:center}.who img{width:88px;height:88px;border-radius:44px;margin-top:12px}"
+           ".motto{color:#09BC64}</style></head><body>"
+           "<div class=\"card who\"><img src=\"" + text("imgUrl") + "\" alt=\"\"><h1>" + text("name") + "</h1><p>" + text("description") +
+           "</p>" + (core::asText(core::at(teacher, "encourage")).empty() ? std::string() : "<p class=\"motto\">“" + text("encourage") + "”</p>") +
+           "</div><div class=\"card\"><h2>主讲课程</h2><ul>" + courses + "</ul></div></body></html>";
 }
 
 std::vector<std::string> DemoCourses::courseIds() const

@@ -15,8 +15,9 @@ class DemoOrders;
 
 // The demo's one set of course records, from which every course reply is made: the catalogue
 // cards and zones, the details, the learner's courses, the live host's lessons and the recordings.
-// A course is the learner's exactly while a paid course order for it stands in the orders, so a
-// sign-up, a payment or a cancellation shows on every screen at once.
+// A course is the learner's exactly while a paid order for it (or for a package holding it) stands
+// in the orders, so a sign-up, a payment or a cancellation shows on every screen at once; a reply
+// shows it as bought only to a request made signed in.
 //
 // Records are the "detail-<id>.json" files of the data folder (a course detail's "data" with
 // times given relative to the day the demo starts: a lesson's "day" offset, the course's "clock"
@@ -37,13 +38,14 @@ public:
     void load(const std::filesystem::path& dataDir, core::Seconds start);
 
     bool exists(const std::string& courseId) const;
+    // Whether the learner owns the course, whoever asks.
     bool bought(const std::string& courseId) const;
-    // The "data" of a course detail reply, null for an unknown course.
-    core::Json detail(const std::string& courseId) const;
+    // The "data" of a course detail reply, null for an unknown course; bought only when signedIn.
+    core::Json detail(const std::string& courseId, bool signedIn) const;
     // The "data" of the discover reply: index.json's banners and topics and its course cards.
-    core::Json catalogue() const;
+    core::Json catalogue(bool signedIn) const;
     // The course cards of a zone ("categories.json"), all pages.
-    core::Json zone(const std::string& zoneId) const;
+    core::Json zone(const std::string& zoneId, bool signedIn) const;
     // The "data" of "mycourse.json": started and not started courses and the number of expired
     // ones, or with `expired` the expired courses.
     core::Json myCourses(bool expired) const;
@@ -53,17 +55,27 @@ public:
         bool found = false;
         bool teaching = false;
         std::string title;
+        std::string recording; // the play address of its recording
     };
     LiveLesson liveLesson(const std::string& courseId, const std::string& lessonKey) const;
+    // The chat history of a lesson's recording: the teacher opens and closes the lesson by its
+    // title, learners answer, timed from the lesson's start; empty for an unknown lesson.
+    core::Json recordedChat(const std::string& courseId, const std::string& lessonKey) const;
     // The course and lesson key of a lesson taught now ("" when none).
     std::pair<std::string, std::string> teachingNow() const;
+    // When the course's first scheduled lesson starts (seconds), 0 for an unknown course.
+    core::Seconds courseStart(const std::string& courseId) const;
+    // The title of the course's first scheduled lesson ("" for an unknown course).
+    std::string firstLessonTitle(const std::string& courseId) const;
     // When a lesson starts (seconds), 0 for an unknown one.
     core::Seconds lessonStart(const std::string& courseId, const std::string& lessonKey) const;
 
-    // Every recording the records name: its play address ("videoUrl") and its record name.
+    // Every lesson's recording: its play address ("videoUrl"), its download record's name ("" for
+    // none) and the file made for it at build time.
     struct Recording {
         std::string videoUrl;
         std::string recordName;
+        std::string file;
     };
     std::vector<Recording> recordings() const;
     // Gives each record name the address, size and digest of the file served for it.
@@ -76,7 +88,10 @@ public:
     // The local time `day` days after the day of `start` at "HH:MM" ("now": the half hour `start` is in).
     static core::Seconds localTime(core::Seconds start, int day, const std::string& clock);
     // A web page of the course for the course site's "/course/detail/<id>".
-    std::string coursePage(const std::string& courseId) const;
+    std::string coursePage(const std::string& courseId, bool signedIn) const;
+    // The course site's page of a teacher ("/teacher/<id>"): picture, name, text and the courses
+    // they teach; "" for an unknown teacher.
+    std::string teacherPage(const std::string& teacherId) const;
     // The ids of every course the records hold.
     std::vector<std::string> courseIds() const;
 
@@ -92,7 +107,7 @@ private:
     };
 
     const Course* find(const std::string& courseId) const;
-    core::Json card(const Course& course, const core::Json& listed) const;
+    core::Json card(const Course& course, const core::Json& listed, bool signedIn) const;
     core::Json myCourse(const std::string& id, const Course& course, core::Seconds now) const;
     static int lessonStatus(core::Seconds start, core::Seconds now);
 
@@ -102,6 +117,7 @@ private:
     core::Json m_index = core::Json::object();
     core::Json m_zones = core::Json::object();
     std::map<std::string, core::Json> m_served;
+    std::map<std::string, core::Json> m_teachers;
 };
 
 } // namespace lmdemo

@@ -112,9 +112,10 @@ void DemoLive::start()
         const std::string key = lessonKey(request);
         const DemoCourses::LiveLesson lesson = state->courses->liveLesson(request.param("courseId"), request.param("lessonId"));
         const bool teaching = lesson.teaching;
+        // A lesson over plays its own recording.
         core::Json value{{"teachingNow", teaching},
                          {"pullAddressScreenRtmp", state->streamUrl},
-                         {"recordScreenRtmpUrl", state->streamUrl},
+                         {"recordScreenRtmpUrl", teaching ? state->streamUrl : lesson.recording},
                          {"userId", "demo"}};
         if (!lesson.title.empty())
             value["title"] = lesson.title;
@@ -135,7 +136,12 @@ void DemoLive::start()
     });
     m_server.reply("GET", "live", "/leave", envelope(nullptr));
     m_server.route("GET", "live", "/chatRecords", [state](const RecordedRequest& request) {
-        const core::Json& history = core::at(state->data, "history");
+        // The class of the script has its history; every other lesson that of its recording.
+        const core::Json& live = core::at(state->data, "class");
+        const bool scripted = request.param("courseId") == core::asText(core::at(live, "courseId")) &&
+                              request.param("lessonId") == core::asText(core::at(live, "lessonId"));
+        const core::Json recorded = scripted ? core::Json() : state->courses->recordedChat(request.param("courseId"), request.param("lessonId"));
+        const core::Json& history = scripted ? core::at(state->data, "history") : recorded;
         const size_t start = size_t(std::max<int64_t>(0, core::leadingInteger(request.param("start"))));
         const size_t length = size_t(std::clamp<int64_t>(core::leadingInteger(request.param("length")), 0, 200));
         core::Json page = core::Json::array();

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "demo/DemoPlatform.h"
 #include "platform/core/Clock.h"
@@ -7,37 +9,86 @@
 
 namespace lmdemo {
 
-namespace {
-
-// The signed-in learner's id from the session cookies the account server set; "" without.
-std::string learnerId(const RecordedRequest& request)
-{
-    if (!request.hasCookie("VELD_SESS") || !request.hasCookie("VELD_LOGIN"))
-        return {};
-    return request.cookies.at("VELD_LOGIN");
-}
-
-} // namespace
-
 void DemoPlatform::serveMessages()
 {
     // The message centre: the demo messages, newest first, "len" at a time after "endTime".
     const auto text = core::File::read(m_dataDir / "messages.json");
     auto parsed = text ? core::parseJson(*text) : std::nullopt;
     core::Json messages = parsed && parsed->is_array() ? std::move(*parsed) : core::Json::array();
-    // Sent some days before the demo starts; a text names a course's next class as the records place it.
+    // Each message is dated by what it announces (a parcel sent, a recording made, a course's
+    // first lesson, the latest recharge) or "ago" minutes before the demo starts; one whose event
+    // lies ahead is not sent yet. Texts name a course's next class and first lesson, the recharge,
+    // the balance and the bound phone as the records hold them.
     const core::Seconds start = core::now();
+    int recharged = 0;
+    const double rechargeTime = double(m_coins->latestRecharge(&recharged)) / 1000;
+    const std::string phone = learner().mobile;
+    const std::string masked = phone.size() == 11 ? phone.substr(0, 3) + "****" + phone.substr(7) : phone;
+    auto eventTime = [&](const std::string& event) -> core::Seconds {
+        std::vector<std::string> parts(1);
+        for (char c : event) {
+            if (c == ':')
+                parts.emplace_back();
+            else
+                parts.back().push_back(c);
+        }
+        parts.resize(std::max<size_t>(parts.size(), 3));
+        auto part = [&](size_t n) { return parts[n]; };
+        const std::string kind = part(0);
+        if (kind == "recharge")
+            return rechargeTime > 0 ? rechargeTime + 60 : 0;
+        if (kind == "opened")
+            return m_courses.courseStart(part(1));
+        if (kind == "recorded") {
+            const core::Seconds begun = m_courses.lessonStart(part(1), part(2));
+            return begun > 0 ? begun + (DemoCourses::kLessonMinutes + 30) * 60 : 0;
+        }
+        if (kind == "parcel")
+            for (const auto& order : m_orders.orders())
+                for (const auto& parcel : core::asArray(core::at(order, "expressInfo")))
+                    if (core::asText(core::at(parcel, "logisticId")) == part(1))
+                        return core::asDouble(core::at(parcel, "sendTime")) / 1000 + 10 * 60;
+        return 0;
+    };
+    core::Json sent = core::Json::array();
     for (auto& message : messages) {
         if (!message.is_object())
             continue;
-        if (message.contains("day")) {
-            message["sendTime"] = DemoCourses::localTime(start, int(core::asInt(message["day"])), core::asText(core::at(message, "clock"))) * 1000;
-            message.erase("day");
-            message.erase("clock");
+        const core::Seconds at = message.contains("event") ? eventTime(core::asText(message["event"]))
+                                                           : start - core::asDouble(core::at(message, "ago")) * 60;
+        if (at <= 0 || at > start)
+            continue;
+        message["sendTime"] = static_cast<long long>(at * 1000);
+        message.erase("event");
+        message.erase("ago");
+        std::string content = m_courses.expand(core::asText(core::at(message, "content")));
+        for (size_t i = content.find("{first:"); i != std::string::npos; i = content.find("{first:", i)) {
+            const size_t end = content.find('}', i);
+            if (end == std::string::npos)
+                break;
+            const std::string title = m_courses.firstLessonTitle(content.substr(i + 7, end - i - 7));
+            content.replace(i, end + 1 - i, title);
+            i += title.size();
         }
-        message["content"] = m_courses.expand(core::asText(core::at(message, "content")));
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{recharge}", std::to_string(recharged)},
+                                         {"{balance}", std::to_string(m_coins->balance())},
+                                         {"{phone}", masked}})
+            for (size_t i = content.find(key); i != std::string::npos; i = content.find(key, i + value.size()))
+                content.replace(i, key.size(), value);
+        message["content"] = std::move(content);
+        sent.push_back(std::move(message));
     }
-    m_server.route("GET", "course", "/course/app/msg.json", [messages](const RecordedRequest& request) {
+    // Newest first, as the centre pages through them.
+    std::stable_sort(sent.begin(), sent.end(), [](const core::Json& a, const core::Json& b) {
+        return core::asDouble(core::at(a, "sendTime")) > core::asDouble(core::at(b, "sendTime"));
+    });
+    messages = std::move(sent);
+    // The signed-in learner's id from the session the request carries; "" without.
+    auto learnerId = [this](const RecordedRequest& request) {
+        const auto one = m_accounts ? m_accounts->learnerOf(request) : std::nullopt;
+        return one ? one->id : std::string();
+    };
+    m_server.route("GET", "course", "/course/app/msg.json", [messages, learnerId](const RecordedRequest& request) {
         if (learnerId(request).empty())
             return Reply::json(core::Json{{"data", nullptr}, {"error", "请先登录"}});
         const int64_t len = std::clamp<int64_t>(core::leadingInteger(request.param("len")), 1, 50);
@@ -54,7 +105,7 @@ void DemoPlatform::serveMessages()
 
     // The push server: every token is registered; a signed-in learner gets a binding signature.
     m_server.reply("GET", "push", "/register", Reply::json(core::Json{{"success", true}, {"mask", 0}}));
-    m_server.route("GET", "push", "/genSignature", [](const RecordedRequest& request) {
+    m_server.route("GET", "push", "/genSignature", [learnerId](const RecordedRequest& request) {
         const std::string user = learnerId(request);
         if (user.empty())
             return Reply::json(core::Json{{"success", 0}});

@@ -22,11 +22,10 @@ size_t pageNumber(const std::string& text)
 
 void DemoPlatform::serveMyCourses()
 {
-    // The learner's courses: only a request with a session cookie gets them; with "expire", the
+    // The learner's courses: only a request with the learner's session gets them; with "expire", the
     // expired ones.
     m_server.route("GET", "course", "/course/app/mycourse.json", [this](const RecordedRequest& request) {
-        const auto session = request.cookies.find("VELD_SESS");
-        if (session == request.cookies.end() || session->second.empty())
+        if (!signedIn(request))
             return Reply::json(core::Json{{"data", nullptr}, {"error", "请先登录"}});
         const core::Json data = m_courses.myCourses(request.params.count("expire") > 0);
         return Reply::json(core::Json{{"data", data}});
@@ -38,7 +37,7 @@ void DemoPlatform::serveMyCourses()
         const size_t page = pageNumber(request.param("page"));
         if (page == 0)
             return Reply::json(core::Json{{"data", nullptr}, {"error", "参数错误"}});
-        const core::Json courses = m_courses.zone(request.param("cateId"));
+        const core::Json courses = m_courses.zone(request.param("cateId"), signedIn(request));
         core::Json slice = core::Json::array();
         const size_t from = std::min(courses.size(), (page - 1) * kPageSize);
         for (size_t i = from; i < std::min(courses.size(), from + kPageSize); ++i)

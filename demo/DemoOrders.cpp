@@ -1,6 +1,8 @@
 #include "demo/DemoOrders.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "demo/DemoPlatform.h"
 #include "platform/core/Clock.h"
@@ -35,10 +37,26 @@ core::Json addressInfo(const RecordedRequest& request)
 
 core::Json failure(const char* info) { return {{"success", 0}, {"info", info}}; }
 
+constexpr int kCourseOrder = 1, kPackageOrder = 2, kUnpaid = 10, kPaid = 11;
+const char* const kSignedOut = "请先登录";
+
+// The courses an order is for: its course, or every course of its package.
+std::vector<std::pair<std::string, std::string>> coursesOf(const core::Json& order)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const core::Json& item = core::at(order, "item");
+    if (core::asInt(core::at(order, "itemType")) == kCourseOrder)
+        out.emplace_back(core::asText(core::at(order, "itemId")), core::asText(core::at(item, "courseTitle")));
+    else if (core::asInt(core::at(order, "itemType")) == kPackageOrder)
+        for (const auto& course : core::asArray(core::at(item, "courses")))
+            out.emplace_back(core::asText(core::at(course, "courseId")), core::asText(core::at(course, "courseTitle")));
+    return out;
+}
+
 std::string htmlEscaped(const std::string& text)
 {
     std::string out;
-    for (char c : text.substr(0, 64)) {
+    for (char c : text) {
         switch (c) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
@@ -50,22 +68,60 @@ std::string htmlEscaped(const std::string& text)
     return out;
 }
 
-std::string trackingPage(const std::string& company, const std::string& number)
+std::string dateTime(double seconds)
 {
-    return "<html><head><meta charset=\"utf-8\"><title>快递查询</title></head><body>"
-           "<h3>" + htmlEscaped(company) + " " + htmlEscaped(number) + "</h3>"
-           "<p>已签收，签收人：本人</p><p>派送中，快递员正在为您派件</p><p>已到达目的地网点</p>"
-           "<p>运输中，已发往目的地</p><p>已揽收</p></body></html>";
+    const time_t t = static_cast<time_t>(seconds);
+    tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
 }
 
 } // namespace
 
-void DemoOrders::load(const std::filesystem::path& dataDir)
+void DemoOrders::load(const std::filesystem::path& dataDir, core::Seconds start,
+                      const std::function<core::Seconds(const std::string&)>& courseStart)
 {
+    core::Json orders = readJson(dataDir / "orders.json", core::Json::array());
+    for (auto& order : orders) {
+        if (!order.is_object())
+            continue;
+        const double placed = start - core::asDouble(core::at(order, "ago")) * 60;
+        order["orderTime"] = static_cast<long long>(placed * 1000);
+        order["expireTime"] = static_cast<long long>((placed + 48 * 3600) * 1000);
+        const bool paid = order.contains("paidAfter");
+        const double payTime = paid ? placed + core::asDouble(order["paidAfter"]) * 60 : 0;
+        order["payTime"] = static_cast<long long>(payTime * 1000);
+        order.erase("ago");
+        order.erase("paidAfter");
+        if (order.contains("expressInfo") && order["expressInfo"].is_array())
+            for (auto& parcel : order["expressInfo"])
+                if (parcel.is_object()) {
+                    parcel["sendTime"] = static_cast<long long>((payTime + core::asDouble(core::at(parcel, "sentAfter")) * 60) * 1000);
+                    parcel.erase("sentAfter");
+                }
+        if (courseStart && order.contains("item") && order["item"].is_object() && order["item"].contains("courses") &&
+            order["item"]["courses"].is_array())
+            for (auto& course : order["item"]["courses"])
+                if (course.is_object())
+                    course["courseStartTime"] = static_cast<long long>(courseStart(core::asText(core::at(course, "courseId"))) * 1000);
+    }
+    // Newest first, as the order services list them.
+    std::stable_sort(orders.begin(), orders.end(), [](const core::Json& a, const core::Json& b) {
+        return core::asDouble(core::at(a, "orderTime")) > core::asDouble(core::at(b, "orderTime"));
+    });
     std::lock_guard lock(m_mutex);
-    m_orders = readJson(dataDir / "orders.json", core::Json::array());
+    m_orders = std::move(orders);
     m_addresses = readJson(dataDir / "addresses.json", core::Json::array());
     m_survey = readJson(dataDir / "survey.json", core::Json::object());
+    m_trackingPage = core::File::read(dataDir / "web" / "tracking.html").value_or("<html><body>{company} {number} {item} {destination}{steps}</body></html>");
     for (const auto& address : m_addresses)
         m_nextAddressId = std::max(m_nextAddressId, core::asInt64(core::at(address, "id")) + 1);
 }
@@ -88,12 +144,14 @@ void DemoOrders::serve(LoopbackServer& server)
     server.reply("GET", "course", "/api/survey/submit.jsonp", Reply::json({{"success", true}}));
     server.route("GET", "course", "/api/order/cancel.json", json(&DemoOrders::cancelOrder));
 
-    // The public parcel-tracking page, with a made-up trace for any parcel.
-    server.route("GET", "foreign", "/index_all.html", [](const RecordedRequest& request) {
-        return Reply::text(trackingPage(request.param("type"), request.param("postid")), "text/html; charset=utf-8");
+    // The parcel-tracking site's page of a parcel: its way as far as it has come by now.
+    server.route("GET", "foreign", "/index_all.html", [this](const RecordedRequest& request) {
+        return Reply::text(trackingPage(request.param("postid").substr(0, 64), core::now()), "text/html; charset=utf-8");
     });
-
-    server.route("GET", "course", "/user/address/getUserAllAddress.json", [this](const RecordedRequest&) {
+    server.route("GET", "course", "/user/address/getUserAllAddress.json", [this](const RecordedRequest& request) {
+        // The list service's answer for a session it does not know.
+        if (!m_signedIn(request))
+            return Reply::json({{"success", 2}, {"info", kSignedOut}});
         return Reply::json({{"success", 1}, {"result", addresses()}});
     });
     server.route("GET", "course", "/user/address/addUserAddress.json", json(&DemoOrders::addAddress));
@@ -116,6 +174,54 @@ std::string DemoOrders::addOrder(core::Json order)
     const std::string id = core::asText(order["orderId"]);
     m_orders.insert(m_orders.begin(), std::move(order));
     return id;
+}
+
+std::string DemoOrders::trackingPage(const std::string& number, core::Seconds now) const
+{
+    std::string page;
+    std::lock_guard lock(m_mutex);
+    page = m_trackingPage;
+    for (const auto& order : m_orders)
+        for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
+            if (number.empty() || core::asText(core::at(parcel, "logisticId")) != number)
+                continue;
+            // The parcel's way from the warehouse to the order's address, as far as it has come.
+            const core::Json& address = core::at(order, "address");
+            const std::string city = core::asText(core::at(address, "city")).empty() ? std::string("收件地")
+                                                                                      : core::asText(core::at(address, "city"));
+            const std::string destination = core::asText(core::at(address, "province")) + city;
+            const double sent = core::asDouble(core::at(parcel, "sendTime")) / 1000;
+            const struct {
+                double hours;
+                std::string what;
+            } steps[] = {{0, "【北京市】快件已揽收"},
+                         {5, "【北京转运中心】快件已发往" + destination},
+                         {20, "【" + destination + "】快件已到达" + city + "转运中心"},
+                         {26, "【" + destination + "】快件正在派送中，派送员：刘师傅"},
+                         {31, "【" + destination + "】快件已签收，签收人：" + core::asText(core::at(address, "name"))}};
+            // Newest first; the newest stands out.
+            std::string shown;
+            for (const auto& step : steps) {
+                if (sent + step.hours * 3600 > now)
+                    break;
+                shown = "<div class=\"step\"><p class=\"what\">" + htmlEscaped(step.what) + "</p><p class=\"when\">" +
+                        dateTime(sent + step.hours * 3600) + "</p></div>\n" + shown;
+            }
+            if (!shown.empty())
+                shown.replace(0, std::string("<div class=\"step\"").size(), "<div class=\"step now\"");
+            replaceAll(page, "{company}", htmlEscaped(core::asText(core::at(parcel, "company"))));
+            replaceAll(page, "{number}", htmlEscaped(number));
+            replaceAll(page, "{item}", htmlEscaped(core::asText(core::at(parcel, "item"))));
+            replaceAll(page, "{destination}", htmlEscaped(destination));
+            replaceAll(page, "{steps}", shown.empty() ? "<div class=\"step now\"><p class=\"what\">快递公司尚未揽收</p></div>" : shown);
+            return page;
+        }
+    replaceAll(page, "{company}", "快递查询");
+    replaceAll(page, "{number}", htmlEscaped(number));
+    replaceAll(page, "{item}", "未查到该运单的物流信息");
+    replaceAll(page, "{destination}", "—");
+    replaceAll(page, "{steps}", "<div class=\"step now\"><p class=\"what\">请核对快递公司与运单号后再查询</p></div>");
+    return page;
 }
 
 core::Json DemoOrders::order(const std::string& orderId) const
@@ -151,6 +257,47 @@ core::Json DemoOrders::defaultAddress() const
     return nullptr;
 }
 
+void SessionCheck::set(std::function<bool(const RecordedRequest&)> check)
+{
+    std::lock_guard lock(m_mutex);
+    m_check = std::move(check);
+}
+
+bool SessionCheck::operator()(const RecordedRequest& request) const
+{
+    std::function<bool(const RecordedRequest&)> check;
+    {
+        std::lock_guard lock(m_mutex);
+        check = m_check;
+    }
+    return check && check(request);
+}
+
+void DemoOrders::setSessionCheck(std::function<bool(const RecordedRequest&)> signedIn) { m_signedIn.set(std::move(signedIn)); }
+
+std::vector<std::string> DemoOrders::ownedLocked() const
+{
+    std::vector<std::string> owned;
+    for (const auto& order : m_orders)
+        if (core::asInt(core::at(order, "status")) == kPaid)
+            for (const auto& [id, title] : coursesOf(order))
+                if (!id.empty() && std::find(owned.begin(), owned.end(), id) == owned.end())
+                    owned.push_back(id);
+    return owned;
+}
+
+std::vector<std::string> DemoOrders::ownedCourses() const
+{
+    std::lock_guard lock(m_mutex);
+    return ownedLocked();
+}
+
+bool DemoOrders::owns(const std::string& courseId) const
+{
+    const auto owned = ownedCourses();
+    return std::find(owned.begin(), owned.end(), courseId) != owned.end();
+}
+
 void DemoOrders::setPayWithCoins(std::function<bool(int, const std::string&)> pay)
 {
     std::lock_guard lock(m_mutex);
@@ -159,6 +306,8 @@ void DemoOrders::setPayWithCoins(std::function<bool(int, const std::string&)> pa
 
 core::Json DemoOrders::orderList(const RecordedRequest& request) const
 {
+    if (!m_signedIn(request))
+        return {{"status", false}, {"data", nullptr}, {"error", kSignedOut}};
     const long long offset = std::max<long long>(0, core::leadingInteger(request.param("offset")));
     const long long length = std::clamp<long long>(core::leadingInteger(request.param("length")), 0, 50);
     std::lock_guard lock(m_mutex);
@@ -170,6 +319,8 @@ core::Json DemoOrders::orderList(const RecordedRequest& request) const
 
 core::Json DemoOrders::orderDetail(const RecordedRequest& request) const
 {
+    if (!m_signedIn(request))
+        return {{"data", nullptr}, {"error", kSignedOut}};
     core::Json found = order(request.param("id"));
     if (found.is_null())
         return {{"data", nullptr}, {"error", "订单不存在"}};
@@ -186,14 +337,21 @@ core::Json* DemoOrders::findOrder(const std::string& orderId)
 
 core::Json DemoOrders::submitOrder(const RecordedRequest& request)
 {
+    if (!m_signedIn(request))
+        return {{"status", 0}, {"error", kSignedOut}};
     std::function<bool(int, const std::string&)> pay;
     int coins = 0;
     std::string text;
     {
         std::lock_guard lock(m_mutex);
         core::Json* order = findOrder(request.param("orderId"));
-        if (!order || core::asInt(core::at(*order, "status")) != 10)
+        if (!order || core::asInt(core::at(*order, "status")) != kUnpaid)
             return {{"status", 0}, {"error", "订单状态已变更，请刷新后重试"}};
+        // A course is bought once: an order for one the learner owns is not charged again.
+        const auto owned = ownedLocked();
+        for (const auto& [id, title] : coursesOf(*order))
+            if (std::find(owned.begin(), owned.end(), id) != owned.end())
+                return {{"status", 0}, {"error", "您已拥有课程《" + title + "》，无需重复购买"}};
         coins = static_cast<int>(std::ceil(core::asDouble(core::at(*order, "payPrice"))));
         const core::Json& item = core::at(*order, "item");
         std::string title = core::asText(core::at(item, "packageTitle"));
@@ -207,16 +365,19 @@ core::Json DemoOrders::submitOrder(const RecordedRequest& request)
     core::Json* order = findOrder(request.param("orderId"));
     if (!order)
         return {{"status", 0}, {"error", "订单不存在"}};
-    (*order)["status"] = 11;
+    (*order)["status"] = kPaid;
     (*order)["payTime"] = nowMillis();
+    (*order)["payMethod"] = DemoOrders::kPaidWithCoins;
     return {{"status", 1}, {"data", *order}};
 }
 
 core::Json DemoOrders::cancelOrder(const RecordedRequest& request)
 {
+    if (!m_signedIn(request))
+        return failure(kSignedOut);
     std::lock_guard lock(m_mutex);
     core::Json* order = findOrder(request.param("orderid"));
-    if (!order || core::asInt(core::at(*order, "status")) != 10)
+    if (!order || core::asInt(core::at(*order, "status")) != kUnpaid)
         return failure("订单无法取消");
     (*order)["status"] = 12;
     return {{"success", 1}};
@@ -238,6 +399,8 @@ void DemoOrders::makeDefault(const std::string& addressId)
 
 core::Json DemoOrders::addAddress(const RecordedRequest& request)
 {
+    if (!m_signedIn(request))
+        return failure(kSignedOut);
     core::Json info = addressInfo(request);
     if (info.is_null() || core::asText(core::at(info, "name")).empty() || core::asText(core::at(info, "address")).empty())
         return failure("地址信息不完整");
@@ -258,6 +421,8 @@ core::Json DemoOrders::addAddress(const RecordedRequest& request)
 
 core::Json DemoOrders::updateAddress(const RecordedRequest& request)
 {
+    if (!m_signedIn(request))
+        return failure(kSignedOut);
     core::Json info = addressInfo(request);
     if (info.is_null())
         return failure("地址信息不完整");
@@ -276,6 +441,8 @@ core::Json DemoOrders::updateAddress(const RecordedRequest& request)
 
 core::Json DemoOrders::deleteAddress(const RecordedRequest& request)
 {
+    if (!m_signedIn(request))
+        return failure(kSignedOut);
     std::lock_guard lock(m_mutex);
     const std::string id = request.param("addressId");
     for (auto it = m_addresses.begin(); it != m_addresses.end(); ++it)
@@ -288,6 +455,7 @@ core::Json DemoOrders::deleteAddress(const RecordedRequest& request)
 
 void DemoPlatform::serveOrders()
 {
+    m_orders.setSessionCheck([this](const RecordedRequest& request) { return signedIn(request); });
     if (m_coins)
         m_orders.setPayWithCoins([coins = m_coins.get()](int amount, const std::string& text) { return coins->debit(amount, text); });
     m_orders.serve(m_server);

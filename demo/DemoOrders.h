@@ -5,11 +5,25 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "demo/LoopbackServer.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 
 namespace lmdemo {
+
+// Whether a request carries the learner's session, as the platform tells: without a check set,
+// nobody is signed in. Thread-safe.
+class SessionCheck {
+public:
+    void set(std::function<bool(const RecordedRequest&)> check);
+    bool operator()(const RecordedRequest& request) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::function<bool(const RecordedRequest&)> m_check;
+};
 
 // The demo learner's orders and delivery addresses, kept in memory from "orders.json",
 // "addresses.json" and "survey.json" of the data folder, and the course services that read and
@@ -22,9 +36,16 @@ class DemoOrders {
 public:
     // Most addresses one learner may keep.
     static constexpr size_t kMaxAddresses = 20;
+    // The payment method of an order paid with study coins: none of the four methods the order
+    // screens name, so none is claimed.
+    static constexpr int kPaidWithCoins = 4;
 
-    // Missing or malformed files give no orders, no addresses and an empty survey.
-    void load(const std::filesystem::path& dataDir);
+    // Missing or malformed files give no orders, no addresses and an empty survey. An order was
+    // placed "ago" minutes before start, paid "paidAfter" minutes later (unpaid without), and its
+    // parcels sent "sentAfter" minutes after the payment; it lapses 48 hours after it was placed. A
+    // package's courses start when courseStart (seconds, 0 unknown) says.
+    void load(const std::filesystem::path& dataDir, core::Seconds start = core::now(),
+              const std::function<core::Seconds(const std::string& courseId)>& courseStart = {});
     // Adds the routes; the server must be running.
     void serve(LoopbackServer& server);
 
@@ -32,6 +53,9 @@ public:
     // members are those of the order list's elements; "orderId", "orderTime" (now) and "userId"
     // are filled when missing.
     std::string addOrder(core::Json order);
+    // The parcel-tracking page of a parcel number: its steps up to now, dated from its order's
+    // sending; a page saying nothing is known for another number.
+    std::string trackingPage(const std::string& number, core::Seconds now) const;
     // The order with that id, null when there is none.
     core::Json order(const std::string& orderId) const;
     core::Json orders() const;
@@ -41,6 +65,14 @@ public:
     // Takes the coins an unpaid order costs (its price rounded up), with a record text naming the
     // order; false when the balance is too small. Without one every payment goes through.
     void setPayWithCoins(std::function<bool(int coins, const std::string& text)> pay);
+    // Whether a request carries the learner's session: every order and address service answers
+    // only such a request. Without one nobody is signed in.
+    void setSessionCheck(std::function<bool(const RecordedRequest&)> signedIn);
+
+    // The courses the learner owns, latest order first: those of paid course orders and the
+    // courses of paid packages.
+    std::vector<std::string> ownedCourses() const;
+    bool owns(const std::string& courseId) const;
 
 private:
     core::Json orderList(const RecordedRequest& request) const;
@@ -51,6 +83,7 @@ private:
     core::Json updateAddress(const RecordedRequest& request);
     core::Json deleteAddress(const RecordedRequest& request);
     core::Json* findOrder(const std::string& orderId);
+    std::vector<std::string> ownedLocked() const;
     core::Json* findAddress(const std::string& addressId);
     void makeDefault(const std::string& addressId);
 
@@ -58,9 +91,11 @@ private:
     core::Json m_orders = core::Json::array();
     core::Json m_addresses = core::Json::array();
     core::Json m_survey = core::Json::object();
+    std::string m_trackingPage;
     int64_t m_nextAddressId = 1;
     int64_t m_nextOrder = 1;
     std::function<bool(int, const std::string&)> m_payWithCoins;
+    SessionCheck m_signedIn;
 };
 
 } // namespace lmdemo

@@ -1,6 +1,7 @@
 #include "demo/DemoPlatform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -41,7 +42,7 @@ const char* titleFor(const std::string& name)
         {"banner-free", "免费公开课 每晚直播"}, {"topic-english", "英语学习"}, {"topic-kaoyan", "考研专区"},
         {"topic-cet", "四六级"}, {"topic-abroad", "出国留学"}, {"topic-career", "职场提升"}, {"topic-special", "精品专题"},
         {"avatar-learner", "墨"}, {"avatar-wang", "王"}, {"avatar-li", "李"}, {"avatar-zhao", "赵"},
-        {"avatar-chen", "陈"}, {"avatar-sato", "佐"}, {"avatar-zhou", "周"}};
+        {"avatar-chen", "陈"}, {"avatar-sato", "佐"}, {"avatar-zhou", "周"}, {"avatar-liu", "刘"}, {"avatar-chenlei", "陈"}};
     for (auto [key, title] : titles)
         if (name == key)
             return title;
@@ -65,6 +66,11 @@ void DemoPlatform::serveFile(const std::string& role, const std::string& path, c
 {
     if (auto text = core::File::read(m_dataDir / file))
         m_server.reply("GET", role, path, Reply::text(std::move(*text), contentType));
+}
+
+bool DemoPlatform::signedIn(const RecordedRequest& request) const
+{
+    return m_accounts && m_accounts->learnerOf(request);
 }
 
 DemoLearner DemoPlatform::learner() const
@@ -126,10 +132,19 @@ void DemoPlatform::start()
     // One person's client: a few workers are enough, and the program's thread list stays short.
     m_server.setWorkers(m_serverWorkers, "demo");
     m_server.start();
-    m_orders.load(m_dataDir);
-    m_courses.load(m_dataDir, core::now());
-    m_server.route("GET", "course", "/course/app/index.json", [this](const RecordedRequest&) {
-        return Reply::json(core::Json{{"data", m_courses.catalogue()}});
+    // One clock for every record: the courses' lessons, then the orders that bought them and the
+    // coins they spent.
+    const core::Seconds now = core::now();
+    m_courses.load(m_dataDir, now);
+    m_orders.load(m_dataDir, now, [this](const std::string& courseId) { return m_courses.courseStart(courseId); });
+    m_coins->place(now);
+    for (const auto& order : m_orders.orders())
+        if (core::asInt(core::at(order, "payMethod")) == DemoOrders::kPaidWithCoins && core::asInt(core::at(order, "status")) == 11 &&
+            core::asDouble(core::at(order, "payPrice")) > 0)
+            m_coins->recordSpending(int(std::ceil(core::asDouble(core::at(order, "payPrice")))), core::asInt64(core::at(order, "payTime")),
+                                    "报名：" + core::asText(core::at(core::at(order, "item"), "courseTitle")));
+    m_server.route("GET", "course", "/course/app/index.json", [this](const RecordedRequest& request) {
+        return Reply::json(core::Json{{"data", m_courses.catalogue(signedIn(request))}});
     });
     m_server.route("GET", "course", "/demo/images/*", [this](const RecordedRequest& request) {
         std::string name = request.path.substr(std::string("/demo/images/").size());
@@ -141,20 +156,23 @@ void DemoPlatform::start()
         return Reply::text(std::move(bytes), "image/png");
     });
     m_server.route("GET", "course", "/course/app/detail.json", [this](const RecordedRequest& request) {
-        core::Json data = m_courses.detail(request.param("courseId"));
+        core::Json data = m_courses.detail(request.param("courseId"), signedIn(request));
         if (data.is_null())
             return Reply::json(core::Json{{"data", nullptr}, {"error", "课程不存在"}});
-        // A designed introduction page, where there is one, replaces the record's plain text.
-        // The record exists, so the id is one of the demo's plain numbers and names no other file.
-        if (auto intro = core::File::read(m_dataDir / "web" / ("intro-" + request.param("courseId") + ".html")))
-            data["courseIntroduction"] = *intro;
         return Reply::json(core::Json{{"data", std::move(data)}});
     });
     // The course site's page of a course, which web-page cards and links open.
     m_server.route("GET", "course", "/course/detail/*", [this](const RecordedRequest& request) {
-        std::string page = m_courses.coursePage(request.path.substr(std::string("/course/detail/").size()));
+        std::string page = m_courses.coursePage(request.path.substr(std::string("/course/detail/").size()), signedIn(request));
         if (page.empty())
             return Reply::text("<html><head><meta charset=\"utf-8\"></head><body><p>课程不存在</p></body></html>", "text/html; charset=utf-8", 404);
+        return Reply::text(std::move(page), "text/html; charset=utf-8");
+    });
+    // The course site's teacher pages, which introductions and course pages link to.
+    m_server.route("GET", "course", "/teacher/*", [this](const RecordedRequest& request) {
+        std::string page = m_courses.teacherPage(request.path.substr(std::string("/teacher/").size()));
+        if (page.empty())
+            return Reply::text("<html><head><meta charset=\"utf-8\"></head><body><p>老师不存在</p></body></html>", "text/html; charset=utf-8", 404);
         return Reply::text(std::move(page), "text/html; charset=utf-8");
     });
     // The hosted analytics receiver takes every batch.
@@ -177,11 +195,9 @@ void DemoPlatform::start()
     serveFile("course", "/topic/special.html", "pages/special.html", "text/html; charset=utf-8");
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
-    // The introductions' and pages' styles, and the parcel-tracking site's page under the
-    // foreign host.
+    // The introductions' and pages' styles.
     for (const char* sheet : {"intro.css", "page.css"})
         serveFile("course", std::string("/demo/web/") + sheet, std::string("web/") + sheet, "text/css");
-    serveFile("foreign", "/index_all.html", "web/tracking.html", "text/html; charset=utf-8");
     serveAccountServices();
     serveSocialSignIn();
     serveLessons();
@@ -296,9 +312,13 @@ void DemoPlatform::serveAccountServices()
     });
     m_server.reply("POST", "course", "/feedback", Reply::text("<html><body>ok</body></html>", "text/html"));
     m_server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));
-    serveFile("course", "/service/chat", "service/chat.html", "text/html; charset=utf-8");
-    serveFile("course", "/service/weibo", "service/weibo.html", "text/html; charset=utf-8");
-    serveFile("course", "/sw/m/1019046", "service/self-service.html", "text/html; charset=utf-8");
+    // The service pages name the next classes as the records place them now.
+    for (const auto& [path, file] : {std::pair{"/service/chat", "service/chat.html"}, std::pair{"/service/weibo", "service/weibo.html"},
+                                     std::pair{"/sw/m/1019046", "service/self-service.html"}})
+        if (auto page = core::File::read(m_dataDir / file))
+            m_server.route("GET", "course", path, [this, page = std::move(*page)](const RecordedRequest&) {
+                return Reply::text(m_courses.expand(page), "text/html; charset=utf-8");
+            });
 }
 
 std::filesystem::path DemoPlatform::lessonsDir()
@@ -308,54 +328,54 @@ std::filesystem::path DemoPlatform::lessonsDir()
 
 void DemoPlatform::serveLessons()
 {
-    m_lessonRecords = core::Json::array();
-    struct Video {
-        std::shared_ptr<const std::string> bytes;
-        core::Json record;
-    };
-    std::vector<Video> videos;
-    for (const auto& lesson : demoLessons()) {
-        auto bytes = core::File::read(lessonsDir() / lesson.name);
-        if (!bytes || bytes->empty())
-            continue; // not built: the demo offers fewer lessons
-        const std::string path = std::string("/demo/lessons/") + lesson.name;
-        core::Json record = {{"name", lesson.name},
-                             {"downloadUrl", m_server.url("cdn", path)},
-                             {"size", bytes->size()},
-                             {"md5", core::Crypto::md5Hex(*bytes)}};
-        m_lessonRecords.push_back(record);
-        auto shared = std::make_shared<const std::string>(std::move(*bytes));
-        m_server.serveFile("cdn", path, shared);
-        videos.push_back({std::move(shared), std::move(record)});
-    }
-    if (videos.empty())
-        return;
-    // Every recording the courses name plays a lesson video, taking them in turn: its play address
-    // on the live host, and its record's download.
+    // Every lesson's recording plays at its play address on the live host; a lesson's download
+    // record names the same recording under its own name (the download lessons' names on the
+    // file host, others on the live host).
     const std::string liveRoot = m_server.url("live", "/");
     auto safeName = [](const std::string& name) {
         return !name.empty() && name.size() <= 64 && name.find("..") == std::string::npos &&
                name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") == std::string::npos;
     };
+    auto downloadLesson = [](const std::string& name) {
+        const auto lessons = demoLessons();
+        return std::any_of(lessons.begin(), lessons.end(), [&](const DemoLesson& l) { return name == l.name; });
+    };
+    std::map<std::string, std::shared_ptr<const std::string>> files;
     std::map<std::string, core::Json> served;
-    size_t next = 0;
     for (const auto& recording : m_courses.recordings()) {
-        const Video& video = videos[next++ % videos.size()];
+        auto& bytes = files[recording.file];
+        if (!bytes && safeName(recording.file))
+            if (auto read = core::File::read(lessonsDir() / recording.file); read && !read->empty())
+                bytes = std::make_shared<const std::string>(std::move(*read));
+        if (!bytes)
+            continue; // not built: the lesson has no recording to play
         if (recording.videoUrl.starts_with(liveRoot))
-            m_server.serveFile("live", recording.videoUrl.substr(liveRoot.size() - 1), video.bytes);
+            m_server.serveFile("live", recording.videoUrl.substr(liveRoot.size() - 1), bytes);
         if (!safeName(recording.recordName) || served.count(recording.recordName))
             continue;
-        auto own = std::find_if(videos.begin(), videos.end(), [&](const Video& v) { return v.record["name"] == recording.recordName; });
-        if (own != videos.end()) {
-            served[recording.recordName] = own->record;
+        const bool download = downloadLesson(recording.recordName);
+        const std::string role = download ? "cdn" : "live";
+        const std::string path = (download ? "/demo/lessons/" : "/files/") + recording.recordName;
+        m_server.serveFile(role, path, bytes);
+        served[recording.recordName] = {{"name", recording.recordName},
+                                        {"downloadUrl", m_server.url(role, path)},
+                                        {"size", bytes->size()},
+                                        {"md5", core::Crypto::md5Hex(*bytes)}};
+    }
+    // The download lessons: a lesson's recording where a course names one, the made file otherwise.
+    m_lessonRecords = core::Json::array();
+    for (const auto& lesson : demoLessons()) {
+        if (auto it = served.find(lesson.name); it != served.end()) {
+            m_lessonRecords.push_back(it->second);
             continue;
         }
-        const std::string path = "/files/" + recording.recordName;
-        m_server.serveFile("live", path, video.bytes);
-        core::Json record = video.record;
-        record["name"] = recording.recordName;
-        record["downloadUrl"] = m_server.url("live", path);
-        served[recording.recordName] = std::move(record);
+        auto bytes = core::File::read(lessonsDir() / lesson.name);
+        if (!bytes || bytes->empty())
+            continue; // not built: the demo offers fewer lessons
+        const std::string path = std::string("/demo/lessons/") + lesson.name;
+        m_lessonRecords.push_back(
+            {{"name", lesson.name}, {"downloadUrl", m_server.url("cdn", path)}, {"size", bytes->size()}, {"md5", core::Crypto::md5Hex(*bytes)}});
+        m_server.serveFile("cdn", path, std::make_shared<const std::string>(std::move(*bytes)));
     }
     m_courses.setServedRecords(std::move(served));
 }

@@ -66,6 +66,10 @@ public:
     // The demo learner's study coins (data folder's "coins.json"), from construction on.
     DemoCoins& coins() { return *m_coins; }
 
+    // Whether the request carries a session of the demo learner: only such a request is answered
+    // with what the learner owns and has. Any thread.
+    bool signedIn(const RecordedRequest& request) const;
+
 private:
     size_t m_serverWorkers = kServerWorkers;
     // Phone binding codes, the feedback and survey forms, the customer-service pages.

@@ -52,6 +52,8 @@ void DemoSignUp::setDebit(std::function<bool(int, const std::string&)> debit)
     m_debit = std::move(debit);
 }
 
+void DemoSignUp::setSessionCheck(std::function<bool(const RecordedRequest&)> signedIn) { m_signedIn.set(std::move(signedIn)); }
+
 bool DemoSignUp::signedUp(const std::string& courseId) const
 {
     return m_courses.bought(courseId);
@@ -59,7 +61,7 @@ bool DemoSignUp::signedUp(const std::string& courseId) const
 
 core::Json DemoSignUp::course(const std::string& courseId) const
 {
-    return m_courses.detail(courseId);
+    return m_courses.detail(courseId, false);
 }
 
 core::Json DemoSignUp::summary(const RecordedRequest& request) const
@@ -88,6 +90,8 @@ core::Json DemoSignUp::paidSubmit(const RecordedRequest& request)
     const core::Json text = signUpText(request.param("json"));
     if (!data.is_object() || data.empty())
         return refused("课程不存在");
+    if (!m_signedIn(request))
+        return refused("请先登录");
     if (!text.is_object() || core::asText(core::at(text, "mobile")).empty())
         return refused("请先绑定手机号");
     const double price = core::asDouble(core::at(data, "courseSalePrice"));
@@ -124,6 +128,8 @@ core::Json DemoSignUp::freeSubmit(const RecordedRequest& request)
         return freeRefused("课程不存在");
     if (core::asDouble(core::at(data, "courseSalePrice")) > 0)
         return freeRefused("该课程需要付费报名");
+    if (!m_signedIn(request))
+        return freeRefused("请先登录");
     const core::Json text = signUpText(request.formValue("json"));
     if (!text.is_object() || core::asText(core::at(text, "mobile")).empty())
         return freeRefused("请先绑定手机号");
@@ -146,7 +152,7 @@ bool DemoSignUp::addOrder(const std::string& courseId, const core::Json& data, c
          {{"courseTitle", core::at(data, "courseTitle")},
           {"courseImage", core::at(data, "courseAppImage")},
           {"coursePeriod", core::asInt(core::at(data, "coursePeriod"))}}},
-        {"payMethod", 0},
+        {"payMethod", DemoOrders::kPaidWithCoins},
         {"payPrice", price},
         {"salePrice", price},
         {"status", 11},
@@ -164,6 +170,7 @@ void DemoPlatform::serveSignUp()
 {
     m_signUp.load(m_dataDir);
     m_signUp.setDebit([this](int coins, const std::string& text) { return m_coins->debit(coins, text); });
+    m_signUp.setSessionCheck([this](const RecordedRequest& request) { return signedIn(request); });
     m_signUp.serve(m_server);
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "demo/DemoOrders.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Json.h"
 
@@ -29,6 +30,9 @@ public:
     // Takes the coins a paid sign-up costs, with the text of the coin record; false when the
     // balance is too small. Without one every paid sign-up goes through.
     void setDebit(std::function<bool(int coins, const std::string& text)> debit);
+    // Whether a request carries the learner's session: only such a request signs up. Without one
+    // nobody is signed in.
+    void setSessionCheck(std::function<bool(const RecordedRequest&)> signedIn);
 
     bool signedUp(const std::string& courseId) const;
 
@@ -49,6 +53,7 @@ private:
     std::mutex m_signUpMutex;
     std::set<std::string> m_materials;
     std::function<bool(int, const std::string&)> m_debit;
+    SessionCheck m_signedIn;
 };
 
 } // namespace lmdemo

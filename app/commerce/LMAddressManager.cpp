@@ -25,11 +25,23 @@ std::shared_ptr<LMAddressManager> LMAddressManager::sharedInstance()
 void LMAddressManager::init()
 {
     auto weak = weakSelf<LMAddressManager>();
-    // The current flag at once loads the first list; each sign-in or sign-out after reloads or empties it.
+    // The flag at once loads the first list; a sign-in or sign-out after reloads or empties it. The
+    // user status refresh after a sign-in announces the flag again: only another learner counts.
     m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) {
-        ++m_signIn;
-        updateAddressItem();
+        if (noteLearner())
+            updateAddressItem();
     }));
+}
+
+bool LMAddressManager::noteLearner()
+{
+    auto user = WUser::sharedInstance();
+    std::string learner = user->isLogined() ? user->userID() : std::string();
+    if (learner == m_learner)
+        return false;
+    m_learner = std::move(learner);
+    ++m_signIn;
+    return true;
 }
 
 void LMAddressManager::updateAddressItem()
@@ -55,12 +67,15 @@ void LMAddressManager::getAllAddressWithBlock(std::function<void(const AddressIt
 void LMAddressManager::load(std::function<void(bool)> done)
 {
     auto weak = weakSelf<LMAddressManager>();
+    // The account client stores a sign-in without a word: the request itself tells of the learner.
+    noteLearner();
     const uint64_t signIn = m_signIn;
     const std::string user = WUser::sharedInstance()->userID();
     LMHTTPManager::baseManager()->GET(
         "/user/address/getUserAllAddress.json", nullptr,
         core::guarded(weak, [this, signIn, user, done = std::move(done)](auto&, const std::optional<core::Json>& reply, auto&) {
-            // Sent for the learner of an earlier sign-in: it is nobody's list now.
+            // Sent for a learner since replaced or signed out: it is nobody's list now.
+            noteLearner();
             const bool current = signIn == m_signIn && user == WUser::sharedInstance()->userID();
             // Exactly 1: the list service answers other values for a session it does not know.
             const bool loaded = current && reply && core::asInt(core::at(*reply, "success")) == 1;

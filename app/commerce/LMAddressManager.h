@@ -17,8 +17,9 @@
 //   m_lifetime += LMAddressManager::sharedInstance()->defaultAddressItem.subscribe([](auto& item) { ... });
 //   LMAddressManager::sharedInstance()->getAllAddressWithBlock([](auto& items) { ... });
 // Main thread only. Requests are not serialised: of two overlapping loads the later reply wins.
-// A load reply sent before the latest sign-in change (or for another learner) is dropped, so one
-// learner's addresses never become the next one's.
+// A load reply sent before the signed-in learner last changed (another learner, or signed out) is
+// dropped, so one learner's addresses never become the next one's; a refresh of the same
+// learner's sign-in keeps it.
 class LMAddressManager : public WObject {
 public:
     // Nullopt while signed out, before the first load, and after a reply without a list.
@@ -49,7 +50,10 @@ public:
 private:
     void init();
     void load(std::function<void(bool loaded)> done);
+    // Counts a change when the signed-in learner ("" signed out) differs from the one last seen.
+    bool noteLearner(); // true when the signed-in learner changed
 
-    uint64_t m_signIn = 0; // sign-in changes heard
+    uint64_t m_signIn = 0;   // learner changes seen
+    std::string m_learner;   // the learner last seen, "" signed out
     core::Lifetime m_lifetime;
 };

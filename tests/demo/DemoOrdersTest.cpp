@@ -2,6 +2,7 @@
 #include <set>
 
 #include "app/Classes/Session/WUser.h"
+#include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/commerce/LMAddressManager.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/net/Operation.h"
@@ -16,7 +17,8 @@ protected:
     {
         Fresh::SetUp();
         demo.start();
-        WUser::sharedInstance()->setUserID(core::Json("20260001"));
+        const auto learner = demo.learner();
+        ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     }
     // A GET through the manager, waited for.
     core::Json get(const std::shared_ptr<LMHTTPManager>& manager, const std::string& path, const core::Json& parameters)

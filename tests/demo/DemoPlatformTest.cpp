@@ -232,7 +232,7 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
         runUntil([&] { return done; });
         return reply;
     };
-    const core::Json catalogue = demo.courses().catalogue();
+    const core::Json catalogue = demo.courses().catalogue(false);
     for (const auto& course : catalogue["courseInfoList"]) {
         const std::string id = course["courseId"];
         auto [data, error] = detail(id);
@@ -245,10 +245,15 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
     for (const std::string id : {"../index", "1024.json", "", "9999"})
         EXPECT_EQ(detail(id).second, "课程不存在") << id;
 
-    // The lessons named like a served video download it.
+    // A lesson's download is its own recording, the one its play address plays.
     const auto japanese = detail("1029").first;
-    const auto& record = japanese["schedule"][0]["subList"][0]["subList"][0]["lesson"]["recordInfo"];
+    const auto& lesson = japanese["schedule"][0]["subList"][0]["subList"][0]["lesson"];
     ASSERT_FALSE(demo.lessonRecords().empty());
     for (const auto& [key, value] : demo.lessonRecords()[0].items())
-        EXPECT_EQ(record[key], value) << key;
+        EXPECT_EQ(lesson["recordInfo"][key], value) << key << ": the first download lesson";
+    auto bytes = [](const std::string& url) { return net::sendSynchronousRequest(net::HttpRequest::get(url)).response.body; };
+    const std::string played = bytes(core::asText(lesson["videoUrl"]));
+    EXPECT_GT(played.size(), 1000u);
+    EXPECT_EQ(bytes(core::asText(lesson["recordInfo"]["downloadUrl"])), played);
+    EXPECT_EQ(core::asInt64(lesson["recordInfo"]["size"]), int64_t(played.size()));
 }

@@ -1,4 +1,9 @@
 #include "app/Classes/Session/WUser.h"
+#include "app/account/PZLoginViewController.h"
+#include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/commerce/LMAccountManager.h"
+#include "app/commerce/LMAddressManager.h"
+#include "app/commerce/LMPurchaseCourseViewController.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/commerce/LMFreeSubmitViewController.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
@@ -7,8 +12,10 @@
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
 #include "platform/net/Operation.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
@@ -39,6 +46,12 @@ protected:
             base->POST(path, parameters, complete);
         runUntil([&] { return done; });
         return reply.value_or(nullptr);
+    }
+    // The demo learner's session, as the mail sign-in leaves it.
+    void signIn()
+    {
+        const auto learner = demo.learner();
+        ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     }
     Json paid(const std::string& courseId, const Json& text)
     {
@@ -71,6 +84,9 @@ TEST_F(DemoSignUpTest, TheSummaryNamesPriceAndWhetherMaterialsGoOut)
 
 TEST_F(DemoSignUpTest, APaidSignUpChecksItsTextDebitsCoinsAndAddsTheOrder)
 {
+    const Json signedOut = paid("1027", {{"mobile", "13800138000"}, {"price", "399"}});
+    EXPECT_EQ(signedOut["error"], "请先登录");
+    signIn();
     int debited = 0;
     std::string record;
     bool enough = false;
@@ -120,6 +136,8 @@ TEST_F(DemoSignUpTest, APaidSignUpChecksItsTextDebitsCoinsAndAddsTheOrder)
 TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)
 {
     const Json text = {{"json", R"({"mobile":"13800138000"})"}};
+    EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", text)["info"], "请先登录");
+    signIn();
     EXPECT_EQ(request("POST", "pay/freeSubmit/1024.json", text)["info"], "该课程需要付费报名");
     EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", {{"json", "{}"}})["info"], "请先绑定手机号");
     EXPECT_EQ(request("POST", "pay/freeSubmit/1026.json", text)["success"], 1);
@@ -130,6 +148,7 @@ TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)
 
 TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
 {
+    signIn();
     auto user = WUser::sharedInstance();
     user->setUserID(core::Json("20260001"));
     user->setCellphone("13800138000");
@@ -168,4 +187,68 @@ TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
     EXPECT_EQ(updates, 1);
     EXPECT_TRUE(detail->bottomBar()->isHidden()) << "bought: no sign-up bar";
     EXPECT_EQ(demo.orders().orders().front()["itemId"], "1026");
+}
+
+namespace {
+
+// Signs the demo learner in as the program's sign-in does: the account server's session, then
+// the user status and the addresses asked side by side, one of the two replies held back until
+// the other has landed. Then the paid sign-up of a course with printed materials, from its form.
+void signInThenPaySignUpWithMaterials(lmdemo::DemoPlatform& demo, const std::string& heldPath,
+                                      const std::string& otherPath)
+{
+    auto nav = WNavigator::navigator();
+    nav->urlMap().add("lm://root", "RouteTarget");
+    AppDelegate().setupURLMap();
+    URLAction::open("lm://root");
+    nav->window()->makeKeyAndVisible();
+    lmtest::UIDriver ui;
+    auto idle = [&] { return LMHTTPManager::baseManager()->client()->operationQueue()->operationCount() == 0; };
+    // Running before the sign-in, as in the program.
+    auto addresses = LMAddressManager::sharedInstance();
+    LMAccountManager::sharedInstance();
+    ASSERT_TRUE(ui.runUntil(idle));
+
+    const auto learner = demo.learner();
+    ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
+    auto& server = demo.server();
+    server.injectFault("course", lmdemo::Fault::stall(), 1, heldPath);
+    const size_t held = server.requests("course", heldPath).size(), other = server.requests("course", otherPath).size();
+    PZLoginViewController::loadUserStatus();
+    addresses->updateAddressItem();
+    ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", heldPath).size() > held && server.requests("course", otherPath).size() > other; }));
+    // The other reply lands and its completion runs while the held one waits.
+    ASSERT_TRUE(ui.runUntil([&] { return LMHTTPManager::baseManager()->client()->operationQueue()->operationCount() == 1; }));
+    core::RunLoop::main().runUntilIdle();
+    server.release();
+    ASSERT_TRUE(ui.runUntil(idle));
+    ui.runUntilIdle();
+    ASSERT_TRUE(addresses->defaultAddressItem.get()) << "the same learner's addresses are kept";
+    ASSERT_TRUE(ui.runUntil([] { return LMAccountManager::sharedInstance()->coin() > 0; }));
+
+    auto form = std::dynamic_pointer_cast<LMPurchaseCourseViewController>(URLAction::openWithQuery("lm://purchase", {{"courseId", "1027"}}));
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
+    auto hud = [&] {
+        auto shown = ui::ProgressHUD::HUDForView(form->view());
+        return shown ? shown->detailsLabelText() : std::string();
+    };
+    ASSERT_TRUE(ui.runUntil([&] { return demo.signUp().signedUp("1027") && idle(); })) << hud();
+    const Json order = demo.orders().orders().front();
+    EXPECT_EQ(order["itemId"], "1027");
+    EXPECT_EQ(core::asText(order["address"]["id"]), core::asText(demo.orders().defaultAddress()["id"]));
+}
+
+} // namespace
+
+TEST_F(DemoSignUpTest, TheAddressesOutliveTheStatusRefreshThatFollowsTheSignIn)
+{
+    signInThenPaySignUpWithMaterials(demo, "/user/address/getUserAllAddress.json", "/api/user_status.jsonp");
+}
+
+TEST_F(DemoSignUpTest, TheAddressesLandBeforeTheStatusRefresh)
+{
+    signInThenPaySignUpWithMaterials(demo, "/api/user_status.jsonp", "/user/address/getUserAllAddress.json");
 }

@@ -135,6 +135,24 @@ protected:
             EXPECT_EQ(core::asText(s.card[key]), core::asText(s.detail[key])) << key;
         EXPECT_EQ(core::asText(s.card["userNum"]), core::asText(s.detail["userNum"]));
     }
+    // The live host's answer ("value") to a lesson's entry or chat history.
+    Json live(const std::string& path, const std::string& courseId, const std::string& lessonKey)
+    {
+        const auto result = net::sendSynchronousRequest(net::HttpRequest::get(demo.server().url(
+            "live", path + "?courseId=" + courseId + "&lessonId=" + lessonKey + "&sign=S&start=0&length=50")));
+        return core::at(core::parseJson(result.response.body).value_or(Json()), "value");
+    }
+    static std::string body(const std::string& url) { return net::sendSynchronousRequest(net::HttpRequest::get(url)).response.body; }
+    // Every lesson of a course's detail, each once: key -> lesson.
+    std::map<std::string, Json> lessons(const Json& detail)
+    {
+        std::map<std::string, Json> out;
+        for (const auto& tab : detail["schedule"])
+            for (const auto& chapter : tab["subList"])
+                for (const auto& entry : chapter["subList"])
+                    out.emplace(core::asText(entry["lesson"]["lessonId"]) + "-" + core::asText(entry["lesson"]["subLessonId"]), entry["lesson"]);
+        return out;
+    }
     std::string unpaidOrder(const std::string& itemId)
     {
         for (const auto& order : demo.orders().orders())
@@ -209,6 +227,8 @@ TEST_F(DemoWorldTest, EveryCourseTheZonesListOpensWithTheCardsFacts)
                 const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
                 ASSERT_TRUE(detail.is_object());
                 EXPECT_FALSE(core::asText(card["courseTitle"]).empty());
+                // The card opens the course's own screen, where it can be signed up for.
+                EXPECT_FALSE(core::asBool(card["wapPage"]));
                 for (const char* key : {"courseTitle", "courseSalePrice", "courseTime", "isBuy"})
                     EXPECT_EQ(core::asText(card[key]), core::asText(detail[key])) << key;
             }
@@ -272,7 +292,7 @@ TEST_F(DemoWorldTest, LessonTimesAreTheCourseTextsClockInTheMachinesTimeZone)
         lmdemo::DemoCourses courses(demo.orders());
         courses.load(lmdemo::DemoPlatform::defaultDataDir(), core::now());
         for (const auto& [id, clock] : {std::pair{"1024", "19:30"}, std::pair{"1026", "20:00"}, std::pair{"1027", "20:00"}}) {
-            const Json detail = courses.detail(id);
+            const Json detail = courses.detail(id, false);
             EXPECT_NE(core::asText(detail["courseTime"]).find(clock), std::string::npos) << id << ": " << core::asText(detail["courseTime"]);
             const Json& lesson = detail["schedule"][0]["subList"][0]["subList"][0]["lesson"];
             EXPECT_EQ(localClock(core::asDouble(lesson["startTime"])), clock) << id;
@@ -281,7 +301,7 @@ TEST_F(DemoWorldTest, LessonTimesAreTheCourseTextsClockInTheMachinesTimeZone)
         const double start = courses.lessonStart("1025", "102503-3");
         EXPECT_LE(start, core::now());
         EXPECT_GT(start, core::now() - 30 * 60);
-        const Json taught = courses.detail("1025");
+        const Json taught = courses.detail("1025", false);
         EXPECT_NE(core::asText(taught["courseTime"]).find(localClock(start * 1000)), std::string::npos);
         // The text spans the schedule, from its first lesson, not the older recordings of a later tab.
         const time_t first = time_t(core::asDouble(taught["schedule"][0]["subList"][0]["subList"][0]["lesson"]["startTime"]) / 1000);
@@ -435,4 +455,290 @@ TEST_F(DemoWorldTest, EveryAddressTheDemoNamesIsServedAndShows)
                     EXPECT_EQ(core::Crypto::md5Hex(result.response.body), core::asText(record["md5"]));
                 }
     }
+}
+
+TEST_F(DemoWorldTest, SignedOutNothingIsOwnedAndTheLearnersRecordsAreRefused)
+{
+    for (const char* id : {"1024", "1025", "1026", "1027", "1028", "1029"}) {
+        SCOPED_TRACE(id);
+        const Seen s = seen(id);
+        EXPECT_EQ(core::asInt(s.card["isBuy"]), 0) << "the card";
+        EXPECT_EQ(core::asInt(s.detail["isBuy"]), 0) << "the detail";
+        EXPECT_FALSE(s.inMyCourses);
+        EXPECT_FALSE(s.paidOrder);
+    }
+    EXPECT_EQ(core::asText(course("mycourse.json")["error"]), "请先登录");
+    const Json orders = course("myOrder.json", {{"offset", 0}, {"length", 10}});
+    EXPECT_FALSE(core::asBool(orders["status"]));
+    EXPECT_FALSE(orders["data"].is_array()) << "no order is listed";
+    EXPECT_EQ(core::asText(course("order/detail.json", {{"id", unpaidOrder("1027")}})["error"]), "请先登录");
+    EXPECT_EQ(core::asText(course("user/balance.json")["error"]), "请先登录");
+    EXPECT_EQ(core::asText(course("msg.json", {{"len", 10}})["error"]), "请先登录");
+    EXPECT_NE(core::asInt(site("GET", "user/address/getUserAllAddress.json", Json::object())["success"]), 1);
+
+    // Nothing is bought or paid without a session.
+    const Json text = {{"mobile", "13800138000"}, {"price", "199"}};
+    EXPECT_EQ(core::asText(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1028"}, {"json", text.dump()}})["error"]), "请先登录");
+    EXPECT_EQ(core::asText(course("orderSubmit.json", {{"orderId", unpaidOrder("1027")}})["error"]), "请先登录");
+    EXPECT_EQ(core::asText(site("GET", "api/order/cancel.json", {{"orderid", unpaidOrder("1027")}})["info"]), "请先登录");
+    EXPECT_FALSE(demo.courses().bought("1028"));
+
+    // The same replies with the session are the learner's.
+    signIn();
+    expectAgreement("1024", true);
+    expectAgreement("1028", false);
+}
+
+TEST_F(DemoWorldTest, ACourseIsChargedOnceAndAPackageOwnsItsCourses)
+{
+    signIn();
+    int coins = balance();
+    const Json text = {{"mobile", "13800138000"}, {"price", "399"}, {"address", demo.orders().defaultAddress()}};
+    EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1027"}, {"json", text.dump()}})["status"], 1);
+    coins -= 399;
+    EXPECT_EQ(balance(), coins);
+
+    // The older unpaid order of the course owned now is refused, and nothing is charged.
+    const std::string stale = unpaidOrder("1027");
+    ASSERT_FALSE(stale.empty());
+    const Json again = course("orderSubmit.json", {{"orderId", stale}});
+    EXPECT_EQ(core::asInt(again["status"]), 0);
+    EXPECT_EQ(core::asText(again["error"]), "您已拥有课程《留学文书写作指导》，无需重复购买");
+    EXPECT_EQ(core::asInt(demo.orders().order(stale)["status"]), 10);
+    EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1027"}, {"json", text.dump()}})["error"], "您已报名该课程");
+    EXPECT_EQ(balance(), coins);
+    int paid = 0;
+    for (const auto& order : demo.orders().orders())
+        paid += core::asText(order["itemId"]) == "1027" && core::asInt(order["status"]) == 11;
+    EXPECT_EQ(paid, 1);
+
+    // Paying a package makes each of its courses the learner's, on every screen.
+    const std::string package = unpaidOrder("5001");
+    ASSERT_FALSE(package.empty());
+    const Json courses = demo.orders().order(package)["item"]["courses"];
+    ASSERT_GE(courses.size(), 2u);
+    for (const auto& one : courses)
+        EXPECT_EQ(core::asInt(core::at(course("detail.json", {{"courseId", one["courseId"]}}), "data")["isBuy"]), 0);
+    EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", package}})["status"]), 1);
+    const Json mine = core::at(course("mycourse.json"), "data");
+    for (const auto& one : courses) {
+        const std::string id = core::asText(one["courseId"]);
+        SCOPED_TRACE(id);
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        EXPECT_EQ(core::asInt(detail["isBuy"]), 1);
+        bool listed = false;
+        for (const char* list : {"startCourses", "unstartCourses"})
+            for (const auto& item : core::asArray(core::at(mine, list)))
+                listed = listed || core::asText(item["courseId"]) == id;
+        EXPECT_TRUE(listed) << "my courses";
+        bool carded = false;
+        const Json zone = core::at(course("list.json", {{"cateId", detail["categoryId"]}, {"page", 1}, {"tag", 0}}), "data");
+        for (const auto& card : core::at(zone, "courseList"))
+            if (core::asText(card["courseId"]) == id)
+                carded = core::asInt(card["isBuy"]) == 1;
+        EXPECT_TRUE(carded) << "the zone's card";
+        Json signUp = text;
+        signUp["price"] = core::asText(detail["courseSalePrice"]);
+        EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", id}, {"json", signUp.dump()}})["error"], "您已报名该课程");
+    }
+}
+
+TEST_F(DemoWorldTest, EachRecordedLessonPlaysItsOwnRecordingWithItsOwnChat)
+{
+    signIn();
+    std::set<std::string> addresses;
+    size_t recorded = 0;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        for (const auto& [key, lesson] : lessons(detail)) {
+            if (core::asInt(lesson["status"]) != 2)
+                continue;
+            SCOPED_TRACE(id + " " + key);
+            // A lesson offering a replay plays its own recording, at an address of its own.
+            const Json entered = live("/validateAndEntry", id, key);
+            EXPECT_FALSE(core::asBool(entered["teachingNow"]));
+            EXPECT_EQ(core::asText(entered["recordScreenRtmpUrl"]), core::asText(lesson["videoUrl"]));
+            EXPECT_TRUE(addresses.insert(core::asText(lesson["videoUrl"])).second) << "shared with another lesson";
+            ++recorded;
+        }
+    }
+    EXPECT_GT(recorded, 40u);
+
+    // Two replays: different videos, each chat about its own lesson.
+    std::set<std::string> videos;
+    for (const auto& [id, key, title] : {std::tuple{"1025", "102501-1", "长难句拆解"}, std::tuple{"1028", "102801-1", "会议英语"}}) {
+        SCOPED_TRACE(key);
+        const std::string video = body(core::asText(live("/validateAndEntry", id, key)["recordScreenRtmpUrl"]));
+        EXPECT_TRUE(playable(video, home() / (std::string(key) + ".mp4")));
+        videos.insert(video);
+        const Json chat = live("/chatRecords", id, key);
+        ASSERT_FALSE(chat.empty());
+        EXPECT_NE(core::asText(chat[0]["value"]).find(title), std::string::npos) << chat.dump();
+        const double start = demo.courses().lessonStart(id, key) * 1000;
+        for (const auto& line : chat)
+            EXPECT_GE(core::asDouble(line["sendTime"]), start);
+    }
+    EXPECT_EQ(videos.size(), 2u);
+}
+
+namespace {
+
+std::string dateTime(double seconds)
+{
+    const time_t t = time_t(seconds);
+    tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+} // namespace
+
+TEST_F(DemoWorldTest, IntroductionsAndCoursesTellWhatTheRecordsHold)
+{
+    static const std::regex placeholder(R"(\{(title|time|count|hours|teachers|timetable|course:\d*|next:\d*|first:\d*|clock|from|to)\})");
+    for (const auto& id : demo.courses().courseIds()) {
+        SCOPED_TRACE(id);
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        // Every course has lessons and teachers, and hours that follow from its lessons.
+        std::set<std::string> scheduled;
+        for (const auto& chapter : detail["schedule"][0]["subList"]) {
+            EXPECT_FALSE(chapter["subList"].empty()) << core::asText(chapter["title"]) << ": a chapter with nothing in it";
+            for (const auto& entry : chapter["subList"])
+                scheduled.insert(core::asText(entry["lesson"]["lessonId"]) + "-" + core::asText(entry["lesson"]["subLessonId"]));
+        }
+        EXPECT_FALSE(scheduled.empty());
+        EXPECT_FALSE(detail["teacherList"].empty());
+        EXPECT_EQ(core::asInt(detail["coursePeriod"]), int((scheduled.size() * 3 + 1) / 2));
+        const std::string time = core::asText(detail["courseTime"]);
+        if (const size_t at = time.find("共"); at != std::string::npos) {
+            EXPECT_EQ(std::atoi(time.c_str() + at + std::string("共").size()), int(scheduled.size())) << time;
+        }
+
+        // The introduction names the same teachers, each linked to a page about them, and the same totals.
+        const std::string intro = core::asText(detail["courseIntroduction"]);
+        EXPECT_FALSE(std::regex_search(intro, placeholder)) << intro;
+        EXPECT_EQ(intro.find("lm://teacher"), std::string::npos);
+        EXPECT_NE(intro.find(std::to_string(scheduled.size()) + "课时（" + core::asText(detail["coursePeriod"]) + "小时）"), std::string::npos)
+            << intro;
+        for (const auto& teacher : detail["teacherList"]) {
+            const std::string name = core::asText(teacher["name"]);
+            const std::string link = "http://course.example.test/teacher/" + core::asText(teacher["teacherId"]);
+            EXPECT_NE(intro.find("<a href=\"" + link + "\">" + name + "</a>"), std::string::npos) << name;
+            const std::string page = body(link);
+            EXPECT_NE(page.find("<h1>" + name + "</h1>"), std::string::npos);
+            EXPECT_NE(page.find("/course/detail/" + id + "\""), std::string::npos) << "the teacher's courses";
+        }
+    }
+}
+
+TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock)
+{
+    signIn();
+    const double now = core::now() * 1000;
+    // Orders: placed before now, paid after placing, a course bought before its last lesson;
+    // a package's courses start when their first lessons do.
+    for (const auto& order : demo.orders().orders()) {
+        const std::string id = core::asText(order["orderId"]);
+        SCOPED_TRACE(id);
+        const double placed = core::asDouble(order["orderTime"]);
+        EXPECT_LE(placed, now);
+        if (core::asInt(order["status"]) == 11) {
+            EXPECT_GE(core::asDouble(order["payTime"]), placed);
+            EXPECT_LE(core::asDouble(order["payTime"]), now);
+        } else {
+            EXPECT_FALSE(core::asBool(order["expressage"])) << "nothing is sent for an order not paid";
+        }
+        // A live course is bought before its last class; one learnt at one's own pace any time.
+        const Json bought = core::at(course("detail.json", {{"courseId", order["itemId"]}}), "data");
+        if (core::asInt(order["itemType"]) == 1 && core::asInt(order["status"]) == 11 &&
+            core::asText(bought["courseTime"]).find("随到随学") == std::string::npos) {
+            double last = 0;
+            for (const auto& [key, lesson] : lessons(bought))
+                last = std::max(last, core::asDouble(lesson["startTime"]));
+            EXPECT_LT(core::asDouble(order["payTime"]), last) << "bought after the course had run";
+        }
+        for (const auto& one : core::asArray(core::at(order["item"], "courses")))
+            EXPECT_EQ(core::asDouble(one["courseStartTime"]), demo.courses().courseStart(core::asText(one["courseId"])) * 1000);
+
+        // Each parcel's page: the company, the number and what was sent, its way dated from its sending up to now.
+        for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
+            const std::string number = core::asText(parcel["logisticId"]);
+            const std::string page =
+                body(demo.server().url("foreign", "/index_all.html?type=" + net::percentEncode(core::asText(parcel["company"])) + "&postid=" + number));
+            EXPECT_NE(page.find(core::asText(parcel["company"]) + " " + number), std::string::npos) << page;
+            EXPECT_NE(page.find(core::asText(parcel["item"])), std::string::npos);
+            EXPECT_NE(page.find("<div class=\"list\">"), std::string::npos) << "the designed page";
+            static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d)");
+            int steps = 0;
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), stamp); it != std::sregex_iterator(); ++it, ++steps) {
+                EXPECT_GE(it->str(), dateTime(core::asDouble(parcel["sendTime"]) / 1000));
+                EXPECT_LE(it->str(), dateTime(now / 1000));
+            }
+            EXPECT_GE(steps, 1);
+        }
+    }
+
+    // Coins: every spending names a course of the records; none is dated ahead.
+    std::set<std::string> titles;
+    for (const auto& id : demo.courses().courseIds())
+        titles.insert(core::asText(core::at(course("detail.json", {{"courseId", id}}), "data")["courseTitle"]));
+    for (const char* type : {"0", "1"}) {
+        const Json records = core::at(course("user/goldCoinRecord.json", {{"type", type}}), "data");
+        for (const auto& record : core::asArray(records)) {
+            EXPECT_LE(core::asDouble(record["time"]), now);
+            if (std::string(type) == "1") {
+                const std::string text = core::asText(record["text"]);
+                EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [&](const std::string& t) { return text.find("《" + t + "》") != std::string::npos || text.ends_with("：" + t); }))
+                    << text;
+            }
+        }
+    }
+
+    // Messages: none from the future, each after what it announces, its texts filled from the records.
+    const Json messages = core::at(course("msg.json", {{"len", 50}}), "data");
+    ASSERT_GE(messages.size(), 8u);
+    double previous = now;
+    for (const auto& message : messages) {
+        const std::string title = core::asText(message["title"]), content = core::asText(message["content"]);
+        SCOPED_TRACE(title);
+        const double sent = core::asDouble(message["sendTime"]);
+        EXPECT_LE(sent, previous) << "newest first, none ahead of now";
+        previous = sent;
+        EXPECT_EQ(content.find("{"), std::string::npos) << content;
+        EXPECT_EQ(content.find("请尽快绑定手机号"), std::string::npos) << "the learner's phone is bound";
+        for (const auto& order : demo.orders().orders())
+            for (const auto& parcel : core::asArray(core::at(order, "expressInfo")))
+                if (content.find(core::asText(parcel["logisticId"])) != std::string::npos) {
+                    EXPECT_GE(sent, core::asDouble(parcel["sendTime"])) << "announced before it was sent";
+                }
+    }
+    const auto find = [&](const std::string& title) {
+        for (const auto& message : messages)
+            if (core::asText(message["title"]) == title)
+                return message;
+        return Json();
+    };
+    EXPECT_NE(core::asText(find("职场英语口语提升：开课啦")["content"]).find("《会议英语》"), std::string::npos);
+    const Json recharge = find("学习币到账通知");
+    const Json recharges = core::at(course("user/goldCoinRecord.json", {{"type", "0"}}), "data");
+    ASSERT_FALSE(recharges.empty());
+    EXPECT_GE(core::asDouble(recharge["sendTime"]), core::asDouble(recharges[0]["time"]));
+    EXPECT_NE(core::asText(recharge["content"]).find(core::asText(recharges[0]["coinNum"]) + " 学习币"), std::string::npos);
+    EXPECT_NE(core::asText(recharge["content"]).find("当前余额 " + std::to_string(balance())), std::string::npos);
+}
+
+TEST_F(DemoWorldTest, ThePassportAndServicePagesAreDesignedAndDated)
+{
+    for (const std::string& url : {demo.server().url("passport", "/reg/regClient.jsp"), demo.server().url("passport", "/getpasswd/RetakePassword.jsp"),
+                                   demo.server().url("course", "/service/chat"), demo.server().url("course", "/service/weibo"),
+                                   demo.server().url("course", "/sw/m/1019046")}) {
+        SCOPED_TRACE(url);
+        const std::string page = body(url);
+        EXPECT_NE(page.find("page.css"), std::string::npos) << "the site's look";
+        EXPECT_NE(page.find("</html>"), std::string::npos);
+        EXPECT_EQ(page.find("{next:"), std::string::npos) << "the next classes are named";
+    }
+    EXPECT_NE(body(demo.server().url("course", "/service/weibo")).find(demo.courses().nextLessonText("1024")), std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include "app/playback/LMDownloadCourseViewController.h"
 #include "app/Classes/Courses/LMDownloadManager.h"
 #include "app/Classes/Courses/LMRecordModel.h"
+#include "app/Classes/AuthServer/PZAuthServer.h"
 #include "demo/DemoPlatform.h"
 #include "demo/LoopbackServer.h"
 #include "platform/net/Reachability.h"
@@ -315,6 +316,9 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     lmdemo::DemoPlatform demo;
     demo.start();
     ASSERT_EQ(demo.lessonRecords().size(), 3u);
+    // The course is the learner's only with the learner's session.
+    const auto learner = demo.learner();
+    ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://root", {{"courseId", "1029"}}));
     ASSERT_TRUE(detail);
     ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() != nullptr; }));
