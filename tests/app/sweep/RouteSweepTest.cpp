@@ -16,6 +16,8 @@
 #include "platform/core/PendingWork.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -126,6 +128,48 @@ std::vector<std::string> inputFaults(lmtest::UIDriver& ui)
     return faults;
 }
 
+// Flicks every scroll view a finger can reach (nested ones included, from the middle of each),
+// down and then up, ending each drag. Afterwards the loop must be back in its default mode with
+// no touch left, and once every timer has had its time, no hint is still up.
+std::vector<std::string> gestureFaults(lmtest::UIDriver& ui, core::RunLoop& loop)
+{
+    std::vector<std::string> faults;
+    auto window = ui.window();
+    for (const auto& scroll : ui.findAll<ui::ScrollView>()) {
+        if (!scroll->window() || !scroll->isUserInteractionEnabled())
+            continue;
+        const ui::Point from = drawnRect(*scroll).center();
+        auto hit = window->hitTest(from);
+        if (!window->bounds().contains(from) || !hit || !hit->isDescendantOf(scroll.get()))
+            continue;
+        for (const double dy : {80.0, -80.0}) {
+            window->sendTouch(ui::TouchPhase::Began, from);
+            for (int i = 1; i <= 4; ++i) {
+                loop.advance(0.01);
+                window->sendTouch(ui::TouchPhase::Moved, {from.x, from.y + dy * i / 4});
+            }
+            window->sendTouch(ui::TouchPhase::Ended, {from.x, from.y + dy});
+            if (loop.currentMode() != core::Mode::Default)
+                faults.push_back("the loop stays in tracking mode after a flick on " + describe(*scroll));
+        }
+    }
+    if (window->activeTouchCount() != 0)
+        faults.push_back("a touch was left open");
+    // Replies to the pulls come in; then every hint and deceleration has its time, and a hint
+    // still up after that jams the screen.
+    ui.runUntil([] { return core::PendingWork::count() == 0; }, 15);
+    ui.runUntilIdle(30);
+    loop.advance(5);
+    ui.runUntilIdle(30);
+    if (loop.currentMode() != core::Mode::Default)
+        faults.push_back("the loop is not back in its default mode");
+    for (const auto& hud : ui.findAll<ui::ProgressHUD>())
+        if (hud->isShowing())
+            faults.push_back(std::string(hud->mode() == ui::ProgressHUDMode::Text ? "a hint" : "a loading overlay") +
+                             " outlives its time: " + hud->labelText() + hud->detailsLabelText());
+    return faults;
+}
+
 std::string joined(const std::vector<std::string>& lines)
 {
     std::string out;
@@ -193,11 +237,14 @@ TEST_F(RouteSweepTest, EveryRouteOpensAndDrawsSignedOutAndSignedIn)
             // A class that is not built opens nothing; one that is must open.
             EXPECT_EQ(bool(screen), core::ClassRegistry::isRegistered(className)) << className;
             settle(ui);
+            EXPECT_EQ(loop().currentMode(), core::Mode::Default) << "after opening";
             EXPECT_TRUE(ui.writePNG(home() / "sweep.png"));
             const auto drawn = drawnFaults(ui);
             EXPECT_TRUE(drawn.empty()) << joined(drawn);
             const auto inputs = inputFaults(ui);
             EXPECT_TRUE(inputs.empty()) << joined(inputs);
+            const auto gestures = gestureFaults(ui, loop());
+            EXPECT_TRUE(gestures.empty()) << joined(gestures);
             closeAll(*app);
             settle(ui);
         }
