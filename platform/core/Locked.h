@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <utility>
+
+#include "platform/core/Assert.h"
 
 namespace core {
 
@@ -10,7 +14,8 @@ namespace core {
 //   core::Locked<std::vector<Cookie>> m_cookies;
 //   m_cookies.with([&](std::vector<Cookie>& cookies) { cookies.push_back(std::move(cookie)); });
 //   const auto level = state.with([](const State& s) { return s.minimum; });
-// Any thread. Not re-entrant: the function handed to with() must not reach the same state again,
+// Any thread. Not re-entrant (a debug build fails the check at once where a release build would
+// deadlock): the function handed to with() must not reach the same state again,
 // so it never calls out to code that might (a sink, a delegate, a callback); it takes out what the
 // call needs, and the call is made after with() returns. reset() runs T's reset() under the lock
 // if T has one, else puts a fresh T in place and lets the old one go after the lock is released;
@@ -27,13 +32,13 @@ public:
     template <class F>
     decltype(auto) with(F&& fn)
     {
-        std::lock_guard g(m_mutex);
+        Held held(*this);
         return std::forward<F>(fn)(m_value);
     }
     template <class F>
     decltype(auto) with(F&& fn) const
     {
-        std::lock_guard g(m_mutex);
+        Held held(*this);
         return std::forward<F>(fn)(m_value);
     }
 
@@ -55,7 +60,31 @@ public:
     }
 
 private:
+    // The lock, held by one thread; a second with() from the holder fails loudly instead of
+    // deadlocking.
+    class Held {
+    public:
+        explicit Held(const Locked& locked)
+            : m_locked(locked)
+        {
+            LM_VERIFY(m_locked.m_holder.load(std::memory_order_relaxed) != std::this_thread::get_id());
+            m_locked.m_mutex.lock();
+            m_locked.m_holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        }
+        ~Held()
+        {
+            m_locked.m_holder.store(std::thread::id(), std::memory_order_relaxed);
+            m_locked.m_mutex.unlock();
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        const Locked& m_locked;
+    };
+
     mutable std::mutex m_mutex;
+    mutable std::atomic<std::thread::id> m_holder{};
     T m_value{};
 };
 
