@@ -4,6 +4,7 @@
 #include "app/catalog/LMCourseDetailLessonHeaderItem.h"
 #include "app/catalog/LMCourseDetailLessonListItem.h"
 #include "app/catalog/LMCourseDetailModel.h"
+#include "app/catalog/LMCourseDetailTimeItem.h"
 #include "app/catalog/LMCourseScheduleHeaderItem.h"
 #include "app/catalog/LMCourseScheduleLessonItem.h"
 #include "app/catalog/LMCourseScheduleModel.h"
@@ -13,6 +14,7 @@
 #include "app/catalog/LMMyCourseItem.h"
 #include "app/catalog/LMMyCourseModel.h"
 #include "app/catalog/LMTopicItem.h"
+#include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMAddress.h"
 #include "app/commerce/LMCourseInfo.h"
 #include "app/commerce/LMExpressInfo.h"
@@ -33,7 +35,9 @@ namespace {
 
 void readModels(const core::Json& data)
 {
-    WObject::create<LMCourseDetailModel>(data);
+    // The rows that turn a reply's numbers into counts: the sign-up countdown, the coin balance.
+    LMCourseDetailTimeItem().setDetailModel(WObject::create<LMCourseDetailModel>(data));
+    LMAccountManager::balanceFrom(data);
     WObject::create<LMTopicItem>(data);
     WObject::create<PZLevelHeaderItem>(data);
     WObject::create<LMLessonModel>(data);
