@@ -437,6 +437,27 @@ struct LoopbackServer::Impl {
         for (const auto& [name, value] : reply.headers)
             res.headers.emplace(name, value);
         auto bytes = std::make_shared<const std::string>(std::move(reply.body));
+        if (reply.chunked && !fault && !reply.dropAfter) {
+            uint64_t releasesAtStart;
+            {
+                std::lock_guard g(mutex);
+                releasesAtStart = releases;
+            }
+            const auto holdAfter = reply.holdAfter;
+            res.set_chunked_content_provider(reply.contentType, [this, bytes, holdAfter, releasesAtStart](size_t off, httplib::DataSink& sink) {
+                size_t n = std::min<size_t>(bytes->size() - std::min(off, bytes->size()), 16 * 1024);
+                if (holdAfter && off >= *holdAfter && off < bytes->size() && !pause(-1, releasesAtStart))
+                    return false;
+                if (holdAfter && off < *holdAfter)
+                    n = std::min(n, *holdAfter - off);
+                if (n > 0 && !sink.write(bytes->data() + off, n))
+                    return false;
+                if (off + n >= bytes->size())
+                    sink.done();
+                return true;
+            });
+            return;
+        }
         sendFaulted(res, bytes, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter, fault);
     }
 

@@ -23,6 +23,7 @@ struct Reply {
     double delay = 0;                  // seconds before the reply starts
     std::optional<size_t> dropAfter;   // closes the connection after this many body bytes (0: after the head)
     std::optional<size_t> holdAfter;   // stops after this many body bytes until release()
+    bool chunked = false;              // sends the body in chunks, announcing no length (holdAfter applies)
 
     static Reply json(const net::Json& body, int status = 200);
     static Reply text(std::string body, std::string contentType = "text/plain", int status = 200);

@@ -1,5 +1,6 @@
 #include "app/analytics/QSCrashReporter.h"
 
+#include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 
 #include "platform/core/File.h"
@@ -81,7 +83,7 @@ void onTerminate()
         try {
             std::rethrow_exception(current);
         } catch (const std::exception& e) {
-            name = typeid(e).name();
+            name = QSCrashReporter::exceptionName(e);
             reason = e.what();
         } catch (...) {
         }
@@ -92,6 +94,14 @@ void onTerminate()
 }
 
 } // namespace
+
+std::string QSCrashReporter::exceptionName(const std::exception& exception)
+{
+    const char* mangled = typeid(exception).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return status == 0 && readable ? std::string(readable.get()) : std::string(mangled);
+}
 
 std::filesystem::path QSCrashReporter::recordPath()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ public:
     static bool install(const std::filesystem::path& file);
     // Reads and deletes the record a crash left; nullopt when there is none.
     static std::optional<QSCrashRecord> takeRecord(const std::filesystem::path& file = recordPath());
+    // The dynamic type of an exception as written in code ("std::runtime_error"), not as the
+    // compiler mangles it ("St13runtime_error").
+    static std::string exceptionName(const std::exception& exception);
     // The calling thread's backtrace, at most 128 symbolised frames.
     static std::vector<std::string> getBacktrace();
 };

@@ -1,7 +1,5 @@
 #include "app/analytics/QSTracker.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -64,13 +62,9 @@ struct AtExit {
 template <class F>
 AtExit(F) -> AtExit<F>;
 
-// The dynamic type of the exception as written in code ("std::runtime_error").
 std::string exceptionName(const std::exception& exception)
 {
-    const char* mangled = typeid(exception).name();
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    return status == 0 && readable ? std::string(readable.get()) : std::string(mangled);
+    return QSCrashReporter::exceptionName(exception);
 }
 
 bool isHttps(const std::string& url)

@@ -8,6 +8,7 @@
 #include "app/Classes/Settings/LMSettings.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Base64.h"
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
@@ -42,11 +43,8 @@ void LMAccountManager::init()
 int LMAccountManager::balanceFrom(const core::Json& data)
 {
     const core::Json& balance = core::at(data, "balance");
-    const double value = core::asDouble(balance);
-    if (!std::isfinite(value))
-        return 0;
-    // Cut towards zero, clamped to what the balance can hold.
-    return int(std::clamp(std::trunc(value), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    // Cut towards zero; a balance the coin count cannot hold is no balance, as a missing one.
+    return core::checkedInteger<int>(core::asDouble(balance)).value_or(0);
 }
 
 void LMAccountManager::updateAccount() { updateAccountWithBlock(nullptr); }

@@ -12,6 +12,7 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/Assert.h"
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/Guard.h"
@@ -159,7 +160,7 @@ void LMMyOrderCell::continuePay()
         hint("订单金额有误，无法支付");
         return;
     }
-    const int64_t coins = core::clampToInt64(std::ceil(price));
+    const int64_t coins = core::checkedInteger<int64_t>(std::ceil(price)).value_or(0); // bounded above
     m_continueOrder = order;
     m_continueAlertView = std::make_shared<ui::AlertView>("确定继续支付吗", "继续支付将扣除您" + std::to_string(coins) + "学习币",
                                                           std::static_pointer_cast<LMMyOrderCell>(shared_from_this()), "确定",

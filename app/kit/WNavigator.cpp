@@ -42,8 +42,11 @@ std::shared_ptr<ui::ViewController> WNavigator::viewControllerForURL(const std::
         return nullptr; // a class not built (yet) opens nothing
     auto* routable = dynamic_cast<WRoutable*>(screen.get());
     if (routable) {
+        // An address only the catch-all takes is a page of its own: its query belongs to that
+        // page, and its "url=" or "title=" must not stand in for the page it names.
+        const bool catchAll = match->pattern == "*";
         if (match->selectors.empty() || !routable->initWithPatternArguments(match->selectors, match->arguments))
-            routable->initWithNavigatorURL(url, mergedQuery(url, query));
+            routable->initWithNavigatorURL(url, catchAll ? query : mergedQuery(url, query));
     }
     return screen;
 }

@@ -8,6 +8,7 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/KeyedArchive.h"
@@ -146,7 +147,7 @@ void PZPushClient::sendPushInfoToServer(const std::string& token)
     m_druminClient = DruminClient::initWithDelegate(weak_from_this(), std::nullopt, productDomain(), settings.text("pushProductKey"), token);
     if (m_druminClient) {
         m_druminClient->useLongConnection();
-        m_druminClient->setHost(settings.hostName("pushMqttHost"), uint16_t(core::leadingInteger(settings.text("pushMqttPort"))));
+        m_druminClient->setHost(settings.hostName("pushMqttHost"), core::checkedInteger<uint16_t>(core::leadingInteger(settings.text("pushMqttPort"))).value_or(0));
     }
 
     const std::string url = buildPushRegisterURL(token);

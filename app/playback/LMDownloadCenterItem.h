@@ -51,8 +51,6 @@ public:
     void fillFromTask(const std::shared_ptr<LMDownloadOperation>& task);
     // Whether the viewing right ended before now (seconds since 1970).
     bool isExpired(double now) const;
-    // The bytes the finished file should have: the transfer's total, else the record's size.
-    int64_t expectedBytes() const { return totalSize.get() != 0 ? totalSize.get() : size; }
 
     std::string cellClass() const override { return completed.get() ? "LMDownloadedCell" : "LMDownloadingCell"; }
     double heightForTableView(ui::TableView&) override { return 80; }

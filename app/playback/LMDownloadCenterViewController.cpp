@@ -14,6 +14,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
+#include "platform/core/CheckedInteger.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
@@ -32,6 +33,12 @@ std::shared_ptr<ui::Button> barTextButton(const char* title)
     return button;
 }
 
+// A row's file in whole megabytes; a length no count holds counts none.
+int megabytes(const LMDownloadCenterItem& row)
+{
+    return core::checkedInteger<int>(row.totalSize.get() / kLMDownloadMB).value_or(0);
+}
+
 template <class List, class T>
 bool erase(List& list, const T& value)
 {
@@ -40,14 +47,6 @@ bool erase(List& list, const T& value)
         return false;
     list.erase(at);
     return true;
-}
-
-// Whether the file is there with the expected length; an unknown length takes any file.
-bool fileIsComplete(const std::filesystem::path& path, int64_t expected)
-{
-    std::error_code ec;
-    const auto length = std::filesystem::file_size(path, ec);
-    return !ec && (expected == 0 || int64_t(length) == expected);
 }
 
 } // namespace
@@ -170,7 +169,7 @@ void LMDownloadCenterViewController::completionCheck(const Row& row)
     auto task = row->downloadTask.get();
     if (!task || std::find(m_downloadingItems.begin(), m_downloadingItems.end(), row) == m_downloadingItems.end())
         return; // deleted meanwhile
-    if (fileIsComplete(task->targetPath(), row->expectedBytes())) {
+    if (task->hasWholeFile()) {
         erase(m_downloadingItems, row);
         m_downloadedItems.push_back(row);
         m_sectionHeaderItem->setSelectedIndex(0);
@@ -211,7 +210,7 @@ void LMDownloadCenterViewController::setSectionIndex(int index)
         PZLogEvent("DownloadCenterComplete");
         int size = 0;
         for (const auto& row : m_downloadedItems)
-            size += int(row->totalSize.get() / kLMDownloadMB);
+            size += megabytes(*row);
         m_storageItem->size.set(size);
         rows.assign(m_downloadedItems.begin(), m_downloadedItems.end());
         rows.push_back(m_storageItem);
@@ -389,7 +388,7 @@ void LMDownloadCenterViewController::finishDeletion(const std::vector<Row>& rows
     int freed = 0;
     for (const auto& row : rows) {
         if (erase(m_downloadedItems, row))
-            freed += int(row->totalSize.get() / kLMDownloadMB);
+            freed += megabytes(*row);
         erase(m_downloadingItems, row);
         erase(shown, std::static_pointer_cast<WTableViewCellItem>(row));
         erase(m_selectedItems, row);
@@ -431,7 +430,7 @@ void LMDownloadCenterViewController::commitEditingStyle(ui::TableView& tableView
     shown.erase(shown.begin() + indexPath.row);
     tableView.deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Top);
     if (m_sectionIndex == 0 && erase(m_downloadedItems, row))
-        m_storageItem->size.set(std::max(0, m_storageItem->size.get() - int(row->totalSize.get() / kLMDownloadMB)));
+        m_storageItem->size.set(std::max(0, m_storageItem->size.get() - megabytes(*row)));
     erase(m_downloadingItems, row);
     erase(m_selectedItems, row);
     const auto added = fillEmptyDownloadingTab();

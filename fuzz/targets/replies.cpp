@@ -10,9 +10,11 @@
 #include "app/Classes/Courses/LMDownloadCourseItem.h"
 #include "app/Classes/Courses/LMLessonModel.h"
 #include "app/Classes/Courses/LMTeacher.h"
+#include "app/Classes/Courses/LMCourseDetailTimeItem.h"
 #include "app/catalog/LMMyCourseItem.h"
 #include "app/catalog/LMMyCourseModel.h"
 #include "app/catalog/LMTopicItem.h"
+#include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMAddress.h"
 #include "app/commerce/LMCourseInfo.h"
 #include "app/commerce/LMExpressInfo.h"
@@ -33,7 +35,9 @@ namespace {
 
 void readModels(const core::Json& data)
 {
-    WObject::create<LMCourseDetailModel>(data);
+    // The rows that turn a reply's numbers into counts: the sign-up countdown, the coin balance.
+    LMCourseDetailTimeItem().setDetailModel(WObject::create<LMCourseDetailModel>(data));
+    LMAccountManager::balanceFrom(data);
     WObject::create<LMTopicItem>(data);
     WObject::create<PZLevelHeaderItem>(data);
     WObject::create<LMLessonModel>(data);

@@ -1,5 +1,7 @@
 #include "platform/core/Json.h"
 
+#include "platform/core/CheckedInteger.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -59,6 +61,36 @@ bool nestingWithinLimit(std::string_view text)
 
 } // namespace
 
+std::optional<int64_t> checkedLeadingInteger(std::string_view text)
+{
+    const bool negative = skipBlanksAndSign(text);
+    // Accumulate as a negative number so INT64_MIN fits.
+    constexpr int64_t min = std::numeric_limits<int64_t>::min();
+    int64_t acc = 0;
+    size_t digits = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        const int digit = c - '0';
+        if (acc < (min + digit) / 10)
+            return std::nullopt;
+        acc = acc * 10 - digit;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (negative)
+        return acc;
+    if (acc == min)
+        return std::nullopt;
+    return -acc;
+}
+
+int64_t leadingInteger(std::string_view text)
+{
+    return checkedLeadingInteger(text).value_or(0);
+}
+
 int64_t clampToInt64(double d)
 {
     if (std::isnan(d))
@@ -68,25 +100,6 @@ int64_t clampToInt64(double d)
     if (d <= -9223372036854775808.0)
         return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(d);
-}
-
-int64_t leadingInteger(std::string_view text)
-{
-    const bool negative = skipBlanksAndSign(text);
-    // Accumulate as a negative number so INT64_MIN fits.
-    constexpr int64_t min = std::numeric_limits<int64_t>::min();
-    int64_t acc = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        const int digit = c - '0';
-        if (acc < (min + digit) / 10)
-            return negative ? min : std::numeric_limits<int64_t>::max();
-        acc = acc * 10 - digit;
-    }
-    if (negative)
-        return acc;
-    return acc == min ? std::numeric_limits<int64_t>::max() : -acc;
 }
 
 double leadingDecimal(std::string_view text)
@@ -146,12 +159,10 @@ int64_t asInt64(const Json& value)
         return leadingInteger(value.get_ref<const std::string&>());
     case Json::value_t::number_integer:
         return value.get<int64_t>();
-    case Json::value_t::number_unsigned: {
-        const uint64_t u = value.get<uint64_t>();
-        return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
-    }
+    case Json::value_t::number_unsigned:
+        return checkedInteger<int64_t>(value.get<uint64_t>()).value_or(0);
     case Json::value_t::number_float:
-        return clampToInt64(value.get<double>());
+        return checkedInteger<int64_t>(value.get<double>()).value_or(0);
     case Json::value_t::boolean:
         return value.get<bool>() ? 1 : 0;
     default:
@@ -161,12 +172,17 @@ int64_t asInt64(const Json& value)
 
 int asInt(const Json& value)
 {
-    const int64_t v = asInt64(value);
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return int(v);
+    // A number beyond 64 bits and one beyond 32 alike read as 0.
+    switch (value.type()) {
+    case Json::value_t::string:
+        return checkedInteger<int>(checkedLeadingInteger(value.get_ref<const std::string&>()).value_or(0)).value_or(0);
+    case Json::value_t::number_unsigned:
+        return checkedInteger<int>(value.get<uint64_t>()).value_or(0);
+    case Json::value_t::number_float:
+        return checkedInteger<int>(value.get<double>()).value_or(0);
+    default:
+        return checkedInteger<int>(asInt64(value)).value_or(0);
+    }
 }
 
 double asDouble(const Json& value)

@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 //                      asDouble reads a leading decimal; asBool is true for a text starting
 //                      (after blanks, a sign and zeros) with one of y Y t T 1-9
 //   array/dictionary-> "", 0, false
-// Integers that do not fit clamp to the limits of the type asked for.
+// A number, or a text's, that is not finite or does not fit the type asked for reads as 0.
 std::string asText(const Json& value);
 int asInt(const Json& value);
 int64_t asInt64(const Json& value);
@@ -44,7 +44,7 @@ int64_t leadingInteger(std::string_view text);
 double leadingDecimal(std::string_view text);
 bool textBool(std::string_view text);
 std::string numberText(double number);
-// A real as a 64-bit integer: truncated, saturating at the ends of the range; NaN is 0.
+// A real of our own as 64 bits, saturating; NaN is 0. Outside numbers: core::checkedInteger.
 int64_t clampToInt64(double value);
 
 } // namespace core

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/Json.h"
 
 namespace db {
@@ -75,9 +76,9 @@ int64_t Row::int64(std::string_view column) const
         return *i;
     // A damaged file can hold a real beyond any integer where a count belongs.
     if (auto* d = std::get_if<double>(v))
-        return core::clampToInt64(*d);
+        return core::checkedInteger<int64_t>(*d).value_or(0);
     if (auto* s = std::get_if<std::string>(v))
-        return std::strtoll(s->c_str(), nullptr, 10);
+        return core::leadingInteger(*s);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
 #include "platform/net/Url.h"
@@ -69,7 +70,7 @@ int leadingNumber(const std::string& token, size_t minDigits, size_t maxDigits)
         ++n;
     if (n < minDigits || n > maxDigits)
         return -1;
-    return std::atoi(token.substr(0, n).c_str());
+    return core::checkedInteger<int>(core::leadingInteger(token.substr(0, n))).value_or(-1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/core/Crypto.h"
 #include "platform/core/Guard.h"
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/InFlight.h"
@@ -20,15 +21,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "bytes START-END/TOTAL": START and TOTAL (-1 for "*"), or nullopt when malformed.
-std::optional<std::pair<int64_t, int64_t>> parseContentRange(const std::string& value)
+// "bytes START-END/TOTAL": START and TOTAL (-1 for "*"), or nullopt when malformed or when a
+// number does not fit.
+std::optional<std::pair<int64_t, int64_t>> parseContentRange(std::string_view value)
 {
-    long long start = 0, end = 0;
-    char total[32] = {};
-    if (std::sscanf(value.c_str(), "bytes %lld-%lld/%31s", &start, &end, total) != 3 || start < 0 || end < start)
+    if (!value.starts_with("bytes "))
         return std::nullopt;
-    const std::string t(total);
-    return std::make_pair(int64_t(start), t == "*" ? int64_t(-1) : int64_t(std::atoll(total)));
+    value.remove_prefix(6);
+    const auto dash = value.find('-');
+    const auto slash = value.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
+        return std::nullopt;
+    auto number = [](std::string_view digits) -> std::optional<int64_t> {
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        return core::checkedLeadingInteger(digits);
+    };
+    const auto start = number(value.substr(0, dash));
+    const auto end = number(value.substr(dash + 1, slash - dash - 1));
+    const std::string_view totalText = value.substr(slash + 1);
+    const auto total = totalText == "*" ? std::optional<int64_t>(-1) : number(totalText);
+    if (!start || !end || !total || *end < *start)
+        return std::nullopt;
+    return std::make_pair(*start, *total);
 }
 
 std::optional<Error> moveFile(const fs::path& from, const fs::path& to, bool overwrite)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "platform/core/CheckedInteger.h"
 #include "platform/net/Url.h"
 
 namespace net {
@@ -83,9 +84,9 @@ std::string HttpResponse::mimeType() const
 int64_t HttpResponse::expectedLength() const
 {
     const std::string v = headers.values("Content-Length").empty() ? "" : headers.values("Content-Length").front();
-    if (v.empty() || !std::all_of(v.begin(), v.end(), ::isdigit) || v.size() > 18)
+    if (v.empty() || !std::all_of(v.begin(), v.end(), ::isdigit))
         return -1;
-    return std::stoll(v);
+    return core::checkedLeadingInteger(v).value_or(-1);
 }
 
 } // namespace net

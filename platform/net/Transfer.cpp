@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessState.h"
@@ -433,7 +434,7 @@ size_t Engine::onHeaderLine(char* buffer, size_t size, size_t count, void* user)
     if (line.starts_with("HTTP/")) {
         s.head = HttpResponse{};
         const auto space = line.find(' ');
-        s.head.status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+        s.head.status = space == std::string::npos ? 0 : core::checkedInteger<int>(core::leadingInteger(line.substr(space + 1))).value_or(0);
         return n;
     }
     if (!line.empty()) {

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/Json.h"
 
 namespace net {
@@ -85,7 +86,7 @@ std::optional<ParsedURL> parseURL(const std::string& url)
     if (p.host.front() == '[' && p.host.back() == ']')
         p.host = p.host.substr(1, p.host.size() - 2);
     const std::string port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    p.port = port.empty() ? 0 : std::atoi(port.c_str());
+    p.port = core::checkedInteger<int>(core::leadingInteger(port)).value_or(0);
     p.path = part(u.get(), CURLUPART_PATH);
     if (p.path.empty())
         p.path = std::string(1, '/');

@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "app/Classes/AuthServer/Hex.h"
 #include "app/Classes/AuthServer/MD5Encrypt.h"
 #include "app/Classes/AuthServer/PZAuthServerURL.h"
+#include "app/Classes/AuthServer/RSAEncrypt.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -209,6 +212,66 @@ std::optional<PZAuthServerError> PZAuthServer::authServerRP(const std::string& t
     if (reply.contains("ecode"))
         return PZAuthServerError{"AuthServerDomain", core::asInt(reply.at("ecode")), {}, reply};
     return normalError();
+}
+
+bool PZAuthServer::getPciWithTp(const std::string& tp)
+{
+    authServerRP(tp, std::nullopt);
+    const core::Json info = userInfo();
+    return info.contains("pci") && info.contains("pc");
+}
+
+std::optional<PZAuthServerError> PZAuthServer::loginKTPWithHTTP(const core::Json& info)
+{
+    const auto cipher = RSAEncrypt::encryptText_withHexPublicKey("username=" + username() + "&password=" + password(),
+                                                                 core::asText(core::at(info, "pc")));
+    if (!cipher)
+        return normalError();
+    // The key comes over the wire with the pci; only TLS tells the server's from another's.
+    const std::string url = PZAuthServerURL::authServerLogin(true) + "?app=mobile&product=" + product() +
+                            "&tp=ktptoken&cf=7&show=true&format=json&pci=" + PZAuthServerURL::queryValue(core::asText(core::at(info, "pci"))) +
+                            "&um=true";
+    net::Headers headers;
+    headers.set("lo", Hex::hexString(*cipher));
+    const auto result = send(url, kRequestTimeout, std::move(headers));
+    if (result.error)
+        return transportError(*result.error, url);
+    return handleLoginKTP(result.response);
+}
+
+std::string PZAuthServer::formLoginUrlForSafariWithPci(const std::string& pci, const std::string& url)
+{
+    const auto root = LMSettings::shared().accountRoot();
+    return "https://" + root.authority + root.path + "/login/acc/cross/second?pci=" + net::percentEncode(pci) +
+           "&ru=" + net::percentEncode(url);
+}
+
+void PZAuthServer::saveCookie(const net::Cookie& cookie, const std::string& key)
+{
+    auto& defaults = core::UserDefaults::standard();
+    const core::Json properties = cookie.properties();
+    defaults.setObject(cookie.value, key + "_value");
+    defaults.setObject(properties.value("domain", ""), key + "_domain");
+    defaults.setObject(cookie.path, key + "_path");
+    // Our cookies are all of the first version of the format.
+    defaults.setObject("0", key + "_version");
+    // Kept so a cookie meant for TLS only is never rebuilt as one sent in the clear.
+    defaults.setObject(cookie.secure, key + "_secure");
+    defaults.synchronize();
+}
+
+std::optional<net::Cookie> PZAuthServer::cookieByKey(const std::string& key, const std::string& name)
+{
+    auto& defaults = core::UserDefaults::standard();
+    const std::string value = core::asText(defaults.objectForKey(key + "_value"));
+    if (value.empty())
+        return std::nullopt;
+    const core::Json properties = {{"name", name},
+                             {"value", value},
+                             {"domain", core::asText(defaults.objectForKey(key + "_domain"))},
+                             {"path", core::asText(defaults.objectForKey(key + "_path"))},
+                             {"secure", core::asBool(defaults.objectForKey(key + "_secure"))}};
+    return net::Cookie::fromProperties(properties);
 }
 
 // Social-account sign-in.

@@ -68,8 +68,10 @@ public:
 
     // The escaped user name of the last mail sign-in.
     std::string username() const;
+    void setUsername(const std::string& username);
     // The password digest while a mail sign-in runs; empty otherwise.
     std::string password() const;
+    void setPassword(const std::string& password);
     // The last "rp" reply that carried "pci".
     core::Json userInfo() const;
     void setUserInfo(const core::Json& info);
@@ -98,9 +100,21 @@ public:
     PZAuthServer();
     ~PZAuthServer();
 
+    // Sends "rp" with tp and no al; true when userInfo() then holds both "pci" and "pc".
+    bool getPciWithTp(const std::string& tp);
+    // Sign-in with username() and password() RSA-encrypted under the server's key: info holds
+    // "pc" (the public key as hexadecimal DER) and "pci" (from getPciWithTp). The cipher text
+    // goes in the header "lo", over TLS like every sign-in.
+    std::optional<PZAuthServerError> loginKTPWithHTTP(const core::Json& info);
+    // The account server's cross sign-in page that hands the session to a browser and then opens
+    // url; both values escaped, over TLS since the pci stands for the session.
+    static std::string formLoginUrlForSafariWithPci(const std::string& pci, const std::string& url);
+    // One cookie under key + "_value", "_domain", "_path", "_version" and "_secure" in user defaults
+    // (beside the saved jar); cookieByKey() rebuilds it under name, nullopt without a stored value.
+    static void saveCookie(const net::Cookie& cookie, const std::string& key);
+    static std::optional<net::Cookie> cookieByKey(const std::string& key, const std::string& name);
+
 private:
-    void setUsername(const std::string& username);
-    void setPassword(const std::string& password);
     std::weak_ptr<PZAuthServerDelegate> delegate() const;
 
     // Steps of the sign-in.

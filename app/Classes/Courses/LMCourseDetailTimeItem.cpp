@@ -8,6 +8,7 @@
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Clock.h"
+#include "platform/core/CheckedInteger.h"
 
 LM_REGISTER_CLASS(WTableViewCell, LMCourseDetailTimeCell);
 
@@ -24,11 +25,12 @@ void LMCourseDetailTimeItem::setDetailModel(std::shared_ptr<LMCourseDetailModel>
 {
     const int status = model ? model->coursestatus : 0;
     if (status == 1) {
-        // Once the deadline has passed the line reads zero rather than counting backwards.
-        const double seconds = std::max(0.0, model->registrationDeadline / 1000 - core::now());
-        const double hoursLeft = std::floor(seconds) / 3600;
-        const auto days = int64_t(hoursLeft / 24);
-        const auto hours = int64_t(hoursLeft) % 24;
+        // Once the deadline has passed the line reads zero rather than counting backwards. A
+        // deadline no integer holds is none, as when the reply has no deadline.
+        const double left = std::floor(model->registrationDeadline / 1000 - core::now());
+        const int64_t seconds = std::max<int64_t>(0, core::checkedInteger<int64_t>(left).value_or(0));
+        const int64_t days = seconds / 86400;
+        const int64_t hours = seconds / 3600 % 24;
         ui::AttributedString time = part("距报名结束还有", false);
         time.append(part(std::to_string(days), true));
         time.append(part("天", false));

@@ -4,6 +4,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/Classes/Courses/LMDownloadManager.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/CheckedInteger.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 
@@ -13,7 +14,7 @@ void LMDownloadCourseItem::updateWithDictionary(const core::Json& dictionary)
 {
     LMCourseBaseLessonItem::updateWithDictionary(dictionary);
     const auto& record = lesson ? lesson->recordInfo : nullptr;
-    size = record ? int(record->size / 1048576) : 0;
+    size = record ? core::checkedInteger<int>(record->size / 1048576).value_or(0) : 0;
     status.set(currentStatus());
 }
 

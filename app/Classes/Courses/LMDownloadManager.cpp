@@ -12,6 +12,7 @@
 #include "app/Classes/Courses/LMFileManager.h"
 #include "app/Classes/Courses/LMRecordModel.h"
 #include "platform/core/Assert.h"
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Log.h"
@@ -58,15 +59,6 @@ std::string lowercase(std::string text)
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// The length the transfer announced (Content-Length or Content-Range) rules the size: the
-// record's size may be wrong while the host serves the file it means.
-bool sizeMatches(const fs::path& file, int64_t transferLength)
-{
-    std::error_code ec;
-    const auto length = fs::file_size(file, ec);
-    return !ec && (transferLength <= 0 || int64_t(length) == transferLength);
 }
 
 void removeFile(const fs::path& path)
@@ -169,7 +161,7 @@ void fillFromRow(LMDownloadOperation& op, const db::Row& row)
     op.totalBytes.set(row.int64("totalBytes"));
     op.title = row.text("title");
     op.subTitle = row.text("subTitle");
-    op.courseId = int(row.int64("courseId"));
+    op.courseId = core::checkedInteger<int>(row.int64("courseId")).value_or(0);
     op.lessonId = row.text("lessonId");
     op.expireTime = row.int64("expireTime");
     op.lastModified = row.int64("lastModified");
@@ -292,7 +284,12 @@ bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
                 self.execute(kUpdateDownloaded, {fileRead, op->fileName()});
         }));
     operation->setDownloadAgainCheck([](const std::shared_ptr<net::DownloadOperation>& op) {
-        return downloadAgain(static_cast<LMDownloadOperation&>(*op));
+        if (!downloadAgain(static_cast<LMDownloadOperation&>(*op)))
+            return false;
+        // Only its digest is kept to compare: a file not yet accepted never waits at the target,
+        // where a delete or a failure of the second download would leave it listed nowhere.
+        removeFile(op->targetPath());
+        return true;
     });
     operation->setCompletion(
         core::guarded(weakSelf, [](LMDownloadManager& self, const std::shared_ptr<net::DownloadOperation>& op) {
@@ -323,8 +320,9 @@ LMDownloadManager::Operation LMDownloadManager::addOperationWithRecordInfo(const
     op->courseId = record->courseId;
     op->lessonId = record->lessonId;
     op->md5 = record->md5;
-    op->expireTime = core::clampToInt64(record->expireTime);
-    op->lastModified = core::clampToInt64(record->lastModified);
+    // A time no integer holds is no time: 0, as when the record has none (never expires).
+    op->expireTime = core::checkedInteger<int64_t>(record->expireTime).value_or(0);
+    op->lastModified = core::checkedInteger<int64_t>(record->lastModified).value_or(0);
     op->size = record->size;
     if (!updateDownloadDataWithTask(op))
         return nullptr;
@@ -431,10 +429,9 @@ bool LMDownloadManager::deleteOperation(const Operation& operation)
     // An operation already replaced by another of its name leaves the live one's files and row alone.
     if (!wasDownloaded && !wasDownloading && nameListed(name))
         return true;
-    if (wasDownloaded || (!wasDownloading && operation->completed.get()))
-        removeFile(operation->targetPath());
-    else
-        removeFile(operation->tempPath());
+    // Every file of the lesson goes: a name has one download, so whatever lies under it is its.
+    removeFile(operation->targetPath());
+    removeFile(operation->tempPath());
     return execute(kDelete, {name});
 }
 
@@ -451,7 +448,7 @@ bool LMDownloadManager::downloadAgain(LMDownloadOperation& operation)
 
 bool LMDownloadManager::fileIsGood(const LMDownloadOperation& operation)
 {
-    if (!sizeMatches(operation.targetPath(), operation.totalBytes.get()))
+    if (!operation.hasWholeFile())
         return false;
     // The transfer digested the file as it wrote it, so the check reads nothing back.
     const std::string& digest = operation.md5Hex();

@@ -57,8 +57,8 @@ public:
     // unfinished again and it stays listed as downloading until resumed. May be called by an
     // observer of `completed` while the manager reports it.
     void failOperation(const Operation& operation);
-    // Stops the download and removes its file (or partial file), its list entry and its row;
-    // false when its row could not be deleted (it is still unlisted and stopped).
+    // Stops the download and removes every file of its lesson (finished and partial), its list
+    // entry and its row; false when its row could not be deleted (it is still unlisted and stopped).
     bool deleteOperation(const Operation& operation);
 
     bool hasDownloaded(const std::string& fileName) const;

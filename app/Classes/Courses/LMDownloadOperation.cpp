@@ -32,3 +32,11 @@ std::filesystem::path LMDownloadOperation::temporaryPath() const
     // A name the store refuses keeps its partial file beside its target.
     return net::DownloadOperation::temporaryPath();
 }
+
+bool LMDownloadOperation::hasWholeFile() const
+{
+    std::error_code ec;
+    const auto length = std::filesystem::file_size(targetPath(), ec);
+    const int64_t announced = totalBytes.get();
+    return !ec && (announced <= 0 || int64_t(length) == announced);
+}

@@ -40,6 +40,11 @@ public:
     // The digest of a whole download that disagreed with the record; the manager's, main thread.
     std::string firstDigest;
 
+    // Whether the file at the target is whole: as long as its transfer announced (`totalBytes`),
+    // or any length when none was announced, since the record's size may be wrong while the host
+    // serves the file it means. The one rule of the manager and the download centre.
+    bool hasWholeFile() const;
+
 protected:
     LMDownloadOperation(net::HttpRequest request, std::filesystem::path targetPath, bool shouldResume);
     std::filesystem::path temporaryPath() const override;

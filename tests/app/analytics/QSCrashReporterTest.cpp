@@ -10,6 +10,12 @@
 #include "platform/core/Json.h"
 #include "testing/Fresh.h"
 
+namespace crashtest {
+struct SessionLost : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+} // namespace crashtest
+
 class QSCrashReporterTest : public lmtest::Fresh {};
 
 TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeavingARecordForTheNextStart)
@@ -30,7 +36,16 @@ TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeaving
                  std::terminate();
              }
          },
-         testing::KilledBySignal(SIGABRT), "runtime_error"},
+         testing::KilledBySignal(SIGABRT), "std::runtime_error: boom"},
+        // The type as written in code, never as the compiler mangles it ("St13runtime_error").
+        {[] {
+             try {
+                 throw crashtest::SessionLost("gone");
+             } catch (...) {
+                 std::terminate();
+             }
+         },
+         testing::KilledBySignal(SIGABRT), "crashtest::SessionLost: gone"},
         {[] {
              ::raise(SIGPIPE);
              ::_exit(3);
@@ -51,7 +66,7 @@ TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeaving
             continue;
         }
         ASSERT_TRUE(record);
-        EXPECT_NE(record->name.find(c.name), std::string::npos) << record->name;
+        EXPECT_EQ(record->name, c.name);
         EXPECT_FALSE(record->callstack.empty());
         EXPECT_FALSE(std::filesystem::exists(path)) << "taken once";
     }

@@ -2,6 +2,7 @@
 #include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
 #include "app/Classes/Courses/LMCourseDetailPriceItem.h"
 #include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
+#include <limits>
 #include "app/catalog/LMCourseDetailShareButton.h"
 #include "app/Classes/Courses/LMCourseDetailTeachersItem.h"
 #include "app/Classes/Courses/LMCourseDetailTimeItem.h"
@@ -75,6 +76,13 @@ TEST_F(LMCourseDetailRowsTest, TheSignUpLineCountsDownDaysAndHoursOnTheClockAndN
         ASSERT_TRUE(row->timeAttributedString) << c.name;
         EXPECT_EQ(row->timeAttributedString->string(), c.text) << c.name;
         EXPECT_EQ(row->signUpCountAttributedString->string(), "12人已报名") << c.name;
+    }
+    // A deadline no integer holds is none: the line reads zero, never a wrapped count.
+    for (const double deadline : {1e300, -1e300, 9.3e21, std::numeric_limits<double>::max()}) {
+        auto row = std::make_shared<LMCourseDetailTimeItem>();
+        row->setDetailModel(course({{"coursestatus", 1}, {"registrationDeadline", deadline}}));
+        ASSERT_TRUE(row->timeAttributedString) << deadline;
+        EXPECT_EQ(row->timeAttributedString->string(), "距报名结束还有0天0小时") << deadline;
     }
     // Moving the clock changes a row made afterwards.
     auto deadline = course({{"coursestatus", 1}, {"registrationDeadline", (now + 50 * 3600 + 600) * 1000}});

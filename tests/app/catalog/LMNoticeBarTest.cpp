@@ -3,6 +3,7 @@
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/Classes/Session/WUser.h"
+#include "app/catalog/LMDiscoverViewController.h"
 #include "app/catalog/LMNoticeBar.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/frame/LMRootViewController.h"
@@ -166,4 +167,50 @@ TEST_F(LMNoticeBarTest, TheRootShowsTheDemoLearnersLiveCourseOverTheDiscoverTab)
     ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(1)));
     ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0 && ui.findText("已开课"); }));
     EXPECT_TRUE(notice->isHidden());
+}
+
+// A pull-to-refresh of the discover list leaves the inset the root gave it for the bar: the last
+// card still scrolls clear of the bar.
+TEST_F(LMNoticeBarTest, AfterAPullToRefreshTheDiscoverListsEndStillClearsTheBar)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    WNavigator::navigator()->urlMap().add("lm://root", "LMRootViewController");
+    auto root = std::dynamic_pointer_cast<LMRootViewController>(URLAction::open("lm://root"));
+    ASSERT_TRUE(root);
+    WNavigator::navigator()->window()->makeKeyAndVisible();
+    ASSERT_TRUE(ui.runUntilIdle());
+    auto notice = std::dynamic_pointer_cast<LMNoticeBar>(root->noticeBar());
+    ASSERT_TRUE(notice);
+    const auto learner = demo.learner();
+    ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
+    PZLoginViewController::loadUserStatus();
+    ASSERT_TRUE(ui.runUntil([&] { return notice->superview() && !notice->isHidden(); }));
+    auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
+    ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
+    advance(1);
+    ASSERT_TRUE(ui.runUntilIdle());
+    auto discover = std::dynamic_pointer_cast<LMDiscoverViewController>(root->viewControllers().at(0));
+    ASSERT_TRUE(discover);
+    auto list = discover->tableView();
+    const double bar = notice->frame().height();
+    ASSERT_EQ(list->contentInset().bottom, bar);
+
+    // A person pulls the list down and lets go; the catalogue comes again.
+    const size_t before = demo.server().requests("course", "/course/app/index.json").size();
+    ASSERT_TRUE(ui.drag({180, 250}, {180, 550}));
+    ASSERT_TRUE(ui.runUntil([&] {
+        return demo.server().requests("course", "/course/app/index.json").size() > before && queue->operationCount() == 0;
+    }));
+    advance(1);
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_EQ(list->contentInset().bottom, bar);
+    EXPECT_EQ(list->contentInset().top, 0) << "the header closed";
+
+    list->setContentOffset(list->maxContentOffset());
+    ASSERT_TRUE(ui.runUntilIdle());
+    const ui::Point end = list->convertPoint({0, list->contentSize().height}, root->view().get());
+    EXPECT_LE(end.y, notice->frame().minY()) << "the last card ends above the bar";
+    const char* keep = std::getenv("LM_KEEP_PNG_DIR");
+    EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "discover-end-after-refresh.png"));
 }

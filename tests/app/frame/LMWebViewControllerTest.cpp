@@ -1,6 +1,11 @@
+#include <cstdlib>
+#include <filesystem>
+
 #include "app/frame/LMWebViewController.h"
 #include "app/kit/WNavigator.h"
+#include "platform/net/Url.h"
 #include "testing/Fresh.h"
+#include "testing/UIDriver.h"
 #include "demo/LoopbackServer.h"
 
 namespace {
@@ -55,6 +60,39 @@ TEST_F(LMWebViewControllerTest, AddressAndTitleComeFromTheQueryOrTheRouteItself)
         EXPECT_EQ(page->title(), c.title) << c.route;
         EXPECT_TRUE(page->autoGenerateBackBarButtonItem());
     }
+}
+
+TEST_F(LMWebViewControllerTest, ALinkTakenByTheCatchAllShowsItselfWhateverItsQuerySays)
+{
+    server.reply("GET", "course", "/topic/special", lmdemo::Reply::text("<title>专题</title><h1>专题页</h1><p>这是链接本身的页面。</p>", "text/html"));
+    const std::string other = server.url("course", "/about");
+    const std::string encoded = net::percentEncode(other);
+    struct Case {
+        std::string route;
+        std::string url, title;
+    };
+    const Case cases[] = {
+        // A web link's own parameters are the page's business, not the screen's.
+        {server.url("course", "/topic/special") + "?url=" + encoded + "&title=X", server.url("course", "/topic/special") + "?url=" + encoded + "&title=X", "Morvane"},
+        {server.url("course", "/topic/special") + "?title=X&id=3", server.url("course", "/topic/special") + "?title=X&id=3", "Morvane"},
+        // The web page's own route still reads them from its address.
+        {"lm://webview?url=" + encoded + "&title=%E5%85%B3%E4%BA%8E", other, "关于"},
+    };
+    for (const Case& c : cases) {
+        auto page = open(c.route);
+        ASSERT_TRUE(page) << c.route;
+        EXPECT_EQ(page->url(), c.url) << c.route;
+        EXPECT_EQ(page->title(), c.title) << c.route;
+        EXPECT_EQ(page->webView()->currentURL(), c.url) << c.route;
+    }
+    auto page = open(server.url("course", "/topic/special") + "?url=" + encoded + "&title=X");
+    EXPECT_EQ(page->webView()->pageTitle(), "专题");
+    lmtest::UIDriver ui;
+    WNavigator::navigator()->window()->makeKeyAndVisible();
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_TRUE(ui.findText("Morvane"));
+    const char* keep = std::getenv("LM_KEEP_PNG_DIR");
+    EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "catch-all-link-with-url.png"));
 }
 
 TEST_F(LMWebViewControllerTest, LoadsTheWebPageAndItsLinksInPlace)

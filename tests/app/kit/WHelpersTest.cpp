@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "app/kit/NSObject+ARCRetainCount.h"
 #include "app/kit/UIImage+Blurry.h"
 #include "app/kit/UIImage+File.h"
 #include "app/kit/UIImage+Stretch.h"
@@ -198,4 +199,21 @@ TEST_F(WHelpersTest, AttributedStringDefaultsToFourteenPointBlack)
     EXPECT_EQ(text.attribute<ui::Font>(ui::attr::Font, 0)->pointSize(), 14);
     EXPECT_EQ(*text.attribute<ui::Color>(ui::attr::ForegroundColor, 0), ui::Color::black());
     EXPECT_EQ(WParagraphStyleWithLineSpacing(6).lineSpacing, 6);
+}
+
+TEST_F(WHelpersTest, TheRetainCountCountsStrongReferencesOnly)
+{
+    auto screen = std::make_shared<ui::View>();
+    EXPECT_EQ(ARCRetainCount::pz_retainCount(screen), 1) << "the reference asked about is borrowed";
+    {
+        auto held = screen;
+        std::weak_ptr<ui::View> watcher = screen;
+        EXPECT_EQ(ARCRetainCount::pz_retainCount(screen), 2) << "a weak reference holds nothing";
+    }
+    auto parent = std::make_shared<ui::View>();
+    parent->addSubview(screen);
+    EXPECT_EQ(ARCRetainCount::pz_retainCount(screen), 2) << "a superview holds its subviews";
+    screen->removeFromSuperview();
+    EXPECT_EQ(ARCRetainCount::pz_retainCount(screen), 1);
+    EXPECT_EQ(ARCRetainCount::pz_retainCount(std::shared_ptr<ui::View>()), 0);
 }

@@ -431,13 +431,41 @@ TEST_F(LMDownloadCenterViewControllerTest, AMissingFileIsDownloadedOnceMoreThenF
     EXPECT_TRUE(fs::exists(manager()->targetPathWith("gone.mp4")));
 }
 
-TEST(LMDownloadCenterRowsTest, TheFinishedFilesExpectedLengthFallsBackToTheRecordsSize)
+// A host that announces no length: the centre takes the finished file as the manager does,
+// whatever the record says its size is.
+TEST_F(LMDownloadCenterViewControllerTest, AFileServedWithNoLengthIsWholeForTheCentreAsForTheManager)
 {
-    LMDownloadCenterItem row;
-    row.size = 500;
-    EXPECT_EQ(row.expectedBytes(), 500) << "the transfer reported no length";
-    row.totalSize.set(700);
-    EXPECT_EQ(row.expectedBytes(), 700);
+    const std::string bytes(90000, 'v');
+    struct Case {
+        const char* name;
+        int64_t recordSize;
+    };
+    const Case cases[] = {{"one-over.mp4", 90001}, {"one-under.mp4", 89999}, {"no-size.mp4", 0}, {"right.mp4", 90000}};
+    for (const Case& c : cases) {
+        auto reply = lmdemo::Reply::text(bytes, "video/mp4");
+        reply.chunked = true;
+        reply.holdAfter = 1000;
+        auto record = lesson(c.name, 0);
+        server.reply("GET", "cdn", std::string("/files/") + c.name, reply); // over the served file
+        record->size = c.recordSize;
+        ASSERT_TRUE(manager()->addOperationWithRecordInfo(record, c.name, "日语"));
+    }
+    open({{"status", 3}});
+    ASSERT_EQ(screen->tableViewItems().size(), std::size(cases));
+    runUntil([&] {
+        server.release();
+        return manager()->downloadingItems().empty();
+    });
+    ui.runUntilIdle();
+    EXPECT_NE(hint(), "下载错误，正在重新下载");
+    EXPECT_EQ(screen->sectionIndex(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(manager()->hasDownloaded(c.name));
+        EXPECT_EQ(core::File::read(manager()->targetPathWith(c.name)).value_or(""), bytes);
+        EXPECT_EQ(server.requests("cdn", std::string("/files/") + c.name).size(), 1u) << "no second download";
+        EXPECT_TRUE(ui.findText(c.name)) << "listed as downloaded";
+    }
 }
 
 TEST(LMDownloadCenterRowsTest, TheProgressTextAndArcFollowTheBytes)

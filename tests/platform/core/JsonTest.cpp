@@ -1,9 +1,11 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/CheckedInteger.h"
 #include "platform/core/Json.h"
 
 using namespace core;
@@ -29,8 +31,13 @@ TEST(JsonTest, LenientReadersAnswerEveryTypeWithoutThrowing)
         {3.5, "3.5", 3, 3, 3.5, true},
         {3.0, "3", 3, 3, 3, true},
         {-2.9, "-2.9", -2, -2, -2.9, true},
-        {1e20, "1e+20", kMax, INT_MAX, 1e20, true},
-        {std::numeric_limits<uint64_t>::max(), "18446744073709551615", kMax, INT_MAX, 18446744073709551615.0, true},
+        // Numbers that do not fit are no numbers: never a saturated or wrapped value.
+        {1e20, "1e+20", 0, 0, 1e20, true},
+        {1e300, "1e+300", 0, 0, 1e300, true},
+        {-1e300, "-1e+300", 0, 0, -1e300, true},
+        {3e9, "3e+09", 3000000000, 0, 3e9, true},
+        {std::numeric_limits<uint64_t>::max(), "18446744073709551615", 0, 0, 18446744073709551615.0, true},
+        {kMax, "9223372036854775807", kMax, 0, 9223372036854775807.0, true},
         {true, "1", 1, 1, 1, true},
         {false, "0", 0, 0, 0, false},
         {"12abc", "12abc", 12, 12, 12, true},
@@ -42,8 +49,10 @@ TEST(JsonTest, LenientReadersAnswerEveryTypeWithoutThrowing)
         {"yes", "yes", 0, 0, 0, true},
         {"false", "false", 0, 0, 0, false},
         {"inf", "inf", 0, 0, 0, false},
-        {"99999999999999999999", "99999999999999999999", kMax, INT_MAX, 1e20, true},
-        {"-99999999999999999999", "-99999999999999999999", std::numeric_limits<int64_t>::min(), INT_MIN, -1e20, true},
+        {"99999999999999999999", "99999999999999999999", 0, 0, 1e20, true},
+        {"-99999999999999999999", "-99999999999999999999", 0, 0, -1e20, true},
+        {"-9223372036854775808", "-9223372036854775808", std::numeric_limits<int64_t>::min(), 0, -9223372036854775808.0, true},
+        {"2147483648", "2147483648", 2147483648, 0, 2147483648.0, true},
         {Json::array({1, 2}), "", 0, 0, 0, false},
         {Json{{"a", 1}}, "", 0, 0, 0, false},
     };
@@ -55,6 +64,50 @@ TEST(JsonTest, LenientReadersAnswerEveryTypeWithoutThrowing)
         EXPECT_DOUBLE_EQ(asDouble(row.value), row.real);
         EXPECT_EQ(asBool(row.value), row.boolean);
     }
+}
+
+TEST(JsonTest, AnOutsideNumberBecomesAnIntegerOnlyWhenFiniteAndInRange)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        std::optional<int64_t> int64;
+        std::optional<int> integer;
+        std::optional<uint32_t> unsigned32;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0u},
+        {-0.9, 0, 0, 0u},
+        {2.9, 2, 2, 2u},
+        {-2.9, -2, -2, std::nullopt},
+        {2147483647.9, 2147483647, 2147483647, 2147483647u},
+        {2147483648.0, 2147483648, std::nullopt, 2147483648u},
+        {-2147483648.5, -2147483648, INT_MIN, std::nullopt},
+        {4294967296.0, 4294967296, std::nullopt, std::nullopt},
+        {9223372036854775808.0, std::nullopt, std::nullopt, std::nullopt}, // 2^63, the first double past the end
+        {-9223372036854775808.0, std::numeric_limits<int64_t>::min(), std::nullopt, std::nullopt},
+        {1e300, std::nullopt, std::nullopt, std::nullopt},
+        {-1e300, std::nullopt, std::nullopt, std::nullopt},
+        {kInf, std::nullopt, std::nullopt, std::nullopt},
+        {-kInf, std::nullopt, std::nullopt, std::nullopt},
+        {kNaN, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(checkedInteger<int64_t>(c.value), c.int64);
+        EXPECT_EQ(checkedInteger<int>(c.value), c.integer);
+        EXPECT_EQ(checkedInteger<uint32_t>(c.value), c.unsigned32);
+    }
+    EXPECT_EQ(checkedInteger<int>(int64_t(1) << 40), std::nullopt);
+    EXPECT_EQ(checkedInteger<int>(int64_t(-5)), -5);
+    EXPECT_EQ(checkedInteger<uint16_t>(65536), std::nullopt);
+
+    EXPECT_EQ(checkedLeadingInteger(" -12abc"), -12);
+    EXPECT_EQ(checkedLeadingInteger("-9223372036854775808"), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(checkedLeadingInteger("9223372036854775808"), std::nullopt);
+    EXPECT_EQ(checkedLeadingInteger("abc"), std::nullopt);
+    EXPECT_EQ(checkedLeadingInteger("-"), std::nullopt);
 }
 
 TEST(JsonTest, LookupsAnswerEmptyValuesForMissingMembersAndWrongTypes)

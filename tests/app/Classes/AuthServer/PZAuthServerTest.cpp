@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include "app/Classes/AuthServer/Hex.h"
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Session/WUser.h"
@@ -414,6 +419,107 @@ TEST_F(PZAuthServerTest, SavedCookiesCarryTheSessionAcrossARestart)
     EXPECT_EQ(poll[0].cookies, (std::map<std::string, std::string>{{"VELD_LOGIN", "l1"}, {"VELD_SESS", "s1"}}));
     EXPECT_EQ(poll[0].headers.get("pc"), "pc1");
     runUntil([&] { return accountRequests("co/cq").size() == 2; });
+}
+
+TEST_F(PZAuthServerTest, APciNeedsBothItAndTheKeyInTheRpReply)
+{
+    struct Case {
+        Json reply;
+        bool answer;
+    };
+    const Case cases[] = {
+        {{{"pci", "p1"}, {"pc", "30820122"}}, true},
+        {{{"pci", "p1"}}, false},
+        {{{"pc", "30820122"}}, false},
+        {{{"ecode", 17}}, false},
+    };
+    for (const Case& c : cases) {
+        auth()->setUserInfo(Json::object());
+        replyAccount("rp", c.reply);
+        EXPECT_EQ(auth()->getPciWithTp("ktptoken"), c.answer) << c.reply.dump();
+        const auto sent = accountRequests("rp").back();
+        EXPECT_EQ(sent.param("tp"), "ktptoken");
+        EXPECT_FALSE(sent.params.count("al"));
+    }
+}
+
+TEST_F(PZAuthServerTest, TheEncryptedSignInSendsTheCredentialsOnlyAsCipherTextOverTls)
+{
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(1024), EVP_PKEY_free);
+    ASSERT_TRUE(key);
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(key.get(), &der);
+    const std::string hexKey = Hex::hexString(std::string(reinterpret_cast<char*>(der), size_t(length)));
+    OPENSSL_free(der);
+    replyAccount("login", signedIn, sessionCookies);
+    auth()->setUsername("a%40b.test");
+    auth()->setPassword(core::Crypto::md5Hex("secret"));
+
+    EXPECT_FALSE(auth()->loginKTPWithHTTP({{"pc", hexKey}, {"pci", "p&1"}}));
+
+    const auto sent = accountRequests("login");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].secure);
+    EXPECT_EQ(sent[0].query, "app=mobile&product=VELD&tp=ktptoken&cf=7&show=true&format=json&pci=p%261&um=true");
+    const auto cipher = Hex::dataFromHexString(sent[0].headers.get("lo"));
+    ASSERT_TRUE(cipher);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr), EVP_PKEY_CTX_free);
+    ASSERT_GT(EVP_PKEY_decrypt_init(ctx.get()), 0);
+    EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING);
+    std::string plain(cipher->size(), '\0');
+    size_t plainLength = plain.size();
+    ASSERT_GT(EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &plainLength,
+                               reinterpret_cast<const unsigned char*>(cipher->data()), cipher->size()),
+              0);
+    plain.resize(plainLength);
+    EXPECT_EQ(plain, "username=a%40b.test&password=" + core::Crypto::md5Hex("secret"));
+    EXPECT_EQ(defaults().objectForKey("VELD-PC"), "pc1") << "the reply is handled as a sign-in's";
+    EXPECT_EQ(defaults().objectForKey("VELD_SESS"), "s1");
+
+    // A key that is none sends nothing.
+    auto error = auth()->loginKTPWithHTTP({{"pc", "00112233"}, {"pci", "p1"}});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "VeldRequestErrorDomain");
+    EXPECT_EQ(accountRequests("login").size(), 1u);
+}
+
+TEST_F(PZAuthServerTest, TheBrowserSignInAddressEscapesItsValuesAndUsesTls)
+{
+    EXPECT_EQ(PZAuthServer::formLoginUrlForSafariWithPci("p 1", "http://course.example.test/a?b=1&c=[2]#d"),
+              "https://account.example.test"
+                  "/login/acc/cross/second?pci=p%201&ru=http%3A%2F%2Fcourse.example.test%2Fa%3Fb%3D1%26c%3D%5B2%5D%23d");
+    EXPECT_EQ(PZAuthServer::formLoginUrlForSafariWithPci("p", "!*'();:@&=+$,/?%#[]"),
+              "https://account.example.test/login/acc/cross/second?pci=p&ru=%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D");
+}
+
+TEST_F(PZAuthServerTest, ACookieSavedUnderAKeyComesBackUnderTheNameAskedFor)
+{
+    net::Cookie session;
+    session.name = "VELD_SESS";
+    session.value = "s1";
+    session.domain = "example.test";
+    session.hostOnly = false;
+    session.path = "/course";
+    session.secure = true;
+    PZAuthServer::saveCookie(session, "veld");
+    EXPECT_EQ(defaults().objectForKey("veld_value"), "s1");
+    EXPECT_EQ(defaults().objectForKey("veld_domain"), ".example.test");
+    EXPECT_EQ(defaults().objectForKey("veld_path"), "/course");
+    EXPECT_EQ(defaults().objectForKey("veld_version"), "0");
+
+    const auto rebuilt = PZAuthServer::cookieByKey("veld", "COPY");
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->name, "COPY");
+    EXPECT_EQ(rebuilt->value, "s1");
+    EXPECT_EQ(rebuilt->domain, "example.test");
+    EXPECT_FALSE(rebuilt->hostOnly);
+    EXPECT_EQ(rebuilt->path, "/course");
+    EXPECT_TRUE(rebuilt->secure) << "a cookie for TLS stays one";
+
+    EXPECT_FALSE(PZAuthServer::cookieByKey("other", "COPY")) << "nothing stored";
+    session.value = "";
+    PZAuthServer::saveCookie(session, "veld");
+    EXPECT_FALSE(PZAuthServer::cookieByKey("veld", "COPY")) << "an empty value";
 }
 
 TEST_F(PZAuthServerTest, AddressesFollowTheAccountRootSetting)

@@ -434,6 +434,49 @@ TEST_F(LMDownloadManagerTest, AFinishedFileIsCheckedAgainstItsTransferAndADisagr
     EXPECT_EQ(server.requests("cdn", "/files/cut.mp4").back().headers.get("Range"), "bytes=30000-");
 }
 
+// A digest that disagrees with the record brings a second whole download; the first copy is not
+// accepted, so it never lies at the lesson's target, and a delete leaves no file of the lesson.
+TEST_F(LMDownloadManagerTest, NoFileOfALessonDownloadedTwiceOutlivesItsDelete)
+{
+    const std::string bytes = lessonBytes(70000);
+    struct Case {
+        const char* name;
+        bool secondFails; // else the delete comes while the second download runs
+    };
+    const Case cases[] = {{"during.mp4", false}, {"after.mp4", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto served = std::make_shared<std::atomic<int>>(0);
+        auto record = lesson(c.name, bytes, {}, core::Crypto::md5Hex("other"));
+        server.route("GET", "cdn", std::string("/files/") + c.name, [=, fails = c.secondFails](const lmdemo::RecordedRequest&) {
+            auto reply = lmdemo::Reply::text(bytes, "video/mp4");
+            if (++*served == 2)
+                (fails ? reply.dropAfter : reply.holdAfter) = 1000;
+            return reply;
+        });
+        auto op = manager()->addOperationWithRecordInfo(record, "", "");
+        ASSERT_TRUE(op);
+        if (c.secondFails) {
+            waitFor(op);
+            EXPECT_TRUE(op->failed.get());
+        } else {
+            runUntil([&] { return *served == 2 && op->downloadedBytes.get() == 1000; });
+        }
+        EXPECT_EQ(served->load(), 2);
+        const fs::path target = op->targetPath();
+        EXPECT_FALSE(fs::exists(target)) << "the first copy was not accepted";
+        EXPECT_FALSE(manager()->hasDownloaded(c.name));
+
+        EXPECT_TRUE(manager()->deleteOperation(op));
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_FALSE(fs::exists(op->tempPath()));
+        EXPECT_TRUE(rows(c.name).empty());
+    }
+    server.release();
+    for (const auto& entry : fs::recursive_directory_iterator(LMFileManager::sharedInstance()->mp4FileDirectory()))
+        EXPECT_TRUE(entry.is_directory()) << entry.path() << " is listed nowhere";
+}
+
 TEST_F(LMDownloadManagerTest, DeletingRemovesTheRightFileAndTheRow)
 {
     auto running = manager()->addOperationWithRecordInfo(lesson("u.mp4", lessonBytes(50000), lmdemo::FileFaults::heldAfter(500)), "", "");
@@ -442,21 +485,22 @@ TEST_F(LMDownloadManagerTest, DeletingRemovesTheRightFileAndTheRow)
     waitFor(done);
     runUntil([&] { return running->downloadedBytes.get() == 500; });
     const fs::path videos = LMFileManager::sharedInstance()->mp4FileDirectory();
-    std::ofstream(videos / "u.mp4") << "a file of the same name, not this download's";
+    // A leftover under the name of a lesson still downloading is that lesson's: it goes too.
+    std::ofstream(videos / "u.mp4") << "an earlier copy of this lesson";
+    std::ofstream(done->tempPath()) << "a partial file left beside a finished one";
 
     struct Case {
         Op op;
-        fs::path removed, kept;
+        std::vector<fs::path> removed;
     };
-    const Case cases[] = {{running, running->tempPath(), videos / "u.mp4"}, {done, videos / "f.mp4", {}}};
+    const Case cases[] = {{running, {running->tempPath(), videos / "u.mp4"}}, {done, {videos / "f.mp4", done->tempPath()}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.op->fileName());
-        ASSERT_TRUE(fs::exists(c.removed));
+        for (const auto& path : c.removed)
+            ASSERT_TRUE(fs::exists(path)) << path;
         EXPECT_TRUE(manager()->deleteOperation(c.op));
-        EXPECT_FALSE(fs::exists(c.removed));
-        if (!c.kept.empty()) {
-            EXPECT_TRUE(fs::exists(c.kept));
-        }
+        for (const auto& path : c.removed)
+            EXPECT_FALSE(fs::exists(path)) << path;
         EXPECT_TRUE(rows(c.op->fileName()).empty());
         EXPECT_FALSE(manager()->isDownloading(c.op->fileName()) || manager()->hasDownloaded(c.op->fileName()));
         EXPECT_FALSE(manager()->resumeOperation(c.op)) << "no row, nothing to resume";
