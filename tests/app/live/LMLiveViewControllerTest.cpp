@@ -1159,6 +1159,8 @@ TEST_F(LMLiveViewControllerTest, AnOptimisedServerThatFailsGivesBackTheStreamTha
     settle();
     EXPECT_EQ(engine()->url, original);
     engine()->reportLoadState(media::LoadState::Playable);
+    advance(2); // the hint goes
+    ui.runUntilIdle();
     showBars();
     EXPECT_TRUE(ui.findText("优化网络"));
 }
