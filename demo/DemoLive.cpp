@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "demo/DemoCourses.h"
 #include "demo/DemoLessons.h"
@@ -24,35 +25,105 @@ std::string lessonKey(const RecordedRequest& request) { return request.param("co
 
 } // namespace
 
-LiveScript::LiveScript(core::Json lines) : m_lines(lines.is_array() ? std::move(lines) : core::Json::array()) {}
+namespace {
 
-bool LiveScript::sayable(size_t index) const
+bool isChat(const core::Json& line)
 {
-    const core::Json& line = m_lines[index % m_lines.size()];
     const std::string type = core::asText(core::at(line, "type"));
-    return index < m_lines.size() || type.empty() || type == "chat";
+    return type.empty() || type == "chat";
 }
 
-std::pair<core::Json, double> LiveScript::current() const
+} // namespace
+
+LiveScript::LiveScript(core::Json lines) : m_lines(lines.is_array() ? std::move(lines) : core::Json::array())
 {
-    size_t index = m_next;
-    // A script of teacher's lines only has nothing left to say after its first pass.
-    for (size_t tries = 0; tries < m_lines.size() && !sayable(index); ++tries)
-        ++index;
-    if (m_lines.empty() || !sayable(index))
-        return {nullptr, kLineInterval};
-    const core::Json& line = m_lines[index % m_lines.size()];
-    const double after = index + 1 < kCatchUpLines ? 0.1 : core::asDouble(core::at(line, "after"));
-    return {line, after > 0 ? after : kLineInterval};
+    const auto after = [this](size_t index) {
+        const double seconds = core::asDouble(core::at(m_lines[index], "after"));
+        return seconds > 0 ? seconds : kLineInterval;
+    };
+    double t = 0;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        m_firstTimes.push_back(t);
+        // The opening lines were said before anyone came.
+        if (i + 1 >= kCatchUpLines)
+            t += after(i);
+    }
+    m_chatStart = t;
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (isChat(m_lines[i])) {
+            m_chat.push_back(i);
+            m_chatOffsets.push_back(m_chatPeriod);
+            m_chatPeriod += after(i);
+        }
 }
 
-void LiveScript::advance()
+size_t LiveScript::saidBy(double seconds) const
 {
-    if (m_lines.empty())
-        return;
-    for (size_t tries = 0; tries < m_lines.size() && !sayable(m_next); ++tries)
-        ++m_next;
-    ++m_next;
+    if (seconds < 0 || m_lines.empty())
+        return 0;
+    if (seconds < m_chatStart || m_chat.empty())
+        return size_t(std::upper_bound(m_firstTimes.begin(), m_firstTimes.end(), seconds) - m_firstTimes.begin());
+    // Whole chat passes, then the lines of the one under way.
+    const double into = seconds - m_chatStart;
+    const double passes = std::floor(into / m_chatPeriod);
+    const double rest = into - passes * m_chatPeriod;
+    const size_t inPass = size_t(std::upper_bound(m_chatOffsets.begin(), m_chatOffsets.end(), rest) - m_chatOffsets.begin());
+    return m_lines.size() + size_t(passes) * m_chat.size() + inPass;
+}
+
+size_t LiveScript::lineIndex(size_t n) const
+{
+    return n < m_lines.size() ? n : m_chat[(n - m_lines.size()) % m_chat.size()];
+}
+
+core::Json LiveScript::line(size_t n) const
+{
+    if (n >= m_lines.size() && m_chat.empty())
+        return nullptr;
+    return m_lines[lineIndex(n)];
+}
+
+double LiveScript::timeOf(size_t n) const
+{
+    if (n < m_lines.size())
+        return m_firstTimes[n];
+    if (m_chat.empty())
+        return m_chatStart;
+    const size_t k = n - m_lines.size();
+    return m_chatStart + double(k / m_chat.size()) * m_chatPeriod + m_chatOffsets[k % m_chat.size()];
+}
+
+core::Json LiveScript::catchUp(double seconds) const
+{
+    const size_t said = saidBy(seconds);
+    // The newest chat lines, walking back at most one pass of the script.
+    std::vector<core::Json> chat;
+    for (size_t n = said, walked = 0; n > 0 && chat.size() < kCatchUpLines && walked < m_lines.size() + kCatchUpLines; --n, ++walked)
+        if (const core::Json l = line(n - 1); isChat(l))
+            chat.push_back(l);
+    core::Json out = core::Json::array();
+    for (auto it = chat.rbegin(); it != chat.rend(); ++it)
+        out.push_back(*it);
+    // A question asked and not yet stopped is open: the learner entering can still answer it.
+    const size_t first = std::min(said, m_lines.size());
+    constexpr size_t none = size_t(-1);
+    size_t question = none, statistics = none;
+    for (size_t i = 0; i < first; ++i) {
+        const std::string type = core::asText(core::at(m_lines[i], "type"));
+        if (type == "question") {
+            question = i;
+            statistics = none;
+        } else if (type == "answerStatistics" && question != none) {
+            statistics = i;
+        } else if (type == "stopSubmitAnswer") {
+            question = statistics = none;
+        }
+    }
+    if (question != none)
+        out.push_back(m_lines[question]);
+    if (statistics != none)
+        out.push_back(m_lines[statistics]);
+    return out;
 }
 
 DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, const DemoCourses& courses, core::Json data, std::string streamUrl,
@@ -99,10 +170,13 @@ core::Json DemoLive::chatElement(const core::Json& line, int64_t msgId, double t
     return element;
 }
 
-bool DemoLive::publishLine(const core::Json& line)
+bool DemoLive::publishLines(const core::Json& lines)
 {
     const double now = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return m_broker.publishBatch(kDomain, "/specify", core::Json::array({chatElement(line, m_nextId++, now)}));
+    core::Json elements = core::Json::array();
+    for (const auto& line : lines)
+        elements.push_back(chatElement(line, m_nextId++, now));
+    return m_broker.publishBatch(kDomain, "/specify", elements);
 }
 
 void DemoLive::start()
@@ -122,7 +196,12 @@ void DemoLive::start()
         {
             std::lock_guard lock(state->mutex);
             state->signs[key] = request.param("sign");
-            state->classEntered = state->classEntered || teaching;
+            if (teaching) {
+                if (!state->classEntered)
+                    state->classStart = core::now();
+                state->classEntered = true;
+                ++state->entries;
+            }
         }
         state->wake.notify_all();
         return envelope(value);
@@ -182,8 +261,12 @@ void DemoLive::start()
 
 void DemoLive::sendLoop()
 {
+    using Clock = std::chrono::steady_clock;
     LiveScript script(core::at(m_state->data, "live"));
-    auto due = std::chrono::steady_clock::now();
+    size_t said = 0;          // script lines sent so far
+    uint64_t told = 0;        // entries given the class as it is
+    uint64_t waiting = 0;     // the entry whose catch-up waits
+    Clock::time_point since;  // ... since then
     while (!m_stop) {
         {
             // Until somebody enters a class or sends a line there is nothing to pace: sleep.
@@ -192,28 +275,47 @@ void DemoLive::sendLoop()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         core::Json echo;
-        bool scripted = false;
+        bool entered = false;
+        double start = 0;
+        uint64_t entries = 0;
         {
             std::lock_guard lock(m_state->mutex);
             if (!m_state->outgoing.empty()) {
                 echo = std::move(m_state->outgoing.front());
                 m_state->outgoing.pop_front();
-            } else {
-                scripted = m_state->classEntered && std::chrono::steady_clock::now() >= due;
             }
+            entered = m_state->classEntered;
+            start = m_state->classStart;
+            entries = m_state->entries;
         }
         if (!echo.is_null()) {
-            publishLine(echo);
-        } else if (scripted) {
-            auto [line, after] = script.current();
-            if (line.is_null())
-                continue;
-            // A line nobody was connected to hear is said again on the next turn.
-            if (publishLine(line))
-                script.advance();
-            due = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(after));
+            publishLines(core::Json::array({echo}));
+            continue;
         }
+        if (!entered)
+            continue;
+        const double t = core::now() - start;
+        const size_t due = script.saidBy(t);
+        if (entries != told) {
+            // A learner came in: once their screen listens, the class as it is, in one batch.
+            if (entries != waiting) {
+                waiting = entries;
+                since = Clock::now();
+            }
+            if (Clock::now() - since < std::chrono::milliseconds(500))
+                continue;
+            const core::Json burst = script.catchUp(t);
+            if (burst.empty() || publishLines(burst) || Clock::now() - since > std::chrono::seconds(15))
+                told = entries;
+            said = due;
+            continue;
+        }
+        // Lines fall due on the clock whether anyone listens or not; after a long quiet spell only
+        // the newest go out.
+        if (due > said + LiveScript::kCatchUpLines)
+            said = due - LiveScript::kCatchUpLines;
+        for (; said < due; ++said)
+            publishLines(core::Json::array({script.line(said)}));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Json.h"
 
@@ -18,28 +19,39 @@ class DemoCourses;
 class LoopbackServer;
 class MqttBroker;
 
-// The order and pace of a class's scripted lines: each line after the previous one by its
-// "after" seconds (the usual interval without one), the first kCatchUpLines at once for a
-// learner who just joined; the teacher's notices, questions, statistics and stops are said on
-// the first pass only, so a question is never asked again and a notice never repeated.
+// A class's scripted lines placed on the demo clock, from the class's start: the first
+// kCatchUpLines are said at the start (the class was under way before anyone came), each later
+// line after the previous one by its "after" seconds (the usual interval without one). The
+// teacher's notices, questions, statistics and stops are said on the first pass only, so a
+// question is never asked again and a notice never repeated; the chat lines go round after it.
+// Lines are numbered over the whole run: the first pass, then the chat passes.
 class LiveScript {
 public:
     // Seconds between two lines by default.
     static constexpr double kLineInterval = 1.5;
-    // Lines sent at once to a class just entered.
+    // Chat lines a learner entering hears at once: the newest said.
     static constexpr size_t kCatchUpLines = 10;
 
     explicit LiveScript(core::Json lines);
-    // The line to say next (null when the script has none) and the seconds to wait after it.
-    std::pair<core::Json, double> current() const;
-    // Moves on past the line said (or skipped).
-    void advance();
+    // How many lines are said by `seconds` after the start.
+    size_t saidBy(double seconds) const;
+    // Line number n and the seconds after the start it is said at (null past a script of
+    // teacher's lines only).
+    core::Json line(size_t n) const;
+    double timeOf(size_t n) const;
+    // What a learner entering `seconds` after the start is told at once: the newest chat lines
+    // said, then a question still open, with its statistics once they are out.
+    core::Json catchUp(double seconds) const;
 
 private:
-    bool sayable(size_t index) const;
+    size_t lineIndex(size_t n) const;
 
     core::Json m_lines;
-    size_t m_next = 0;
+    std::vector<double> m_firstTimes;  // each line of the first pass
+    double m_chatStart = 0;            // the first chat pass begins
+    std::vector<size_t> m_chat;        // the chat lines' indices
+    std::vector<double> m_chatOffsets; // from the start of a chat pass
+    double m_chatPeriod = 0;
 };
 
 // The demo's live host. "validateAndEntry" answers the lesson's mode from the course records
@@ -48,9 +60,10 @@ private:
 // visit), "chatRecords" pages the lesson's history, "leave" is taken, and a line sent with
 // "pushChatMsgGroup" comes back through the broker double as the class's chat does, "allNotice"
 // lists the lesson's notices and "submitAnswer" takes an option 1 to 4. While a class is
-// entered, the scripted lines of live.json go out as LiveScript paces them: chat, and the
-// teacher's notice, question, statistics and stop (sent with the teacher's role, the mark of a
-// message that may steer the classroom).
+// entered, the scripted lines of live.json go out as LiveScript places them on the demo clock:
+// chat, and the teacher's notice, question, statistics and stop (sent with the teacher's role,
+// the mark of a message that may steer the classroom). Each entry is told the class as it is:
+// the newest lines said and a question still open.
 //   DemoLive live(server, broker, courses, data);  live.start();
 // Handlers run on the server's threads; the sender has its own, stopped by the destructor.
 class DemoLive {
@@ -80,10 +93,13 @@ private:
         std::map<std::string, std::string> signs; // "course/lesson" -> sign of the latest entry
         std::deque<core::Json> outgoing;          // lines learners sent, to echo first
         bool classEntered = false;
+        double classStart = 0;        // demo clock, seconds: the script's start, at the first entry
+        uint64_t entries = 0;         // entries to the class taught now
     };
 
     void sendLoop();
-    bool publishLine(const core::Json& line);
+    // Sends the lines as one batch of elements; false when nobody was connected to hear them.
+    bool publishLines(const core::Json& lines);
 
     LoopbackServer& m_server;
     MqttBroker& m_broker;

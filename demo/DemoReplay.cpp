@@ -50,15 +50,22 @@ void DemoPlatform::serveReplay()
         const core::Json& view = core::at(core::at(*data, "views"), carrier);
         return view.is_string() ? envelope(view) : refused("请选择您当前的运营商");
     });
-    // The vendor's service-address lookup: the nodes of a view, under the channel asked for.
-    m_server.route("GET", "cdn", "/api/service-ip.action", [data](const RecordedRequest& request) {
+    // The vendor's service-address lookup: the nodes of a view, under the channel asked for. The
+    // data names the nodes by their host role; each is an edge that relays the live host, so an
+    // address moved behind it ("http://node/live-host/path") plays what the live host serves.
+    std::string nodes;
+    for (const auto& role : core::at(*data, "nodes")) {
+        const std::string host = m_server.host(core::asText(role));
+        if (host.empty())
+            continue;
+        m_server.relay(core::asText(role), "/" + m_server.host("live"), "live");
+        nodes += (nodes.empty() ? "" : ";") + host;
+    }
+    m_server.route("GET", "cdn", "/api/service-ip.action", [nodes](const RecordedRequest& request) {
         // The account travels over https only; the double takes any.
         if (!request.secure || request.param("u").empty() || request.param("p").empty())
             return Reply::json(core::Json::object(), 403);
         const std::string view = request.param("viewname");
-        std::string nodes;
-        for (const auto& node : core::at(*data, "nodes"))
-            nodes += (nodes.empty() ? "" : ";") + core::asText(node);
         core::Json channels = core::Json::object();
         channels[request.param("channel")][view][view.substr(0, view.find('_'))] = nodes;
         return Reply::json(core::Json{{"channels", channels}});

@@ -202,6 +202,10 @@ struct LoopbackServer::Impl {
     bool stopping = false;
     uint64_t releases = 0;
     std::vector<Route> routes;
+    struct Relay {
+        std::string role, prefix, origin;
+    };
+    std::vector<Relay> relays;
     std::vector<RecordedRequest> record;
     size_t recordLimit = std::numeric_limits<size_t>::max();
     std::vector<PendingFault> faults;
@@ -414,9 +418,16 @@ struct LoopbackServer::Impl {
         std::optional<Route> route;
         {
             std::lock_guard g(mutex);
+            std::string role = r.role, path = r.path;
+            for (const auto& relay : relays)
+                if (relay.role == role && path.size() > relay.prefix.size() && path.starts_with(relay.prefix + "/")) {
+                    role = relay.origin;
+                    path = path.substr(relay.prefix.size());
+                    break;
+                }
             for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
                 const bool method = it->method == "*" || it->method == r.method || (it->file && r.method == "HEAD" && it->method == "GET");
-                if (method && (it->role == "*" || it->role == r.role) && pathMatches(it->path, r.path)) {
+                if (method && (it->role == "*" || it->role == role) && pathMatches(it->path, path)) {
                     route = *it;
                     break;
                 }
@@ -489,7 +500,8 @@ struct LoopbackServer::Impl {
 LoopbackServer::Hosts LoopbackServer::defaultHosts()
 {
     return {{"course", "course.example.test"}, {"live", "live.example.test"}, {"account", "account.example.test"},
-            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"}, {"passport", "passport.example.test"},
+            {"push", "push.example.test"}, {"analytics", "analytics.example.test"}, {"cdn", "cdn.example.test"}, {"edge", "edge.cdn.example.test"},
+            {"passport", "passport.example.test"},
             {"feedback", "feedback.example.test"}, {"foreign", "www.elsewhere.test"}};
 }
 
@@ -610,6 +622,12 @@ void LoopbackServer::route(const std::string& method, const std::string& role, c
 {
     std::lock_guard g(m_impl->mutex);
     m_impl->routes.push_back({method, role, path, std::move(handler), std::nullopt});
+}
+
+void LoopbackServer::relay(const std::string& role, const std::string& prefix, const std::string& origin)
+{
+    std::lock_guard g(m_impl->mutex);
+    m_impl->relays.push_back({role, prefix, origin});
 }
 
 void LoopbackServer::reply(const std::string& method, const std::string& role, const std::string& path, Reply reply)

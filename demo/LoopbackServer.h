@@ -107,8 +107,8 @@ class LoopbackServer {
 public:
     using Hosts = std::vector<std::pair<std::string, std::string>>; // role -> host name
 
-    // course (API and site root), live, account, passport, push, analytics, cdn and feedback under
-    // example.test, and a foreign host under elsewhere.test.
+    // course (API and site root), live, account, passport, push, analytics, cdn, a CDN edge and
+    // feedback under example.test, and a foreign host under elsewhere.test.
     static Hosts defaultHosts();
 
     explicit LoopbackServer(Hosts hosts = defaultHosts());
@@ -137,6 +137,9 @@ public:
     const std::filesystem::path& caFile() const { return m_caFile; }
 
     void route(const std::string& method, const std::string& role, const std::string& path, Handler handler);
+    // Requests to role whose path starts with prefix + "/" are answered as requests to origin for
+    // the rest of the path, files and ranges included: an edge server relaying its origin.
+    void relay(const std::string& role, const std::string& prefix, const std::string& origin);
     void reply(const std::string& method, const std::string& role, const std::string& path, Reply reply);
     // Serves bytes at path for GET and HEAD, honouring a single byte range unless faults say otherwise.
     void serveFile(const std::string& role, const std::string& path, std::string contents, FileFaults faults = {},

@@ -56,6 +56,10 @@ void LMLiveChat::refreshOnNextTurn()
 bool LMLiveChat::readerAtEnd() const
 {
     auto table = m_list.tableView();
+    // On its way to the end the list is at the end: lines that come faster than the scroll
+    // would otherwise find it short of the end and leave it there.
+    if (m_followingEnd && table->isScrollAnimating())
+        return true;
     return table->contentOffset().y + table->bounds().height() > table->contentSize().height - 15;
 }
 
@@ -63,6 +67,7 @@ void LMLiveChat::followEnd(bool animated)
 {
     auto table = m_list.tableView();
     table->setContentOffset({0, std::max(table->contentSize().height - table->bounds().height(), 0.0)}, animated);
+    m_followingEnd = animated && table->isScrollAnimating();
 }
 
 void LMLiveChat::showAll()

@@ -84,4 +84,5 @@ private:
     size_t m_shownCount = 0;
     unsigned m_historyCount = 0;
     int m_disconnects = 0;
+    bool m_followingEnd = false; // the last animated scroll was to the end
 };

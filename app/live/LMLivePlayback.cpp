@@ -1,5 +1,7 @@
 #include "app/live/LMLivePlayback.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cctype>
 
@@ -142,6 +144,9 @@ void LMLivePlayback::play(const std::string& address)
             build(*next);
         if (m_hooks.busy)
             m_hooks.busy(false);
+        // Said once the wheel of the replacement is gone, which would hide it.
+        if (!m_afterReplacing.empty() && m_hooks.hint)
+            m_hooks.hint(std::exchange(m_afterReplacing, std::string()), 1.5);
         *waitGone = nullptr;
     };
     m_calls.after(0, *waitGone);
@@ -176,7 +181,12 @@ void LMLivePlayback::build(const std::string& address)
     if (!player)
         return;
     m_player = player;
+    m_openedUrl = address;
     player->setFinish(core::guarded(m_owner, [this] {
+        if (m_player && m_player->finishedWithError() && !m_ipUrl.empty() && m_openedUrl != m_playUrl) {
+            fallBackFromOptimisedServer();
+            return;
+        }
         if (m_session.live()) {
             m_hooks.hint("播放已结束或切换视频流", 1);
         } else {
@@ -191,6 +201,16 @@ void LMLivePlayback::build(const std::string& address)
     observe();
     player->prepareToPlay();
     player->play();
+}
+
+void LMLivePlayback::fallBackFromOptimisedServer()
+{
+    // Never a black picture without a word: say so, and play the address that played before.
+    m_ipUrl.clear();
+    m_afterReplacing = "优化线路无法播放，已切回原线路";
+    if (m_hooks.optimisationFailed)
+        m_hooks.optimisationFailed();
+    play(m_playUrl);
 }
 
 void LMLivePlayback::observe()

@@ -32,6 +32,8 @@ public:
         std::function<void(bool)> busy;
         // The video became playable.
         std::function<void()> playable;
+        // The optimised server could not play the stream: the original address plays again.
+        std::function<void()> optimisationFailed;
     };
 
     LMLivePlayback(std::weak_ptr<void> owner, LMDelayedCalls& calls, const LMLiveSession& session, LMPlayerOverlay& overlay, Hooks hooks);
@@ -71,6 +73,7 @@ public:
 
 private:
     void build(const std::string& address);
+    void fallBackFromOptimisedServer();
     void observe();
     void becamePlayable();
     void checkResumeBar();
@@ -86,6 +89,8 @@ private:
 
     std::shared_ptr<LMMediaPlayer> m_player;
     std::string m_playUrl, m_ipUrl, m_localVideoPath;
+    std::string m_openedUrl;      // what the player was given, after the rewrite
+    std::string m_afterReplacing; // a hint for when the player being replaced is gone
     bool m_replacing = false;
     bool m_needGoOn = false;
     std::optional<std::string> m_pendingAddress;

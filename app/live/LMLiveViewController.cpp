@@ -16,13 +16,10 @@
 #include "app/live/LMDelayedCalls.h"
 #include "app/live/LMLiveChat.h"
 #include "app/live/LMLiveLoadingView.h"
+#include "app/live/LMLiveMessages.h"
 #include "app/live/LMLivePlayback.h"
-#include "app/live/LMLiveSectionItem.h"
 #include "app/live/LMLiveSession.h"
-#include "app/live/LMNoticeListItem.h"
-#include "app/live/LMNoticeListViewController.h"
 #include "app/live/LMPlayerOverlay.h"
-#include "app/live/LMQuestionViewController.h"
 #include "app/live/LMValidateResponseItem.h"
 #include "app/messages/PZPushClient.h"
 #include "app/playback/HitView.h"
@@ -50,14 +47,6 @@ namespace {
 
 constexpr double kChatBarHeight = 44;
 constexpr double kTabRowHeight = 48;
-
-// The control messages of the push channel; every other type is a chat line.
-bool isControlType(const std::string& type)
-{
-    static const char* const types[] = {"startPushing", "stopPlay", "forbidChat", "forbidAllChat", "allowChat", "allowAllChat",
-                                        "noticeAll", "noticeSingle", "question", "answerStatistics", "stopSubmitAnswer"};
-    return std::any_of(std::begin(types), std::end(types), [&](const char* t) { return type == t; });
-}
 
 std::string queryText(const core::ValueMap& query, const char* key)
 {
@@ -143,6 +132,8 @@ void LMLiveViewController::viewDidLoad()
     auto table = tableView();
     m_contentView->addSubview(table);
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    // Laid out by the screen alone: the turn into full screen must not squeeze it.
+    table->setAutoresizingMask(ui::Autoresizing::None);
     table->setBackgroundColor(ui::Color::white());
     view()->setBackgroundColor(ui::Color::black());
     view()->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
@@ -181,6 +172,7 @@ void LMLiveViewController::makeViewParts()
     hooks.hint = [this](const std::string& text, double seconds) { showHint(text, seconds); };
     hooks.busy = [this](bool busy) { busy ? showLoading(std::nullopt, true) : hideLoading(true); };
     hooks.playable = [this] { makeBarButtons(); };
+    hooks.optimisationFailed = [this] { setOptimizeTitle("优化网络"); };
     m_playback = std::make_unique<LMLivePlayback>(owner, *m_calls, *m_session, *m_overlay, std::move(hooks));
     // The play button goes through the screen: a replay screen has its own policy.
     m_overlay->bottomBar()->playButton()->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { playerControl(); }));
@@ -189,6 +181,13 @@ void LMLiveViewController::makeViewParts()
     m_chat->chatBar()->textField()->setDelegate(m_chat);
     m_chat->chatBar()->setHidden(true);
     m_contentView->addSubview(m_chat->chatBar());
+
+    LMLiveMessages::Hooks messageHooks;
+    messageHooks.hint = [this](const std::string& text, double seconds) { showHint(text, seconds); };
+    messageHooks.reenter = [this] { fetchInfo(); };
+    messageHooks.endEditing = [this] { view()->endEditing(true); };
+    m_messages = std::make_unique<LMLiveMessages>(owner, *m_calls, *m_session, *m_playback, *m_overlay, *m_chat, m_contentView, tableView(),
+                                                  std::move(messageHooks));
 }
 
 void LMLiveViewController::makeNavigationButtons()
@@ -228,35 +227,15 @@ void LMLiveViewController::layoutBelowPlayer()
     auto bar = m_chat->chatBar();
     bar->setHidden(!liveMode || rotated);
     bar->setFrame({0, H - kChatBarHeight - m_keyboardHeight, W, kChatBarHeight});
-    if (m_sectionItemCell) {
-        m_sectionItemCell->setHidden(!liveMode || rotated);
-        m_sectionItemCell->setFrame({0, player.maxY(), W, kTabRowHeight});
-    }
     // In full screen the table keeps its place under the video.
     if (!rotated) {
         const double top = player.maxY() + (liveMode ? kTabRowHeight : 0);
         const double below = (liveMode ? kChatBarHeight : 0) + m_keyboardHeight;
         tableView()->setFrame({0, top, W, std::max(0.0, H - top - below)});
     }
-    // The notice list lies over the table, whatever a turn did to its frame.
-    if (m_noticeViewController && m_noticeViewController->view()->superview() == m_contentView)
-        m_noticeViewController->view()->setFrame(tableView()->frame());
     if (pzNavigationBar())
         pzNavigationBar()->setFrame({0, 0, W, rotated ? 44.0 : 64.0});
-    if (m_questionController && m_questionController->view()->superview() == m_contentView)
-        m_questionController->view()->setFrame(questionFrame());
-}
-
-ui::Rect LMLiveViewController::questionFrame() const
-{
-    const ui::Rect player = m_overlay->playerView()->frame();
-    const ui::Rect content = m_contentView->bounds();
-    if (m_overlay->rotated())
-        return player;
-    // Down to the chat bar when it is shown, so the field keeps taking taps.
-    const auto bar = m_chat->chatBar();
-    const double bottom = bar->isHidden() ? content.height() : bar->frame().y();
-    return ui::Rect{0, player.maxY(), content.width(), std::max(0.0, bottom - player.maxY())};
+    m_messages->layout(liveMode, rotated);
 }
 
 void LMLiveViewController::touchDownAction()
@@ -377,8 +356,7 @@ void LMLiveViewController::prepareView(bool live)
     m_overlay->setLive(live);
     wNavigationItem()->setRightBarButtonItems({std::make_shared<ui::BarButtonItem>(m_optimizeNetworkBtn)});
     if (live) {
-        if (!sectionItemCell()->superview())
-            m_contentView->addSubview(m_sectionItemCell);
+        m_messages->showTabRow();
         m_contentView->bringSubviewToFront(m_chat->chatBar().get());
         if (m_session->startAttendance())
             subscribePushChannel();
@@ -392,7 +370,7 @@ void LMLiveViewController::subscribePushChannel()
 {
     const auto weak = weakSelf<LMLiveViewController>();
     auto push = PZPushClient::sharedInstance();
-    m_pushLifetime += push->messageSignal().subscribe(core::guarded(weak, [this](const core::Json& elements) { didReceiveMessage(elements); }));
+    m_pushLifetime += push->messageSignal().subscribe(core::guarded(weak, [this](const core::Json& elements) { m_messages->didReceiveMessage(elements); }));
     m_pushLifetime += push->disconnectSignal().subscribe(
         core::guarded(weak, [this](const std::shared_ptr<DruminClient>&) { didDisConnect(); }));
     m_pushLifetime += push->connectSignal().subscribe(core::guarded(weak, [this](bool success) { didConnect(success); }));
@@ -480,142 +458,9 @@ void LMLiveViewController::scrollViewWillBeginDragging(ui::ScrollView&)
         m_chat->endEditing();
 }
 
-void LMLiveViewController::didReceiveMessage(const core::Json& elements)
-{
-    LM_ASSERT_MAIN();
-    auto items = WObject::arrayWithDicionaryArray<LMChatCellItem>(elements);
-    if (!items)
-        return;
-    for (const auto& item : *items)
-        handleMsgType(item);
-    m_chat->refreshOnNextTurn();
-}
-
-void LMLiveViewController::handleMsgType(const std::shared_ptr<LMChatCellItem>& item)
-{
-    LM_ASSERT_MAIN();
-    // Only the platform and the class's teachers steer the screen; a control type from anyone
-    // else is just a line of chat.
-    if (!isControlType(item->type) || !item->isFromClassStaff()) {
-        m_chat->append(item);
-        return;
-    }
-    const std::string& type = item->type;
-    const auto hint = [this](const std::string& text, double seconds) { showHint(text, seconds); };
-    if (type == "startPushing") {
-        m_playback->stop();
-        showHint("切换视频流...", 2);
-        m_overlay->loadingView()->setHidden(false);
-        m_calls->after(5, [this] { fetchInfo(); });
-    } else if (type == "stopPlay") {
-        m_session->stopPlay(item->sign);
-    } else if (type == "forbidChat" || type == "forbidAllChat") {
-        m_chat->forbid(type == "forbidAllChat", hint);
-    } else if (type == "allowChat" || type == "allowAllChat") {
-        m_chat->allow(type == "allowAllChat", hint);
-    } else if (type == "noticeAll" || type == "noticeSingle") {
-        showNotice(item);
-    } else {
-        questionMessage(type, item);
-    }
-}
-
-void LMLiveViewController::showNotice(const std::shared_ptr<LMChatCellItem>& item)
-{
-    // A notice sent again is no news.
-    if (!noticeViewController()->addNewNotice(WObject::create<LMNoticeListItem>(core::Json{{"value", item->value}, {"sendTime", item->sendTime}})))
-        return;
-    sectionItemCell()->setHasNew(true);
-    m_chat->appendNotice("提示:有新的公告");
-}
-
-void LMLiveViewController::questionMessage(const std::string& type, const std::shared_ptr<LMChatCellItem>& item)
-{
-    if (type == "question") {
-        showQuestion(item);
-    } else if (type == "answerStatistics") {
-        if (!m_questionController)
-            return;
-        auto analysis = std::make_shared<AnalysisItem>();
-        analysis->answer = item->answer;
-        analysis->answerStatistics = item->answerStatistics;
-        m_questionController->analysisItem = analysis;
-    } else if (type == "stopSubmitAnswer") {
-        if (m_questionController)
-            m_questionController->status = 5;
-    }
-}
-
-void LMLiveViewController::showQuestion(const std::shared_ptr<LMChatCellItem>& item)
-{
-    if (m_questionController) {
-        m_questionController->view()->removeFromSuperview();
-        m_questionController = nullptr;
-    }
-    view()->endEditing(true);
-    auto panel = std::make_shared<LMQuestionViewController>();
-    panel->initWithQuestion(item->questionContent);
-    auto panelView = panel->view();
-    // Never over the screen's alert: a question is no reason to hide an answer asked for.
-    const auto alert = m_overlay->alertView();
-    if (alert->superview() == m_contentView)
-        m_contentView->insertSubviewBelow(panelView, alert.get());
-    else
-        m_contentView->addSubview(panelView);
-    // It follows the player area through later layouts, full screen included.
-    panelView->setFrame(questionFrame());
-    panel->setQuestionId(item->questionId);
-    panel->status = 1;
-    m_questionController = panel;
-}
-
 void LMLiveViewController::didConnect(bool success) { m_chat->connected(success); }
 
 void LMLiveViewController::didDisConnect() { m_chat->disconnected(); }
-
-const std::shared_ptr<LMLiveSectionCell>& LMLiveViewController::sectionItemCell()
-{
-    LM_ASSERT_MAIN();
-    if (!m_sectionItemCell) {
-        const auto weak = weakSelf<LMLiveViewController>();
-        m_sectionItem = std::make_shared<LMLiveSectionItem>();
-        m_sectionItem->setDidSelectIndex(core::guarded(weak, [this](int index) { selectedIndex(index); }));
-        m_sectionItemCell = std::make_shared<LMLiveSectionCell>();
-        m_sectionItemCell->setTableViewCellItem(m_sectionItem);
-    }
-    return m_sectionItemCell;
-}
-
-const std::shared_ptr<LMNoticeListViewController>& LMLiveViewController::noticeViewController()
-{
-    LM_ASSERT_MAIN();
-    if (!m_noticeViewController) {
-        m_noticeViewController = std::make_shared<LMNoticeListViewController>();
-        m_noticeViewController->initWithCourseId(m_session->courseID(), m_session->lesson(), m_session->subLesson());
-        auto list = std::weak_ptr<ui::View>(m_noticeViewController->view());
-        auto table = std::weak_ptr<ui::TableView>(tableView());
-        m_noticeViewController->view()->setFrame(tableView()->frame());
-        m_noticeFrame = tableView()->observeFrameChanges([list, table] {
-            auto l = list.lock();
-            auto t = table.lock();
-            if (l && t)
-                l->setFrame(t->frame());
-        });
-    }
-    return m_noticeViewController;
-}
-
-void LMLiveViewController::selectedIndex(int index)
-{
-    LM_ASSERT_MAIN();
-    auto list = noticeViewController()->view();
-    if (index == 1) {
-        list->setFrame(tableView()->frame());
-        m_contentView->insertSubviewAbove(list, tableView().get());
-    } else {
-        list->removeFromSuperview();
-    }
-}
 
 // MARK: playback and the navigation bar's buttons
 
@@ -649,12 +494,11 @@ void LMLiveViewController::optimized(const std::optional<std::vector<std::string
     if (auto w = std::dynamic_pointer_cast<WViewController>(screen))
         w->dismiss();
     if (addresses && !addresses->empty()) {
-        m_optimizeNetworkBtn->setTitle("网络已优化", ui::ControlState::Normal);
+        setOptimizeTitle("网络已优化");
         m_playback->setIpUrl(addresses->front());
     } else {
-        m_optimizeNetworkBtn->setTitle("优化网络", ui::ControlState::Normal);
+        setOptimizeTitle("优化网络");
     }
-    m_optimizeNetworkBtn->sizeToFit();
     // After the optimisation screen has gone.
     m_calls->after(0, [this] {
         auto counter = LMPlayBackTimeManager::manager();
@@ -662,6 +506,15 @@ void LMLiveViewController::optimized(const std::optional<std::vector<std::string
         counter->pause();
         play(m_playback->playUrl());
     });
+}
+
+void LMLiveViewController::setOptimizeTitle(const std::string& title)
+{
+    m_optimizeNetworkBtn->setTitle(title, ui::ControlState::Normal);
+    m_optimizeNetworkBtn->sizeToFit();
+    // The bar places its buttons by their sizes: a longer title must move the button in.
+    if (pzNavigationBar())
+        pzNavigationBar()->setNeedsLayout();
 }
 
 void LMLiveViewController::downloadAction()

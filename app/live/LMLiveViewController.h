@@ -13,24 +13,19 @@
 namespace core {
 struct Notification;
 }
-class LMChatCellItem;
 class LMDelayedCalls;
 class LMLiveChat;
+class LMLiveMessages;
 class LMLivePlayback;
-class LMLiveSectionCell;
-class LMLiveSectionItem;
 class LMLiveSession;
-class LMNoticeListViewController;
 class LMPlayerOverlay;
-class LMQuestionViewController;
 class LMRecordModel;
 
 // The live classroom: the video of a lesson taught now (live mode) or its recording (recorded
-// mode) above the lesson's discussion. It composes four parts: the session with the live host
+// mode) above the lesson's discussion. It composes five parts: the session with the live host
 // (entry, heartbeat, leave, eject), the playback, the player overlay (controls, full screen,
-// network alerts) and the chat (history, pushed lines, input bar); it dispatches the class's
-// pushed messages, shows the question panel and the notices, and tears everything down on
-// leaving.
+// network alerts), the chat (history, pushed lines, input bar) and the class's messages (their
+// dispatch, the question panel, the notices); it tears everything down on leaving.
 //   URLAction::openWithQuery("lm://live", {{"courseID", "1024"}, {"lesson", "1"}, {"subLesson", "2"}});
 //   URLAction::open("lm://live/1024/1/2");
 // It is also the base of the replay screens, which replace fetchInfo, networkReachability,
@@ -66,9 +61,6 @@ public:
     const std::shared_ptr<ui::View>& contentView() const { return m_contentView; }
     const std::shared_ptr<ui::Button>& optimizeNetworkBtn() const { return m_optimizeNetworkBtn; }
     const std::shared_ptr<ui::Button>& downloadButton() const { return m_downloadButton; }
-    // Made on first use: the tab row under the player and the notice list.
-    const std::shared_ptr<LMLiveSectionCell>& sectionItemCell();
-    const std::shared_ptr<LMNoticeListViewController>& noticeViewController();
 
     // Base kit switches.
     bool hasPZNavigationBar() const override { return true; }
@@ -106,13 +98,9 @@ public:
     void scrollView_didTriggerLoadMore(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
 
-    // Live messages from the push channel.
-    virtual void didReceiveMessage(const core::Json& elements);
-    virtual void handleMsgType(const std::shared_ptr<LMChatCellItem>& item);
+    // The push channel's connection.
     virtual void didConnect(bool success);
     virtual void didDisConnect();
-    // The tab row: 1 lays the notices over the chat, anything else takes them away.
-    void selectedIndex(int index);
 
     // Layout: a tap on the player shows or hides the bars; the keyboard lifts the chat bar.
     void touchDownAction();
@@ -144,14 +132,11 @@ private:
     void entered(const std::shared_ptr<class LMValidateResponseItem>& item, const core::Json& value);
     void subscribePushChannel();
     void eject(const std::string& hint);
-    void showQuestion(const std::shared_ptr<LMChatCellItem>& item);
-    void showNotice(const std::shared_ptr<LMChatCellItem>& item);
-    void questionMessage(const std::string& type, const std::shared_ptr<LMChatCellItem>& item);
     void makeBarButtons();
-    ui::Rect questionFrame() const;
     void layoutBelowPlayer();
     void observeAppearance();
     void optimized(const std::optional<std::vector<std::string>>& addresses, const std::shared_ptr<ui::ViewController>& screen);
+    void setOptimizeTitle(const std::string& title);
 
     std::shared_ptr<LMRecordModel> m_recordInfo;
     std::string m_inTitle, m_subTitle;
@@ -162,17 +147,13 @@ private:
     std::unique_ptr<LMPlayerOverlay> m_overlay;
     std::unique_ptr<LMLivePlayback> m_playback;
     std::shared_ptr<LMLiveChat> m_chat;
+    std::unique_ptr<LMLiveMessages> m_messages;
 
     std::shared_ptr<ui::View> m_contentView;
     std::shared_ptr<ui::Button> m_optimizeNetworkBtn;
     std::shared_ptr<ui::Button> m_downloadButton;
-    std::shared_ptr<LMLiveSectionItem> m_sectionItem;
-    std::shared_ptr<LMLiveSectionCell> m_sectionItemCell;
-    std::shared_ptr<LMNoticeListViewController> m_noticeViewController;
-    std::shared_ptr<LMQuestionViewController> m_questionController;
 
     core::Lifetime m_appearanceLifetime; // the application's active and resign notifications
     core::Lifetime m_pushLifetime;       // the push channel, until the screen goes
     core::Lifetime m_keyboardLifetime;   // the keyboard, from the first appearance until the screen goes
-    core::Subscription m_noticeFrame;    // the notice list follows the table's frame
 };

@@ -17,6 +17,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMQuestionViewController);
 
@@ -180,10 +181,16 @@ void LMQuestionViewController::viewDidLoad()
     WViewController::viewDidLoad();
     const auto weak = weakSelf<LMQuestionViewController>();
     view()->setBackgroundColor(ui::Color::white());
+    // Nothing of the panel reaches past it, over the chat bar under it.
+    view()->setClipsToBounds(true);
+    // The tip and the options scroll above the buttons when the panel is shorter than they are
+    // (the keyboard up).
+    m_optionsView = std::make_shared<ui::ScrollView>();
+    view()->addSubview(m_optionsView);
 
     m_tipLabel = LabelHelper::labelWithFontSize<WLabel>(16, kGreen);
     m_tipLabel->setTextAlignment(ui::TextAlignment::Center);
-    view()->addSubview(m_tipLabel);
+    m_optionsView->addSubview(m_tipLabel);
 
     const int num = m_question ? m_question->num : 0;
     const int built = num >= 4 ? 4 : num >= 3 ? 3 : 2;
@@ -201,10 +208,10 @@ void LMQuestionViewController::viewDidLoad()
                     tapAction(*o);
             })));
         }
-        view()->addSubview(option);
+        m_optionsView->addSubview(option);
         m_options.push_back(option);
         auto line = std::make_shared<PercentLine>();
-        view()->addSubview(line);
+        m_optionsView->addSubview(line);
         m_lines.push_back(line);
     }
 
@@ -416,6 +423,9 @@ void LMQuestionViewController::viewDidLayoutSubviews()
     Sizes::setLeft(*m_tipLabel, 24 * s);
     Sizes::setTop(*m_tipLabel, 30 * s);
 
+    const double barHeight = 48 * s;
+    m_optionsView->setFrame({0, 0, b.width(), std::max(0.0, b.height() - barHeight)});
+    double contentBottom = Sizes::bottom(*m_tipLabel);
     const int num = m_question ? m_question->num : 0;
     if (num >= 2 && num <= 4) {
         const double first = num == 4 ? 56 : num == 3 ? 71 : 107;
@@ -426,10 +436,10 @@ void LMQuestionViewController::viewDidLayoutSubviews()
             option.setFrame({(b.width() - 220 * s) / 2, top, 220 * s, h * s});
             m_lines[i]->setFrame({option.frame().x(), Sizes::bottom(option) + 2, option.frame().width(), 2});
             top = Sizes::bottom(option) + gap * s;
+            contentBottom = Sizes::bottom(*m_lines[i]);
         }
     }
-
-    const double barHeight = 48 * s;
+    m_optionsView->setContentSize({b.width(), contentBottom + 12 * s});
     m_bottomBar->setFrame({0, b.height() - barHeight, b.width(), barHeight});
     const double half = b.width() / 2;
     m_exitButton->setFrame({0, 0, half, barHeight});

@@ -9,6 +9,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
+namespace ui {
+class ScrollView;
+}
 class AnalysisItem;
 class LMHTTPManager;
 class QuestionItem;
@@ -130,6 +133,7 @@ private:
     bool m_submitting = false;
     std::shared_ptr<LMHTTPManager> m_networkManager;
 
+    std::shared_ptr<ui::ScrollView> m_optionsView; // the tip and the options, above the buttons
     std::vector<std::shared_ptr<AnswerView>> m_options;
     std::vector<std::shared_ptr<PercentLine>> m_lines;
     std::shared_ptr<WLabel> m_tipLabel;

@@ -9,7 +9,10 @@
 #include "app/live/PZLiveManager.h"
 #include "app/playback/PZMediaPlayerView.h"
 #include "platform/core/Assert.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
+
+LM_REGISTER_CLASS(ui::ViewController, PZLiveViewController);
 
 namespace {
 

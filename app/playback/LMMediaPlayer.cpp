@@ -74,9 +74,10 @@ void LMMediaPlayer::loadStateDidChange(const core::Notification&) { announce("lo
 
 void LMMediaPlayer::playbackStateDidChange(const core::Notification&) { announce("playbackState"); }
 
-void LMMediaPlayer::playbackDidFinish(const core::Notification&)
+void LMMediaPlayer::playbackDidFinish(const core::Notification& notification)
 {
     LM_ASSERT_MAIN();
+    m_finishedWithError = core::at(notification.userInfo, "reason").intValue() == int(media::FinishReason::PlaybackError);
     if (m_finish) {
         auto finish = m_finish; // it may replace itself or drop the player
         finish();

@@ -30,6 +30,8 @@ public:
     void pause() override;
 
     const std::function<void()>& finish() const { return m_finish; }
+    // The last end of playback was a failure (the address could not be played), not its end.
+    bool finishedWithError() const { return m_finishedWithError; }
     void setFinish(std::function<void()> finish) { m_finish = std::move(finish); }
 
     // The engine's current value at once, then at every announcement of the key.
@@ -57,6 +59,7 @@ private:
     void announceLater();
 
     std::function<void()> m_finish;
+    bool m_finishedWithError = false;
     core::Subject<std::string> m_announced;
     std::shared_ptr<core::Timer> m_timer;
     core::Lifetime m_lifetime;

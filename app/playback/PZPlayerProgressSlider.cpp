@@ -5,9 +5,18 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
+namespace {
+// The bars are a thin line across the middle of the slider, which is as high as the tool bar:
+// bars of its full height drew a black slab over the bar.
+constexpr double kBarHeight = 3;
+} // namespace
+
 PZPlayerProgressSlider::PZPlayerProgressSlider(const ui::Rect& frame) : ui::View(frame)
 {
-    setBackgroundColor(WColorWithHex(0x000000));
+    setBackgroundColor(ui::Color::clear());
+    m_track = std::make_shared<ui::View>();
+    m_track->setBackgroundColor(WColorWithHex(0x000000));
+    m_track->setUserInteractionEnabled(false);
     m_cursor = std::make_shared<ui::ImageView>(ui::Image::named("handle"));
     m_cursor->setContentMode(ui::ContentMode::Center);
     m_cursor->setUserInteractionEnabled(true);
@@ -17,9 +26,13 @@ PZPlayerProgressSlider::PZPlayerProgressSlider(const ui::Rect& frame) : ui::View
     m_played->setImage(ui::Image::filled(WColorWithHex(0x209C61)));
     m_buffered = std::make_shared<ui::ImageView>();
     m_buffered->setImage(ui::Image::filled(WColorWithHex(0x666666)));
-    addSubview(m_cursor);
-    addSubview(m_played);
+    // Back to front: the track, what is buffered, what is played, and the cursor the finger takes.
+    for (const std::shared_ptr<ui::View>& bar : {m_track, std::static_pointer_cast<ui::View>(m_buffered), std::static_pointer_cast<ui::View>(m_played)})
+        bar->setUserInteractionEnabled(false);
+    addSubview(m_track);
     addSubview(m_buffered);
+    addSubview(m_played);
+    addSubview(m_cursor);
     setClipsToBounds(false);
     m_lifetime += m_progress.subscribe([this](float) { placeBars(); });
     m_lifetime += m_cached.subscribe([this](float) { placeBars(); });
@@ -33,8 +46,10 @@ double PZPlayerProgressSlider::widthFor(float value) const
 void PZPlayerProgressSlider::placeBars()
 {
     double H = bounds().size.height;
-    m_played->setFrame({0, 0, widthFor(progress()), H});
-    m_buffered->setFrame({0, 0, widthFor(cached()), H});
+    const double top = (H - std::min(H, kBarHeight)) / 2, height = std::min(H, kBarHeight);
+    m_track->setFrame({0, top, bounds().size.width, height});
+    m_played->setFrame({0, top, widthFor(progress()), height});
+    m_buffered->setFrame({0, top, widthFor(cached()), height});
     m_cursor->setBounds({0, 0, H, H});
     m_cursor->setCenter({m_played->frame().size.width, H / 2});
 }

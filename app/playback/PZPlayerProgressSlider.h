@@ -9,8 +9,8 @@ namespace ui {
 class GestureRecognizer;
 }
 
-// The older player's slider: on black, a played and a buffered bar of the slider's full height,
-// and a cursor centred on the played bar's end that the learner drags. A drag reports its
+// The older player's slider: a thin black track across its middle with the buffered and, over it,
+// the played bar, and a cursor centred on the played bar's end that the learner drags. A drag reports its
 // position, kept within 0 and maxValue, to valueChanged.
 // Main thread only.
 class PZPlayerProgressSlider : public ui::View {
@@ -46,6 +46,7 @@ private:
     core::Observable<float> m_progress{0.0f};
     core::Observable<float> m_cached{0.0f};
     std::function<void(float)> m_valueChanged;
+    std::shared_ptr<ui::View> m_track;
     std::shared_ptr<ui::ImageView> m_cursor;
     std::shared_ptr<ui::ImageView> m_played;
     std::shared_ptr<ui::ImageView> m_buffered;

@@ -284,6 +284,45 @@ TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
         EXPECT_FALSE(core::asBool(item["live"])) << core::asText(item["courseId"]);
 }
 
+TEST_F(DemoWorldTest, EveryOptimisedNodeServesTheStreamsTheClassPlays)
+{
+    // The vendor's lookup as the network optimisation screen makes it.
+    const auto lookup = net::sendSynchronousRequest(
+        net::HttpRequest::get(demo.server().url("cdn", "/api/service-ip.action", true) + "?u=a&p=b&channel=pull&viewname=ct_east"));
+    ASSERT_EQ(lookup.response.status, 200);
+    const std::string list = core::asText(core::at(core::at(core::at(core::at(core::parseJson(lookup.response.body).value_or(Json()), "channels"), "pull"), "ct_east"), "ct"));
+    std::vector<std::string> nodes;
+    for (size_t at = 0; at <= list.size();) {
+        const size_t end = std::min(list.find(';', at), list.size());
+        if (end > at)
+            nodes.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_FALSE(nodes.empty());
+
+    // The live stream and a recording, each asked of every node the way the player asks it: the
+    // address's host moves into the path behind the node.
+    const auto [courseId, lessonKey] = demo.courses().teachingNow();
+    std::vector<std::string> played;
+    for (const auto& [key, member] : {std::pair{lessonKey, "pullAddressScreenRtmp"}, std::pair{std::string("102501-1"), "recordScreenRtmpUrl"}}) {
+        const auto result = net::sendSynchronousRequest(
+            net::HttpRequest::get(demo.server().url("live", "/validateAndEntry?courseId=" + courseId + "&lessonId=" + key + "&sign=S")));
+        played.push_back(core::asText(core::at(core::at(core::parseJson(result.response.body).value_or(Json()), "value"), member)));
+    }
+    for (const auto& address : played) {
+        ASSERT_TRUE(address.starts_with("http://"));
+        const auto origin = net::sendSynchronousRequest(net::HttpRequest::get(address));
+        ASSERT_EQ(origin.response.status, 200);
+        for (const auto& node : nodes) {
+            SCOPED_TRACE(node + " " + address);
+            const auto relayed = net::sendSynchronousRequest(net::HttpRequest::get("http://" + node + "/" + address.substr(7) + "?wsiphost=local"));
+            ASSERT_FALSE(relayed.error);
+            EXPECT_EQ(relayed.response.status, 200);
+            EXPECT_TRUE(relayed.response.body == origin.response.body) << "the same stream";
+        }
+    }
+}
+
 TEST_F(DemoWorldTest, LessonTimesAreTheCourseTextsClockInTheMachinesTimeZone)
 {
     for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York"}) {
@@ -318,12 +357,12 @@ TEST_F(DemoWorldTest, TheClassScriptAsksItsQuestionOnceAndLeavesTimeToAnswer)
     ASSERT_TRUE(data);
     const Json& lines = (*data)["live"];
     lmdemo::LiveScript script(lines);
+    // Each line said, with the seconds until the next.
     std::vector<std::pair<std::string, double>> said;
-    for (size_t i = 0; i < lines.size() * 3; ++i) {
-        auto [line, after] = script.current();
+    for (size_t n = 0; n < lines.size() * 3; ++n) {
+        const Json line = script.line(n);
         ASSERT_FALSE(line.is_null());
-        said.push_back({core::asText(core::at(line, "type")), after});
-        script.advance();
+        said.push_back({core::asText(core::at(line, "type")), script.timeOf(n + 1) - script.timeOf(n)});
     }
     auto count = [&](const std::string& type) {
         return std::count_if(said.begin(), said.end(), [&](const auto& s) { return s.first == type; });
@@ -339,6 +378,71 @@ TEST_F(DemoWorldTest, TheClassScriptAsksItsQuestionOnceAndLeavesTimeToAnswer)
     // Chat goes on at its pace after the first pass; a class just joined hears the last lines at once.
     EXPECT_EQ(said.back().second, lmdemo::LiveScript::kLineInterval);
     EXPECT_LT(said.front().second, 1);
+}
+
+TEST_F(DemoWorldTest, AnEntryHearsTheClassAsItIsOnTheDemoClock)
+{
+    const auto data = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "live.json").value_or(""));
+    ASSERT_TRUE(data);
+    const Json& lines = (*data)["live"];
+    lmdemo::LiveScript script(lines);
+    const auto types = [](const Json& batch) {
+        std::vector<std::string> out;
+        for (const auto& line : batch)
+            out.push_back(core::asText(core::at(line, "type")));
+        return out;
+    };
+    const auto teacher = [&](const Json& batch) {
+        auto all = types(batch);
+        all.erase(std::remove(all.begin(), all.end(), ""), all.end());
+        return all;
+    };
+    // The clock and the count of lines said agree, through the first pass and the chat passes.
+    for (size_t n = lmdemo::LiveScript::kCatchUpLines; n < lines.size() * 3; ++n) {
+        EXPECT_GT(script.saidBy(script.timeOf(n)), n) << n;
+        EXPECT_LE(script.saidBy(script.timeOf(n) - 1e-6), n) << n;
+    }
+    size_t question = 0, statistics = 0, stop = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string type = core::asText(lines[i]["type"]);
+        if (type == "question")
+            question = i;
+        else if (type == "answerStatistics")
+            statistics = i;
+        else if (type == "stopSubmitAnswer")
+            stop = i;
+    }
+    ASSERT_TRUE(question && statistics > question && stop > statistics);
+
+    struct Case {
+        const char* when;
+        double seconds;
+        std::vector<std::string> teacher; // what steers the screen, after the chat lines
+    };
+    const Case cases[] = {
+        {"the first entry", 0, {}},
+        {"the question open", script.timeOf(question) + 1, {"question"}},
+        {"its statistics out", script.timeOf(statistics) + 1, {"question", "answerStatistics"}},
+        {"the question stopped", script.timeOf(stop) + 1, {}},
+        {"an hour on", 3600, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const Json batch = script.catchUp(c.seconds);
+        EXPECT_EQ(teacher(batch), c.teacher);
+        const auto all = types(batch);
+        const size_t chat = size_t(std::count(all.begin(), all.end(), ""));
+        size_t chatSaid = 0;
+        for (size_t n = 0; n < script.saidBy(c.seconds); ++n)
+            chatSaid += core::asText(core::at(script.line(n), "type")).empty();
+        EXPECT_EQ(chat, std::min(chatSaid, lmdemo::LiveScript::kCatchUpLines)) << "the newest lines said";
+        // They are the last chat lines said by then, in order, the newest last.
+        size_t n = script.saidBy(c.seconds);
+        while (n > 0 && !core::asText(core::at(script.line(n - 1), "type")).empty())
+            --n;
+        ASSERT_GT(n, 0u);
+        EXPECT_EQ(batch[chat - 1], script.line(n - 1));
+    }
 }
 
 TEST_F(DemoWorldTest, TheDemosServerThreadsAreFewAndNamed)

@@ -17,6 +17,7 @@
 #include "app/live/LMNoticeChatCellItem.h"
 #include "app/live/LMNoticeListItem.h"
 #include "app/live/LMNoticeListViewController.h"
+#include "app/live/LMOptimizeNetworkViewController.h"
 #include "app/live/LMQuestionViewController.h"
 #include "app/live/LMValidateResponseItem.h"
 #include "app/live/LMLiveChat.h"
@@ -44,6 +45,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "testing/FakeMediaEngine.h"
 #include "testing/Fresh.h"
@@ -83,14 +85,36 @@ const std::vector<std::shared_ptr<WTableViewCellItem>>& rows(const LMLiveViewCon
 // The screen's in-view alert is up.
 bool alertShown(const LMLiveViewController& screen) { return screen.overlay().alertView()->superview() != nullptr; }
 
-// The question panel laid over the screen, or null.
-std::shared_ptr<LMQuestionViewController> questionPanel(const LMLiveViewController& screen)
+// The first view of the screen's tree whose controller is a C, or null.
+template <class C>
+std::shared_ptr<C> controllerIn(const std::shared_ptr<ui::View>& root)
 {
-    for (const auto& view : screen.contentView()->subviews())
-        if (auto panel = std::dynamic_pointer_cast<LMQuestionViewController>(view->viewController()))
-            return panel;
+    if (auto c = std::dynamic_pointer_cast<C>(root->viewController()))
+        return c;
+    for (const auto& view : root->subviews())
+        if (auto c = controllerIn<C>(view))
+            return c;
     return nullptr;
 }
+
+// The first view of the class V in the screen's tree, shown or not, or null.
+template <class V>
+std::shared_ptr<V> viewIn(const std::shared_ptr<ui::View>& root)
+{
+    if (auto v = std::dynamic_pointer_cast<V>(root))
+        return v;
+    for (const auto& view : root->subviews())
+        if (auto v = viewIn<V>(view))
+            return v;
+    return nullptr;
+}
+
+// The question panel laid over the screen, or null.
+std::shared_ptr<LMQuestionViewController> questionPanel(LMLiveViewController& screen) { return controllerIn<LMQuestionViewController>(screen.view()); }
+// The notice list laid over the chat, or null.
+std::shared_ptr<LMNoticeListViewController> noticeList(LMLiveViewController& screen) { return controllerIn<LMNoticeListViewController>(screen.view()); }
+// The tab row under the player.
+std::shared_ptr<LMLiveSectionCell> tabRow(LMLiveViewController& screen) { return viewIn<LMLiveSectionCell>(screen.view()); }
 
 class LMLiveViewControllerTest : public livetest::LiveHostTest {
 protected:
@@ -119,6 +143,32 @@ protected:
         EXPECT_TRUE(screen);
         inPlace ? settleInPlace() : settle();
         return screen;
+    }
+
+    // The real network optimisation screen, with the live host's CDN lookups and the vendor's
+    // answer: two optimised addresses.
+    void serveOptimisation()
+    {
+        WNavigator::navigator()->urlMap().add("lm://optimize_network", "LMOptimizeNetworkViewController");
+        server.reply("GET", "live", "/cdn/operators", envelope({"电信", "联通"}));
+        server.route("GET", "live", "/cdn/provinces/*", [](const lmdemo::RecordedRequest&) { return envelope({"北京", "上海"}); });
+        server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("ct_east"); });
+        server.route("GET", "cdn", "/api/service-ip.action", [](const lmdemo::RecordedRequest& r) {
+            Json channels;
+            channels[r.param("channel")]["ct_east"]["ct"] = "10.0.0.1;10.0.0.2";
+            return Reply::json(Json{{"channels", channels}});
+        });
+    }
+
+    // The bars over the video hide a while after the last touch; a touch on the picture brings
+    // them back.
+    void showBars()
+    {
+        auto bar = screen->pzNavigationBar();
+        if (bar->isHidden() || bar->alpha() < 1) {
+            ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
+            ui.runUntilIdle();
+        }
     }
 
     bool onScreen() { return WNavigator::navigator()->visibleViewController() == screen; }
@@ -630,13 +680,20 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     }
     // The notice went to the notice list, and the tab row shows news.
     settle();
-    auto notices = screen->noticeViewController()->oneDItems();
+    EXPECT_FALSE(tabRow(*screen)->redDot()->isHidden());
+    advance(2); // the last hint goes
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("公告")) << ui.dumpTree();
+    settle();
+    ASSERT_TRUE(noticeList(*screen));
+    auto notices = noticeList(*screen)->oneDItems();
     ASSERT_TRUE(notices);
     auto first = std::dynamic_pointer_cast<LMNoticeListItem>(notices->items.front());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->value, "明天 & 后天停课");
     EXPECT_EQ(first->sendTime, 1765693800000.0);
-    EXPECT_FALSE(screen->sectionItemCell()->redDot()->isHidden());
+    ASSERT_TRUE(ui.tapText("讨论区"));
+    ui.runUntilIdle();
 
     // A question lays its panel under the player; statistics and the stop reach the panel shown.
     const Json three{{"num", 3}, {"answers", {"a", "b", "c"}}};
@@ -734,6 +791,57 @@ TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
     EXPECT_EQ(lmtest::eventsNamed("LiveDiscussFail").size(), 1u);
 }
 
+TEST_F(LMLiveViewControllerTest, TheNewestLineStaysInViewAfterTheEntryBurstAndFullScreen)
+{
+    server.reply("GET", "live", "/allNotice", envelope(Json::array()));
+    entry(entryValue(true));
+    open();
+    auto table = screen->tableView();
+    int said = 0;
+    // Lines one array each, gap seconds apart.
+    const auto say = [&](int count, double gap) {
+        for (int i = 0; i < count; ++i) {
+            deliver(Json::array({pushed("chat", "0", {{"value", "第" + std::to_string(++said) + "句"}})}));
+            loop().runUntilIdle();
+            advance(gap);
+            loop().runUntilIdle();
+        }
+        ui.runUntilIdle();
+    };
+    const auto newestInView = [&] {
+        const ui::Rect last = table->rectForRowAtIndexPath({0, int(rows(*screen).size()) - 1});
+        const double top = table->contentOffset().y;
+        return last.y() >= top - 0.5 && last.maxY() <= top + table->bounds().height() + 0.5;
+    };
+    const auto toggleFullScreen = [&] {
+        if (screen->overlay().bottomBar()->isHidden()) {
+            ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
+            ui.runUntilIdle();
+        }
+        ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->fullScreenToggle()));
+        ui.runUntilIdle();
+    };
+
+    // The entry's catch-up comes faster than the list scrolls to its end.
+    say(200, 0.1);
+    EXPECT_TRUE(newestInView()) << "after the burst";
+    say(1, 1.5);
+    EXPECT_TRUE(newestInView()) << "the next line";
+
+    const ui::Rect portrait = table->frame();
+    toggleFullScreen();
+    ASSERT_TRUE(screen->overlay().rotated());
+    EXPECT_EQ(table->frame(), portrait) << "the table keeps its frame in full screen";
+    say(1, 1.5);
+    toggleFullScreen();
+    ASSERT_FALSE(screen->overlay().rotated());
+    EXPECT_EQ(table->frame(), portrait);
+    EXPECT_TRUE(newestInView()) << "the line said in full screen";
+    say(1, 1.5);
+    EXPECT_TRUE(newestInView()) << "after the round trip";
+    EXPECT_TRUE(ui.writePNG(home() / "chat-after-full-screen.png"));
+}
+
 TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
 {
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
@@ -741,7 +849,7 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     open();
     const double W = 375, H = screen->contentView()->bounds().height(), playerBottom = 20 + W * 9 / 16;
     EXPECT_EQ(screen->overlay().playerView()->frame(), ui::Rect(0, 20, W, W * 9 / 16));
-    EXPECT_EQ(screen->sectionItemCell()->frame(), ui::Rect(0, playerBottom, W, 48));
+    EXPECT_EQ(tabRow(*screen)->frame(), ui::Rect(0, playerBottom, W, 48));
     EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom + 48, W, H - (playerBottom + 48 + 44)));
     EXPECT_EQ(screen->chat().chatBar()->frame(), ui::Rect(0, H - 44, W, 44));
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);
@@ -760,7 +868,8 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     // The notices tab lays the list over the chat table, and it follows the table.
     ASSERT_TRUE(ui.tapText("公告"));
     ui.runUntilIdle();
-    auto notices = screen->noticeViewController()->view();
+    ASSERT_TRUE(noticeList(*screen));
+    auto notices = noticeList(*screen)->view();
     EXPECT_TRUE(notices->superview());
     EXPECT_EQ(notices->frame(), screen->tableView()->frame());
     ASSERT_TRUE(ui.tapText("讨论区"));
@@ -775,7 +884,7 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     EXPECT_EQ(screen->overlay().playerView()->frame(), screen->contentView()->bounds());
     EXPECT_GT(screen->contentView()->bounds().width(), screen->contentView()->bounds().height());
     EXPECT_TRUE(screen->chat().chatBar()->isHidden());
-    EXPECT_TRUE(screen->sectionItemCell()->isHidden());
+    EXPECT_TRUE(tabRow(*screen)->isHidden());
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 44);
     EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
     EXPECT_EQ(screenInfo.statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
@@ -791,7 +900,7 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     screen->fetchInfo();
     settle();
     EXPECT_TRUE(screen->chat().chatBar()->isHidden());
-    EXPECT_TRUE(screen->sectionItemCell()->isHidden());
+    EXPECT_TRUE(tabRow(*screen)->isHidden());
     EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom, W, H - playerBottom));
 }
 
@@ -962,25 +1071,42 @@ bool inStack(const std::shared_ptr<ui::ViewController>& screen)
 
 LM_REGISTER_CLASS(ui::ViewController, PresentedProbe);
 
-TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenOrAPresentedOne)
+TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenAnAlertOrAPresentedOne)
 {
-    WNavigator::navigator()->urlMap().add("lm://optimize_network", "OptimizeProbe");
+    serveOptimisation();
     const auto root = WNavigator::navigator()->visibleViewController();
     entry(entryValue(true));
+    const auto ejected = [&] {
+        EXPECT_FALSE(inStack(screen)) << "the class closed, not what was on top";
+        EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
+        EXPECT_EQ(requests("leave").size(), 1u);
+    };
 
-    // The optimisation screen pushed over the class, then another device takes the class over.
+    // The optimisation screen, opened by its button, then another device takes the class over.
     open();
-    screen->optimizeNetworkBtn()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-    ui.runUntilIdle();
-    auto probe = OptimizeProbe::last.lock();
-    ASSERT_TRUE(probe);
-    ASSERT_EQ(WNavigator::navigator()->visibleViewController(), probe);
+    engine()->reportLoadState(media::LoadState::Playable);
+    showBars();
+    ASSERT_TRUE(ui.tapText("优化网络"));
+    settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<LMOptimizeNetworkViewController>(WNavigator::navigator()->visibleViewController()));
     deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
     advance(1);
     ui.runUntilIdle();
-    EXPECT_FALSE(inStack(screen)) << "the class closed, not the screen on top";
-    EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
-    EXPECT_EQ(requests("leave").size(), 1u);
+    ejected();
+
+    // The quit confirmation, opened by the back button, and the same eject.
+    server.clearRequests();
+    open();
+    engine()->reportLoadState(media::LoadState::Playable);
+    showBars();
+    ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.findText("确定要退出学习么?"));
+    deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
+    advance(1);
+    ui.runUntilIdle();
+    ejected();
+    EXPECT_FALSE(ui.findText("确定要退出学习么?")) << "the alert went with the class";
 
     // A screen presented over the class, and the heartbeat's sign is another device's.
     server.clearRequests();
@@ -994,9 +1120,49 @@ TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenOrAPrese
     advance(1);
     ui.runUntilIdle();
     EXPECT_FALSE(screen->presentedViewController()) << "what covered the class goes with it";
-    EXPECT_FALSE(inStack(screen));
-    EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
-    EXPECT_EQ(requests("leave").size(), 1u);
+    ejected();
+}
+
+TEST_F(LMLiveViewControllerTest, AnOptimisedServerThatFailsGivesBackTheStreamThatPlayed)
+{
+    serveOptimisation();
+    entry(entryValue(true));
+    open();
+    engine()->reportLoadState(media::LoadState::Playable);
+    const std::string original = engine()->url;
+
+    showBars();
+    ASSERT_TRUE(ui.tapText("优化网络"));
+    settle();
+    ASSERT_TRUE(ui.tapText("电信"));
+    settle();
+    ASSERT_TRUE(ui.tapText("上海"));
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("确定"));
+    settle();
+    advance(0.5);
+    settle();
+    ASSERT_TRUE(onScreen());
+    EXPECT_TRUE(engine()->url.starts_with("http://10.0.0.1/")) << engine()->url;
+    engine()->reportLoadState(media::LoadState::Playable);
+    showBars();
+    auto title = ui.findText("网络已优化");
+    ASSERT_TRUE(title);
+    EXPECT_LE(title->convertRect(title->bounds(), nullptr).maxX(), ui.window()->bounds().maxX()) << "the longer title fits";
+    EXPECT_TRUE(ui.writePNG(home() / "optimised.png"));
+
+    // The optimised server cannot play it: the learner is told and gets the stream back.
+    engine()->reportFinished(media::FinishReason::PlaybackError);
+    EXPECT_TRUE(ui.runUntil([&] { return ui.findText("优化线路无法播放，已切回原线路") != nullptr; }));
+    settle();
+    advance(0.5);
+    settle();
+    EXPECT_EQ(engine()->url, original);
+    engine()->reportLoadState(media::LoadState::Playable);
+    advance(2); // the hint goes
+    ui.runUntilIdle();
+    showBars();
+    EXPECT_TRUE(ui.findText("优化网络"));
 }
 
 TEST_F(LMLiveViewControllerTest, AnAddressWithoutItsIdsLeavesTheRunningClient)
@@ -1047,6 +1213,56 @@ TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheCh
     }
 }
 
+// Where a view is drawn in the window: its rect cut by every ancestor that clips.
+ui::Rect drawnRect(const ui::View& view)
+{
+    ui::Rect r = view.convertRect(view.bounds(), nullptr);
+    for (auto v = view.superview(); v; v = v->superview())
+        if (v->clipsToBounds())
+            r = r.intersection(v->convertRect(v->bounds(), nullptr));
+    return r;
+}
+
+TEST_F(LMLiveViewControllerTest, TheQuestionPanelFitsAboveTheKeyboard)
+{
+    entry(entryValue(true));
+    open();
+    deliver(Json::array({pushed("question", "1", {{"questionId", "q1"}}, kThreeAnswers)}));
+    loop().runUntilIdle();
+    ui.runUntilIdle();
+    auto panel = questionPanel(*screen);
+    ASSERT_TRUE(panel);
+    auto field = screen->chat().chatBar()->textField();
+    ASSERT_TRUE(ui.tap(field));
+    ui.runUntilIdle();
+    ASSERT_TRUE(field->isFirstResponder());
+
+    const ui::Rect bar = drawnRect(*screen->chat().chatBar());
+    const ui::Rect exit = drawnRect(*ui.findText("退出答题"));
+    ASSERT_FALSE(exit.isEmpty());
+    for (const char* text : {"a", "b", "c"}) {
+        SCOPED_TRACE(text);
+        auto option = ui.findText(text);
+        ASSERT_TRUE(option);
+        const ui::Rect drawn = drawnRect(*option->superview());
+        EXPECT_FALSE(drawn.intersects(exit)) << "no option under the buttons";
+        EXPECT_FALSE(drawn.intersects(bar)) << "nor over the chat field";
+    }
+    EXPECT_TRUE(ui.writePNG(home() / "question-keyboard.png"));
+
+    // What does not fit scrolls into view and takes a tap.
+    auto options = ui.find<ui::ScrollView>(panel->view());
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(ui.pan(options, {0, -200}));
+    ui.runUntilIdle();
+    auto c = ui.findText("c");
+    ASSERT_TRUE(ui.tap(c));
+    ui.runUntilIdle();
+    auto chosen = std::dynamic_pointer_cast<AnswerView>(c->superview());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->type(), 2) << "chosen";
+}
+
 TEST_F(LMLiveViewControllerTest, TheFullScreenToggleTakesATapInEitherOrientation)
 {
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
@@ -1076,10 +1292,10 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
         ui.runUntilIdle();
     };
     auto frames = [&] {
-        std::vector<ui::Rect> f{screen->overlay().playerView()->frame(), screen->sectionItemCell()->frame(), screen->tableView()->frame(),
+        std::vector<ui::Rect> f{screen->overlay().playerView()->frame(), tabRow(*screen)->frame(), screen->tableView()->frame(),
                                 screen->chat().chatBar()->frame()};
-        if (screen->noticeViewController()->view()->superview())
-            f.push_back(screen->noticeViewController()->view()->frame());
+        if (auto list = noticeList(*screen))
+            f.push_back(list->view()->frame());
         if (auto panel = questionPanel(*screen))
             f.push_back(panel->view()->frame());
         return f;
@@ -1095,7 +1311,8 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
         EXPECT_FALSE(screen->overlay().rotated());
         EXPECT_EQ(frames(), portrait);
         if (std::string(tab) == "公告") {
-            EXPECT_EQ(screen->noticeViewController()->view()->frame(), screen->tableView()->frame());
+            ASSERT_TRUE(noticeList(*screen));
+            EXPECT_EQ(noticeList(*screen)->view()->frame(), screen->tableView()->frame());
         }
     }
     // The question panel as well.
@@ -1121,7 +1338,10 @@ TEST_F(LMLiveViewControllerTest, ANoticeAlreadyListedIsNotAddedAgain)
         loop().runUntilIdle();
     }
     settle();
-    auto listed = screen->noticeViewController()->oneDItems();
+    ASSERT_TRUE(ui.tapText("公告"));
+    settle();
+    ASSERT_TRUE(noticeList(*screen));
+    auto listed = noticeList(*screen)->oneDItems();
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->items.size(), 1u);
     const auto shown = rows(*screen);
@@ -1138,7 +1358,7 @@ TEST_F(LMLiveViewControllerTest, ANoticeAlreadyListedIsNotAddedAgain)
     deliver(Json::array({later}));
     loop().runUntilIdle();
     settle();
-    EXPECT_EQ(screen->noticeViewController()->oneDItems()->items.size(), 3u);
+    EXPECT_EQ(noticeList(*screen)->oneDItems()->items.size(), 3u);
 }
 
 TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCentre)
@@ -1159,12 +1379,17 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
     auto done = record("done.mp4");
     ASSERT_TRUE(manager->addOperationWithRecordInfo(done, "", ""));
     ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded("done.mp4"); }));
+    // A lesson on its way: the server holds its file part-way.
+    server.serveFile("cdn", "/files/busy.mp4", bytes, lmdemo::FileFaults::heldAfter(100));
+    auto busy = record("busy.mp4");
+    ASSERT_TRUE(manager->addOperationWithRecordInfo(busy, "", ""));
+    ASSERT_TRUE(manager->isDownloading("busy.mp4"));
 
     struct Case {
         std::shared_ptr<LMRecordModel> record;
         int status;
     };
-    const Case cases[] = {{done, 2}, {record("next.mp4"), 3}};
+    const Case cases[] = {{done, 2}, {busy, 3}, {record("next.mp4"), 3}};
     entry(entryValue(false));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record->name);
@@ -1178,7 +1403,10 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
         EXPECT_EQ(core::at(OptimizeProbe::lastQuery, "status").intValue(), c.status);
         EXPECT_EQ(e->calls.back(), "pause");
         EXPECT_FALSE(LMPlayBackTimeManager::manager()->isTicking());
-        EXPECT_TRUE(manager->hasDownloaded(c.record->name) || manager->isDownloading(c.record->name)) << "queued once when new";
+        EXPECT_TRUE(manager->hasDownloaded(c.record->name) || manager->isDownloading(c.record->name)) << "queued when new";
+        const auto downloading = manager->downloadingItems();
+        EXPECT_LE(std::count_if(downloading.begin(), downloading.end(), [&](const auto& op) { return op->fileName() == c.record->name; }), 1)
+            << "never queued twice";
         screen->_dismiss();
         ui.runUntilIdle();
     }

@@ -239,9 +239,11 @@ TEST_F(LiveHostTest, OlderRoomValidatesEntersAndLeavesWithOneLessonId)
     server.reply("GET", "live", "/validate/", envelope({{"teachingNow", true}, {"title", "直播"}, {"recordScreenRtmpUrl", "http://r/x.mp4"}}));
     server.reply("GET", "live", "/entry", envelope({{"pullAddressScreenRtmp", "http://live.example.test/pull/s.flv"}, {"type", "live"}}));
     server.reply("GET", "live", "/leave", envelope(nullptr));
-    auto screen = std::make_shared<PZLiveViewController>();
-    screen->initWithNavigatorURL("", {{"courseId", "1024"}, {"lessonId", "3"}, {"subLessonId", "1"}});
-    WNavigator::navigator()->visibleViewController()->navigationController()->pushViewController(screen, false);
+    // A route map that names the screen opens it by its class name.
+    WNavigator::navigator()->urlMap().add("lm://live_room", "PZLiveViewController");
+    auto screen = std::dynamic_pointer_cast<PZLiveViewController>(
+        URLAction::openWithQuery("lm://live_room", {{"courseId", "1024"}, {"lessonId", "3"}, {"subLessonId", "1"}}));
+    ASSERT_TRUE(screen);
     settle();
 
     const auto validate = requests("/validate/");

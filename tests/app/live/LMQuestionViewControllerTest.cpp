@@ -157,6 +157,7 @@ TEST_F(LMQuestionViewControllerTest, AnsweringSubmittingAndCheckingTheAnswer)
     EXPECT_EQ(types(*p), (std::vector<int>{1, 5, 1, 1}));
     EXPECT_EQ(buttons(*p), "close ");
     EXPECT_FALSE(p->answerViews()[1]->cornerImageView()->isHidden());
+    EXPECT_TRUE(p->answerViews()[1]->cornerImageView()->image()) << "the right-answer mark is a resource";
 }
 
 TEST_F(LMQuestionViewControllerTest, StopAndCheckCases)
@@ -196,6 +197,12 @@ TEST_F(LMQuestionViewControllerTest, StopAndCheckCases)
             p->checkAction();
             EXPECT_TRUE(p->stopView()->isHidden());
             EXPECT_EQ(types(*p), c.afterCheck);
+            // Every option marked as the learner's choice shows its corner mark.
+            for (const auto& option : p->answerViews()) {
+                if (option->type() >= 4) {
+                    EXPECT_TRUE(option->cornerImageView()->image()) << "the mark of type " << option->type();
+                }
+            }
         }
         // Exit takes the panel away in any state.
         auto holder = std::make_shared<ui::View>();

@@ -98,6 +98,38 @@ TEST_F(PZMediaPlayerViewTest, ToolBarLoadingOverlayAndPlayButtonFollowThePlayer)
     EXPECT_EQ(bar->fullScreenButton()->imageForState(ui::ControlState::Normal), ui::Image::named("video_icon_shrinks"));
 }
 
+TEST_F(PZMediaPlayerViewTest, TheSliderDrawsALineAcrossTheBarNotASlab)
+{
+    auto slider = std::make_shared<PZPlayerProgressSlider>(ui::Rect{0, 0, 200, 40});
+    slider->setMaxValue(100);
+    slider->setProgress(25);
+    slider->setCached(60);
+    slider->layoutIfNeeded();
+    auto picture = slider->snapshot(1);
+    ASSERT_TRUE(picture);
+    const int mid = picture->pixelHeight() / 2;
+    const auto near = [](const ui::Color& a, const ui::Color& b) {
+        return std::abs(a.r - b.r) < 0.02 && std::abs(a.g - b.g) < 0.02 && std::abs(a.b - b.b) < 0.02 && std::abs(a.a - b.a) < 0.02;
+    };
+    struct Case {
+        int x, y;
+        ui::Color colour;
+        const char* what;
+    };
+    const Case cases[] = {
+        {20, mid, ui::Color::hex(0x209C61), "played, over the buffered bar"},
+        {80, mid, ui::Color::hex(0x666666), "buffered"},
+        {150, mid, ui::Color::black(), "the track"},
+        {150, 4, ui::Color::clear(), "the tool bar shows above the line"},
+        {20, 4, ui::Color::clear(), "and above the played bar"},
+    };
+    for (const auto& c : cases) {
+        const ui::Color seen = picture->pixel(c.x, c.y);
+        EXPECT_TRUE(near(seen, c.colour)) << c.what << ": " << seen.r << " " << seen.g << " " << seen.b << " " << seen.a;
+    }
+    EXPECT_EQ(slider->subviews().back(), slider->cursorImageView()) << "the cursor is on top, where the finger takes it";
+}
+
 TEST_F(PZMediaPlayerViewTest, PansSeekWithinTheMediaOnlyWhilePlaying)
 {
     useFakeEngines();
