@@ -19,6 +19,7 @@
 #include "platform/ui/TableView.h"
 #include "testing/FakeMediaEngine.h"
 #include "testing/Fresh.h"
+#include "testing/LiveTestSupport.h"
 #include "testing/LoggedEvents.h"
 #include "testing/UIDriver.h"
 
@@ -29,7 +30,7 @@ using lmdemo::Reply;
 
 class OptimizeTestRoot : public WViewController {};
 
-Reply envelope(const Json& value) { return Reply::json(Json{{"issucc", 1}, {"value", value}}); }
+using livetest::envelope;
 
 class LiveHostTest : public lmtest::Fresh {
 protected:
