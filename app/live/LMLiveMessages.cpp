@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr double kTabRowHeight = 48;
 // "startPushing": the new entry waits for the new stream.
 constexpr double kReenterDelay = 5;
 
@@ -201,7 +200,7 @@ void LMLiveMessages::layout(bool liveMode, bool rotated)
 {
     if (m_sectionItemCell) {
         m_sectionItemCell->setHidden(!liveMode || rotated);
-        m_sectionItemCell->setFrame({0, m_overlay.playerView()->frame().maxY(), m_content->bounds().width(), kTabRowHeight});
+        m_sectionItemCell->setFrame({0, m_overlay.playerView()->frame().maxY(), m_content->bounds().width(), kLMLiveTabRowHeight});
     }
     // The notice list lies over the table, whatever a turn did to its frame.
     if (m_noticeViewController && m_noticeViewController->view()->superview() == m_content)

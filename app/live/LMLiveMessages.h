@@ -30,6 +30,9 @@ class LMQuestionViewController;
 //   LMLiveMessages messages(owner, calls, session, playback, overlay, chat, content, table, hooks);
 //   messages.didReceiveMessage(elements);
 // Main thread. Its delayed calls are the screen's.
+// The live tabs' row under the picture, which the chat's table starts below.
+inline constexpr double kLMLiveTabRowHeight = 48;
+
 class LMLiveMessages {
 public:
     struct Hooks {

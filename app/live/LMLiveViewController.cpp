@@ -46,7 +46,6 @@ LM_REGISTER_CLASS(ui::ViewController, LMLiveViewController);
 namespace {
 
 constexpr double kChatBarHeight = 44;
-constexpr double kTabRowHeight = 48;
 
 std::string queryText(const core::ValueMap& query, const char* key)
 {
@@ -229,7 +228,7 @@ void LMLiveViewController::layoutBelowPlayer()
     bar->setFrame({0, H - kChatBarHeight - m_keyboardHeight, W, kChatBarHeight});
     // In full screen the table keeps its place under the video.
     if (!rotated) {
-        const double top = player.maxY() + (liveMode ? kTabRowHeight : 0);
+        const double top = player.maxY() + (liveMode ? kLMLiveTabRowHeight : 0);
         const double below = (liveMode ? kChatBarHeight : 0) + m_keyboardHeight;
         tableView()->setFrame({0, top, W, std::max(0.0, H - top - below)});
     }

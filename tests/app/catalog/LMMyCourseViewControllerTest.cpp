@@ -43,7 +43,7 @@ LM_REGISTER_CLASS(ui::ViewController, MyCourseLiveTarget);
 
 namespace {
 
-core::Json course(const std::string& id, core::Json fields = core::Json::object())
+core::Json courseJson(const std::string& id, core::Json fields = core::Json::object())
 {
     core::Json c = {{"courseId", id}, {"courseTitle", "课程" + id}, {"courseTime", "每周二 19:30"}, {"totalCourses", "12"}};
     c.update(fields);
@@ -54,9 +54,9 @@ lmdemo::Reply myCourses(int started, int notStarted, int expired)
 {
     core::Json data = {{"startCourses", core::Json::array()}, {"unstartCourses", core::Json::array()}, {"unvalidNum", expired}};
     for (int i = 0; i < started; ++i)
-        data["startCourses"].push_back(course(std::to_string(10 + i)));
+        data["startCourses"].push_back(courseJson(std::to_string(10 + i)));
     for (int i = 0; i < notStarted; ++i)
-        data["unstartCourses"].push_back(course(std::to_string(20 + i)));
+        data["unstartCourses"].push_back(courseJson(std::to_string(20 + i)));
     return lmdemo::Reply::json({{"data", data}});
 }
 
@@ -311,8 +311,8 @@ TEST_F(LMMyCourseViewControllerTest, ACourseRowShowsOneOfCategoryNextLiveOrTheLi
 {
     server.start();
     signIn();
-    core::Json data = {{"startCourses", {course("1", {{"live", true}, {"index", "3"}, {"totalCourses", "12"}, {"lesson", "30/12"}, {"subLesson", "1"}}),
-                                         course("2", {{"categoryName", "雅思"}}), course("3", {{"nextLiveTime", 0}})}},
+    core::Json data = {{"startCourses", {courseJson("1", {{"live", true}, {"index", "3"}, {"totalCourses", "12"}, {"lesson", "30/12"}, {"subLesson", "1"}}),
+                                         courseJson("2", {{"categoryName", "雅思"}}), courseJson("3", {{"nextLiveTime", 0}})}},
                        {"unstartCourses", core::Json::array()}};
     replies.script({lmdemo::Reply::json({{"data", data}})});
     auto screen = open();
@@ -403,7 +403,7 @@ TEST_F(LMMyCourseViewControllerTest, TheNextLiveDateUsesTheCalendarYear)
 TEST_F(LMMyCourseViewControllerTest, TheExpiredListAsksWithExpireAndShowsGreyRows)
 {
     server.start();
-    core::Json expired = {{"data", {{"expireCourses", {course("31"), course("32")}}}}};
+    core::Json expired = {{"data", {{"expireCourses", {courseJson("31"), courseJson("32")}}}}};
     replies.script({lmdemo::Reply::text("down", "text/html", 500), lmdemo::Reply::json(expired)});
     URLAction::open("lm://root");
     auto screen = std::dynamic_pointer_cast<LMExpiredCoruseListViewController>(URLAction::openWithQuery("lm://expired_courses", {}, false));

@@ -167,12 +167,12 @@ TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUntur
     ASSERT_TRUE(ui.typeText(form->nameTextField(), "王小明"));
     ASSERT_TRUE(ui.typeText(form->telTextField(), "13800138000"));
     ASSERT_TRUE(ui.typeText(form->addressTextView(), "东直门1号"));
-    server.reply("GET", "course", kAdd, Reply::json({{"success", 1}}));
+    server.reply("GET", "course", commercetest::kAddressAdd, Reply::json({{"success", 1}}));
     ASSERT_TRUE(ui.tap(form->addAddressButton()));
     settle();
     EXPECT_EQ(hint(*form), "添加成功");
-    ASSERT_EQ(requestCount(kAdd), 1u);
-    EXPECT_NE(lastRequest(kAdd).param("addressInfo").find(R"("area" : "北京市", "city" : "东城区")"), std::string::npos);
+    ASSERT_EQ(requestCount(commercetest::kAddressAdd), 1u);
+    EXPECT_NE(lastRequest(commercetest::kAddressAdd).param("addressInfo").find(R"("area" : "北京市", "city" : "东城区")"), std::string::npos);
 }
 
 TEST_F(LMAddressEditViewControllerTest, EditingSendsTheRecordsRegionBackAndReportsEachOutcome)

@@ -158,7 +158,7 @@ TEST_F(LMAddressManagerTest, ALoadReplySentBeforeASignInChangeIsDropped)
         WUser::sharedInstance()->logout();
         store->updateAddressItem();
         if (nextSignsIn) {
-            server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", core::Json::array({record("2", true)})}}));
+            server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", core::Json::array({addressJson("2", true)})}}));
             WUser::sharedInstance()->setUserID(core::Json("20260002"));
         }
         server.release();

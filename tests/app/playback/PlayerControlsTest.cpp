@@ -279,8 +279,8 @@ TEST_F(PlayerControlsTest, PanOverlayArrowsPointTheWayOfThePan)
 {
     auto pan = std::make_shared<LMPanImageView>(ui::Rect{0, 0, 155, 130});
     window->addSubview(pan);
-    for (const int type : {1, 0}) {
-        SCOPED_TRACE(type);
+    for (const auto type : {LMPanImageView::Direction::FastForward, LMPanImageView::Direction::Rewind}) {
+        SCOPED_TRACE(int(type));
         pan->setType(type);
         pan->layoutIfNeeded();
         const ui::Rect icon = pan->panIcon()->frame();
@@ -303,7 +303,7 @@ TEST_F(PlayerControlsTest, PanOverlayArrowsPointTheWayOfThePan)
         const size_t quarter = ink.size() / 4;
         const int left = std::accumulate(ink.begin(), ink.begin() + long(quarter), 0);
         const int right = std::accumulate(ink.end() - long(quarter), ink.end(), 0);
-        if (type == 1)
+        if (type == LMPanImageView::Direction::FastForward)
             EXPECT_GT(left, right * 3 / 2) << "a forward pan shows arrows pointing left";
         else
             EXPECT_GT(right, left * 3 / 2) << "a backward pan shows arrows pointing right";
