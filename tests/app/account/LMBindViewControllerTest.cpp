@@ -110,8 +110,10 @@ TEST_F(LMBindViewControllerTest, BindingSetsThePhoneThenReportsYesOnceTheScreenH
     tapAndWait(screen->bindBtn(), kVerify);
     EXPECT_EQ(hint(*screen), "验证码错误");
     EXPECT_FALSE(screen->tipsLabel()->isHidden());
-    type(screen->validateText(), "1234 &x=1");
+    type(screen->validateText(), "1234");
     EXPECT_TRUE(screen->tipsLabel()->isHidden());
+    // The pad types only digits; text set another way still goes as one value.
+    screen->validateText()->setText("1234 &x=1");
 
     // The code goes as one query value, however it is written.
     tapAndWait(screen->bindBtn(), kVerify);

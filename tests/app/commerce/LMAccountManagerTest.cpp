@@ -39,7 +39,7 @@ TEST_F(LMAccountManagerTest, TheBalanceIsTheReplysWholeCoinsAndEveryReplyIsAnnou
         {core::Json{{"data", {{"balance", 12.9}}}}, 12},
         {core::Json{{"data", {{"balance", "30"}}}}, 30},
         {core::Json{{"data", {{"balance", -2.5}}}}, -2},
-        {core::Json{{"data", {{"balance", 1e12}}}}, std::numeric_limits<int>::max()},
+        {core::Json{{"data", {{"balance", 1e12}}}}, 0},
         {core::Json{{"data", core::Json::object()}}, 0},
         {core::Json{{"data", nullptr}, {"error", "未登录"}}, 0},
         {core::Json{{"error", "未登录"}}, 0},

@@ -64,12 +64,12 @@ TEST_F(VHApiObjectTest, EveryClassRoundTripsThroughItsMap)
     }
     EXPECT_FALSE(VHMakeMessage(7));
 
-    // Expiry reads back in full, the code as a 32-bit value.
+    // Expiry reads back in full; a code beyond 32 bits is no code.
     signedIn->code = int64_t(1) << 40;
     SendOAuthToVHResp back;
     back.decodeFromNSDict(signedIn->encodeToNSDict());
     EXPECT_EQ(back.exprieSeonds, int64_t(1) << 40);
-    EXPECT_EQ(back.code, INT32_MAX);
+    EXPECT_EQ(back.code, 0);
     EXPECT_EQ(back.state, "s1");
     EXPECT_EQ(back.authCode, "code");
 }

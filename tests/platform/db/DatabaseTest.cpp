@@ -64,12 +64,12 @@ TEST_F(DatabaseTest, BoundValuesComeBackAsStoredAndNeverBecomeSql)
     ASSERT_EQ(found->size(), 1u);
     EXPECT_EQ(found.value()[0].int64("n"), std::numeric_limits<int64_t>::min());
 
-    // Reals read as integers saturate instead of overflowing (a damaged row can hold any real).
+    // A real beyond any integer reads as none (a damaged row can hold any real), never a wrapped value.
     ASSERT_FALSE(db->execute("insert into T (name, n, x) values ('big', 1.029e80, -1e300)"));
     auto big = db->query("select n, x from T where name = 'big'");
     ASSERT_TRUE(big);
-    EXPECT_EQ(big.value()[0].int64("n"), std::numeric_limits<int64_t>::max());
-    EXPECT_EQ(big.value()[0].int64("x"), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(big.value()[0].int64("n"), 0);
+    EXPECT_EQ(big.value()[0].int64("x"), 0);
 }
 
 TEST_F(DatabaseTest, EveryFailureComesBackAsAnError)
