@@ -473,8 +473,9 @@ TEST_F(LMDownloadManagerTest, NoFileOfALessonDownloadedTwiceOutlivesItsDelete)
         EXPECT_TRUE(rows(c.name).empty());
     }
     server.release();
+    // Only folders and the tag that keeps backups out are left.
     for (const auto& entry : fs::recursive_directory_iterator(LMFileManager::sharedInstance()->mp4FileDirectory()))
-        EXPECT_TRUE(entry.is_directory()) << entry.path() << " is listed nowhere";
+        EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "CACHEDIR.TAG") << entry.path() << " is listed nowhere";
 }
 
 TEST_F(LMDownloadManagerTest, DeletingRemovesTheRightFileAndTheRow)
