@@ -451,9 +451,10 @@ TEST_F(LMMyCourseViewControllerTest, DrawsTheDemoLearnersCourses)
     const auto learner = demo.learner();
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     PZLoginViewController::loadUserStatus();
-    ASSERT_TRUE(ui.runUntil([&] { return screen->items().size() == 2; }));
+    ASSERT_TRUE(ui.runUntil([&] { return screen->items().size() == 3; }));
     settle();
-    EXPECT_EQ(layout(*screen), (Layout{"已开课:ccCs", "已失效课程>"}));
+    // The bought courses, and those a paid package owns that have not begun.
+    EXPECT_EQ(layout(*screen), (Layout{"已开课:ccCs", "未开课:ccc", "已失效课程>"}));
     ASSERT_TRUE(ui.runUntil([&] {
         for (const auto& cell : ui.findAll<LMMyCourseListCell>())
             if (!ui::WebImage::cached(std::static_pointer_cast<LMMyCourseListItem>(cell->tableViewCellItem())->viewModel->courseAppImage.get()))
@@ -464,7 +465,7 @@ TEST_F(LMMyCourseViewControllerTest, DrawsTheDemoLearnersCourses)
     EXPECT_TRUE(ui.findText("已开课"));
     EXPECT_TRUE(ui.writePNG(dir / "mycourses.png"));
 
-    ASSERT_TRUE(ui.tapRow(1, 0));
+    ASSERT_TRUE(ui.tapRow(2, 0));
     ASSERT_TRUE(ui.runUntil([&] { return ui.findAll<LMExpiredCourseListCell>().size() == 2; }));
     settle();
     EXPECT_TRUE(ui.writePNG(dir / "expired-courses.png"));
