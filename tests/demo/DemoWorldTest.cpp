@@ -355,7 +355,7 @@ TEST_F(DemoWorldTest, TheClassScriptAsksItsQuestionOnceAndLeavesTimeToAnswer)
 {
     const auto data = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "live.json").value_or(""));
     ASSERT_TRUE(data);
-    const Json& lines = (*data)["live"];
+    const Json& lines = core::at(*data, "live");
     lmdemo::LiveScript script(lines);
     // Each line said, with the seconds until the next.
     std::vector<std::pair<std::string, double>> said;
@@ -384,7 +384,7 @@ TEST_F(DemoWorldTest, AnEntryHearsTheClassAsItIsOnTheDemoClock)
 {
     const auto data = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "live.json").value_or(""));
     ASSERT_TRUE(data);
-    const Json& lines = (*data)["live"];
+    const Json& lines = core::at(*data, "live");
     lmdemo::LiveScript script(lines);
     const auto types = [](const Json& batch) {
         std::vector<std::string> out;
@@ -404,7 +404,7 @@ TEST_F(DemoWorldTest, AnEntryHearsTheClassAsItIsOnTheDemoClock)
     }
     size_t question = 0, statistics = 0, stop = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string type = core::asText(lines[i]["type"]);
+        const std::string type = core::asText(core::at(lines[i], "type"));
         if (type == "question")
             question = i;
         else if (type == "answerStatistics")
