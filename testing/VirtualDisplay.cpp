@@ -38,7 +38,9 @@ void VirtualDisplay::start()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const int started = runProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1400x24", "-nolisten", "tcp"},
+    // -noreset: by default the server resets when its last client leaves, and a window opened
+    // during the reset finds no display at all.
+    const int started = runProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1400x24", "-nolisten", "tcp", "-noreset"},
                                    &pid, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
