@@ -24,6 +24,20 @@ using Json = core::Json;
 
 inline lmdemo::Reply envelope(const Json& value) { return lmdemo::Reply::json(Json{{"issucc", 1}, {"value", value}}); }
 
+// The network optimisation's lookups: the operators given, two provinces, one view, and the CDN
+// vendor's two addresses for it.
+inline void serveCdnLookups(lmdemo::LoopbackServer& server, const Json& operators)
+{
+    server.reply("GET", "live", "/cdn/operators", envelope(operators));
+    server.route("GET", "live", "/cdn/provinces/*", [](const lmdemo::RecordedRequest&) { return envelope({"北京", "上海"}); });
+    server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("ct_east"); });
+    server.route("GET", "cdn", "/api/service-ip.action", [](const lmdemo::RecordedRequest& r) {
+        Json channels;
+        channels[r.param("channel")]["ct_east"]["ct"] = "10.0.0.1;10.0.0.2";
+        return lmdemo::Reply::json(Json{{"channels", channels}});
+    });
+}
+
 // count chat-history records from senders "u<from>" on.
 inline Json history(int count, int from = 0)
 {

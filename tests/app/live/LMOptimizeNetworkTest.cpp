@@ -71,14 +71,7 @@ protected:
     void SetUp() override
     {
         LiveHostTest::SetUp();
-        server.reply("GET", "live", "/cdn/operators", envelope({"电信", "联通", "移动", "教育网"}));
-        server.route("GET", "live", "/cdn/provinces/*", [](const lmdemo::RecordedRequest&) { return envelope({"北京", "上海"}); });
-        server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("ct_east"); });
-        server.route("GET", "cdn", "/api/service-ip.action", [](const lmdemo::RecordedRequest& r) {
-            Json channels;
-            channels[r.param("channel")]["ct_east"]["ct"] = "10.0.0.1;10.0.0.2";
-            return Reply::json(Json{{"channels", channels}});
-        });
+        livetest::serveCdnLookups(server, {"电信", "联通", "移动", "教育网"});
     }
 
     std::shared_ptr<LMOptimizeNetworkViewController> open(bool live)
