@@ -108,7 +108,7 @@ void LMLiveMessages::questionMessage(const std::string& type, const std::shared_
         m_questionController->analysisItem = analysis;
     } else if (type == "stopSubmitAnswer") {
         if (m_questionController)
-            m_questionController->status = 5;
+            m_questionController->status = LMQuestionStatus::Stopped;
     }
 }
 
@@ -131,7 +131,7 @@ void LMLiveMessages::showQuestion(const std::shared_ptr<LMChatCellItem>& item)
     // It follows the player area through later layouts, full screen included.
     panelView->setFrame(questionFrame());
     panel->setQuestionId(item->questionId);
-    panel->status = 1;
+    panel->status = LMQuestionStatus::Answering;
     m_questionController = panel;
 }
 

@@ -240,7 +240,7 @@ void LMQuestionViewController::viewDidLoad()
     m_stopView->addSubview(m_stopLabel);
     view()->addSubview(m_stopView);
 
-    m_lifetime += status.subscribe(core::guarded(weak, [this](int s) { statusChanged(s); }));
+    m_lifetime += status.subscribe(core::guarded(weak, [this](LMQuestionStatus s) { statusChanged(s); }));
     m_lifetime += analysisItem.subscribe(core::guarded(weak, [this](const std::shared_ptr<AnalysisItem>& a) { analysisChanged(a); }));
 }
 
@@ -252,7 +252,7 @@ void LMQuestionViewController::showButtons(bool exit, bool submit, bool close, b
     m_checkButton->setHidden(!check);
 }
 
-void LMQuestionViewController::statusChanged(int s)
+void LMQuestionViewController::statusChanged(LMQuestionStatus s)
 {
     const auto bars = [this](bool shown, int type) {
         for (const auto& line : m_lines) {
@@ -261,29 +261,29 @@ void LMQuestionViewController::statusChanged(int s)
         }
     };
     switch (s) {
-    case 1:
+    case LMQuestionStatus::Answering:
         m_tipLabel->setText("请选择");
         showButtons(true, true, false, false);
         bars(false, 1);
         break;
-    case 2:
+    case LMQuestionStatus::Submitted:
         m_tipLabel->setText("尚未公布答案，来看看同学们的选择");
         showButtons(true, false, false, true);
         m_checkButton->setEnabled(false);
         bars(true, 1);
         break;
-    case 3:
+    case LMQuestionStatus::AnswerShown:
         m_tipLabel->setText("正确答案");
         showButtons(false, false, true, false);
         bars(true, 2);
         break;
-    case 4:
+    case LMQuestionStatus::Published:
         m_tipLabel->setText("答案公布了");
         showButtons(true, false, false, true);
         m_checkButton->setEnabled(true);
         bars(true, 1);
         break;
-    case 5:
+    case LMQuestionStatus::Stopped:
         stopQuestion();
         return;
     default:
@@ -296,9 +296,9 @@ void LMQuestionViewController::statusChanged(int s)
 void LMQuestionViewController::analysisChanged(const std::shared_ptr<AnalysisItem>& analysis)
 {
     if (analysis) {
-        if (status.get() == 2)
-            status = 4;
-        else if (status.get() == 1 && analysis->answer != 0)
+        if (status.get() == LMQuestionStatus::Submitted)
+            status = LMQuestionStatus::Published;
+        else if (status.get() == LMQuestionStatus::Answering && analysis->answer != 0)
             stopQuestion();
     }
     const core::Json& statistics = analysis ? analysis->answerStatistics : core::Json();
@@ -323,7 +323,7 @@ std::shared_ptr<AnswerView> LMQuestionViewController::optionNumbered(int number)
 void LMQuestionViewController::tapAction(AnswerView& option)
 {
     LM_ASSERT_MAIN();
-    if (status.get() != 1 || m_submitting)
+    if (status.get() != LMQuestionStatus::Answering || m_submitting)
         return;
     m_submitButton->setEnabled(true);
     for (const auto& o : m_options) {
@@ -356,19 +356,19 @@ void LMQuestionViewController::didSubmit(bool ok)
     if (!ok) {
         // Not counted as answered: the learner may send it again while answering is open.
         showHint("提交失败，请重试", 1);
-        m_submitButton->setEnabled(status.get() == 1);
+        m_submitButton->setEnabled(status.get() == LMQuestionStatus::Answering);
         return;
     }
     m_isSubmit = true;
     // Only an open question moves on; a stop or statistics that came meanwhile keep their view.
-    if (status.get() == 1 && m_stopView->isHidden())
-        status = 2;
+    if (status.get() == LMQuestionStatus::Answering && m_stopView->isHidden())
+        status = LMQuestionStatus::Submitted;
 }
 
 void LMQuestionViewController::checkAction()
 {
     LM_ASSERT_MAIN();
-    status = 3;
+    status = LMQuestionStatus::AnswerShown;
     m_stopView->setHidden(true);
     const int answer = correctAnswer();
     auto correct = optionNumbered(answer);

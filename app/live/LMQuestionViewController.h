@@ -73,14 +73,24 @@ private:
 
 // The in-class question panel the live screen lays over the chat: the learner picks one of two
 // to four options and submits it ("submitAnswer"), waits for the class's statistics, sees the
-// share of each option and, on request, the correct one. The live screen sets status (1 when the
-// question comes, 5 when the teacher stops it) and analysisItem (the statistics); the panel
-// reacts to every assignment.
+// share of each option and, on request, the correct one. The live screen sets status (Answering
+// when the question comes, Stopped when the teacher stops it) and analysisItem (the statistics);
+// the panel reacts to every assignment.
 //   auto panel = std::make_shared<LMQuestionViewController>();  panel->initWithQuestion(question);
-//   content->addSubview(panel->view());  panel->setQuestionId(id);  panel->status = 1;
-// States: 0 built, 1 answering, 2 submitted, 3 correct answer shown, 4 statistics published
-// after a submission, 5 stopped. A submission that fails leaves the panel answering with a hint,
+//   content->addSubview(panel->view());  panel->setQuestionId(id);  panel->status = LMQuestionStatus::Answering;
+// A submission that fails leaves the panel answering with a hint,
 // so it can be sent again; the submit button is off while one is on its way. Main thread.
+// The question panel's states: the live screen sets Answering and Stopped, the panel moves
+// through the others itself.
+enum class LMQuestionStatus {
+    Built = 0,
+    Answering = 1,
+    Submitted = 2,
+    AnswerShown = 3, // the correct answer, asked for
+    Published = 4,   // statistics came after a submission
+    Stopped = 5,
+};
+
 class LMQuestionViewController : public WViewController {
 public:
     // Seconds the live host is given for an answer.
@@ -88,7 +98,7 @@ public:
 
     void initWithQuestion(const std::shared_ptr<QuestionItem>& question);
 
-    core::Observable<int> status{0};
+    core::Observable<LMQuestionStatus> status{LMQuestionStatus::Built};
     core::Observable<std::shared_ptr<AnalysisItem>> analysisItem{nullptr};
 
     const std::shared_ptr<QuestionItem>& question() const { return m_question; }
@@ -119,7 +129,7 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
-    void statusChanged(int status);
+    void statusChanged(LMQuestionStatus status);
     void analysisChanged(const std::shared_ptr<AnalysisItem>& analysis);
     void showButtons(bool exit, bool submit, bool close, bool check);
     void didSubmit(bool ok);

@@ -695,7 +695,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     auto panel = questionPanel(*screen);
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->questionId(), "q1");
-    EXPECT_EQ(panel->status.get(), 1);
+    EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
     EXPECT_EQ(panel->answerViews().size(), 3u);
     EXPECT_EQ(panel->view()->frame().y(), screen->overlay().playerView()->frame().maxY());
     deliver(Json::array({pushed("answerStatistics", "1", {{"answer", 2}, {"answerStatistics", {{"1", 10}, {"2", "90"}}}})}));
@@ -706,7 +706,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     loop().runUntilIdle();
     EXPECT_NE(questionPanel(*screen), panel);
     EXPECT_FALSE(panel->view()->superview()) << "the old panel is gone";
-    EXPECT_EQ(questionPanel(*screen)->status.get(), 5);
+    EXPECT_EQ(questionPanel(*screen)->status.get(), LMQuestionStatus::Stopped);
     // In full screen a question covers the video.
     screen->overlay().setRotated(true);
     ui.runUntilIdle();

@@ -93,7 +93,7 @@ TEST_F(LMQuestionViewControllerTest, OptionsArePlacedByTheirNumber)
             EXPECT_EQ(p->answerViews()[0]->frame().y(), c.firstTop * s);
             EXPECT_EQ(p->answerViews()[0]->frame().width(), 220 * s);
         }
-        p->status = 1;
+        p->status = LMQuestionStatus::Answering;
         p->tapAction(*p->answerViews()[0]);
         EXPECT_EQ(p->submitButton()->isEnabled(), true);
     }
@@ -104,7 +104,7 @@ TEST_F(LMQuestionViewControllerTest, AnsweringSubmittingAndCheckingTheAnswer)
     auto p = panel(4);
     p->tapAction(*p->answerViews()[1]);
     EXPECT_EQ(types(*p), (std::vector<int>{1, 1, 1, 1})) << "no picking before the question opens";
-    p->status = 1;
+    p->status = LMQuestionStatus::Answering;
     EXPECT_EQ(p->tipLabel()->text(), "请选择");
     EXPECT_EQ(buttons(*p), "exit submit ");
     EXPECT_FALSE(p->submitButton()->isEnabled());
@@ -118,13 +118,13 @@ TEST_F(LMQuestionViewControllerTest, AnsweringSubmittingAndCheckingTheAnswer)
     p->submitAction();
     EXPECT_FALSE(p->submitButton()->isEnabled()) << "no second request while one runs";
     settle();
-    EXPECT_EQ(p->status.get(), 1);
+    EXPECT_EQ(p->status.get(), LMQuestionStatus::Answering);
     EXPECT_FALSE(p->isSubmit());
     EXPECT_TRUE(p->submitButton()->isEnabled());
     server.reply("POST", "live", "/submitAnswer", Reply::json(Json{{"issucc", 0}, {"reason", "closed"}}));
     p->submitAction();
     settle();
-    EXPECT_EQ(p->status.get(), 1) << "a refusal is no answer either";
+    EXPECT_EQ(p->status.get(), LMQuestionStatus::Answering) << "a refusal is no answer either";
 
     server.reply("POST", "live", "/submitAnswer", Reply::json(Json{{"issucc", 1}}));
     server.clearRequests();
@@ -134,14 +134,14 @@ TEST_F(LMQuestionViewControllerTest, AnsweringSubmittingAndCheckingTheAnswer)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].formValue("questionId"), "q-1");
     EXPECT_EQ(sent[0].formValue("answer"), "2");
-    EXPECT_EQ(p->status.get(), 2);
+    EXPECT_EQ(p->status.get(), LMQuestionStatus::Submitted);
     EXPECT_TRUE(p->isSubmit());
     EXPECT_EQ(buttons(*p), "exit check ");
     EXPECT_FALSE(p->checkButton()->isEnabled());
 
     // Statistics publish the shares; out-of-range ones stay inside the bar.
     p->analysisItem = statistics(2, {{"1", 10}, {"2", "250"}, {"4", -5}});
-    EXPECT_EQ(p->status.get(), 4);
+    EXPECT_EQ(p->status.get(), LMQuestionStatus::Published);
     EXPECT_EQ(p->tipLabel()->text(), "答案公布了");
     std::vector<int> shares;
     for (const auto& line : p->percentLines())
@@ -152,7 +152,7 @@ TEST_F(LMQuestionViewControllerTest, AnsweringSubmittingAndCheckingTheAnswer)
     EXPECT_EQ(p->percentLines()[2]->label()->text(), "0%");
 
     p->checkButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-    EXPECT_EQ(p->status.get(), 3);
+    EXPECT_EQ(p->status.get(), LMQuestionStatus::AnswerShown);
     EXPECT_EQ(p->tipLabel()->text(), "正确答案");
     EXPECT_EQ(types(*p), (std::vector<int>{1, 5, 1, 1}));
     EXPECT_EQ(buttons(*p), "close ");
@@ -180,7 +180,7 @@ TEST_F(LMQuestionViewControllerTest, StopAndCheckCases)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = panel(4);
-        p->status = 1;
+        p->status = LMQuestionStatus::Answering;
         if (c.pick)
             p->tapAction(*p->answerViews()[size_t(c.pick - 1)]);
         if (c.submit) {
@@ -189,7 +189,7 @@ TEST_F(LMQuestionViewControllerTest, StopAndCheckCases)
         }
         if (c.answer >= 0)
             p->analysisItem = statistics(c.answer, Json::object());
-        p->status = 5;
+        p->status = LMQuestionStatus::Stopped;
         EXPECT_FALSE(p->stopView()->isHidden());
         EXPECT_EQ(p->stopLabel()->text(), c.stopText);
         EXPECT_EQ(buttons(*p), c.shown);
