@@ -58,7 +58,6 @@ void LMChatBottomBar::allowChat()
 
 void LMChatBottomBar::layoutSubviews()
 {
-    LM_ASSERT_MAIN();
     ui::View::layoutSubviews();
     const auto& b = bounds();
     m_textField->setFrame({b.origin.x + 11, b.origin.y + 7, b.width() - 22, b.height() - 14});

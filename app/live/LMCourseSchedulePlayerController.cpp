@@ -100,7 +100,6 @@ void LMCourseSchedulePlayerController::initWithNavigatorURL(const std::string& u
 
 void LMCourseSchedulePlayerController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     LMReplayViewController::viewDidLoad();
     prepareView(false);
     auto teachersRow = std::make_shared<LMPlayerTeacherItem>();

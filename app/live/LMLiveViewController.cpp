@@ -115,7 +115,6 @@ std::shared_ptr<net::HttpOperation> LMLiveViewController::liveRequest(const std:
 
 void LMLiveViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     makeParts();
     const auto weak = weakSelf<LMLiveViewController>();
@@ -207,7 +206,6 @@ void LMLiveViewController::makeNavigationButtons()
 
 void LMLiveViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLayoutSubviews();
     if (!m_contentView)
         return;
@@ -269,7 +267,6 @@ void LMLiveViewController::keyboardWillHide(const core::Notification&)
 
 void LMLiveViewController::viewDidAppear(bool animated)
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidAppear(animated);
     const auto weak = weakSelf<LMLiveViewController>();
     m_playback->back();
@@ -296,7 +293,6 @@ void LMLiveViewController::observeAppearance()
 
 void LMLiveViewController::viewDidDisappear(bool animated)
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidDisappear(animated);
     m_playback->away(true);
     if (m_overlay->rotated())

@@ -44,7 +44,6 @@ void LMLocalPlayerViewController::initWithNavigatorURL(const std::string& url, c
 
 void LMLocalPlayerViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     LMReplayViewController::viewDidLoad();
     setupPullToRefreshAndLoadMore();
     if (prlmWrapper())

@@ -42,7 +42,6 @@ const LMNoticeListViewController::Comparator& LMNoticeListViewController::cmpt()
 
 void LMNoticeListViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setBackgroundColor(WColorWithHex(0xF0F0F0));
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

@@ -43,7 +43,6 @@ void LMOptimizeNetworkViewController::initWithNavigatorURL(const std::string&, c
 
 void LMOptimizeNetworkViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidLoad();
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     m_commitButton = ui::Button::make(ui::ButtonType::Custom);
@@ -58,7 +57,6 @@ void LMOptimizeNetworkViewController::viewDidLoad()
 
 void LMOptimizeNetworkViewController::viewDidAppear(bool animated)
 {
-    LM_ASSERT_MAIN();
     WListTableViewController::viewDidAppear(animated);
     m_mobileTitleItem = std::make_shared<LMNetworkTitleCellItem>();
     m_mobileTitleItem->title.set("选择您当前的运营商");

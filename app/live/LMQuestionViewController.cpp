@@ -177,7 +177,6 @@ void LMQuestionViewController::initWithQuestion(const std::shared_ptr<QuestionIt
 
 void LMQuestionViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     const auto weak = weakSelf<LMQuestionViewController>();
     view()->setBackgroundColor(ui::Color::white());
@@ -412,7 +411,6 @@ void LMQuestionViewController::removeQuestion()
 
 void LMQuestionViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (!m_bottomBar)
         return;

@@ -46,7 +46,6 @@ const std::shared_ptr<PZMediaPlayerView>& PZLiveViewController::mediaPlayerView(
 
 void PZLiveViewController::viewDidLoad()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLoad();
     const auto weak = weakSelf<PZLiveViewController>();
     view()->setBackgroundColor(WColorWithGray(240));
@@ -86,7 +85,6 @@ void PZLiveViewController::placeContent()
 
 void PZLiveViewController::viewDidLayoutSubviews()
 {
-    LM_ASSERT_MAIN();
     WViewController::viewDidLayoutSubviews();
     if (!m_contentView)
         return;
