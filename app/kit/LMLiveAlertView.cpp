@@ -122,6 +122,11 @@ void LMLiveAlertView::didMoveToSuperview()
         m_grab.reset();
         return;
     }
+    appear();
+}
+
+void LMLiveAlertView::appear()
+{
     m_leaving = false;
     m_grab = std::make_unique<ui::TouchGrab>(selfPtr());
     std::weak_ptr<ui::View> weak = selfPtr();
@@ -144,8 +149,18 @@ void LMLiveAlertView::removeFromSuperview()
     m_grab.reset();
     std::weak_ptr<ui::View> weak = selfPtr();
     ui::View::animate(kFade, [this] { setAlpha(0); }, core::guarded(weak, [this](bool) {
-        ui::View::removeFromSuperview();
+        if (m_leaving)
+            ui::View::removeFromSuperview();
     }));
+}
+
+void LMLiveAlertView::showIn(const std::shared_ptr<ui::View>& parent)
+{
+    LM_ASSERT_MAIN();
+    const bool staying = m_leaving && superview() == parent;
+    parent->addSubview(selfPtr());
+    if (staying)
+        appear();
 }
 
 void LMLiveAlertView::setHidden(bool hidden)

@@ -41,6 +41,9 @@ public:
 
     // Fades out, then leaves the parent.
     void removeFromSuperview();
+    // Shows the alert in parent, in front. One still fading out from its last close stays
+    // instead, as the new one: its fade must not take the new question away.
+    void showIn(const std::shared_ptr<ui::View>& parent);
     // YES fades out and leaves; NO is the plain view's.
     void setHidden(bool hidden) override;
 
@@ -59,6 +62,7 @@ protected:
 
 private:
     void buttonAction(const Block& block);
+    void appear();
     // The parent's bounds, raised by half the keyboard.
     ui::Rect followedFrame() const;
 

@@ -182,7 +182,7 @@ void LMPlayerOverlay::showAlert(const std::string& title, const std::string& con
     m_alertView->setTitle2(right);
     m_alertView->setBlock1(leftBlock ? core::guarded(m_owner, std::move(leftBlock)) : LMLiveAlertView::Block());
     m_alertView->setBlock2(rightBlock ? core::guarded(m_owner, std::move(rightBlock)) : LMLiveAlertView::Block());
-    m_content->addSubview(m_alertView);
+    m_alertView->showIn(m_content);
 }
 
 void LMPlayerOverlay::showLoadFailure()

@@ -2,6 +2,7 @@
 #include "app/kit/WHelpers.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "testing/UIDriver.h"
 
 using namespace ui;
 
@@ -150,4 +151,27 @@ TEST_F(LMLiveAlertViewTest, HidingFadesOutAndRemovesWhileShowingChangesNothing)
     EXPECT_EQ(alert->superview(), parent);
     advance(0.4);
     EXPECT_EQ(alert->superview(), nullptr);
+}
+
+TEST_F(LMLiveAlertViewTest, AnAlertShownAgainWhileItFadesOutStaysAndTakesTaps)
+{
+    int first = 0, second = 0;
+    alert->setBlock2([&] { ++first; });
+    alert->showIn(parent);
+    lmtest::UIDriver ui(window);
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("继续"));
+    EXPECT_EQ(first, 1);
+    // Asked again before the fade of the close has ended.
+    advance(0.1);
+    alert->setContent("确定要退出学习么?");
+    alert->setBlock2([&] { ++second; });
+    alert->showIn(parent);
+    ui.runUntilIdle();
+    ASSERT_EQ(alert->superview(), parent) << "the end of the old fade left it up";
+    EXPECT_EQ(alert->alpha(), 1);
+    ASSERT_TRUE(ui.tapText("继续"));
+    ui.runUntilIdle();
+    EXPECT_EQ(second, 1);
+    EXPECT_FALSE(alert->superview());
 }
