@@ -3,6 +3,7 @@
 // Shared by the live and replay screens' tests: the live host on loopback with an empty chat
 // history, fake media engines, and a root screen to push the screen under test onto.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "app/kit/WPRLMWrapper.h"
 #include "app/kit/WTableSection.h"
 #include "app/live/LMLiveChat.h"
+#include "app/live/LMLiveViewController.h"
+#include "app/live/LMPlayerOverlay.h"
+#include "app/playback/HitView.h"
 #include "demo/LoopbackServer.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/FakeMediaEngine.h"
@@ -45,6 +49,35 @@ inline Json history(int count, int from = 0)
     for (int i = 0; i < count; ++i)
         rows.push_back({{"sendTime", 1.0 + i}, {"senderId", "u" + std::to_string(from + i)}, {"senderNickName", "N"}, {"value", "line"}});
     return rows;
+}
+
+// One push-channel element: a line of the class with its type, sender role and extra members,
+// and the question it carries.
+inline Json pushed(const std::string& type, const std::string& role, Json extra = Json::object(), std::optional<Json> question = std::nullopt)
+{
+    Json value{{"type", type}, {"value", "text of " + type}, {"senderId", "t-1"}, {"senderNickName", "林老师"}, {"senderRole", role}};
+    if (extra.is_object())
+        value.update(extra);
+    Json element{{"timestamp", 1765693800000.0}, {"message", {{"content", Json{{"value", value}}.dump()}}}};
+    if (question)
+        element["questionContent"] = question->dump();
+    return element;
+}
+
+// Leaves a classroom screen as a person does: a touch on the picture brings the bars back if
+// they hid, then the back button and "确定" on its confirmation. Fails the test at a tap that
+// found nothing.
+inline void quit(lmtest::UIDriver& ui, LMLiveViewController& screen)
+{
+    const auto bar = screen.pzNavigationBar();
+    if (bar->isHidden() || bar->alpha() < 1) {
+        ASSERT_TRUE(ui.tap(screen.overlay().playerView())) << ui.dumpTree();
+        ui.runUntilIdle();
+    }
+    ASSERT_TRUE(ui.tap(screen.wNavigationItem()->leftBarButtonItem()->customView())) << ui.dumpTree();
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
+    ui.runUntilIdle();
 }
 
 class LiveHostTest : public lmtest::Fresh {

@@ -1,5 +1,7 @@
 #include "app/kit/UIViewController+Navigation.h"
 
+#include <algorithm>
+
 #include "app/kit/WViewController.h"
 #include "platform/ui/NavigationController.h"
 
@@ -44,6 +46,30 @@ std::shared_ptr<ui::ViewController> pz_parentViewController(ui::ViewController& 
         return screen.presentingViewController();
     const auto& stack = navigation->viewControllers();
     return stack[stack.size() - 2];
+}
+
+void closeWithCovers(ui::ViewController& screen)
+{
+    auto self = std::static_pointer_cast<ui::ViewController>(screen.shared_from_this());
+    auto navigation = screen.navigationController();
+    for (const auto& presenter : {std::static_pointer_cast<ui::ViewController>(navigation), self})
+        if (presenter && presenter->presentedViewController())
+            presenter->dismissViewControllerAnimated(false);
+    if (navigation) {
+        const auto stack = navigation->viewControllers();
+        const auto at = std::find(stack.begin(), stack.end(), self);
+        if (at != stack.end() && at != stack.begin()) {
+            if (at + 1 == stack.end())
+                navigation->popViewControllerAnimated(true);
+            else
+                navigation->setViewControllers({stack.begin(), at}, true);
+            return;
+        }
+        if (at == stack.end())
+            return; // closed already
+    }
+    if (screen.presentingViewController() || (navigation && navigation->presentingViewController()))
+        pzDismissViewControllerAnimated(screen, true);
 }
 
 } // namespace Navigation

@@ -48,5 +48,8 @@ void pzDismissViewControllerAnimated(ui::ViewController& screen, bool animated);
 void dismiss(ui::ViewController& screen);
 // The presenting screen for a stack of fewer than two, else the screen below the top.
 std::shared_ptr<ui::ViewController> pz_parentViewController(ui::ViewController& screen);
+// Closes the screen itself wherever it sits in its stack, with the screens pushed over it and
+// whatever is presented over it; nothing once it is closed.
+void closeWithCovers(ui::ViewController& screen);
 
 } // namespace Navigation

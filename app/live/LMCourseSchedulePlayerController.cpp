@@ -179,5 +179,5 @@ void LMCourseSchedulePlayerController::_dismiss()
         m_playingItem->setPlayStatus(0);
     if (m_complete)
         m_complete();
-    closeReplay();
+    LMReplayViewController::_dismiss();
 }

@@ -62,18 +62,21 @@ public:
     const std::shared_ptr<LMCourseScheduleLessonItem>& playingItem() const { return m_playingItem; }
 
     void viewDidLoad() override;
-    void fetchInfo() override;
-    void playItem();
-    void playerControl() override;
     bool enablePullToRefresh() const override { return false; }
     bool enableLoadMore() const override { return false; }
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
     void scrollView_didTriggerLoadMore(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
+
+protected:
+    void fetchInfo() override;
+    void playerControl() override;
+    // Every row idle and the course detail told, once, before the shared teardown.
     void _dismiss() override;
 
 private:
+    void playItem();
     Rows m_courseInfos;
     std::vector<std::shared_ptr<LMTeacher>> m_teachers;
     std::shared_ptr<LMCourseScheduleLessonItem> m_playingItem;

@@ -14,7 +14,10 @@
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMNoticeChatCellItem.h"
 #include "platform/core/Assert.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Json.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
 
 LMLiveChat::LMLiveChat(WListTableViewController& list, LMDelayedCalls& calls, LMLiveSession& session)
@@ -117,7 +120,44 @@ void LMLiveChat::allow(bool all, const Hint& hint)
     appendNotice(all ? "提示:课堂开放发言" : "提示:您已被允许发言");
 }
 
+void LMLiveChat::mutedOnEntry(const Hint& hint)
+{
+    LM_ASSERT_MAIN();
+    endEditing();
+    hint("您已被禁言", 1);
+    m_bar->forbidChat();
+    appendNotice("提示:课堂禁止发言");
+    refreshOnNextTurn();
+}
+
 void LMLiveChat::endEditing() { m_bar->endEditing(true); }
+
+void LMLiveChat::observeKeyboard(std::function<void(double)> changed)
+{
+    LM_ASSERT_MAIN();
+    if (m_keyboardLifetime.size() != 0)
+        return;
+    m_keyboardChanged = std::move(changed);
+    const auto screen = m_list.weak_from_this();
+    auto& center = core::NotificationCenter::defaultCenter();
+    for (const auto& name : {ui::KeyboardWillShowNotification, ui::KeyboardDidShowNotification})
+        m_keyboardLifetime += center.addObserver(name, nullptr, core::guarded(screen, [this](const core::Notification& n) {
+                                                     const auto end = core::at(n.userInfo, ui::KeyboardFrameEndUserInfoKey).object<ui::Rect>();
+                                                     keyboardChanged(end ? end->height() : 0);
+                                                 }));
+    for (const auto& name : {ui::KeyboardWillHideNotification, ui::KeyboardDidHideNotification})
+        m_keyboardLifetime += center.addObserver(name, nullptr, core::guarded(screen, [this](const core::Notification&) { keyboardChanged(0); }));
+}
+
+void LMLiveChat::keyboardChanged(double height)
+{
+    const bool atEnd = height > 0 && readerAtEnd();
+    m_keyboardHeight = height;
+    if (m_keyboardChanged)
+        m_keyboardChanged(height);
+    if (atEnd)
+        followEnd(false);
+}
 
 LMLiveChat::Rows LMLiveChat::historyRows(const std::optional<core::Json>& reply)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/JsonFwd.h"
+#include "platform/core/Lifetime.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/TextField.h"
 
@@ -54,7 +55,14 @@ public:
     using Hint = std::function<void(const std::string& text, double seconds)>;
     void forbid(bool all, const Hint& hint);
     void allow(bool all, const Hint& hint);
+    // The entry said the learner is muted already.
+    void mutedOnEntry(const Hint& hint);
     void endEditing();
+
+    // The keyboard lifts the bar: changed gets its height as it comes and 0 as it goes, and a
+    // reader at the end of the list stays there. Once; the observation ends with the chat.
+    void observeKeyboard(std::function<void(double height)> changed);
+    double keyboardHeight() const { return m_keyboardHeight; }
 
     // The chat-history rows loaded so far.
     unsigned historyCount() const { return m_historyCount; }
@@ -70,6 +78,7 @@ public:
     bool textFieldShouldReturn(ui::TextField& textField) override;
 
 private:
+    void keyboardChanged(double height);
     bool readerAtEnd() const;
     void followEnd(bool animated);
     void showAll();
@@ -85,4 +94,7 @@ private:
     unsigned m_historyCount = 0;
     int m_disconnects = 0;
     bool m_followingEnd = false; // the last animated scroll was to the end
+    double m_keyboardHeight = 0;
+    std::function<void(double)> m_keyboardChanged;
+    core::Lifetime m_keyboardLifetime;
 };

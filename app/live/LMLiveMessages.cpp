@@ -16,6 +16,7 @@
 #include "app/live/LMNoticeListViewController.h"
 #include "app/live/LMPlayerOverlay.h"
 #include "app/live/LMQuestionViewController.h"
+#include "app/messages/PZPushClient.h"
 #include "app/playback/HitView.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
@@ -46,6 +47,25 @@ LMLiveMessages::LMLiveMessages(std::weak_ptr<void> owner, LMDelayedCalls& calls,
 }
 
 LMLiveMessages::~LMLiveMessages() = default;
+
+void LMLiveMessages::subscribePushChannel()
+{
+    LM_ASSERT_MAIN();
+    if (m_pushLifetime.size() != 0)
+        return;
+    auto push = PZPushClient::sharedInstance();
+    m_pushLifetime += push->messageSignal().subscribe(core::guarded(m_owner, [this](const core::Json& elements) { didReceiveMessage(elements); }));
+    m_pushLifetime += push->disconnectSignal().subscribe(core::guarded(m_owner, [this](const std::shared_ptr<DruminClient>&) { m_chat.disconnected(); }));
+    m_pushLifetime += push->connectSignal().subscribe(core::guarded(m_owner, [this](bool success) { m_chat.connected(success); }));
+}
+
+void LMLiveMessages::entered(const core::Json& value)
+{
+    LM_ASSERT_MAIN();
+    const std::string type = core::asText(core::at(value, "type"));
+    if (type == "forbidChat" || type == "forbidAllChat")
+        m_chat.mutedOnEntry(m_hooks.hint);
+}
 
 void LMLiveMessages::didReceiveMessage(const core::Json& elements)
 {

@@ -48,9 +48,14 @@ public:
                    LMLiveChat& chat, std::shared_ptr<ui::View> content, std::shared_ptr<ui::TableView> table, Hooks hooks);
     ~LMLiveMessages();
 
+    // Follows the push channel from now on: its messages, and its connection as status lines
+    // in the chat. Once; it ends with the part.
+    void subscribePushChannel();
     // One delivered array: every element acted on in order, then one refresh of the chat.
     void didReceiveMessage(const core::Json& elements);
     void handleMsgType(const std::shared_ptr<LMChatCellItem>& item);
+    // The entry reply's "value": its type may say the learner is muted already.
+    void entered(const core::Json& value);
 
     // The tab row ("讨论区" / "公告") joins the content view; made on first use.
     void showTabRow();
@@ -82,4 +87,5 @@ private:
     std::shared_ptr<LMNoticeListViewController> m_noticeViewController;
     std::shared_ptr<LMQuestionViewController> m_questionController;
     core::Subscription m_noticeFrame; // the notice list follows the table's frame
+    core::Lifetime m_pushLifetime;    // the push channel, until the screen goes
 };

@@ -21,7 +21,9 @@
 #include "app/playback/LMPlayerToolSideView.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/media/VideoView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace {
@@ -354,6 +356,37 @@ void LMLivePlayback::back()
         return;
     m_needGoOn = false;
     resume(false);
+}
+
+void LMLivePlayback::appeared()
+{
+    LM_ASSERT_MAIN();
+    back();
+    auto& center = core::NotificationCenter::defaultCenter();
+    m_applicationLifetime.clear();
+    m_applicationLifetime += center.addObserver(ui::ApplicationDidBecomeActiveNotification, nullptr,
+                                                core::guarded(m_owner, [this](const core::Notification&) { back(); }));
+    m_applicationLifetime += center.addObserver(ui::ApplicationWillResignActiveNotification, nullptr,
+                                                core::guarded(m_owner, [this](const core::Notification&) { away(false); }));
+}
+
+void LMLivePlayback::disappeared()
+{
+    LM_ASSERT_MAIN();
+    away(true);
+    m_applicationLifetime.clear();
+}
+
+void LMLivePlayback::end()
+{
+    LM_ASSERT_MAIN();
+    drop(false);
+    m_applicationLifetime.clear();
+    auto counter = LMPlayBackTimeManager::manager();
+    if (!m_playUrl.empty())
+        counter->recordingPlaybackTime(counter->playBackTime(), m_playUrl);
+    counter->stop();
+    counter->setShowHistoryView(false);
 }
 
 void LMLivePlayback::layout()

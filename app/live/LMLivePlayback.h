@@ -61,6 +61,13 @@ public:
     // Away: the screen left or the application resigned; back: resumes what away paused.
     void away(bool onlyWhilePlaying);
     void back();
+    // The screen appeared: back, and away and back again with the application from now on.
+    void appeared();
+    // The screen went: away while playing, the application no longer followed.
+    void disappeared();
+    // The screen closes: the player goes, the position of playUrl is kept for the next visit
+    // and the counter stops.
+    void end();
     // The picture fills the player area.
     void layout();
 
@@ -96,5 +103,6 @@ private:
     std::optional<std::string> m_pendingAddress;
     std::shared_ptr<LMPanImageView> m_panImageView;
     core::Lifetime m_playerLifetime; // observations of the current player
+    core::Lifetime m_applicationLifetime; // the application's active and resign notifications
     core::Lifetime m_lifetime;
 };

@@ -23,13 +23,9 @@ public:
     const std::string& localVideoPath() const { return m_localVideoPath; }
 
     void viewDidLoad() override;
-    void fetchInfo() override;
-    void networkReachability() override {}
-    std::string urlWithString(const std::string& text) override;
     bool enablePullToRefresh() const override { return true; }
     bool enableLoadMore() const override { return true; }
     bool enableDragBack() const override { return false; }
-    void _dismiss() override { closeReplay(); }
 
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
     void scrollView_didTriggerLoadMore(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
@@ -37,6 +33,11 @@ public:
     // The file itself when path names a regular file inside folder (after resolving links), else
     // nullopt.
     static std::optional<std::filesystem::path> fileInside(const std::string& path, const std::filesystem::path& folder);
+
+protected:
+    void fetchInfo() override;
+    void networkReachability() override {}
+    std::string urlWithString(const std::string& text) override;
 
 private:
     void requestPage(unsigned start, bool refresh);

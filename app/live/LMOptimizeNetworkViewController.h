@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/kit/WListTableViewController.h"
-#include "app/live/LMLiveViewController.h"
 #include "platform/net/HttpClient.h"
 
 class LMNetworkBtnCellItem;
@@ -21,7 +20,8 @@ class LMNetworkTitleCellItem;
 class LMOptimizeNetworkViewController : public WListTableViewController {
 public:
     // The opener's callback: success, the node addresses, and this screen for closing.
-    using Complete = LMLiveViewController::OptimizeComplete;
+    using Complete = std::function<void(bool success, std::optional<std::vector<std::string>> addresses,
+                                        std::shared_ptr<ui::ViewController> screen)>;
 
     LMOptimizeNetworkViewController();
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;

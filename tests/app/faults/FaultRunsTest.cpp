@@ -28,6 +28,7 @@
 #include "app/live/LMLivePlayback.h"
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMPlayerOverlay.h"
+#include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/LMMediaPlayer.h"
 #include "app/Classes/Courses/LMDownloadCourseItem.h"
 #include "app/Classes/Courses/LMLessonModel.h"
@@ -52,6 +53,7 @@
 #include "demo/DemoPlatform.h"
 #include "testing/FakeMediaEngine.h"
 #include "testing/Fresh.h"
+#include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
 
 namespace fs = std::filesystem;
@@ -563,16 +565,16 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             ui.runUntilIdle();
             EXPECT_EQ(liveRequests(), before + 1);
             EXPECT_TRUE(ui.findText("数据加载失败"));
-            EXPECT_FALSE(screen->session().entered()) << "no mode chosen yet";
+            EXPECT_TRUE(screen->wNavigationItem()->rightBarButtonItems().empty()) << "no mode chosen yet";
 
             // "重新加载" enters again a second later, and the class opens in its mode.
             ASSERT_TRUE(ui.tapText("重新加载"));
             advance(1);
-            ASSERT_TRUE(ui.runUntil([&] { return screen->session().entered(); }));
+            ASSERT_TRUE(ui.runUntil([&] { return !screen->wNavigationItem()->rightBarButtonItems().empty(); }));
             ui.runUntilIdle();
             EXPECT_EQ(liveRequests(), before + 2);
             EXPECT_FALSE(ui.findText("数据加载失败"));
-            EXPECT_EQ(screen->session().live(), teaching);
+            EXPECT_EQ(screen->overlay().bottomBar()->isLive(), teaching);
             EXPECT_EQ(screen->wNavigationItem()->title(), title);
             ASSERT_TRUE(screen->playback().mediaPlayer());
             EXPECT_EQ(screen->playback().playUrl(), engines->last()->url);
@@ -580,8 +582,7 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
                 EXPECT_TRUE(ui.runUntil([&] { return screen->oneDItems() && !screen->oneDItems()->items.empty(); })) << "the chat history pages in";
             }
 
-            screen->_dismiss();
-            ui.runUntilIdle();
+            livetest::quit(ui, *screen);
         }
     }
 }

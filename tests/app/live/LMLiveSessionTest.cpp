@@ -14,6 +14,7 @@
 #include "demo/DemoPlatform.h"
 #include "platform/core/ClassRegistry.h"
 #include "testing/Fresh.h"
+#include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
 
     auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
     ASSERT_TRUE(screen);
-    runUntil([&] { return screen->session().live(); });
+    runUntil([&] { return !screen->chat().chatBar()->isHidden(); }); // live mode
     EXPECT_EQ(screen->wNavigationItem()->title(), "阅读理解方法论 · 直播");
     ASSERT_TRUE(screen->playback().mediaPlayer());
     runUntil([&] { return screen->playback().mediaPlayer()->isPreparedToPlay(); }, 20);
@@ -82,6 +83,6 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     runUntil([&] { return !demo.server().requests("live", "/heartbeat").empty(); });
     loop().runUntilIdle();
     EXPECT_EQ(WNavigator::navigator()->visibleViewController(), screen);
-    screen->_dismiss();
+    livetest::quit(ui, *screen);
     runUntil([&] { return !demo.server().requests("live", "/leave").empty(); });
 }

@@ -48,6 +48,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "testing/FakeMediaEngine.h"
+#include "testing/FakeMqttSession.h"
 #include "testing/Fresh.h"
 #include "testing/LoggedEvents.h"
 #include "testing/UIDriver.h"
@@ -59,6 +60,7 @@ using Json = core::Json;
 using lmdemo::Reply;
 using livetest::envelope;
 using livetest::history;
+using livetest::pushed;
 
 // The screen the live screen is pushed onto.
 class LiveTestRoot : public WViewController {};
@@ -72,6 +74,12 @@ Json entryValue(bool teaching, Json extra = Json::object())
                {"userId", "u1"}};
     value.update(extra);
     return value;
+}
+
+void deliver(const Json& elements)
+{
+    auto client = DruminClient::initWithDelegate(std::weak_ptr<DruminDelegate>(), std::nullopt, "course.example.test", "k", "t");
+    PZPushClient::sharedInstance()->druminClient_didReceiveSpecifyMessage(*client, elements);
 }
 
 // The rows the discussion table shows.
@@ -164,6 +172,23 @@ protected:
         }
     }
 
+    // A new entry as the class asks for one: the platform's "startPushing", five seconds on.
+    void reenter()
+    {
+        deliver(Json::array({pushed("startPushing", "platform")}));
+        advance(5);
+        settle();
+    }
+
+    void quit() { livetest::quit(ui, *screen); }
+
+    // The button the navigation bar shows at index (0: the optimisation, 1: the download).
+    std::shared_ptr<ui::View> barButton(size_t index)
+    {
+        const auto& right = screen->wNavigationItem()->rightBarButtonItems();
+        return index < right.size() ? right[index]->customView() : nullptr;
+    }
+
     bool onScreen() { return WNavigator::navigator()->visibleViewController() == screen; }
     std::string storedSign() { return core::UserDefaults::standard().stringForKey("SIGNKEY"); }
 
@@ -199,8 +224,6 @@ TEST_F(LMLiveViewControllerTest, TheEntryReplyChoosesLiveOrRecordedMode)
         EXPECT_EQ(storedSign().size(), 32u);
         EXPECT_EQ(storedSign().find_first_not_of("0123456789ABCDEF"), std::string::npos);
 
-        EXPECT_EQ(screen->session().live(), teaching);
-        EXPECT_EQ(screen->session().attending(), teaching);
         EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
         ASSERT_TRUE(engine());
         EXPECT_EQ(engine()->url, teaching ? "http://live.example.test/pull/s1.flv" : "http://live.example.test/record/s1.mp4");
@@ -213,6 +236,10 @@ TEST_F(LMLiveViewControllerTest, TheEntryReplyChoosesLiveOrRecordedMode)
         EXPECT_EQ(requests("chatRecords").size(), teaching ? 0u : 1u);
         EXPECT_EQ(rows(*screen).size(), teaching ? 0u : 3u);
         EXPECT_EQ(lmtest::eventsNamed(teaching ? "LivePage" : "RecordPage").back().label, "u1");
+        // Only a live class is attended: its heartbeat a minute on.
+        advance(60);
+        settleInPlace();
+        EXPECT_EQ(requests("heartbeat").size(), teaching ? 1u : 0u);
     }
     EXPECT_TRUE(ui.writePNG(home() / "recorded.png"));
 }
@@ -227,21 +254,18 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
 
     // An empty title keeps the one shown; a missing one clears it.
     entry(entryValue(true, {{"title", ""}}));
-    screen->fetchInfo();
-    settle();
+    reenter();
     EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
     Json untitled = entryValue(true);
     untitled.erase("title");
     entry(untitled);
-    screen->fetchInfo();
-    settle();
+    reenter();
     EXPECT_EQ(screen->wNavigationItem()->title(), "");
 
     // A failed entry offers to reload, which enters again a second later.
     server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
     server.clearRequests();
-    screen->fetchInfo();
-    settle();
+    reenter();
     EXPECT_TRUE(alertShown(*screen));
     EXPECT_EQ(screen->overlay().alertView()->title(), "数据加载失败");
     EXPECT_EQ(lmtest::eventsNamed("LiveNoNetworkBox").size(), 1u);
@@ -252,13 +276,12 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
     advance(1);
     settle();
     EXPECT_EQ(requests("validateAndEntry").size(), 2u);
-    EXPECT_FALSE(screen->session().live());
+    EXPECT_TRUE(screen->chat().chatBar()->isHidden()) << "recorded mode";
 
     // Without a network nothing is sent.
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
     server.clearRequests();
-    screen->fetchInfo();
-    settle();
+    reenter();
     EXPECT_TRUE(requests("validateAndEntry").empty());
 }
 
@@ -276,9 +299,14 @@ TEST_F(LMLiveViewControllerTest, MissingIdsLeaveAtOnce)
     auto path = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1024/3/4"));
     ASSERT_TRUE(path);
     settle();
-    EXPECT_EQ(path->session().lessonID(), "3-4");
-    EXPECT_FALSE(path->recordInfo());
     EXPECT_EQ(requests("validateAndEntry").back().param("lessonId"), "3-4");
+    // No record came with it: nothing to download.
+    screen = path;
+    engine()->reportLoadState(media::LoadState::Playable);
+    showBars();
+    ASSERT_TRUE(barButton(1));
+    ASSERT_TRUE(ui.tap(barButton(1)));
+    EXPECT_TRUE(ui.findText("暂不提供下载"));
 }
 
 TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
@@ -328,7 +356,7 @@ TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
         EXPECT_EQ(!onScreen(), c.ejected);
         EXPECT_EQ(requests("leave").size(), c.ejected ? 1u : 0u);
         if (onScreen()) {
-            screen->_dismiss();
+            quit();
             ui.runUntilIdle();
         }
     }
@@ -338,12 +366,12 @@ TEST_F(LMLiveViewControllerTest, TwoLiveEntriesMakeOneSubscriptionAndOneChain)
 {
     entry(entryValue(true));
     open();
-    screen->fetchInfo();
-    settle();
+    reenter();
+    EXPECT_EQ(requests("validateAndEntry").size(), 2u);
     server.reply("GET", "live", "/heartbeat", envelope({{"sign", storedSign()}}));
     advance(60);
     settle();
-    EXPECT_EQ(requests("heartbeat").size(), 1u);
+    EXPECT_EQ(requests("heartbeat").size(), 1u) << "one chain, from the first entry";
 
     // One array, delivered once, makes its chat lines once; control messages are not lines.
     const auto line = [](const std::string& type, const std::string& text) {
@@ -402,7 +430,6 @@ TEST_F(LMLiveViewControllerTest, TheThreeSecondTimeOutIsTheScreensOwn)
     const core::Seconds before = manager->client()->timeout();
     open();
     EXPECT_EQ(manager->client()->timeout(), before);
-    EXPECT_EQ(screen->liveRequest("GET", "leave", Json::object(), true, {})->request().timeout, 3);
     EXPECT_EQ(manager->GET("allNotice", Json::object(), {})->request().timeout, before) << "other callers keep theirs";
     settle();
 }
@@ -429,22 +456,23 @@ TEST_F(LMLiveViewControllerTest, ReturnSendsTheLineAndClearsTheField)
 
 TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
 {
-    entry(entryValue(false));
-    open();
-    screen->overlay().setRotated(true);
-    screen->dismiss();
-    EXPECT_FALSE(screen->overlay().rotated());
-    EXPECT_FALSE(ui.findText("确定要退出学习么?")) << "back in full screen only leaves it";
-
     // A failure alert before: the confirmation must not keep its title.
-    screen->fetchInfoFail();
-    ui.runUntilIdle();
+    server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
+    open();
+    ASSERT_TRUE(alertShown(*screen));
+    entry(entryValue(false));
     ASSERT_TRUE(ui.tapText("重新加载"));
     ui.runUntilIdle();
     advance(1);
     settle();
     advance(0.5);
     loop().runUntilIdle();
+    screen->overlay().setRotated(true);
+    ui.runUntilIdle();
+    screen->dismiss();
+    EXPECT_FALSE(screen->overlay().rotated());
+    EXPECT_FALSE(ui.findText("确定要退出学习么?")) << "back in full screen only leaves it";
+    ui.runUntilIdle();
     engine()->reportLoadState(media::LoadState::Playable);
     advance(7);
     screen->dismiss();
@@ -467,12 +495,11 @@ TEST_F(LMLiveViewControllerTest, TeardownCancelsEveryPendingCall)
     entry(entryValue(true));
     open();
     server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
-    screen->fetchInfo();
-    settle();
+    reenter();
     ASSERT_TRUE(ui.tapText("重新加载")); // a retry a second from now
-    ui.runUntilIdle();
+    loop().runUntilIdle();
     server.clearRequests();
-    screen->_dismiss();
+    quit();
     advance(120);
     settle();
     EXPECT_TRUE(requests("validateAndEntry").empty());
@@ -502,10 +529,11 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
 
     // Play button: pauses video and counter, then plays both again.
     e->reportPlaybackState(media::PlaybackState::Playing);
-    screen->playerControl();
+    showBars();
+    ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->playButton()));
     EXPECT_EQ(e->calls.back(), "pause");
     EXPECT_FALSE(counter->isTicking());
-    screen->playerControl();
+    ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->playButton()));
     EXPECT_EQ(e->calls.back(), "play");
     EXPECT_TRUE(counter->isTicking());
 
@@ -541,17 +569,6 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
     EXPECT_EQ(lmtest::eventsNamed("RecordBreak").size(), 1u);
     e->reportFinished();
     EXPECT_FALSE(counter->isPlaying());
-
-    // A new address replaces the player: the old one is shut down before the next is made.
-    screen->play("http://live.example.test/record/s2.mp4");
-    EXPECT_FALSE(screen->playback().mediaPlayer());
-    ui.runUntilIdle();
-    advance(0.5);
-    loop().runUntilIdle();
-    ASSERT_EQ(engines->made.size(), 2u);
-    EXPECT_NE(std::find(e->calls.begin(), e->calls.end(), "shutdown"), e->calls.end());
-    EXPECT_EQ(engine()->url, "http://live.example.test/record/s2.mp4");
-    EXPECT_TRUE(screen->playback().mediaPlayer());
 }
 
 TEST_F(LMLiveViewControllerTest, LeavingTheForegroundPausesAndReturningResumesBoth)
@@ -574,52 +591,7 @@ TEST_F(LMLiveViewControllerTest, LeavingTheForegroundPausesAndReturningResumesBo
     EXPECT_EQ(e->calls.size(), calls);
 }
 
-TEST_F(LMLiveViewControllerTest, AddressRewriteForAnOptimisedServer)
-{
-    struct Case {
-        std::string address, ip;
-        bool live;
-        std::string opened;
-    };
-    const std::string pull = "pull.live.example.test";
-    const Case cases[] = {
-        {"http://rec.example.test/a/b.mp4", "", false, "http://rec.example.test/a/b.mp4"},
-        {"http://rec.example.test/a/b.mp4", "10.0.0.2:8080", false, "http://10.0.0.2:8080/rec.example.test/a/b.mp4?wsiphost=local"},
-        {"rtmp://pull.live.example.test/live/s1", "10.0.0.2", true, "rtmp://10.0.0.2/live/s1?wsHost=pull.live.example.test"},
-        {"http://h.test/a.m3u8?x=1", "1.2.3.4", false, "http://1.2.3.4/h.test/a.m3u8?x=1&wsiphost=local"},
-        {"http://h.test/a?u=http://z.test/", "1.2.3.4", false, "http://1.2.3.4/h.test/a?u=http://z.test/&wsiphost=local"},
-        {"http://h.test/a", "1.2.3.4/evil?", false, "http://h.test/a"},
-        {"http://h.test/a", "user@1.2.3.4", false, "http://h.test/a"},
-        {"http://h.test/a", "1.2.3.4:99999", false, "http://h.test/a"},
-        {"/local/file.mp4", "1.2.3.4", false, "/local/file.mp4"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LMLivePlayback::rewrittenAddress(c.address, c.ip, c.live, pull), c.opened) << c.address << " " << c.ip;
-
-    const auto options = LMLivePlayback::playerFormatOptions();
-    EXPECT_EQ(options.at("headers"), "Referer:http://live.example.test\r\n");
-    EXPECT_EQ(options.at("user-agent"), "SorvikCourse/iPhone");
-}
-
 namespace {
-
-// One push-channel element: a line of the class with its type, sender role and extra members.
-Json pushed(const std::string& type, const std::string& role, Json extra = Json::object(), std::optional<Json> question = std::nullopt)
-{
-    Json value{{"type", type}, {"value", "text of " + type}, {"senderId", "t-1"}, {"senderNickName", "林老师"}, {"senderRole", role}};
-    if (extra.is_object())
-        value.update(extra);
-    Json element{{"timestamp", 1765693800000.0}, {"message", {{"content", Json{{"value", value}}.dump()}}}};
-    if (question)
-        element["questionContent"] = question->dump();
-    return element;
-}
-
-void deliver(const Json& elements)
-{
-    auto client = DruminClient::initWithDelegate(std::weak_ptr<DruminDelegate>(), std::nullopt, "course.example.test", "k", "t");
-    PZPushClient::sharedInstance()->druminClient_didReceiveSpecifyMessage(*client, elements);
-}
 
 std::string lastNotice(const LMLiveViewController& screen)
 {
@@ -742,6 +714,22 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
 
 TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
 {
+    // The push channel on a broker the test plays.
+    auto mqtt = lmtest::FakeMqttSession::install();
+    server.reply("GET", "push", "/register", Reply::json({{"success", true}, {"mask", 3}}));
+    server.reply("GET", "push", "/genSignature", Reply::json({{"success", 1}, {"expire_time", 1700086400}, {"nonce", "n1"}, {"signature", "s1"}}));
+    PZPushClient::sharedInstance()->sendPushInfoToServer("live-token");
+    // The client connects after its registration, or a while after a refusal. Its session is
+    // the first made.
+    const auto channel = [&] { return mqtt->sessions.empty() ? nullptr : mqtt->sessions.front(); };
+    const auto connecting = [&] {
+        const auto ready = [&] { return channel() && channel()->connecting(); };
+        for (int waited = 0; waited < 20 && !loop().runUntil(ready, 0.2); ++waited)
+            advance(1);
+        return ready();
+    };
+    ASSERT_TRUE(connecting());
+    channel()->accept();
     entry(entryValue(true));
     open();
     Json lines = Json::array();
@@ -764,23 +752,28 @@ TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
         EXPECT_NEAR(table->contentOffset().y, follows ? newBottom : bottom - above, 0.5);
     }
 
-    // Connection lines: the welcome first, then the reconnecting one.
-    screen->didDisConnect();
-    screen->didDisConnect();
-    screen->didConnect(true);
-    screen->didConnect(false);
-    loop().runUntilIdle();
+    // Connection lines as the broker takes the class's reconnection, drops it, refuses the next
+    // try and takes the one after: the first loss says welcome, a later one reconnecting.
+    const auto broker = [&](mqtt::StreamEvent event) {
+        ASSERT_TRUE(connecting() || event == mqtt::StreamEvent::Closed);
+        channel()->fail(event);
+        loop().runUntilIdle();
+    };
+    broker(mqtt::StreamEvent::Connected);
+    broker(mqtt::StreamEvent::Closed);
+    broker(mqtt::StreamEvent::Refused);
+    broker(mqtt::StreamEvent::Connected);
+    broker(mqtt::StreamEvent::Closed);
+    ui.runUntilIdle();
     const auto shown = rows(*screen);
-    const char* const expected[] = {"欢迎来到Morvane，正在连接讨论区...", "讨论区断开连接，正在尝试重连...", "讨论区连接成功！", "重连失败"};
-    for (size_t i = 0; i < 4; ++i) {
-        auto status = std::dynamic_pointer_cast<LMChatStatusItem>(shown[shown.size() - 4 + i]);
-        ASSERT_TRUE(status);
+    const char* const expected[] = {"讨论区连接成功！", "欢迎来到Morvane，正在连接讨论区...", "重连失败", "讨论区连接成功！",
+                                    "讨论区断开连接，正在尝试重连..."};
+    ASSERT_GE(shown.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        auto status = std::dynamic_pointer_cast<LMChatStatusItem>(shown[shown.size() - 5 + i]);
+        ASSERT_TRUE(status) << i;
         EXPECT_EQ(status->text, expected[i]);
     }
-    // Two disconnections counted: the next says reconnecting again.
-    screen->didDisConnect();
-    loop().runUntilIdle();
-    EXPECT_EQ(std::dynamic_pointer_cast<LMChatStatusItem>(rows(*screen).back())->text, expected[1]);
     EXPECT_EQ(lmtest::eventsNamed("LiveDiscussFail").size(), 1u);
 }
 
@@ -840,7 +833,7 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
     entry(entryValue(true));
     open();
-    const double W = 375, H = screen->contentView()->bounds().height(), playerBottom = 20 + W * 9 / 16;
+    const double W = 375, H = screen->view()->bounds().height(), playerBottom = 20 + W * 9 / 16;
     EXPECT_EQ(screen->overlay().playerView()->frame(), ui::Rect(0, 20, W, W * 9 / 16));
     EXPECT_EQ(tabRow(*screen)->frame(), ui::Rect(0, playerBottom, W, 48));
     EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom + 48, W, H - (playerBottom + 48 + 44)));
@@ -874,8 +867,9 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     auto& screenInfo = ui::Screen::main();
     screen->overlay().setRotated(true);
     ui.runUntilIdle();
-    EXPECT_EQ(screen->overlay().playerView()->frame(), screen->contentView()->bounds());
-    EXPECT_GT(screen->contentView()->bounds().width(), screen->contentView()->bounds().height());
+    const auto content = screen->overlay().playerView()->superview();
+    EXPECT_EQ(screen->overlay().playerView()->frame(), content->bounds());
+    EXPECT_GT(content->bounds().width(), content->bounds().height());
     EXPECT_TRUE(screen->chat().chatBar()->isHidden());
     EXPECT_TRUE(tabRow(*screen)->isHidden());
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 44);
@@ -890,8 +884,7 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
 
     // Recorded mode: no chat bar, no tabs, the table right under the video.
     entry(entryValue(false));
-    screen->fetchInfo();
-    settle();
+    reenter();
     EXPECT_TRUE(screen->chat().chatBar()->isHidden());
     EXPECT_TRUE(tabRow(*screen)->isHidden());
     EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom, W, H - playerBottom));
@@ -916,7 +909,7 @@ TEST_F(LMLiveViewControllerTest, BarsHideThreeSecondsAfterTheLastTouch)
     EXPECT_TRUE(screen->overlay().bottomBar()->isHidden());
 
     // A tap shows them again, the side bar staying hidden in live mode.
-    screen->touchDownAction();
+    ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
     EXPECT_FALSE(screen->overlay().hideTopBar());
     EXPECT_FALSE(screen->pzNavigationBar()->isHidden());
     EXPECT_TRUE(screen->overlay().sideView()->isHidden());
@@ -971,8 +964,10 @@ TEST_F(LMLiveViewControllerTest, NetworkReactions)
     // On Wi-Fi, a data alert with the video playing goes.
     reach.setFakeStatus(S::ViaWiFi);
     ui.runUntilIdle();
-    screen->fetchInfoFail();
-    EXPECT_TRUE(alertShown(*screen));
+    server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
+    advance(1);
+    settle();
+    EXPECT_TRUE(alertShown(*screen)) << "the reload failed";
     e->play();
     ui.runUntilIdle();
     EXPECT_FALSE(alertShown(*screen));
@@ -1014,16 +1009,18 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
     entry(entryValue(false));
     open();
     engine()->reportLoadState(media::LoadState::Playable);
-    const auto& right = screen->wNavigationItem()->rightBarButtonItems();
-    ASSERT_EQ(right.size(), 2u) << "recorded mode: optimise, then download";
-    EXPECT_EQ(right[0]->customView(), screen->optimizeNetworkBtn());
+    ASSERT_EQ(screen->wNavigationItem()->rightBarButtonItems().size(), 2u) << "recorded mode: optimise, then download";
+    auto optimize = std::dynamic_pointer_cast<ui::Button>(barButton(0));
+    ASSERT_TRUE(optimize);
+    EXPECT_EQ(optimize->currentTitle(), "优化网络");
 
     for (const auto& [addresses, title, opened] :
          {std::tuple{std::optional<std::vector<std::string>>{{"10.0.0.9", "10.0.0.8"}}, "网络已优化",
                      "http://10.0.0.9/live.example.test/record/s1.mp4?wsiphost=local"},
           std::tuple{std::optional<std::vector<std::string>>{}, "优化网络", "http://10.0.0.9/live.example.test/record/s1.mp4?wsiphost=local"}}) {
         SCOPED_TRACE(title);
-        screen->optimizeNetworkBtn()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        showBars();
+        ASSERT_TRUE(ui.tap(optimize));
         ui.runUntilIdle();
         auto probe = OptimizeProbe::last.lock();
         ASSERT_TRUE(probe);
@@ -1032,7 +1029,7 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
                                                                                           std::shared_ptr<ui::ViewController>)>();
         ASSERT_TRUE(complete);
         complete(true, addresses, probe);
-        EXPECT_EQ(screen->optimizeNetworkBtn()->currentTitle(), title);
+        EXPECT_EQ(optimize->currentTitle(), title);
         ui.runUntilIdle();
         advance(0.5);
         loop().runUntilIdle();
@@ -1042,7 +1039,8 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
     }
 
     // No record: nothing to download.
-    screen->downloadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    showBars();
+    ASSERT_TRUE(ui.tap(barButton(1)));
     EXPECT_EQ(lmtest::eventsNamed("LiveDownloadBtn").size(), 1u);
     EXPECT_TRUE(ui.findText("暂不提供下载"));
 }
@@ -1391,7 +1389,8 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
         e->reportLoadState(media::LoadState::Playable);
         e->reportPlaybackState(media::PlaybackState::Playing);
         OptimizeProbe::lastQuery.clear();
-        screen->downloadButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        showBars();
+        ASSERT_TRUE(ui.tap(barButton(1)));
         ui.runUntilIdle();
         EXPECT_EQ(core::at(OptimizeProbe::lastQuery, "status").intValue(), c.status);
         EXPECT_EQ(e->calls.back(), "pause");
@@ -1400,7 +1399,11 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
         const auto downloading = manager->downloadingItems();
         EXPECT_LE(std::count_if(downloading.begin(), downloading.end(), [&](const auto& op) { return op->fileName() == c.record->name; }), 1)
             << "never queued twice";
-        screen->_dismiss();
+        // Back from the download centre once its hint has gone, then out of the class.
+        screen->navigationController()->popViewControllerAnimated(false);
+        advance(2);
+        ui.runUntilIdle();
+        quit();
         ui.runUntilIdle();
     }
 }

@@ -5,6 +5,8 @@
 #include "app/Classes/Courses/LMCourseScheduleHeaderItem.h"
 #include "app/Classes/Courses/LMCourseScheduleLessonItem.h"
 #include "app/Classes/Courses/LMLessonModel.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
+#include "app/Classes/Courses/LMRecordModel.h"
 #include "app/Classes/Courses/LMTeacher.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
@@ -97,6 +99,8 @@ protected:
         ui.runUntilIdle();
         ASSERT_FALSE(overlay.hideTopBar());
     }
+
+    void quit(LMLiveViewController& screen) { livetest::quit(ui, screen); }
 };
 
 // The box, in the view's points, of the pixels of its drawing within a part of it that match;
@@ -134,7 +138,7 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     EXPECT_EQ(engine()->url, std::filesystem::canonical(file).string());
     EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
     EXPECT_TRUE(ui.findText("第1课 发音"));
-    EXPECT_FALSE(screen->session().live());
+    EXPECT_TRUE(requests("validateAndEntry").empty()) << "never entered through the live host";
     EXPECT_FALSE(screen->overlay().sideView()->isHidden()) << "recorded form: rate and back ten seconds";
 
     auto first = requests("chatRecords");
@@ -192,11 +196,10 @@ TEST_F(ReplayScreensTest, LocalReplayIdsStayTextAndOnlyDownloadsPlay)
     ASSERT_TRUE(linked);
     settle();
     EXPECT_EQ(linked->localVideoPath(), std::filesystem::canonical(file).string());
-    EXPECT_EQ(linked->inTitle(), "第1课");
+    EXPECT_EQ(linked->wNavigationItem()->title(), "第1课");
     EXPECT_EQ(linked->courseId(), "12");
     EXPECT_EQ(linked->lessonId(), "3-4");
-    linked->_dismiss();
-    ui.runUntilIdle();
+    quit(*linked);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
@@ -205,8 +208,8 @@ TEST_F(ReplayScreensTest, LocalReplayIdsStayTextAndOnlyDownloadsPlay)
         EXPECT_EQ(requests("chatRecords").at(0).param("courseId"), c.courseId);
         EXPECT_EQ(engines->made.size() > before, c.plays);
         EXPECT_EQ(screen->wNavigationItem()->title(), "") << "no title without one";
-        screen->_dismiss();
-        ui.runUntilIdle();
+        advance(1); // the hint of a file that is not played goes
+        quit(*screen);
     }
 }
 
@@ -361,7 +364,6 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     ASSERT_TRUE(engine());
     EXPECT_EQ(engine()->url, "http://live.example.test/record/l1.mp4");
     EXPECT_EQ(screen->wNavigationItem()->title(), "第1课");
-    EXPECT_EQ(screen->subTitle(), "口语课");
     EXPECT_EQ(s.lessons[0]->playStatus.get(), 2);
     auto& list = screen->oneDItems()->items;
     ASSERT_EQ(list.size(), 5u) << "teachers row, chapter and three lessons";
@@ -392,10 +394,12 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
 
     // Pause and play show on the row.
     engine()->reportPlaybackState(media::PlaybackState::Playing);
-    screen->playerControl();
+    showBars(screen->overlay());
+    const auto play = screen->overlay().bottomBar()->playButton();
+    ASSERT_TRUE(ui.tap(play));
     EXPECT_EQ(s.lessons[1]->playStatus.get(), 1);
     engine()->reportPlaybackState(media::PlaybackState::Paused);
-    screen->playerControl();
+    ASSERT_TRUE(ui.tap(play));
     EXPECT_EQ(s.lessons[1]->playStatus.get(), 2);
 
     // Folding the chapter at position 1 removes rows 2 to 4, unfolding brings them back.
@@ -408,11 +412,30 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     EXPECT_EQ(list[2], s.lessons[0]);
     EXPECT_TRUE(ui.writePNG(home() / "schedule-replay.png"));
 
+    // The download takes the lesson's titles: its own and the course's.
+    auto record = std::make_shared<LMRecordModel>();
+    record->name = "l2.mp4";
+    record->downloadUrl = server.url("cdn", "/files/l2.mp4");
+    server.serveFile("cdn", "/files/l2.mp4", std::string(4000, 'v'), lmdemo::FileFaults::heldAfter(100));
+    s.lessons[1]->lesson->recordInfo = record;
+    screen->didSelectObject(s.lessons[0], *screen->tableView(), ui::IndexPath{0, 2});
+    screen->didSelectObject(s.lessons[1], *screen->tableView(), ui::IndexPath{0, 3});
+    advance(1);
+    settle();
+    engine()->reportLoadState(media::LoadState::Playable);
+    showBars(screen->overlay());
+    const auto& right = screen->wNavigationItem()->rightBarButtonItems();
+    ASSERT_EQ(right.size(), 2u);
+    ASSERT_TRUE(ui.tap(right[1]->customView()));
+    ui.runUntilIdle();
+    const auto queued = LMDownloadManager::sharedInstance()->downloadingItems();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]->title, "第2课");
+    EXPECT_EQ(queued[0]->subTitle, "口语课");
+
     // Quitting: every row idle, the detail told once, no "leave".
     server.clearRequests();
-    screen->_dismiss();
-    screen->_dismiss();
-    ui.runUntilIdle();
+    quit(*screen);
     EXPECT_EQ(completed, 1);
     for (const auto& row : s.lessons)
         EXPECT_EQ(row->playStatus.get(), 0);
@@ -425,12 +448,17 @@ TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
     Schedule s = makeSchedule(1);
     auto rows = std::make_shared<WListTableViewController::Items>(WListTableViewController::Items{s.chapter, s.lessons[0]});
     auto screen = open<LMCourseSchedulePlayerController>("lm://player", {{"courseInfos", rows}, {"playingItem", s.lessons[0]}});
-    screen->fetchInfoFail();
+    // The network goes: the alert offers to reload a second after the tap, and the learner
+    // quits before that.
+    net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
     ui.runUntilIdle();
+    showBars(screen->overlay());
     ASSERT_TRUE(ui.tapText("重新加载"));
-    ui.runUntilIdle();
+    ui.runUntilIdle(0.3);
     const size_t players = engines->made.size();
-    screen->_dismiss();
+    ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
+    ui.runUntilIdle(0.5);
+    ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
     advance(2);
     settle();
     EXPECT_EQ(engines->made.size(), players) << "the retry died with the screen";
