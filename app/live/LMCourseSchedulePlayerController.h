@@ -57,10 +57,6 @@ public:
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const Rows& courseInfos() const { return m_courseInfos; }
-    const std::vector<std::shared_ptr<LMTeacher>>& teachers() const { return m_teachers; }
-    const std::shared_ptr<LMCourseScheduleLessonItem>& playingItem() const { return m_playingItem; }
-
     void viewDidLoad() override;
     bool enablePullToRefresh() const override { return false; }
     bool enableLoadMore() const override { return false; }

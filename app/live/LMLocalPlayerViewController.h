@@ -17,11 +17,6 @@ class LMLocalPlayerViewController : public LMReplayViewController {
 public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::string& courseId() const { return m_courseId; }
-    const std::string& lessonId() const { return m_lessonId; }
-    // The downloaded file played, or empty when the path given was none.
-    const std::string& localVideoPath() const { return m_localVideoPath; }
-
     void viewDidLoad() override;
     bool enablePullToRefresh() const override { return true; }
     bool enableLoadMore() const override { return true; }

@@ -195,10 +195,12 @@ TEST_F(ReplayScreensTest, LocalReplayIdsStayTextAndOnlyDownloadsPlay)
         URLAction::open("lm://local_player?path=" + net::percentEncode(file) + "&title=%E7%AC%AC1%E8%AF%BE&courseId=12&lessonId=3-4"));
     ASSERT_TRUE(linked);
     settle();
-    EXPECT_EQ(linked->localVideoPath(), std::filesystem::canonical(file).string());
+    ASSERT_TRUE(engine());
+    EXPECT_EQ(engine()->url, std::filesystem::canonical(file).string());
     EXPECT_EQ(linked->wNavigationItem()->title(), "第1课");
-    EXPECT_EQ(linked->courseId(), "12");
-    EXPECT_EQ(linked->lessonId(), "3-4");
+    ASSERT_FALSE(requests("chatRecords").empty());
+    EXPECT_EQ(requests("chatRecords").back().param("courseId"), "12");
+    EXPECT_EQ(requests("chatRecords").back().param("lessonId"), "3-4");
     quit(*linked);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
