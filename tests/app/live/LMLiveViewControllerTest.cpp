@@ -1399,7 +1399,11 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
         const auto downloading = manager->downloadingItems();
         EXPECT_LE(std::count_if(downloading.begin(), downloading.end(), [&](const auto& op) { return op->fileName() == c.record->name; }), 1)
             << "never queued twice";
-        // Back from the download centre once its hint has gone, then out of the class.
+        // A download that ends says so; back from the download centre once its hint has gone,
+        // then out of the class.
+        if (c.record != busy) {
+            ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded(c.record->name); }));
+        }
         screen->navigationController()->popViewControllerAnimated(false);
         advance(2);
         ui.runUntilIdle();
