@@ -1,5 +1,7 @@
 #include "app/account/LMPersonViewController.h"
 
+#include <limits>
+
 #include "app/Classes/Session/LMCellphone.h"
 #include "app/Classes/Settings/LMContact.h"
 #include "app/Classes/Session/WUser.h"
@@ -131,7 +133,8 @@ void LMPersonViewController::setupLoginView()
     }));
     m_lifetime += user->observeUserName().subscribe(core::guarded(weak, [this](const std::string& name) {
         m_nameLabel->setText(name.empty() ? "立即登录" : name);
-        Sizes::w_sizeToFit(*m_nameLabel);
+        // A long name ends inside the header rather than off both edges of the screen.
+        Sizes::sizeToFitSize(*m_nameLabel, {Sizes::width(*m_loginView) - 30, std::numeric_limits<double>::max()});
         Sizes::setCenterX(*m_nameLabel, Sizes::width(*m_loginView) / 2);
         Sizes::setTop(*m_nameLabel, Sizes::bottom(*m_userBtn) + 10);
     }));

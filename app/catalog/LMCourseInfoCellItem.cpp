@@ -1,5 +1,7 @@
 #include "app/catalog/LMCourseInfoCellItem.h"
 
+#include <limits>
+
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UITableViewCell+Background.h"
@@ -106,7 +108,8 @@ void LMCourseInfoCell::layoutSubviews()
     Sizes::setLeft(*m_titleLabel, Sizes::right(*m_courseImg) + 22);
     Sizes::setTop(*m_titleLabel, 16);
 
-    Sizes::w_sizeToFit(*m_timeLabel);
+    // Bounded as the title is, so a long time text ends inside the card.
+    Sizes::sizeToFitSize(*m_timeLabel, {cw - ch - 22 - 10, std::numeric_limits<double>::max()});
     Sizes::setLeft(*m_timeLabel, Sizes::left(*m_titleLabel));
     Sizes::setTop(*m_timeLabel, Sizes::bottom(*m_titleLabel) + 4);
 

@@ -542,8 +542,20 @@ void FFmpegEngine::prepareToPlay()
         Decoder decoder(shared, url, options, wake);
         decoder.run();
     });
-    m_timer = core::Timer::schedule(kTick, true, core::guarded(weak_from_this(), [this](core::Timer&) { tick(); }),
-                                    core::Mode::Common);
+    follow(true);
+}
+
+void FFmpegEngine::follow(bool waiting)
+{
+    const bool busy = m_started && !m_shutdown && !m_failed && (waiting || m_state == PlaybackState::Playing);
+    if (busy && !m_timer) {
+        m_lastTick = core::now();
+        m_timer = core::Timer::schedule(kTick, true, core::guarded(weak_from_this(), [this](core::Timer&) { tick(); }),
+                                        core::Mode::Common);
+    } else if (!busy && m_timer) {
+        m_timer->invalidate();
+        m_timer = nullptr;
+    }
 }
 
 void FFmpegEngine::play()
@@ -559,6 +571,7 @@ void FFmpegEngine::play()
     }
     m_lastTick = core::now();
     setState(PlaybackState::Playing);
+    follow(true);
 }
 
 void FFmpegEngine::pause()
@@ -612,6 +625,7 @@ void FFmpegEngine::setCurrentPlaybackTime(double seconds)
     m_stalled = true;
     if (m_prepared)
         setLoadState(LoadState::Stalled);
+    follow(true);
 }
 
 void FFmpegEngine::setState(PlaybackState state)
@@ -663,7 +677,7 @@ void FFmpegEngine::tick()
     m_lastTick = now;
 
     FramePtr show;
-    bool justPrepared = false, ended = false, haveMore = false;
+    bool justPrepared = false, ended = false, haveMore = false, waiting = false;
     std::string error;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -702,6 +716,7 @@ void FFmpegEngine::tick()
             m_needFrame = false;
         }
         haveMore = !s.pictures.empty();
+        waiting = !m_prepared || m_stalled || (m_needFrame && s.hasVideo && !ended);
         s.clock = m_position;
         m_playable = std::min(std::max(s.demuxedTo, m_position), m_duration > 0 ? m_duration : s.demuxedTo);
         if (popped || !s.hasVideo)
@@ -727,6 +742,7 @@ void FFmpegEngine::tick()
             m_position = std::min(std::max(m_position, m_endTime), m_duration);
         finish();
     }
+    follow(waiting);
 }
 
 void FFmpegEngine::present(std::shared_ptr<AVFrame> frame)

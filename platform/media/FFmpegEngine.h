@@ -50,6 +50,11 @@ public:
 
 private:
     void tick();
+    // Keeps the main loop's tick only while the engine follows something: the clock while
+    // playing, or the decoder while waiting (not open yet, a picture asked for, a stall). The
+    // decoder's own wakes (opened, ended, failed) tick it otherwise, so a paused or finished
+    // player costs the loop nothing.
+    void follow(bool waiting);
     void setState(PlaybackState state);
     void setLoadState(int state);
     void fail(const std::string& error);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/TouchGrab.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -96,12 +98,13 @@ Visible visibleScreens(std::shared_ptr<ViewController> vc)
 }
 
 // The left button item of the frontmost shown bar under view that has one: a screen's back or
-// close button, on the navigation controller's bar or on a bar of the screen's own.
-std::shared_ptr<BarButtonItem> closeItem(const std::shared_ptr<View>& view)
+// close button, on the navigation controller's bar or on a bar of the screen's own. With faded,
+// bars faded out of sight count too (a player's controls hide until the next tap).
+std::shared_ptr<BarButtonItem> closeItem(const std::shared_ptr<View>& view, bool faded = false)
 {
     std::shared_ptr<BarButtonItem> found;
     auto walk = [&](auto& self, const std::shared_ptr<View>& v) -> void {
-        if (v->isHidden() || v->alpha() < 0.01)
+        if (!faded && (v->isHidden() || v->alpha() < 0.01))
             return;
         if (auto bar = std::dynamic_pointer_cast<NavigationBar>(v))
             if (auto top = bar->topItem())
@@ -235,7 +238,12 @@ bool DisplayInput::goBack()
         return false;
     if (!view || nav->viewControllers().size() < 2 || view->window().get() != window.get())
         return closePresented(*window);
-    // The same drag a finger makes from the left edge, so screens that refuse it refuse this too.
+    // A screen that refuses the drag (a player) goes back through its own back button.
+    if (!nav->interactivePopGestureRecognizer()->isEnabled()) {
+        auto top = nav->topViewController();
+        return top && pressCloseButton(*window, top->viewIfLoaded());
+    }
+    // Otherwise the same drag a finger makes from the left edge.
     const Rect r = view->convertRect(view->bounds(), nullptr);
     const Point from{r.x() + 1, r.y() + r.height() / 2}, to{r.x() + r.width() * 2 / 3, from.y};
     const size_t before = nav->viewControllers().size();
@@ -248,21 +256,35 @@ bool DisplayInput::closePresented(Window& window)
     auto presented = visibleScreens(window.rootViewController()).presented;
     if (!presented || presented->isBeingDismissed())
         return false;
-    auto view = presented->viewIfLoaded();
-    auto item = closeItem(view);
-    if (!item)
-        return false;
+    pressCloseButton(window, presented->viewIfLoaded());
+    return presented->isBeingDismissed() || !presented->presentingViewController();
+}
+
+bool DisplayInput::pressCloseButton(Window& window, const std::shared_ptr<View>& view)
+{
     // A button of the screen's own is tapped where it is, as a finger would, so whatever covers
     // it (an alert) takes the tap instead; a bar's plain item does what its button does.
-    window.updateIfNeeded();
-    if (auto button = item->customView(); button && button->window().get() == &window) {
-        const Point centre = button->convertPoint(button->bounds().center(), nullptr);
-        window.sendTouch(TouchPhase::Began, centre, kEscapeTouch);
-        window.sendTouch(TouchPhase::Ended, centre, kEscapeTouch);
-    } else {
-        item->perform();
+    if (auto item = closeItem(view)) {
+        window.updateIfNeeded();
+        if (auto button = item->customView(); button && button->window().get() == &window) {
+            const Point centre = button->convertPoint(button->bounds().center(), nullptr);
+            window.sendTouch(TouchPhase::Began, centre, kEscapeTouch);
+            window.sendTouch(TouchPhase::Ended, centre, kEscapeTouch);
+        } else {
+            item->perform();
+        }
+        return true;
     }
-    return presented->isBeingDismissed() || !presented->presentingViewController();
+    // A faded bar's button cannot be tapped where it is: it is pressed as it is, unless an alert
+    // holds the window's touches.
+    auto item = closeItem(view, true);
+    if (!item || TouchGrab::grabbingView(window))
+        return false;
+    if (auto control = std::dynamic_pointer_cast<Control>(item->customView()))
+        control->sendActionsForControlEvents(uint32_t(ControlEvent::TouchUpInside));
+    else
+        item->perform();
+    return true;
 }
 
 } // namespace ui

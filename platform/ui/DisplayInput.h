@@ -7,6 +7,7 @@
 
 namespace ui {
 
+class View;
 class Window;
 
 enum class DisplayKey { Backspace, Return, Tab, Escape };
@@ -53,6 +54,8 @@ private:
     bool focusNextInput();
     bool goBack();
     bool closePresented(Window& window);
+    // Presses the back or close button of the screen whose view this is; false when it has none.
+    bool pressCloseButton(Window& window, const std::shared_ptr<View>& view);
 
     double m_scale;
     bool m_pressed = false;

@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/core/Assert.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
@@ -89,6 +91,16 @@ Rect TextField::textRectForBounds(const Rect& bounds) const
     Rect r = bounds.insetBy(pad, 0);
     if (isClearButtonVisible())
         r.size.width = std::max(0.0, clearButtonRectForBounds(bounds).minX() - r.minX());
+    return r;
+}
+
+Rect TextField::clearOfButton(const Rect& box, const Rect& bounds) const
+{
+    // A subclass's own text box may reach under the button; the text and the caret stop left of it.
+    if (!isClearButtonVisible())
+        return box;
+    Rect r = box;
+    r.size.width = std::clamp(clearButtonRectForBounds(bounds).minX() - r.minX(), 0.0, r.width());
     return r;
 }
 
@@ -290,9 +302,9 @@ void TextField::drawRect(GraphicsContext& ctx, const Rect& rect)
         ctx.restore();
     }
     if (!m_text.empty() && m_editing)
-        drawEditedLine(ctx, styledText(), editingRectForBounds(rect));
+        drawEditedLine(ctx, styledText(), clearOfButton(editingRectForBounds(rect), rect));
     else if (!m_text.empty())
-        drawLine(ctx, styledText(), textRectForBounds(rect));
+        drawLine(ctx, styledText(), clearOfButton(textRectForBounds(rect), rect));
     else if (!m_placeholder.empty())
         drawLine(ctx, m_placeholder, placeholderRectForBounds(rect));
     if (m_text.empty() && m_editing)

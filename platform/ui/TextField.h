@@ -99,6 +99,8 @@ private:
     void setPlainPlaceholder(const std::string& placeholder);
     AttributedString styledText() const;
     double lineTop(const Rect& rect, double height) const;
+    // The part of a text box left of the clear button while the button shows.
+    Rect clearOfButton(const Rect& box, const Rect& bounds) const;
     void drawLine(GraphicsContext& ctx, const AttributedString& text, const Rect& rect);
     void drawEditedLine(GraphicsContext& ctx, const AttributedString& text, const Rect& rect);
 

@@ -93,6 +93,14 @@ TEST_F(LMPersonViewControllerTest, ThePhoneAndBalanceFollowTheirValues)
     WUser::sharedInstance()->setUserName("新名字");
     EXPECT_EQ(screen->nameLabel()->text(), "新名字");
     EXPECT_EQ(Sizes::top(*screen->nameLabel()), Sizes::bottom(*screen->userBtn()) + 10);
+    // A name wider than the header stays inside it, centred, on one line.
+    const double oneLine = Sizes::height(*screen->nameLabel());
+    WUser::sharedInstance()->setUserName("小墨同学TheVeryLongNicknameOfALearnerWhoTypesALot2026");
+    const ui::Rect name = screen->nameLabel()->frame();
+    EXPECT_GE(name.minX(), 15);
+    EXPECT_LE(name.maxX(), screen->view()->bounds().width() - 15);
+    EXPECT_DOUBLE_EQ(name.midX(), screen->view()->bounds().width() / 2);
+    EXPECT_EQ(name.height(), oneLine);
 }
 
 TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)

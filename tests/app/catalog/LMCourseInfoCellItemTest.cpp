@@ -101,7 +101,8 @@ TEST_F(LMCourseInfoCellItemTest, TheCardShowsItsTextsAndNeverAnAbsentValue)
     show({card(R"({"courseTitle": "考研英语全程班", "courseTime": "6月1日开课", "categoryName": "考研", "userNum": 120,
                    "courseSalePrice": "899"})"),
           card(R"({"courseTitle": "已买", "isBuy": 1, "courseSalePrice": "899", "userNum": "5"})"),
-          card(R"({"courseTitle": "缺数", "userNum": null})")});
+          card(R"({"courseTitle": "缺数", "userNum": null})"),
+          card(R"({"courseTitle": "长时间", "courseTime": "12月11日-12月19日 隔天 09:30 直播 共5课时"})")});
 
     auto full = cell(0);
     ASSERT_TRUE(full);
@@ -136,4 +137,10 @@ TEST_F(LMCourseInfoCellItemTest, TheCardShowsItsTextsAndNeverAnAbsentValue)
     EXPECT_EQ(full->priceLabel()->frame().maxX(), 361 - 11);
     EXPECT_EQ(full->priceLabel()->frame().maxY(), 110 - 11);
     EXPECT_EQ(full->categoryLabel()->frame().maxY(), 110 - 11);
+
+    // A time text wider than the card stops inside it, on one line, where the title would.
+    auto wide = cell(3);
+    ASSERT_TRUE(wide);
+    EXPECT_LE(wide->timeLabel()->frame().maxX(), 361 - 10);
+    EXPECT_EQ(wide->timeLabel()->frame().height(), full->timeLabel()->frame().height());
 }

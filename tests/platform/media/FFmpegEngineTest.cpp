@@ -100,6 +100,36 @@ TEST_F(FFmpegEngineTest, PlaysAFileToItsEndAndDrawsItsPictures)
     EXPECT_NEAR(player->playableDuration(), 3.0, 0.15);
 }
 
+// The main loop follows a player only while it has something to follow: a paused player whose
+// picture is shown, or one played to its end, leaves it no timer, so a window showing either
+// sleeps instead of waking a hundred times a second.
+TEST_F(FFmpegEngineTest, APausedOrFinishedPlayerLeavesTheLoopNothingToWakeFor)
+{
+    auto& loop = core::RunLoop::main();
+    const size_t idle = loop.pendingTimerCount();
+    auto player = open(video("clip.mp4").string());
+    player->prepareToPlay();
+    playUntil([&] { return player->view()->frameImage() != nullptr; });
+    playUntil([&] { return loop.pendingTimerCount() == idle; });
+    EXPECT_EQ(loop.pendingTimerCount(), idle) << "prepared, its first picture shown";
+
+    player->play();
+    playUntil([&] { return player->currentPlaybackTime() >= 1.0; });
+    EXPECT_GT(loop.pendingTimerCount(), idle) << "playing follows the clock";
+    player->pause();
+    playUntil([&] { return loop.pendingTimerCount() == idle; });
+    EXPECT_EQ(loop.pendingTimerCount(), idle) << "paused";
+
+    player->setCurrentPlaybackTime(0.5);
+    EXPECT_GT(loop.pendingTimerCount(), idle) << "a seek waits for its picture";
+    player->play();
+    playUntil([&] { return finishes > 0; });
+    advance(0.1);
+    loop.runUntilIdle();
+    EXPECT_EQ(loop.pendingTimerCount(), idle) << "played to its end";
+    EXPECT_EQ(reason, int(media::FinishReason::PlaybackEnded));
+}
+
 TEST_F(FFmpegEngineTest, TheDecodersOwnThreadsCarryTheDecodersName)
 {
     const auto path = video("clip.mp4");

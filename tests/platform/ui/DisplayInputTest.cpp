@@ -6,11 +6,13 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DisplayInput.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TouchGrab.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -196,6 +198,62 @@ TEST_F(DisplayInputTest, EscapeGoesBackAsTheEdgeDragWould)
     ASSERT_TRUE(driver.runUntilIdle());
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(window->activeTouchCount(), 0u);
+}
+
+// A screen that refuses the edge drag (a player) still goes back on Escape: its own back button is
+// pressed, tapped where it shows (so whatever covers it takes the tap), or pressed as it is when
+// its bar has faded out, but not while an alert holds the window's touches.
+TEST_F(DisplayInputTest, EscapePressesTheBackButtonOfAScreenThatRefusesTheEdgeDrag)
+{
+    auto nav = std::make_shared<NavigationController>();
+    nav->initWithRootViewController(std::make_shared<ViewController>());
+    nav->setNavigationBarHidden(true, false);
+    window->setRootViewController(nav);
+    driver.runUntilIdle();
+
+    enum class Bar { Shown, Faded, FadedUnderAlert };
+    for (const Bar look : {Bar::Shown, Bar::Faded, Bar::FadedUnderAlert}) {
+        SCOPED_TRACE(int(look));
+        auto player = std::make_shared<ViewController>();
+        nav->pushViewController(player, false);
+        driver.runUntilIdle();
+        nav->interactivePopGestureRecognizer()->setEnabled(false);
+        // The screen's own bar inside a view that fades with the player's controls.
+        auto controls = std::make_shared<View>(Rect{0, 0, 375, 64});
+        auto bar = std::make_shared<NavigationBar>(Rect{0, 20, 375, 44});
+        auto item = std::make_shared<NavigationItem>();
+        auto back = Button::make(ButtonType::Custom);
+        back->setFrame({0, 0, 44, 44});
+        int presses = 0;
+        back->addAction(ControlEvent::TouchUpInside, [&presses, nav](Control&) {
+            ++presses;
+            nav->popViewControllerAnimated(true);
+        });
+        item->setLeftBarButtonItem(std::make_shared<BarButtonItem>(back));
+        bar->pushNavigationItem(item, false);
+        controls->addSubview(bar);
+        player->view()->addSubview(controls);
+        std::unique_ptr<TouchGrab> alert;
+        if (look != Bar::Shown)
+            controls->setAlpha(0);
+        if (look == Bar::FadedUnderAlert) {
+            auto box = std::make_shared<View>(Rect{60, 300, 255, 120});
+            player->view()->addSubview(box);
+            alert = std::make_unique<TouchGrab>(box);
+        }
+        driver.runUntilIdle();
+
+        const bool goes = look != Bar::FadedUnderAlert;
+        EXPECT_EQ(input.key(DisplayKey::Escape), goes);
+        ASSERT_TRUE(driver.runUntilIdle());
+        EXPECT_EQ(presses, goes ? 1 : 0);
+        EXPECT_EQ(nav->viewControllers().size(), goes ? 1u : 2u);
+        EXPECT_EQ(window->activeTouchCount(), 0u);
+        alert.reset();
+        if (!goes)
+            nav->popViewControllerAnimated(false);
+        ASSERT_TRUE(driver.runUntilIdle());
+    }
 }
 
 // A pad types only its own keys: letters typed on the desktop keyboard into a number field go

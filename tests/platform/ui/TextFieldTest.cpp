@@ -82,6 +82,28 @@ TEST_F(TextFieldTest, TextWiderThanTheFieldKeepsItsEndAndTheCaretInView)
     EXPECT_EQ(tintPixels(*shot(), {after + 8, box.minY(), box.maxX() - after - 8, box.height()}), 0);
 }
 
+// A field whose own text box reaches under its clear button (inset the same on both sides, as the
+// nickname field's is) still keeps the end of what is typed and the caret left of the button.
+TEST_F(TextFieldTest, TheCaretStaysClearOfTheClearButton)
+{
+    struct Inset : TextField {
+        using TextField::TextField;
+        Rect textRectForBounds(const Rect& b) const override { return {b.x() + 18, b.y(), b.width() - 36, b.height()}; }
+        Rect editingRectForBounds(const Rect& b) const override { return textRectForBounds(b); }
+    };
+    auto inset = std::make_shared<Inset>(Rect{20, 160, 300, 48});
+    inset->setTintColor(kTint);
+    inset->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    window->addSubview(inset);
+    ASSERT_TRUE(ui.typeText(inset, "TheVeryLongNicknameOfALearnerWhoTypesALot2026"));
+    const Rect button = inset->clearButtonRectForBounds(inset->bounds());
+    const Rect box = inset->editingRectForBounds(inset->bounds());
+    ASSERT_GT(box.maxX(), button.minX()) << "the text box must reach under the button";
+    const auto drawn = inset->snapshot(2);
+    EXPECT_GT(tintPixels(*drawn, {button.minX() - 8, box.minY(), 8, box.height()}), 0) << "no caret left of the button";
+    EXPECT_EQ(tintPixels(*drawn, {button.minX(), box.minY(), inset->bounds().maxX() - button.minX(), box.height()}), 0);
+}
+
 // The caret blinks on the default-mode clock, half a second on and off, shows again with each
 // key, and goes with the focus; an empty field shows it at the start.
 TEST_F(TextFieldTest, TheCaretBlinksShowsOnEachKeyAndGoesWithTheFocus)
