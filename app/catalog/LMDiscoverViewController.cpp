@@ -10,12 +10,17 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "app/kit/WNavigator.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/Url.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/TextField.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMDiscoverViewController);
 
@@ -126,3 +131,119 @@ void LMDiscoverViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 }
 
 void LMDiscoverViewController::scrollToTop() { tableView()->scrollRectToVisible({0, 0, 1, 1}, true); }
+
+namespace {
+
+std::shared_ptr<ui::Button> debugButton(const char* title)
+{
+    auto button = ui::Button::make(ui::ButtonType::Custom);
+    button->setTitle(title, ui::ControlState::Normal);
+    button->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
+    button->titleLabel()->setFont(WSystemFont(14));
+    return button;
+}
+
+void hairlineBorder(ui::View& view)
+{
+    view.layer().setBorderWidth(1 / ui::Screen::main().scale());
+    view.layer().setBorderColor(WColorWithHex(0xDDDCDD));
+}
+
+// "1，2, 3" -> {"1", "2", "3"}: blanks at the ends go, a full-width comma counts as a comma.
+std::vector<std::string> debugIds(std::string text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    for (size_t at = 0; (at = text.find("，", at)) != std::string::npos;)
+        text.replace(at, std::string("，").size(), ",");
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        parts.push_back(text.substr(start, comma - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+} // namespace
+
+void LMDiscoverViewController::debugCourse()
+{
+    LM_ASSERT_MAIN();
+    auto button = debugButton("CourseDebug");
+    button->sizeToFit();
+    button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf<LMDiscoverViewController>(), [this](ui::Control&) {
+        showDebugEntry("CourseId", "Enter", [this](const std::string& id) {
+            removeDebugEntry();
+            URLAction::openWithQuery("lm://courseDetail", {{"courseId", id}});
+        });
+    }));
+    wNavigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
+}
+
+void LMDiscoverViewController::debugLive()
+{
+    LM_ASSERT_MAIN();
+    auto button = debugButton("LiveDebug");
+    button->sizeToFit();
+    button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf<LMDiscoverViewController>(), [this](ui::Control&) {
+        showDebugEntry("Course, Lesson, SubLesson", "Play", [this](const std::string& text) {
+            if (net::Reachability::shared().status() == net::ReachabilityStatus::NotReachable) {
+                showHint("请检查网络", 1);
+                return;
+            }
+            const auto ids = debugIds(text);
+            if (ids.size() != 3) {
+                showHint("请输入正确的格式: 1,1,1", 1.3);
+                return;
+            }
+            removeDebugEntry();
+            // Path components are the live route's ids: each is escaped so none can add a component.
+            URLAction::open("lm://live/" + net::percentEncode(ids[0]) + "/" + net::percentEncode(ids[1]) + "/" + net::percentEncode(ids[2]));
+        });
+    }));
+    wNavigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
+}
+
+void LMDiscoverViewController::showDebugEntry(const std::string& placeholder, const std::string& buttonTitle,
+                                              std::function<void(const std::string&)> enter)
+{
+    removeDebugEntry();
+    const ui::Rect bounds = view()->bounds();
+    m_debugCover = std::make_shared<ui::Control>(bounds);
+    m_debugCover->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    const auto weak = weakSelf<LMDiscoverViewController>();
+    m_debugCover->addAction(ui::ControlEvent::TouchDown, core::guarded(weak, [this](ui::Control&) { removeDebugEntry(); }));
+
+    const double width = bounds.width();
+    auto strip = std::make_shared<ui::View>(ui::Rect{0, pzNavigationBarHeight(), width, 60});
+    strip->setBackgroundColor(ui::Color::white());
+    hairlineBorder(*strip);
+    m_debugCover->addSubview(strip);
+
+    auto field = std::make_shared<ui::TextField>(ui::Rect{10, 10, width - 110, 40});
+    hairlineBorder(*field);
+    field->setFont(WSystemFont(14));
+    field->setPlaceholder(placeholder);
+    strip->addSubview(field);
+
+    auto go = debugButton(buttonTitle.c_str());
+    go->setFrame({width - 90, 10, 80, 40});
+    go->setBackgroundColor(WColorWithHex(0x09BC64));
+    std::weak_ptr<ui::TextField> weakField = field;
+    go->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [weakField, enter = std::move(enter)](LMDiscoverViewController&, ui::Control&) {
+        if (auto f = weakField.lock())
+            enter(f->text());
+    }));
+    strip->addSubview(go);
+
+    view()->addSubview(m_debugCover);
+    field->becomeFirstResponder();
+}
+
+void LMDiscoverViewController::removeDebugEntry()
+{
+    if (auto cover = std::exchange(m_debugCover, nullptr)) {
+        cover->endEditing(true);
+        cover->removeFromSuperview();
+    }
+}

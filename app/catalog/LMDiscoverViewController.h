@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,12 +44,23 @@ public:
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollToTop();
 
+    // Developer entries, put on the screen's own bar by hand (nothing in the program does): a
+    // button that covers the list with a field for a course id ("CourseDebug", left) or for
+    // "course,lesson,sub-lesson" ids ("LiveDebug", right) and opens that course or live class.
+    void debugCourse();
+    void debugLive();
+
 private:
+    // The cover with its strip under the bar; enter gets the field's text (and may keep the cover).
+    void showDebugEntry(const std::string& placeholder, const std::string& buttonTitle, std::function<void(const std::string&)> enter);
+    void removeDebugEntry();
+
     void load();
     void didLoad(const core::Json& data, const std::optional<std::string>& error);
 
     std::shared_ptr<LMHTTPManager> m_manager;
     std::shared_ptr<ui::Button> m_scrollToTopButton;
+    std::shared_ptr<ui::Control> m_debugCover;
     // Counts requests; a reply applies only while its request is the latest.
     uint64_t m_generation = 0;
 };

@@ -77,16 +77,35 @@ void WPRLMWrapper::observeContentSize()
     }));
 }
 
-void WPRLMWrapper::holdInset(ui::ScrollView& scrollView, const ui::EdgeInsets& inset)
+ui::EdgeInsets WPRLMWrapper::othersInset(const ui::ScrollView& scrollView) const
+{
+    ui::EdgeInsets inset = scrollView.contentInset();
+    inset.top = std::max(0.0, inset.top - m_ownTop);
+    inset.bottom = std::max(0.0, inset.bottom - m_ownBottom);
+    return inset;
+}
+
+ui::EdgeInsets WPRLMWrapper::insetOwning(ui::ScrollView& scrollView, double top, double bottom)
+{
+    ui::EdgeInsets inset = othersInset(scrollView);
+    inset.top += top;
+    inset.bottom += bottom;
+    m_ownTop = top;
+    m_ownBottom = bottom;
+    return inset;
+}
+
+void WPRLMWrapper::holdInset(ui::ScrollView& scrollView, double top, double bottom)
 {
     if (scrollView.isDragging()) {
-        m_heldInset = inset;
-        scrollView.setContentInset(inset);
+        m_heldInset = {top, bottom};
+        scrollView.setContentInset(insetOwning(scrollView, top, bottom));
         return;
     }
-    if (m_heldInset == inset)
+    if (m_heldInset == std::pair{top, bottom})
         return;
-    m_heldInset = inset;
+    m_heldInset = {top, bottom};
+    const ui::EdgeInsets inset = insetOwning(scrollView, top, bottom);
     ui::View::animate(kInsetDuration, [&] { scrollView.setContentInset(inset); });
 }
 
@@ -96,23 +115,26 @@ void WPRLMWrapper::scrollViewDidScroll(ui::ScrollView& scrollView)
     if (&scrollView != m_scrollView.lock().get())
         return;
     auto keep = shared_from_this();
+    // Pulls count from where the list rests with the others' insets (a bar over its end).
+    const ui::EdgeInsets others = othersInset(scrollView);
     const double y = scrollView.contentOffset().y;
-    const double height = scrollView.bounds().height();
+    const double height = scrollView.bounds().height() - others.bottom;
+    const double top = -y - others.top;
     // The footer's own place, not the content's end: short content would otherwise put the
     // threshold above the top and start a load-more on a pull down.
     const double footer = footerTop(scrollView);
 
     if (m_state == Refreshing) {
-        holdInset(scrollView, {std::clamp(-y, 0.0, m_refreshThreshold), 0, 0, 0});
+        holdInset(scrollView, std::clamp(top, 0.0, m_refreshThreshold), 0);
         return;
     }
     if (m_state == LoadingMore) {
-        holdInset(scrollView, {0, 0, std::clamp(y + height - footer, 0.0, m_loadMoreThreshold), 0});
+        holdInset(scrollView, 0, std::clamp(y + height - footer, 0.0, m_loadMoreThreshold));
         return;
     }
 
     auto d = delegate();
-    if (y < -m_refreshThreshold) {
+    if (top > m_refreshThreshold) {
         if (m_state != PullingRefresh) {
             if (d)
                 d->scrollView_willTriggerPullToRefresh(scrollView, *this);
@@ -150,15 +172,15 @@ void WPRLMWrapper::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
     if (m_state == PullingRefresh) {
         m_state = Refreshing;
         // Open the header before the list springs back, so it settles with the header shown.
-        m_heldInset = ui::EdgeInsets{m_refreshThreshold, 0, 0, 0};
-        scrollView.setContentInset(*m_heldInset);
+        m_heldInset = {m_refreshThreshold, 0};
+        scrollView.setContentInset(insetOwning(scrollView, m_refreshThreshold, 0));
         if (auto d = delegate())
             d->scrollView_didTriggerPullToRefresh(scrollView, *this);
         m_pullToRefreshView->setState(WPullToRefreshView::Loading);
     } else if (m_state == PullingLoadMore) {
         m_state = LoadingMore;
-        m_heldInset = ui::EdgeInsets{0, 0, m_loadMoreThreshold, 0};
-        scrollView.setContentInset(*m_heldInset);
+        m_heldInset = {0, m_loadMoreThreshold};
+        scrollView.setContentInset(insetOwning(scrollView, 0, m_loadMoreThreshold));
         if (auto d = delegate())
             d->scrollView_didTriggerLoadMore(scrollView, *this);
         if (m_loadMoreView)
@@ -174,11 +196,9 @@ void WPRLMWrapper::triggerPullToRefresh()
     auto sv = scrollView();
     if (!sv || m_state == Refreshing)
         return;
-    ui::EdgeInsets inset = sv->contentInset();
-    inset.top += m_refreshThreshold + 1;
-    sv->setContentInset(inset);
+    sv->setContentInset(insetOwning(*sv, m_refreshThreshold + 1, m_ownBottom));
     const ui::Point from = sv->contentOffset();
-    const ui::Point to{0, -(m_refreshThreshold + 2)};
+    const ui::Point to{0, -(othersInset(*sv).top + m_refreshThreshold + 2)};
     ui::Animator::shared().animateValue(
         kTriggerDuration, {}, from, to,
         core::guarded(std::weak_ptr(sv), [](ui::ScrollView& sv, const ui::AnimValue& v) { sv.setContentOffset(std::get<ui::Point>(v)); }),
@@ -231,8 +251,8 @@ void WPRLMWrapper::closeInset(bool top)
     auto sv = scrollView();
     if (!sv)
         return;
-    ui::EdgeInsets inset = sv->contentInset();
-    (top ? inset.top : inset.bottom) = 0;
+    // Only the edge the driver opened closes: the rest of the inset belongs to others.
+    const ui::EdgeInsets inset = top ? insetOwning(*sv, 0, m_ownBottom) : insetOwning(*sv, m_ownTop, 0);
     ui::View::animate(kInsetDuration, [&] {
         sv->setContentInset(inset);
         if (sv->isDragging())

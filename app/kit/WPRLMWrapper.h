@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/kit/WPullToRefreshView.h"
 #include "app/kit/WTableLoadMoreView.h"
@@ -30,7 +31,8 @@ public:
 // with load-more on, a footer below it, and turns the scroll view's offset into states: a pull
 // down past 62 points and a release starts a refresh, a pull up past the footer by 62 points
 // (while more pages exist) and a release starts a load-more. While either runs, the content
-// inset holds the header or footer open until the screen reports the end.
+// inset holds the header or footer open until the screen reports the end. The driver changes
+// only the part of the inset it added: what others put there (a bar over the list's end) stays.
 //   m_prlm = std::make_shared<WPRLMWrapper>(scrollView, weak_from_this());
 //   m_prlm->setEnableLoadMore(true);  m_prlm->observeContentSize();
 //   // from the scroll view's delegate: m_prlm->scrollViewDidScroll(sv); ...DidEndDragging(sv, d);
@@ -76,8 +78,12 @@ public:
 private:
     // Where the footer sits: under the content, never above the scroll view's own bottom.
     double footerTop(const ui::ScrollView& scrollView) const;
+    // The scroll view's inset without the driver's part.
+    ui::EdgeInsets othersInset(const ui::ScrollView& scrollView) const;
+    // The inset with the driver's part set to these edges; records them as its own.
+    ui::EdgeInsets insetOwning(ui::ScrollView& scrollView, double top, double bottom);
     // Holds the header or footer open: at once while dragging, else animated.
-    void holdInset(ui::ScrollView& scrollView, const ui::EdgeInsets& inset);
+    void holdInset(ui::ScrollView& scrollView, double top, double bottom);
     // Animates one edge of the inset to 0 and brings the offset back within the new range.
     void closeInset(bool top);
     void setFooterRestState();
@@ -91,7 +97,10 @@ private:
     double m_loadMoreThreshold = 62;
     std::shared_ptr<WPullToRefreshView> m_pullToRefreshView;
     std::shared_ptr<WTableLoadMoreView> m_loadMoreView;
-    // The inset last asked for while holding, so repeated scrolls do not restart its animation.
-    std::optional<ui::EdgeInsets> m_heldInset;
+    // The edges last held open (top, bottom), so repeated scrolls do not restart their animation.
+    std::optional<std::pair<double, double>> m_heldInset;
+    // What the driver added to the scroll view's top and bottom inset.
+    double m_ownTop = 0;
+    double m_ownBottom = 0;
     core::Subscription m_contentSizeObservation;
 };

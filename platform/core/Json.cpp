@@ -91,17 +91,6 @@ int64_t leadingInteger(std::string_view text)
     return checkedLeadingInteger(text).value_or(0);
 }
 
-int64_t clampToInt64(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9223372036854775807.0)
-        return std::numeric_limits<int64_t>::max();
-    if (d <= -9223372036854775808.0)
-        return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(d);
-}
-
 double leadingDecimal(std::string_view text)
 {
     const bool negative = skipBlanksAndSign(text);

@@ -44,7 +44,5 @@ int64_t leadingInteger(std::string_view text);
 double leadingDecimal(std::string_view text);
 bool textBool(std::string_view text);
 std::string numberText(double number);
-// A real of our own as 64 bits, saturating; NaN is 0. Outside numbers: core::checkedInteger.
-int64_t clampToInt64(double value);
 
 } // namespace core

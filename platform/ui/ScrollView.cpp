@@ -168,6 +168,7 @@ void ScrollView::setContentInset(const EdgeInsets& inset)
     if (inset == m_contentInset && inset == m_restingInset)
         return;
     m_restingInset = inset;
+    const uint64_t change = ++m_insetChanges;
     if (!Animator::shared().current()) {
         m_contentInset = inset;
         setNeedsLayout();
@@ -176,7 +177,9 @@ void ScrollView::setContentInset(const EdgeInsets& inset)
     // Carried through the animator as a rectangle: top, left, bottom, right.
     auto pack = [](const EdgeInsets& in) { return Rect{in.top, in.left, in.bottom, in.right}; };
     std::weak_ptr<View> weak = selfPtr();
-    Animator::shared().animateValue(0, {}, pack(m_contentInset), pack(inset), core::guarded(weak, [this](const AnimValue& v) {
+    Animator::shared().animateValue(0, {}, pack(m_contentInset), pack(inset), core::guarded(weak, [this, change](const AnimValue& v) {
+        if (change != m_insetChanges)
+            return;
         const Rect& r = std::get<Rect>(v);
         m_contentInset = {r.x(), r.y(), r.width(), r.height()};
         setNeedsLayout();

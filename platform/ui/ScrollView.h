@@ -54,8 +54,13 @@ public:
     void setContentSize(Size size);
     // Every assignment of the content size, the current one first.
     const core::Observable<Size>& contentSizeObservable() const { return m_contentSize; }
-    const EdgeInsets& contentInset() const { return m_contentInset; }
-    // Inside an animation block the inset animates with it.
+    // The inset the view rests at: the end of a running inset animation, so one edge can be
+    // changed without freezing the others half way.
+    const EdgeInsets& contentInset() const { return m_restingInset; }
+    // The inset in effect now, part way through an inset animation.
+    const EdgeInsets& presentedContentInset() const { return m_contentInset; }
+    // Inside an animation block the inset animates with it. Any later assignment, animated or
+    // not, takes over from a running inset animation.
     void setContentInset(const EdgeInsets& inset);
     // The offsets a resting scroll view may take, from the inset and the content size.
     Point minContentOffset() const;
@@ -132,6 +137,7 @@ private:
 
     EdgeInsets m_contentInset;
     EdgeInsets m_restingInset; // where an inset animation ends
+    uint64_t m_insetChanges = 0; // an inset animation steps only while it is the latest change
     bool m_scrollEnabled = true;
     bool m_pagingEnabled = false;
     bool m_bounces = true;

@@ -128,7 +128,7 @@ void TableView::layoutSectionViews(std::map<int, std::shared_ptr<View>>& views, 
         if (header && m_style == TableViewStyle::Plain) {
             // Plain headers stay at the top while their section's rows pass under them.
             const Section& sec = m_sections[size_t(s)];
-            const double pinned = std::min(contentOffset().y + contentInset().top, sec.top + sec.headerHeight + sec.rowTops.back() - r.height());
+            const double pinned = std::min(contentOffset().y + presentedContentInset().top, sec.top + sec.headerHeight + sec.rowTops.back() - r.height());
             r.origin.y = std::max(r.y(), pinned);
         }
         if (!r.intersects(visible))

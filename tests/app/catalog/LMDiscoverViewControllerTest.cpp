@@ -13,6 +13,10 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Operation.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebImage.h"
@@ -291,6 +295,92 @@ TEST_F(LMDiscoverViewControllerTest, ZoneTilesOpenTheCategoryOrTheWebPageByType)
     EXPECT_EQ(RouteTarget::opened[2].first, "lm://category");
     EXPECT_EQ(RouteTarget::opened[2].second.at("category").intValue(), 1);
     EXPECT_EQ(catalogtest::eventsNamed("CourseRecmdViewAll").size(), 1u);
+}
+
+// The developer entries on the screen's own bar: a field under the bar for the ids, and a button
+// that opens the course or the live class typed in.
+TEST_F(LMDiscoverViewControllerTest, TheDeveloperEntriesOpenTheCourseOrLiveClassTypedIn)
+{
+    server.start();
+    script({lmdemo::Reply::json(indexReply(2, 3))});
+    WNavigator::navigator()->urlMap().add("lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "RouteTarget");
+    auto screen = open();
+    screen->debugCourse();
+    screen->debugLive();
+    ASSERT_TRUE(ui.runUntilIdle());
+    auto hint = [&] {
+        auto hud = ui::ProgressHUD::HUDForView(screen->view());
+        return hud ? hud->detailsLabelText() : std::string();
+    };
+
+    ASSERT_TRUE(ui.tapText("CourseDebug"));
+    auto field = ui.find<ui::TextField>();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->placeholder(), "CourseId");
+    ASSERT_TRUE(ui.typeText("1025"));
+    ASSERT_TRUE(ui.tapText("Enter"));
+    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_EQ(RouteTarget::opened.size(), 1u);
+    EXPECT_EQ(RouteTarget::opened[0].first, "lm://courseDetail");
+    EXPECT_EQ(RouteTarget::opened[0].second.at("courseId").text(), "1025");
+    EXPECT_FALSE(ui.find<ui::TextField>()) << "the cover goes";
+    WNavigator::navigator()->popToRootViewController();
+    ASSERT_TRUE(ui.runUntilIdle());
+
+    // A touch beside the strip, above the keyboard, only closes the cover; the keyboard goes too.
+    ASSERT_TRUE(ui.tapText("LiveDebug"));
+    ASSERT_TRUE(ui.find<ui::TextField>());
+    EXPECT_EQ(ui.find<ui::TextField>()->placeholder(), "Course, Lesson, SubLesson");
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    ASSERT_TRUE(ui.tapAt({180, 300}));
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_FALSE(ui.find<ui::TextField>());
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_EQ(RouteTarget::opened.size(), 1u);
+
+    struct Case {
+        const char* typed;
+        net::ReachabilityStatus network;
+        const char* route; // nullptr: the hint instead
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"1,2,3", net::ReachabilityStatus::ViaWiFi, "lm://live/1/2/3", ""},
+        {" 12，3,4 ", net::ReachabilityStatus::ViaWWAN, "lm://live/12/3/4", ""},
+        {"1/9,2,3", net::ReachabilityStatus::ViaWiFi, "lm://live/1%2F9/2/3", ""},
+        {"1,2", net::ReachabilityStatus::ViaWiFi, nullptr, "请输入正确的格式: 1,1,1"},
+        {"1,2,3,4", net::ReachabilityStatus::ViaWiFi, nullptr, "请输入正确的格式: 1,1,1"},
+        {"1,2,3", net::ReachabilityStatus::NotReachable, nullptr, "请检查网络"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        net::Reachability::shared().useFake(c.network);
+        const size_t before = RouteTarget::opened.size();
+        ASSERT_TRUE(ui.tapText("LiveDebug"));
+        ASSERT_TRUE(ui.typeText(c.typed));
+        ASSERT_TRUE(ui.tapText("Play"));
+        ASSERT_TRUE(ui.runUntilIdle());
+        if (c.route) {
+            ASSERT_EQ(RouteTarget::opened.size(), before + 1);
+            EXPECT_EQ(RouteTarget::opened.back().first, c.route);
+            EXPECT_FALSE(ui.find<ui::TextField>());
+            WNavigator::navigator()->popToRootViewController();
+        } else {
+            EXPECT_EQ(RouteTarget::opened.size(), before);
+            EXPECT_EQ(hint(), c.hint);
+            EXPECT_TRUE(ui.find<ui::TextField>()) << "the cover stays for another try";
+            // The hint takes the screen's touches while it shows; then a touch beside the strip closes.
+            advance(1.5);
+            ASSERT_TRUE(ui.runUntilIdle());
+            EXPECT_EQ(hint(), "");
+            ASSERT_TRUE(ui.tapAt({180, 300}));
+            ASSERT_TRUE(ui.runUntilIdle());
+            EXPECT_FALSE(ui.find<ui::TextField>());
+        }
+        advance(2);
+        ASSERT_TRUE(ui.runUntilIdle());
+    }
 }
 
 TEST_F(LMDiscoverViewControllerTest, DrawsTheDemoCatalogue)

@@ -48,6 +48,16 @@ protected:
         ASSERT_TRUE(ui.runUntilIdle());
     }
 
+    // The program's root on the key window, drawn.
+    std::shared_ptr<LMRootViewController> openRoot()
+    {
+        WNavigator::navigator()->urlMap().add("lm://root", "LMRootViewController");
+        auto root = std::dynamic_pointer_cast<LMRootViewController>(URLAction::open("lm://root"));
+        WNavigator::navigator()->window()->makeKeyAndVisible();
+        EXPECT_TRUE(ui.runUntilIdle());
+        return root;
+    }
+
     lmdemo::LoopbackServer server;
     catalogtest::ScriptedReplies replies{server, catalogtest::kMyCoursePath};
     lmtest::UIDriver ui;
@@ -140,11 +150,8 @@ TEST_F(LMNoticeBarTest, TheRootShowsTheDemoLearnersLiveCourseOverTheDiscoverTab)
 {
     lmdemo::DemoPlatform demo;
     demo.start();
-    WNavigator::navigator()->urlMap().add("lm://root", "LMRootViewController");
-    auto root = std::dynamic_pointer_cast<LMRootViewController>(URLAction::open("lm://root"));
+    auto root = openRoot();
     ASSERT_TRUE(root);
-    WNavigator::navigator()->window()->makeKeyAndVisible();
-    ASSERT_TRUE(ui.runUntilIdle());
     std::vector<std::string> tabs;
     for (const auto& tab : root->viewControllers())
         tabs.push_back(tab->title());
@@ -167,4 +174,52 @@ TEST_F(LMNoticeBarTest, TheRootShowsTheDemoLearnersLiveCourseOverTheDiscoverTab)
     ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(1)));
     ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0 && ui.findText("已开课"); }));
     EXPECT_TRUE(notice->isHidden());
+}
+
+// A pull-to-refresh of the discover list leaves the inset the root gave it for the bar: the last
+// card still scrolls clear of the bar.
+TEST_F(LMNoticeBarTest, AfterAPullToRefreshTheDiscoverListsEndStillClearsTheBar)
+{
+    lmdemo::DemoPlatform demo;
+    demo.start();
+    auto root = openRoot();
+    ASSERT_TRUE(root);
+    auto notice = std::dynamic_pointer_cast<LMNoticeBar>(root->noticeBar());
+    ASSERT_TRUE(notice);
+    const auto learner = demo.learner();
+    ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
+    PZLoginViewController::loadUserStatus();
+    ASSERT_TRUE(ui.runUntil([&] { return notice->superview() && !notice->isHidden(); }));
+    auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
+    ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
+    advance(1);
+    ASSERT_TRUE(ui.runUntilIdle());
+    auto discover = std::dynamic_pointer_cast<LMDiscoverViewController>(root->viewControllers().at(0));
+    ASSERT_TRUE(discover);
+    auto list = discover->tableView();
+    const double bar = notice->frame().height();
+    ASSERT_EQ(list->contentInset().bottom, bar);
+
+    // A person pulls the list down and lets go; the catalogue comes again.
+    const size_t before = demo.server().requests("course", "/course/app/index.json").size();
+    ASSERT_TRUE(ui.drag({180, 250}, {180, 550}));
+    ASSERT_TRUE(ui.runUntil([&] {
+        return demo.server().requests("course", "/course/app/index.json").size() > before && queue->operationCount() == 0;
+    }));
+    advance(1);
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_EQ(list->contentInset().bottom, bar);
+    EXPECT_EQ(list->contentInset().top, 0) << "the header closed";
+
+    // Then pushes it up to its end, where it comes to rest.
+    for (int i = 0; i < 20 && list->contentOffset().y < list->maxContentOffset().y; ++i) {
+        ASSERT_TRUE(ui.drag({180, 500}, {180, 200}));
+        advance(3);
+        ASSERT_TRUE(ui.runUntilIdle());
+    }
+    ASSERT_EQ(list->contentOffset().y, list->maxContentOffset().y);
+    const ui::Point end = list->convertPoint({0, list->contentSize().height}, root->view().get());
+    EXPECT_LE(end.y, notice->frame().minY()) << "the last card ends above the bar";
+    const char* keep = std::getenv("LM_KEEP_PNG_DIR");
+    EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "discover-end-after-refresh.png"));
 }

@@ -149,8 +149,8 @@ TEST_F(WPRLMWrapperTest, PullDownAndReleaseRefreshesHoldsTheHeaderThenClosesIt)
     EXPECT_EQ(prlm->state(), WPRLMWrapper::Normal);
     EXPECT_EQ(headerText(), "下拉刷新");
     advance(0.25);
-    EXPECT_GT(scroll->contentInset().top, 0);
-    EXPECT_LT(scroll->contentInset().top, 62);
+    EXPECT_GT(scroll->presentedContentInset().top, 0);
+    EXPECT_LT(scroll->presentedContentInset().top, 62);
     advance(0.3);
     EXPECT_EQ(scroll->contentInset(), EdgeInsets{});
     EXPECT_EQ(scroll->contentOffset().y, 0);
@@ -160,6 +160,46 @@ TEST_F(WPRLMWrapperTest, PullDownAndReleaseRefreshesHoldsTheHeaderThenClosesIt)
     prlm->didFinishRefreshing();
     prlm->didFinishLoadMore();
     EXPECT_EQ(prlm->state(), WPRLMWrapper::Normal);
+}
+
+// What others put in the inset (a bar over the list's end, a strip above it) outlives a refresh
+// and a load-more: the driver opens and closes only its own part, and counts pulls from there.
+TEST_F(WPRLMWrapperTest, RefreshAndLoadMoreChangeOnlyThePartOfTheInsetTheyOpened)
+{
+    prlm->setEnableLoadMore(true);
+    prlm->setHasMore(true);
+    const EdgeInsets others{10, 0, 49, 0};
+    scroll->setContentInset(others);
+    scroll->setContentOffset({0, -10});
+
+    window->drag({100, 100}, {100, 300});
+    ASSERT_EQ(prlm->state(), WPRLMWrapper::Refreshing);
+    advance(2);
+    EXPECT_EQ(scroll->contentInset(), (EdgeInsets{72, 0, 49, 0}));
+    EXPECT_EQ(scroll->contentOffset().y, -72) << "the header shows in full under the strip";
+    prlm->didFinishRefreshing();
+    advance(0.6);
+    EXPECT_EQ(scroll->contentInset(), others);
+    EXPECT_EQ(scroll->contentOffset().y, -10);
+
+    // At the end, the last point sits over the bar; a pull of less than the threshold from there is none.
+    scroll->setContentOffset({0, scroll->maxContentOffset().y});
+    EXPECT_EQ(scroll->contentOffset().y, 1000 + 49 - 667);
+    window->drag({100, 500}, {100, 420});
+    EXPECT_EQ(prlm->state(), WPRLMWrapper::Normal);
+    advance(1);
+    window->drag({100, 500}, {100, 300});
+    ASSERT_EQ(prlm->state(), WPRLMWrapper::LoadingMore);
+    advance(2);
+    EXPECT_EQ(scroll->contentInset(), (EdgeInsets{10, 0, 49 + 62, 0}));
+
+    // The bar leaves while the page loads; the footer's part still closes alone.
+    EdgeInsets barGone = scroll->contentInset();
+    barGone.bottom -= 49;
+    scroll->setContentInset(barGone);
+    prlm->didFinishLoadMore();
+    advance(0.6);
+    EXPECT_EQ(scroll->contentInset(), (EdgeInsets{10, 0, 0, 0}));
 }
 
 TEST_F(WPRLMWrapperTest, PullUpPastTheEndLoadsMoreThenTheFooterFollowsTheNewContent)

@@ -204,10 +204,37 @@ TEST_F(ScrollViewTest, PullPastTheTopRubberBandsThenSettlesBack)
     // Inside an animation block the inset animates with it, as a refresh header closing does.
     View::animate(0.5, [&] { scroll->setContentInset({}); });
     advance(0.25);
-    EXPECT_GT(scroll->contentInset().top, 0);
-    EXPECT_LT(scroll->contentInset().top, 62);
+    EXPECT_GT(scroll->presentedContentInset().top, 0);
+    EXPECT_LT(scroll->presentedContentInset().top, 62);
     advance(0.25);
-    EXPECT_EQ(scroll->contentInset(), EdgeInsets{});
+    EXPECT_EQ(scroll->presentedContentInset(), EdgeInsets{});
+}
+
+// Two owners share the inset: one animates its edge while the other changes its own. The second
+// reads where the first will end, and its change is not undone when the animation ends.
+TEST_F(ScrollViewTest, AnInsetSetDuringAnInsetAnimationKeepsTheOtherEdgesAndIsNotUndone)
+{
+    scroll->setContentInset({62, 0, 0, 0});
+    View::animate(0.5, [&] { scroll->setContentInset({}); });
+    advance(0.25);
+    EXPECT_EQ(scroll->contentInset(), EdgeInsets{}) << "the inset it rests at";
+    EXPECT_GT(scroll->presentedContentInset().top, 0);
+
+    EdgeInsets in = scroll->contentInset();
+    in.bottom = 49;
+    scroll->setContentInset(in);
+    EXPECT_EQ(scroll->presentedContentInset(), (EdgeInsets{0, 0, 49, 0}));
+    advance(0.5);
+    EXPECT_EQ(scroll->presentedContentInset(), (EdgeInsets{0, 0, 49, 0}));
+    EXPECT_EQ(scroll->maxContentOffset().y, 2000 + 49 - 667);
+
+    // A later animation takes over from the running one and ends on its own target.
+    View::animate(1, [&] { scroll->setContentInset({100, 0, 49, 0}); });
+    advance(0.25);
+    View::animate(0.25, [&] { scroll->setContentInset({10, 0, 49, 0}); });
+    EXPECT_EQ(scroll->contentInset(), (EdgeInsets{10, 0, 49, 0}));
+    advance(1);
+    EXPECT_EQ(scroll->presentedContentInset(), (EdgeInsets{10, 0, 49, 0}));
 }
 
 TEST_F(ScrollViewTest, PagingSettlesOnTheNearestPageOrTheNextOnAFling)
