@@ -11,11 +11,32 @@
 namespace lmtest {
 
 namespace {
+// Homes a fixture does not tear down (benchmarks, the demo program) go when the process exits.
+struct MadeHomes {
+    std::vector<std::filesystem::path> paths;
+    ~MadeHomes()
+    {
+        std::error_code ec;
+        for (const auto& path : paths)
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
 std::filesystem::path makeTempHome()
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lmtest-XXXXXX").string();
+    // A death test's child never exits normally, so it makes its home inside the home of the test
+    // that spawned it (inherited through LM_HOME), and that test's teardown removes both.
+    std::filesystem::path parent = std::filesystem::temp_directory_path();
+    const char* inherited = std::getenv("LM_HOME");
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty() && inherited && std::filesystem::is_directory(inherited))
+        parent = inherited;
+    std::string tmpl = (parent / "lmtest-XXXXXX").string();
     char* dir = ::mkdtemp(tmpl.data());
-    return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+    if (!dir)
+        return std::filesystem::temp_directory_path();
+    static MadeHomes made;
+    made.paths.emplace_back(dir);
+    return made.paths.back();
 }
 
 std::vector<std::function<void()>>& freshSteps()
