@@ -259,6 +259,12 @@ void DemoLive::start()
     });
 }
 
+uint64_t DemoLive::echoTries() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->echoTries;
+}
+
 void DemoLive::sendLoop()
 {
     using Clock = std::chrono::steady_clock;
@@ -289,7 +295,12 @@ void DemoLive::sendLoop()
             entries = m_state->entries;
         }
         if (!echo.is_null()) {
-            publishLines(core::Json::array({echo}));
+            // A learner's line waits for a listener (one reconnecting, say) rather than vanish.
+            const bool heard = publishLines(core::Json::array({echo}));
+            std::lock_guard lock(m_state->mutex);
+            if (!heard)
+                m_state->outgoing.push_front(std::move(echo));
+            ++m_state->echoTries;
             continue;
         }
         if (!entered)

@@ -58,7 +58,8 @@ private:
 // (a lesson taught now plays the live stream, the others its recording), "heartbeat" answers every 30 s
 // with the sign of the latest entry to that lesson (so a second device ends the first one's
 // visit), "chatRecords" pages the lesson's history, "leave" is taken, and a line sent with
-// "pushChatMsgGroup" comes back through the broker double as the class's chat does, "allNotice"
+// "pushChatMsgGroup" comes back through the broker double as the class's chat does (held until a
+// client is connected to hear it, as a push service holds a message for a device), "allNotice"
 // lists the lesson's notices and "submitAnswer" takes an option 1 to 4. While a class is
 // entered, the scripted lines of live.json go out as LiveScript places them on the demo clock:
 // chat, and the teacher's notice, question, statistics and stop (sent with the teacher's role,
@@ -76,6 +77,8 @@ public:
     DemoLive& operator=(const DemoLive&) = delete;
 
     void start();
+    // How often the sender has tried to echo a learner's line so far.
+    uint64_t echoTries() const;
 
     // One push-channel element carrying a chat line (an object with the sender and the text).
     static core::Json chatElement(const core::Json& line, int64_t msgId, double timestampMs);
@@ -95,6 +98,7 @@ private:
         bool classEntered = false;
         double classStart = 0;        // demo clock, seconds: the script's start, at the first entry
         uint64_t entries = 0;         // entries to the class taught now
+        uint64_t echoTries = 0;       // attempts to echo a learner's line
     };
 
     void sendLoop();

@@ -39,6 +39,8 @@ public:
     void setServerWorkers(size_t workers) { m_serverWorkers = workers; }
     // The push broker: answers the push service's acknowledgements for any product domain.
     MqttBroker& broker() { return m_broker; }
+    // The live host once started.
+    DemoLive* live() { return m_live.get(); }
     // The demo learner's orders and delivery addresses; a sign-up adds its order here.
     DemoOrders& orders() { return m_orders; }
     // Paid and free sign-ups; each adds its order to orders().

@@ -20,6 +20,22 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
 
+namespace {
+
+const char* const kSendFailed = "发送失败，请检查网络";
+
+// Whether the live host took a chat line: no transport error and no refusal in its envelope (a
+// reply without one is taken as it comes).
+bool sendTaken(const std::optional<core::Json>& reply, const std::optional<net::Error>& error)
+{
+    if (error)
+        return false;
+    const core::Json& taken = reply && reply->is_object() ? core::at(*reply, "issucc") : core::Json();
+    return taken.is_null() || core::asInt64(taken) == 1;
+}
+
+} // namespace
+
 LMLiveChat::LMLiveChat(WListTableViewController& list, LMDelayedCalls& calls, LMLiveSession& session)
     : m_list(list), m_calls(calls), m_session(session), m_bar(std::make_shared<LMChatBottomBar>())
 {
@@ -209,10 +225,17 @@ bool LMLiveChat::textFieldShouldReturn(ui::TextField& textField)
     if (text.empty())
         return false;
     auto field = std::weak_ptr<ui::TextField>(std::static_pointer_cast<ui::TextField>(textField.shared_from_this()));
-    m_session.request("POST", "pushChatMsgGroup", core::Json{{"content", text}}, false, [field, text](const auto&, const auto&, const auto&) {
-        auto f = field.lock();
-        if (f && f->text() == text)
-            f->setText("");
-    });
+    m_session.request("POST", "pushChatMsgGroup", core::Json{{"content", text}}, false,
+                      [this, field, text](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+                          // A line the host never took stays in the field, and the learner is told,
+                          // so it can be sent again rather than lost without a word.
+                          if (!sendTaken(reply, error)) {
+                              m_list.showHint(kSendFailed, 1.3);
+                              return;
+                          }
+                          auto f = field.lock();
+                          if (f && f->text() == text)
+                              f->setText("");
+                      });
     return false;
 }

@@ -21,7 +21,22 @@ namespace {
 
 class LiveSessionRoot : public WViewController {};
 
-class LMLiveSessionTest : public lmtest::Fresh {};
+class LMLiveSessionTest : public lmtest::Fresh {
+protected:
+    // Course 1025's class on the demo, entered with the push channel on the demo's broker.
+    std::shared_ptr<LMLiveViewController> enterDemoClass(lmdemo::DemoPlatform& demo, const std::string& token)
+    {
+        demo.start();
+        LMSettings::shared().setText("pushMqttPort", std::to_string(demo.broker().port()));
+        auto& map = WNavigator::navigator()->urlMap();
+        map.add("lm://root", "LiveSessionRoot");
+        map.add("lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "LMLiveViewController");
+        map.add("lm://optimize_network", "LMOptimizeNetworkViewController");
+        URLAction::open("lm://root");
+        PZPushClient::sharedInstance()->sendPushInfoToServer(token);
+        return std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
+    }
+};
 
 std::vector<std::string> chatLines(const LMLiveViewController& screen)
 {
@@ -44,15 +59,7 @@ LM_REGISTER_CLASS(ui::ViewController, LiveSessionRoot);
 TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
 {
     lmdemo::DemoPlatform demo;
-    demo.start();
-    LMSettings::shared().setText("pushMqttPort", std::to_string(demo.broker().port()));
-    auto& map = WNavigator::navigator()->urlMap();
-    map.add("lm://root", "LiveSessionRoot");
-    map.add("lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "LMLiveViewController");
-    URLAction::open("lm://root");
-    PZPushClient::sharedInstance()->sendPushInfoToServer("live-session-token");
-
-    auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
+    auto screen = enterDemoClass(demo, "live-session-token");
     ASSERT_TRUE(screen);
     runUntil([&] { return !screen->chat().chatBar()->isHidden(); }); // live mode
     EXPECT_EQ(screen->wNavigationItem()->title(), "阅读理解方法论 · 直播");
@@ -85,4 +92,65 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     EXPECT_EQ(WNavigator::navigator()->visibleViewController(), screen);
     livetest::quit(ui, *screen);
     runUntil([&] { return !demo.server().requests("live", "/leave").empty(); });
+}
+
+// After "优化网络" → "确定" the push channel may be down a while (a reconnect waits out its
+// back-off) and the live host may not answer: a line typed then is never lost without a word.
+// Either it reaches the list once the channel is back, or it stays in the field with a hint.
+TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWord)
+{
+    lmdemo::DemoPlatform demo;
+    auto screen = enterDemoClass(demo, "live-gap-token");
+    ASSERT_TRUE(screen);
+    runUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
+    lmtest::UIDriver ui;
+    ui.runUntilIdle(1);
+    const auto field = screen->chat().chatBar()->textField();
+    const auto shown = [&](const std::string& text) {
+        const auto lines = chatLines(*screen);
+        return std::find(lines.begin(), lines.end(), demo.learner().nickname + ": " + text) != lines.end();
+    };
+
+    // The optimisation, by taps: it changes the video's address and leaves the push channel alone.
+    const size_t connects = demo.broker().connects().size();
+    if (screen->pzNavigationBar()->isHidden() || screen->pzNavigationBar()->alpha() < 1) {
+        ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
+        ui.runUntilIdle(1);
+    }
+    ASSERT_TRUE(ui.tapText("优化网络")) << ui.dumpTree();
+    for (const char* choice : {"中国电信", "上海", "确定"}) {
+        ASSERT_TRUE(ui.runUntil([&] { return ui.findText(choice) != nullptr; })) << choice << "\n" << ui.dumpTree();
+        ASSERT_TRUE(ui.tapText(choice));
+    }
+    ASSERT_TRUE(ui.runUntil([&] { return ui.findText("网络已优化") != nullptr; })) << ui.dumpTree();
+    ui.runUntilIdle(1);
+    EXPECT_EQ(demo.broker().connects().size(), connects) << "optimising does not reconnect the push channel";
+
+    // The channel drops and its reconnects are refused for now: the host takes the line, which
+    // waits for the channel rather than vanish.
+    demo.broker().setConnackCode(5);
+    demo.broker().dropConnections();
+    ASSERT_TRUE(ui.runUntil([&] { return demo.broker().connects().size() > connects && demo.broker().openConnections() == 0; }));
+    const uint64_t tries = demo.live()->echoTries();
+    ASSERT_TRUE(ui.typeText(field, "断线时发的"));
+    ui.pressReturn();
+    ASSERT_TRUE(ui.runUntil([&] { return field->text().empty() && demo.live()->echoTries() > tries; }));
+    EXPECT_FALSE(shown("断线时发的"));
+    demo.broker().setConnackCode(0);
+    for (int second = 0; second < 30 && !shown("断线时发的"); ++second) {
+        advance(1);
+        ui.runUntil([&] { return shown("断线时发的"); }, 0.3);
+    }
+    EXPECT_TRUE(shown("断线时发的")) << "delivered once the channel is back";
+
+    // The host does not take the line: it stays in the field, and the learner is told.
+    demo.server().reply("POST", "live", "/pushChatMsgGroup", lmdemo::Reply::text("busy", "text/plain", 503));
+    const size_t sent = demo.server().requests("live", "/pushChatMsgGroup").size();
+    ASSERT_TRUE(ui.typeText(field, "没送到"));
+    ui.pressReturn();
+    ASSERT_TRUE(ui.runUntil([&] { return ui.findText("发送失败，请检查网络") != nullptr; })) << ui.dumpTree();
+    EXPECT_EQ(demo.server().requests("live", "/pushChatMsgGroup").size(), sent + 1);
+    EXPECT_EQ(field->text(), "没送到");
+    ui.runUntilIdle(3);
+    EXPECT_FALSE(shown("没送到"));
 }
