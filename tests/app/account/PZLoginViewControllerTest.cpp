@@ -254,7 +254,7 @@ TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
     auto form = std::dynamic_pointer_cast<PZNetLoginViewController>(presented->viewControllers().at(0));
     ASSERT_TRUE(form);
 
-    ASSERT_TRUE(ui.tap(form->accountField()));
+    ASSERT_TRUE(ui.tap(lmtest::viewIn<InsetsTextField>(form->view())));
     ASSERT_TRUE(ui.typeText("ann@kelvora.c"));
     ASSERT_TRUE(ui.tapRow(0, 0));
     ASSERT_TRUE(ui.typeText("pw"));
