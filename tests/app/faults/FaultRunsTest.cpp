@@ -52,6 +52,7 @@
 #include "platform/ui/TableView.h"
 #include "demo/DemoPlatform.h"
 #include "testing/FakeMediaEngine.h"
+#include "testing/CourseTestSupport.h"
 #include "testing/Fresh.h"
 #include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
@@ -463,7 +464,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         // Each try ends failed: listed as downloading, no file where the lesson belongs, and in
         // the partial file what the server sent before the fault. A tap on its row in the centre
         // asks for the rest of the file.
-        if (centre->sectionIndex() != 1)
+        if (coursetest::selectedTab(ui, centre->view()) != 1)
             centre->setSectionIndex(1);
         size_t part = 0;
         if (cut) {
@@ -507,7 +508,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         EXPECT_EQ(manager->downloadedItems().size(), 1u);
         EXPECT_TRUE(manager->downloadingItems().empty());
         EXPECT_TRUE(fs::is_empty(temps)) << "no partial file left";
-        EXPECT_EQ(centre->sectionIndex(), 0) << "the lesson shows as downloaded";
+        EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0) << "the lesson shows as downloaded";
         EXPECT_EQ(centre->downloadedItems().size(), 1u);
 
         // Back to the course for the next run, without the lesson.
@@ -529,7 +530,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
     auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(URLAction::openWithQuery("lm://download_center", {{"status", 3}}));
     ASSERT_TRUE(centre);
     ui.runUntilIdle();
-    ASSERT_EQ(centre->sectionIndex(), 1);
+    ASSERT_EQ(coursetest::selectedTab(ui, centre->view()), 1);
     ASSERT_TRUE(ui.tapRow(0, 0));
     EXPECT_TRUE(op->isPause.get());
     ASSERT_TRUE(ui.tapRow(0, 0));

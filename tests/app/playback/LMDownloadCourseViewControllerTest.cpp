@@ -17,6 +17,7 @@
 #include "demo/LoopbackServer.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/NavigationController.h"
+#include "testing/CourseTestSupport.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 #include "testing/DiscoverTestSupport.h"
@@ -354,9 +355,9 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     auto manager = LMDownloadManager::sharedInstance();
     ASSERT_TRUE(ui.runUntil([&] { return manager->downloadedItems().size() == 3; }, 30));
     ui.runUntilIdle();
-    EXPECT_EQ(centre->sectionIndex(), 0);
+    EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0);
     EXPECT_EQ(centre->downloadedItems().size(), 3u);
-    EXPECT_EQ(centre->tableViewItems().size(), 4u) << "three lessons and the storage row";
+    EXPECT_EQ(centre->oneDItems()->items.size(), 4u) << "three lessons and the storage row";
     for (const auto& op : manager->downloadedItems()) {
         EXPECT_TRUE(fs::exists(op->targetPath()));
         EXPECT_EQ(op->subTitle, "零基础日语入门");
