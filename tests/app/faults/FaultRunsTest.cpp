@@ -351,7 +351,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             ASSERT_EQ(screen->items().size(), 2u);
             const std::string title = screen->navigationItem()->title();
             const bool bar = !screen->bottomBar()->isHidden();
-            const int tab = screen->sectionIndex();
+            const int tab = coursetest::selectedTab(ui, screen->view());
             EXPECT_EQ(bar, std::string(courseId) == "1026");
 
             // A later load fails: the error row; the title, bar and tab stay for the next reply.
@@ -366,7 +366,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             pullDown();
             ASSERT_TRUE(settles(before + 4));
             ASSERT_EQ(screen->items().size(), 2u);
-            EXPECT_EQ(screen->sectionIndex(), tab);
+            EXPECT_EQ(coursetest::selectedTab(ui, screen->view()), tab);
             EXPECT_EQ(!screen->bottomBar()->isHidden(), bar);
 
             stack()->popViewControllerAnimated(false);
@@ -440,7 +440,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         server().injectFault("cdn", fault, cut ? 1 : 2, path);
 
         // The picker: this lesson, downloaded after the confirmation; the centre comes up.
-        ASSERT_TRUE(ui.tap(detail->downloadButton()));
+        ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*detail)));
         ui.runUntilIdle();
         auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack()->topViewController());
         ASSERT_TRUE(picker);
@@ -453,7 +453,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
             }
         }
         ASSERT_TRUE(ticked);
-        ASSERT_TRUE(ui.tap(picker->downloadButton()));
+        ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*picker)));
         ui.runUntilIdle();
         auto confirm = ui.find<LMLiveAlertView>();
         ASSERT_TRUE(confirm);
@@ -603,7 +603,7 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
     ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() && idle(); }));
     ui.runUntilIdle();
     ASSERT_FALSE(detail->bottomBar()->isHidden()) << "free, not yet signed up";
-    ASSERT_TRUE(ui.tap(detail->signUpButton()));
+    ASSERT_TRUE(ui.tap(coursetest::signUpButton(*detail)));
     ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
     ui.runUntilIdle();
     auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(stack()->topViewController());
