@@ -4,6 +4,7 @@
 #include "app/account/PZNetLoginViewController.h"
 #include "app/account/PZNetLoginWebViewController.h"
 #include "app/kit/WNavigationController.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -79,6 +80,15 @@ protected:
     std::shared_ptr<ui::Window> window;
     lmtest::UIDriver ui;
 };
+
+// The passport page's tool button drawn with the named image.
+std::shared_ptr<ui::Button> toolButton(PZNetLoginWebViewController& page, const std::string& image)
+{
+    for (const auto& b : lmtest::viewsIn<ui::Button>(page.view()))
+        if (b->imageForState(ui::ControlState::Normal) == ui::Image::named(image))
+            return b;
+    return nullptr;
+}
 
 std::vector<std::string> with(const std::string& prefix, std::vector<std::string> domains)
 {
@@ -217,13 +227,13 @@ TEST_F(PZNetLoginViewControllerTest, PassportPagesOpenInTheirOwnScreenWithHistor
     EXPECT_EQ(page->title(), "注册新账号");
     EXPECT_EQ(page->url(), "http://" + server.host("account") + "/reg/regClient.jsp?from=plinthar.ios");
     ASSERT_TRUE(ui.runUntil([&] { return page->webView()->pageTitle() == "注册"; }));
-    EXPECT_FALSE(page->backButton()->isEnabled());
-    EXPECT_FALSE(page->forwardButton()->isEnabled());
+    EXPECT_FALSE(toolButton(*page, "goback")->isEnabled());
+    EXPECT_FALSE(toolButton(*page, "goforward")->isEnabled());
 
     page->webView()->followLink("/x");
-    ASSERT_TRUE(ui.runUntil([&] { return page->backButton()->isEnabled(); }));
-    ASSERT_TRUE(ui.tap(page->backButton()));
-    ASSERT_TRUE(ui.runUntil([&] { return page->forwardButton()->isEnabled(); }));
+    ASSERT_TRUE(ui.runUntil([&] { return toolButton(*page, "goback")->isEnabled(); }));
+    ASSERT_TRUE(ui.tap(toolButton(*page, "goback")));
+    ASSERT_TRUE(ui.runUntil([&] { return toolButton(*page, "goforward")->isEnabled(); }));
     EXPECT_EQ(page->webView()->pageTitle(), "注册");
     EXPECT_EQ(server.requests("account", "/reg/regClient.jsp").at(0).param("from"), "plinthar.ios");
 }
