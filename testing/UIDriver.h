@@ -20,6 +20,41 @@ namespace lmtest {
 //   auto field = ui.find<ui::TextField>();
 // Only views a user could see count: in the window's tree, not hidden, not transparent.
 // Main thread only.
+// Every view of the class V under root (root included), shown or not, in tree order: for
+// views a screen builds but has not placed or shows later.
+template <class V>
+std::vector<std::shared_ptr<V>> viewsIn(const std::shared_ptr<ui::View>& root)
+{
+    std::vector<std::shared_ptr<V>> out;
+    std::function<void(const std::shared_ptr<ui::View>&)> walk = [&](const std::shared_ptr<ui::View>& v) {
+        if (auto t = std::dynamic_pointer_cast<V>(v))
+            out.push_back(std::move(t));
+        for (const auto& sub : v->subviews())
+            walk(sub);
+    };
+    if (root)
+        walk(root);
+    return out;
+}
+
+// The first view of the class V under root, shown or not, or null.
+template <class V>
+std::shared_ptr<V> viewIn(const std::shared_ptr<ui::View>& root)
+{
+    auto all = viewsIn<V>(root);
+    return all.empty() ? nullptr : all.front();
+}
+
+// The first view under root whose controller is a C (a panel a screen embeds), or null.
+template <class C>
+std::shared_ptr<C> controllerIn(const std::shared_ptr<ui::View>& root)
+{
+    for (const auto& v : viewsIn<ui::View>(root))
+        if (auto c = std::dynamic_pointer_cast<C>(v->viewController()))
+            return c;
+    return nullptr;
+}
+
 class UIDriver {
 public:
     explicit UIDriver(std::shared_ptr<ui::Window> window = nullptr) : m_window(std::move(window)) {}

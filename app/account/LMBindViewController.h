@@ -24,11 +24,6 @@ public:
     LMBindViewController();
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::shared_ptr<LMTextField>& telText() const { return m_telText; }
-    const std::shared_ptr<LMTextField>& validateText() const { return m_validateText; }
-    const std::shared_ptr<ui::Button>& validateBtn() const { return m_validateBtn; }
-    const std::shared_ptr<ui::Button>& bindBtn() const { return m_bindBtn; }
-    const std::shared_ptr<WLabel>& tipsLabel() const { return m_tipsLabel; }
     unsigned seconds() const { return m_seconds; }
     const std::shared_ptr<core::Timer>& timer() const { return m_timer; }
 

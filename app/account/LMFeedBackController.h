@@ -27,11 +27,6 @@ public:
 
     LMFeedBackController();
 
-    const std::shared_ptr<ui::TextView>& queField() const { return m_queField; }
-    const std::shared_ptr<LMTextField>& mailText() const { return m_mailText; }
-    const std::shared_ptr<LMTextField>& telText() const { return m_telText; }
-    const std::shared_ptr<ui::ScrollView>& feedScrollView() const { return m_feedScrollView; }
-    const std::shared_ptr<ui::Button>& commitButton() const { return m_commitButton; }
     double keyboardHeight() const { return m_keyboardHeight; }
 
     std::string title() const override { return "意见反馈"; }

@@ -24,7 +24,6 @@ public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
     const std::shared_ptr<NickNameTextField>& textField() const { return m_textField; }
-    const std::shared_ptr<ui::Button>& commitButton() const { return m_commitButton; }
 
     std::string title() const override { return "修改昵称"; }
     bool hasPZNavigationBar() const override { return true; }

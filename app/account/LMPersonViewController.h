@@ -19,11 +19,7 @@ class LMPersonViewController : public WScrollViewController {
 public:
     LMPersonViewController();
 
-    const std::shared_ptr<ui::Button>& userBtn() const { return m_userBtn; }
     const std::shared_ptr<WLabel>& nameLabel() const { return m_nameLabel; }
-    const std::shared_ptr<ui::View>& loginView() const { return m_loginView; }
-    const std::shared_ptr<WLabel>& phoneLabel() const { return m_phoneLabel; }
-    const std::shared_ptr<WLabel>& balanceLabel() const { return m_balanceLabel; }
     // The thirteen rows, top to bottom.
     const std::vector<std::shared_ptr<ui::Button>>& rows() const { return m_rows; }
     std::shared_ptr<ui::Button> row(const std::string& title) const;

@@ -26,10 +26,6 @@ public:
     const std::shared_ptr<PZAuthServer>& pzAuthServer() const { return m_pzAuthServer; }
     // QQ, Sina Weibo, WeChat, Kelvora.
     const std::vector<std::shared_ptr<ui::Button>>& buttons() const { return m_buttons; }
-    const std::shared_ptr<ui::Button>& checkButton() const { return m_checkButton; }
-    const std::shared_ptr<ui::Button>& rulesButton() const { return m_rulesButton; }
-    const std::shared_ptr<ui::View>& headerView() const { return m_headerView; }
-    bool isIphone4() const { return m_isIphone4; }
     // The client of the last WeChat switch request.
     const std::shared_ptr<net::HttpClient>& switchesClient() const { return m_switchesClient; }
 
@@ -40,7 +36,6 @@ public:
     void checkButtonAction();
     void rulesButtonAction();
     void checkWechatStatus();
-    void hideWeixinLogin();
     void _logInAuthServerWithToken(const std::string& token, const std::string& openId, int type);
     // GET "api/user_status.jsonp" into the current user; failures change nothing.
     virtual void getUserInfo() { loadUserStatus(); }
@@ -62,6 +57,7 @@ public:
     void viewDidLoad() override;
 
 private:
+    void hideWeixinLogin();
     std::shared_ptr<ui::Button> createCommonLoginButton(const std::string& title);
     void generateViews();
     void layoutTermsRow();

@@ -267,7 +267,6 @@ void PZNetLoginViewController::kelvoraLogin()
         showToast("密码不能为空");
         return;
     }
-    m_isDoingLogin = true;
     auto weak = weakSelf<PZNetLoginViewController>();
     auto error = std::make_shared<std::optional<PZAuthServerError>>();
     addOperation([account, password, error] { *error = PZAuthServer::sharedInstance()->loginWithUserName(account, password); },

@@ -29,23 +29,10 @@ class PZNetLoginViewController : public WViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate {
 public:
-    // The mail domains offered for completion, in order (the "mailDomains" setting).
-    static std::vector<std::string> mailDomains();
 
     std::shared_ptr<PZNetLoginViewControllerDelegate> loginDelegate() const { return m_loginDelegate.lock(); }
     void setLoginDelegate(std::weak_ptr<PZNetLoginViewControllerDelegate> delegate) { m_loginDelegate = std::move(delegate); }
-    bool isDoingLogin() const { return m_isDoingLogin; }
 
-    const std::shared_ptr<InsetsTextField>& accountField() const { return m_accountField; }
-    const std::shared_ptr<InsetsTextField>& passwordField() const { return m_passwordField; }
-    const std::shared_ptr<ui::Button>& loginBtn() const { return m_loginBtn; }
-    const std::shared_ptr<ui::View>& loginCon() const { return m_loginCon; }
-    const std::shared_ptr<ui::TableView>& mailTableView() const { return m_mailTableView; }
-    // The completions shown.
-    const std::vector<std::string>& tipsArr() const { return m_tipsArr; }
-
-    // The sign-in button's action.
-    void kelvoraLogin();
     void register_();
     void findPwd();
     // Runs begin on the main queue, then operation on the form's serial queue, then finish on
@@ -79,6 +66,10 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
 private:
+    // The mail domains offered for completion, in order (the "mailDomains" setting).
+    static std::vector<std::string> mailDomains();
+    // The sign-in button's action.
+    void kelvoraLogin();
     std::shared_ptr<InsetsTextField> makeField(const ui::Rect& frame, const std::string& placeholder, const ui::Color& textColor);
     std::shared_ptr<ui::Label> makeLink(const std::string& text, const ui::Color& color, ui::TextAlignment alignment,
                                         std::function<void()> action);
@@ -94,6 +85,5 @@ private:
     std::vector<std::string> m_mailArr;
     std::vector<std::string> m_tipsArr;
     std::shared_ptr<ui::Label> m_noteTip;
-    bool m_isDoingLogin = false;
     std::weak_ptr<PZNetLoginViewControllerDelegate> m_loginDelegate;
 };

@@ -23,8 +23,6 @@ public:
     const std::string& url() const { return m_url; }
     const std::shared_ptr<ui::WebView>& webView() const { return m_webView; }
     const std::shared_ptr<ui::View>& toolBar() const { return m_toolBar; }
-    const std::shared_ptr<ui::Button>& backButton() const { return m_backButton; }
-    const std::shared_ptr<ui::Button>& forwardButton() const { return m_forwardButton; }
     const std::shared_ptr<ui::Button>& refreshButton() const { return m_refreshButton; }
 
     void back();

@@ -49,16 +49,8 @@ public:
     const std::string& courseName() const { return m_courseName; }
     std::shared_ptr<LMCourseDetailModel> detailModel() const { return m_detailModel.get(); }
     const core::Json& responseObject() const { return m_responseObject; }
-    int sectionIndex() const { return m_sectionIndex; }
-    bool scrolledFlag() const { return m_scrolledFlag; }
     const std::shared_ptr<WTableSection>& courseInfos() const { return m_courseInfos; }
-    const std::shared_ptr<LMCourseDetailSectionHeaderItem>& sectionHeaderItem() const { return m_sectionHeaderItem; }
     const std::shared_ptr<ui::View>& bottomBar() const { return m_bottomBar; }
-    const std::shared_ptr<ui::Button>& signUpButton() const { return m_signUpButton; }
-    const std::shared_ptr<WLabel>& priceLabel() const { return m_priceLabel; }
-    const std::shared_ptr<WLabel>& marketPriceLabel() const { return m_marketPriceLabel; }
-    const std::shared_ptr<ui::Button>& shareButton() const { return m_shareButton; }
-    const std::shared_ptr<ui::Button>& downloadButton() const { return m_downloadButton; }
 
     bool enablePullToRefresh() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }

@@ -6,7 +6,6 @@
 #include "app/Classes/Courses/LMTeacher.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WViewController.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
 // "lm://teacher" with "teacher" (an LMTeacher): the teacher's round avatar, name and description
@@ -19,13 +18,9 @@ public:
 
     const std::shared_ptr<LMTeacher>& teacher() const { return m_teacher; }
     void setTeacher(std::shared_ptr<LMTeacher> teacher) { m_teacher = std::move(teacher); }
-    // Never made: the page shows no share button.
-    const std::shared_ptr<ui::Button>& shareBtn() const { return m_shareBtn; }
     // The white panel that holds the teacher's views.
     const std::shared_ptr<ui::View>& panel() const { return m_panel; }
-    const std::shared_ptr<ui::ImageView>& avatarView() const { return m_avatarView; }
     const std::shared_ptr<WLabel>& nameLabel() const { return m_nameLabel; }
-    const std::shared_ptr<WLabel>& descLabel() const { return m_descLabel; }
 
     std::string title() const override { return "教师资料"; }
     bool hasPZNavigationBar() const override { return true; }
@@ -38,7 +33,6 @@ public:
     void share();
 
 private:
-    std::shared_ptr<ui::Button> m_shareBtn;
     std::shared_ptr<ui::View> m_panel;
     std::shared_ptr<LMTeacher> m_teacher;
     std::shared_ptr<ui::ImageView> m_avatarView;

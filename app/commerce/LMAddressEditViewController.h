@@ -29,6 +29,10 @@ public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     void viewDidLoad() override;
 
+    const std::shared_ptr<LMAreaPickerView>& picker() const { return m_picker; }
+    const std::shared_ptr<LMAddressCellItem>& addressItem() const { return m_addressItem; }
+
+private:
     // The picker panel, made on first use and kept.
     const std::shared_ptr<ui::View>& cityView();
     void showCityView();
@@ -37,16 +41,6 @@ public:
     bool validateSubmit();
     void submitAddress();
 
-    const std::shared_ptr<ui::TextField>& nameTextField() const { return m_nameTextField; }
-    const std::shared_ptr<ui::TextField>& telTextField() const { return m_telTextField; }
-    const std::shared_ptr<WLabel>& locationTextLabel() const { return m_locationTextLabel; }
-    const std::shared_ptr<ui::TextView>& addressTextView() const { return m_addressTextView; }
-    const std::shared_ptr<ui::Button>& checkBtn() const { return m_checkBtn; }
-    const std::shared_ptr<ui::Button>& addAddressButton() const { return m_addAddressButton; }
-    const std::shared_ptr<LMAreaPickerView>& picker() const { return m_picker; }
-    const std::shared_ptr<LMAddressCellItem>& addressItem() const { return m_addressItem; }
-
-private:
     // A white row with its title; row is the view to use, a plain one when null.
     std::shared_ptr<ui::View> makeRow(double top, double height, const std::string& title, bool titleCentred,
                                       std::shared_ptr<ui::View> row = nullptr);

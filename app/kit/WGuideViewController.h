@@ -21,11 +21,8 @@ public:
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::shared_ptr<ui::ScrollView>& guideView() const { return m_guideView; }
-    const std::shared_ptr<ui::PageControl>& pageControl() const { return m_pageControl; }
     const std::vector<std::string>& images() const { return m_images; }
     void setImages(std::vector<std::string> images) { m_images = std::move(images); }
-    const std::shared_ptr<ui::Button>& enterButton() const { return m_enterButton; }
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;

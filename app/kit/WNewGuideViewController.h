@@ -15,8 +15,6 @@ public:
     bool hideNavigationBar() const override { return true; }
     bool enableDragBack() const override { return false; }
 
-    const std::shared_ptr<ui::ImageView>& guideImageView() const { return m_guideImageView; }
-    const std::shared_ptr<ui::Button>& enterButton() const { return m_enterButton; }
 
     void viewDidLoad() override;
     void enterAction() { dismiss(); }

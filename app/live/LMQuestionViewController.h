@@ -105,30 +105,18 @@ public:
     const std::string& questionId() const { return m_questionId; }
     void setQuestionId(const std::string& id) { m_questionId = id; }
     const std::shared_ptr<AnswerView>& answerView() const { return m_answerView; }
-    bool isSubmit() const { return m_isSubmit; }
     std::string title() const override { return ""; }
 
-    // Views, in option order.
-    const std::vector<std::shared_ptr<AnswerView>>& answerViews() const { return m_options; }
-    const std::vector<std::shared_ptr<PercentLine>>& percentLines() const { return m_lines; }
-    const std::shared_ptr<WLabel>& tipLabel() const { return m_tipLabel; }
-    const std::shared_ptr<ui::Button>& exitButton() const { return m_exitButton; }
-    const std::shared_ptr<ui::Button>& submitButton() const { return m_submitButton; }
-    const std::shared_ptr<ui::Button>& closeButton() const { return m_closeButton; }
-    const std::shared_ptr<ui::Button>& checkButton() const { return m_checkButton; }
-    const std::shared_ptr<ui::View>& stopView() const { return m_stopView; }
-    const std::shared_ptr<WLabel>& stopLabel() const { return m_stopLabel; }
-
     void stopQuestion();
-    void removeQuestion();
-    void tapAction(AnswerView& option);
-    void submitAction();
-    void checkAction();
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
 private:
+    void tapAction(AnswerView& option);
+    void submitAction();
+    void checkAction();
+    void removeQuestion();
     void statusChanged(LMQuestionStatus status);
     void analysisChanged(const std::shared_ptr<AnalysisItem>& analysis);
     void showButtons(bool exit, bool submit, bool close, bool check);

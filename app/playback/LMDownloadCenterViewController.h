@@ -37,30 +37,11 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    int sectionIndex() const { return m_sectionIndex; }
     // Shows tab t (0 downloaded, 1 downloading); a tab change clears the ticks.
     void setSectionIndex(int index);
     const std::vector<Row>& downloadedItems() const { return m_downloadedItems; }
     const std::vector<Row>& downloadingItems() const { return m_downloadingItems; }
-    const std::vector<Row>& selectedItems() const { return m_selectedItems; }
-    const std::vector<std::shared_ptr<WTableViewCellItem>>& tableViewItems() const { return m_section->items; }
-    bool isEdit() const { return m_isEdit; }
     bool showHint() const { return m_showHint; }
-    const std::shared_ptr<LMDownloadPlaceHolderItem>& storageItem() const { return m_storageItem; }
-    const std::shared_ptr<LMNoneDownloadingItem>& noneDownloadingItem() const { return m_noneItem; }
-    const std::shared_ptr<LMCourseDetailSectionHeaderItem>& sectionHeaderItem() const { return m_sectionHeaderItem; }
-    const std::shared_ptr<ui::Button>& editButton() const { return m_editButton; }
-    const std::shared_ptr<ui::Button>& doneButton() const { return m_doneButton; }
-    const std::shared_ptr<ui::Button>& selectAllButton() const { return m_selectAllButton; }
-    const std::shared_ptr<ui::Button>& deleteButton() const { return m_deleteButton; }
-
-    void editAction();
-    void commitAction();
-    void selectAllAction();
-    // Asks before deleting the ticked rows.
-    void deleteAction();
-    // Deletes the ticked rows: their downloads go off the main thread under the loading overlay.
-    void deleteSelected();
 
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
@@ -72,6 +53,14 @@ public:
     void didMoveToParentViewController(ui::ViewController* parent) override;
 
 private:
+    // The bar buttons' and the delete bar's actions.
+    void editAction();
+    void commitAction();
+    void selectAllAction();
+    // Asks before deleting the ticked rows.
+    void deleteAction();
+    // Deletes the ticked rows: their downloads go off the main thread under the loading overlay.
+    void deleteSelected();
     void bindToTask(const Row& row);
     // A download reported its file complete: it moves to the downloaded tab when the file is
     // there with the expected size; otherwise it downloads again once, then shows as failed.

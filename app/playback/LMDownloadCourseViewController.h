@@ -35,14 +35,9 @@ public:
     void viewDidLayoutSubviews() override;
 
     std::shared_ptr<LMCourseDetailModel> detailModel() const { return m_detailModel; }
-    int sectionIndex() const { return m_sectionIndex; }
-    bool scrolledFlag() const { return m_scrolledFlag; }
     const std::shared_ptr<WTableSection>& courseInfos() const { return m_courseInfos; }
-    const std::vector<Row>& selectedItems() const { return m_selectedItems; }
     int totalSize() const { return m_totalSize; }
-    const std::shared_ptr<LMCourseDetailSectionHeaderItem>& sectionHeaderItem() const { return m_sectionHeaderItem; }
     const std::shared_ptr<ui::Button>& selectAllButton() const { return m_selectAllButton; }
-    const std::shared_ptr<ui::Button>& downloadButton() const { return m_downloadButton; }
 
     void setupData();
     // Shows tab t: 0 the introduction, k >= 1 schedule tab k - 1. A tab change clears the ticks.

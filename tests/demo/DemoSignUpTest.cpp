@@ -18,6 +18,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "testing/CourseTestSupport.h"
 #include "testing/UIDriver.h"
 
 namespace {
@@ -173,7 +174,7 @@ TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
     ui.runUntilIdle();
     ASSERT_FALSE(detail->bottomBar()->isHidden());
 
-    ASSERT_TRUE(ui.tap(detail->signUpButton()));
+    ASSERT_TRUE(ui.tap(coursetest::signUpButton(*detail)));
     ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
     ui.runUntilIdle();
     auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(detail->navigationController()->topViewController());

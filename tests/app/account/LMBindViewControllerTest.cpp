@@ -25,6 +25,27 @@ protected:
         ui.runUntilIdle();
         return screen;
     }
+    // The screen's parts, found in its view tree: the number and code fields, the code and bind
+    // buttons, and the wrong-code hint.
+    static std::shared_ptr<LMTextField> telField(LMBindViewController& screen) { return lmtest::viewsIn<LMTextField>(screen.view()).at(0); }
+    static std::shared_ptr<LMTextField> codeField(LMBindViewController& screen) { return lmtest::viewsIn<LMTextField>(screen.view()).at(1); }
+    static std::shared_ptr<ui::Button> button(LMBindViewController& screen, const std::string& titleStart)
+    {
+        for (const auto& b : lmtest::viewsIn<ui::Button>(screen.view()))
+            if (b->titleForState(ui::ControlState::Normal).value_or("").starts_with(titleStart))
+                return b;
+        return nullptr;
+    }
+    static std::shared_ptr<ui::Button> codeButton(LMBindViewController& screen) { return button(screen, "获取验证码"); }
+    static std::shared_ptr<ui::Button> bindButton(LMBindViewController& screen) { return button(screen, "绑定"); }
+    static std::shared_ptr<ui::Label> wrongCodeHint(LMBindViewController& screen)
+    {
+        for (const auto& label : lmtest::viewsIn<ui::Label>(screen.view()))
+            if (label->text() == "验证码不正确")
+                return label;
+        return nullptr;
+    }
+
     void type(const std::shared_ptr<ui::View>& field, const std::string& text)
     {
         ASSERT_TRUE(ui.tap(field));
@@ -50,11 +71,11 @@ TEST_F(LMBindViewControllerTest, TheCountdownRunsSixtySecondsOnTheRunLoopClock)
 {
     server.reply("GET", "course", kFetch, Reply::json({{"success", 1}}));
     auto screen = open();
-    const auto& getCode = screen->validateBtn();
+    const auto& getCode = codeButton(*screen);
     EXPECT_FALSE(getCode->isEnabled());
-    type(screen->telText(), "1280013800");
+    type(telField(*screen), "1280013800");
     EXPECT_FALSE(getCode->isEnabled());
-    type(screen->telText(), "13800138000");
+    type(telField(*screen), "13800138000");
     EXPECT_TRUE(getCode->isEnabled());
     screenshot("bind");
 
@@ -67,11 +88,11 @@ TEST_F(LMBindViewControllerTest, TheCountdownRunsSixtySecondsOnTheRunLoopClock)
     advance(1);
     EXPECT_EQ(getCode->currentTitle(), "已发送(59秒)");
     // Editing the number does not bring the button back while the countdown runs.
-    type(screen->telText(), "13912345678");
+    type(telField(*screen), "13912345678");
     EXPECT_FALSE(getCode->isEnabled());
     advance(58);
     EXPECT_EQ(getCode->currentTitle(), "已发送(1秒)");
-    type(screen->telText(), "139");
+    type(telField(*screen), "139");
     advance(1);
     EXPECT_EQ(getCode->currentTitle(), "获取验证码");
     EXPECT_TRUE(getCode->isEnabled()) << "back at the end whatever the number";
@@ -79,7 +100,7 @@ TEST_F(LMBindViewControllerTest, TheCountdownRunsSixtySecondsOnTheRunLoopClock)
     EXPECT_FALSE(screen->timer());
 
     // A refused request starts nothing; a failed one says so.
-    type(screen->telText(), "13800138000");
+    type(telField(*screen), "13800138000");
     server.reply("GET", "course", kFetch, Reply::json({{"success", 0}}));
     tapAndWait(getCode, kFetch);
     EXPECT_TRUE(getCode->isEnabled());
@@ -97,26 +118,26 @@ TEST_F(LMBindViewControllerTest, BindingSetsThePhoneThenReportsYesOnceTheScreenH
         return Reply::json({{"success", request.param("code") == "1234 &x=1" ? 1 : 0}});
     });
     auto screen = open();
-    EXPECT_FALSE(screen->bindBtn()->isEnabled());
-    type(screen->telText(), "1380013800");
-    type(screen->validateText(), "0000");
-    EXPECT_TRUE(screen->bindBtn()->isEnabled());
+    EXPECT_FALSE(bindButton(*screen)->isEnabled());
+    type(telField(*screen), "1380013800");
+    type(codeField(*screen), "0000");
+    EXPECT_TRUE(bindButton(*screen)->isEnabled());
     // An invalid number: the tap is logged and nothing is sent.
-    ASSERT_TRUE(ui.tap(screen->bindBtn()));
+    ASSERT_TRUE(ui.tap(bindButton(*screen)));
     EXPECT_TRUE(server.requests("course", kVerify).empty());
     EXPECT_EQ(eventsNamed("AccountBoundSmitBtn").size(), 1u);
 
-    type(screen->telText(), "13800138000");
-    tapAndWait(screen->bindBtn(), kVerify);
+    type(telField(*screen), "13800138000");
+    tapAndWait(bindButton(*screen), kVerify);
     EXPECT_EQ(hint(*screen), "验证码错误");
-    EXPECT_FALSE(screen->tipsLabel()->isHidden());
-    type(screen->validateText(), "1234");
-    EXPECT_TRUE(screen->tipsLabel()->isHidden());
+    EXPECT_FALSE(wrongCodeHint(*screen)->isHidden());
+    type(codeField(*screen), "1234");
+    EXPECT_TRUE(wrongCodeHint(*screen)->isHidden());
     // The pad types only digits; text set another way still goes as one value.
-    screen->validateText()->setText("1234 &x=1");
+    codeField(*screen)->setText("1234 &x=1");
 
     // The code goes as one query value, however it is written.
-    tapAndWait(screen->bindBtn(), kVerify);
+    tapAndWait(bindButton(*screen), kVerify);
     const auto sent = server.requests("course", kVerify).back();
     EXPECT_EQ(sent.param("code"), "1234 &x=1");
     EXPECT_EQ(sent.params.count("x"), 0u);
@@ -137,8 +158,8 @@ TEST_F(LMBindViewControllerTest, TheBackButtonOrEscapeReportsNoAndStopsTheCountd
         SCOPED_TRACE(escape ? "Escape" : "back button");
         results.clear();
         auto screen = open();
-        type(screen->telText(), "13800138000");
-        tapAndWait(screen->validateBtn(), kFetch);
+        type(telField(*screen), "13800138000");
+        tapAndWait(codeButton(*screen), kFetch);
         ASSERT_TRUE(screen->timer());
         auto timer = screen->timer();
         if (escape)
@@ -155,11 +176,11 @@ TEST_F(LMBindViewControllerTest, TheBackButtonOrEscapeReportsNoAndStopsTheCountd
 TEST_F(LMBindViewControllerTest, ThePhoneFieldTakesOnlyDigitsFromTheWindowsKeyboard)
 {
     auto screen = open();
-    ASSERT_TRUE(ui.tap(screen->telText()));
+    ASSERT_TRUE(ui.tap(telField(*screen)));
     ui.runUntilIdle();
     ui::DisplayInput keys(2);
     EXPECT_TRUE(keys.text("138abc"));
     EXPECT_TRUE(keys.text("0013-8000"));
     EXPECT_FALSE(keys.text("xyz"));
-    EXPECT_EQ(screen->telText()->text(), "13800138000");
+    EXPECT_EQ(telField(*screen)->text(), "13800138000");
 }

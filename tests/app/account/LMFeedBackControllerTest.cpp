@@ -19,10 +19,17 @@ protected:
         ui.runUntilIdle();
         return screen;
     }
+    // The form's parts, found in its view tree: the scrolling form, the comment, and the contact
+    // and name fields under it.
+    static std::shared_ptr<ui::ScrollView> form(LMFeedBackController& screen) { return lmtest::viewIn<ui::ScrollView>(screen.view()); }
+    static std::shared_ptr<ui::TextView> commentView(LMFeedBackController& screen) { return lmtest::viewIn<ui::TextView>(screen.view()); }
+    static std::shared_ptr<LMTextField> contactField(LMFeedBackController& screen) { return lmtest::viewsIn<LMTextField>(screen.view()).at(0); }
+    static std::shared_ptr<LMTextField> nameField(LMFeedBackController& screen) { return lmtest::viewsIn<LMTextField>(screen.view()).at(1); }
+
     // "发送", the half-second wait, then the reply or the refusal.
-    void send(LMFeedBackController& screen)
+    void send(LMFeedBackController&)
     {
-        ASSERT_TRUE(ui.tap(screen.commitButton()));
+        ASSERT_TRUE(ui.tapText("发送"));
         advance(0.5);
         ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
         ui.runUntilIdle();
@@ -39,10 +46,10 @@ TEST_F(LMFeedBackControllerTest, TheFormGoesAsOnePlainFormPostKeepingEveryCharac
     const std::string comment = "视频卡顿 😀 a&b=c+d%20;\n第二行";
     // Typed as a person does: a tap on each box, then the keys. The form's own tap (which ends
     // editing) must not take the tap on the large text box.
-    ASSERT_TRUE(ui.typeText(screen->queField(), comment));
-    ASSERT_TRUE(ui.typeText(screen->mailText(), "QQ 10001&x=1"));
-    ASSERT_TRUE(ui.typeText(screen->telText(), "小王"));
-    EXPECT_EQ(screen->queField()->text(), comment);
+    ASSERT_TRUE(ui.typeText(commentView(*screen), comment));
+    ASSERT_TRUE(ui.typeText(contactField(*screen), "QQ 10001&x=1"));
+    ASSERT_TRUE(ui.typeText(nameField(*screen), "小王"));
+    EXPECT_EQ(commentView(*screen)->text(), comment);
     screenshot("feedback");
     send(*screen);
 
@@ -61,9 +68,9 @@ TEST_F(LMFeedBackControllerTest, TheFormGoesAsOnePlainFormPostKeepingEveryCharac
     EXPECT_EQ(done->message(), "感谢支持,您的意见已提交成功!");
     done->tapButtonAtIndex(0); // "继续反馈"
     ui.runUntilIdle();
-    EXPECT_EQ(screen->queField()->text(), "");
-    EXPECT_EQ(screen->mailText()->text(), "");
-    EXPECT_EQ(screen->telText()->text(), "");
+    EXPECT_EQ(commentView(*screen)->text(), "");
+    EXPECT_EQ(contactField(*screen)->text(), "");
+    EXPECT_EQ(nameField(*screen)->text(), "");
     EXPECT_NE(screen->navigationController(), nullptr) << "the form stays open";
 }
 
@@ -89,8 +96,8 @@ TEST_F(LMFeedBackControllerTest, OnlyAnEmptyOpinionOrAFormOfMegabytesIsRefused)
     size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        screen->queField()->setText(c.comment);
-        screen->mailText()->setText(c.contact);
+        commentView(*screen)->setText(c.comment);
+        contactField(*screen)->setText(c.contact);
         send(*screen);
         auto shown = alert();
         ASSERT_TRUE(shown);
@@ -110,17 +117,17 @@ TEST_F(LMFeedBackControllerTest, AFailureKeepsTheTextsAndAClosedFormSendsNothing
 {
     server.reply("POST", "course", "/feedback", Reply::text("busy", "text/html", 503));
     auto screen = open();
-    screen->queField()->setText("建议");
+    commentView(*screen)->setText("建议");
     send(*screen);
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), "反馈失败，请检查网络！");
-    EXPECT_EQ(screen->queField()->text(), "建议");
+    EXPECT_EQ(commentView(*screen)->text(), "建议");
     alert()->tapButtonAtIndex(0);
     ui.runUntilIdle();
 
     // "发送" then back within half a second.
     server.clearRequests();
-    ASSERT_TRUE(ui.tap(screen->commitButton()));
+    ASSERT_TRUE(ui.tapText("发送"));
     screen->dismiss();
     screen.reset();
     ui.runUntilIdle();
@@ -132,11 +139,11 @@ TEST_F(LMFeedBackControllerTest, EditingTheLowestFieldMovesTheFormUpByTheOverlap
 {
     ui::Screen::main().setSize({320, 480});
     auto screen = open();
-    auto form = screen->feedScrollView();
+    auto form = this->form(*screen);
     EXPECT_EQ(Sizes::top(*form), 64);
-    ASSERT_TRUE(ui.tap(screen->telText()));
+    ASSERT_TRUE(ui.tap(nameField(*screen)));
     ui.runUntilIdle();
-    const double overlap = std::trunc(Sizes::bottom(*screen->telText()) + 64 - (Sizes::height(*form) - screen->keyboardHeight()));
+    const double overlap = std::trunc(Sizes::bottom(*nameField(*screen)) + 64 - (Sizes::height(*form) - screen->keyboardHeight()));
     ASSERT_GE(overlap, 1);
     EXPECT_EQ(Sizes::top(*form), 64 - overlap);
     screen->touchDown();

@@ -15,6 +15,14 @@ namespace {
 
 class LMPersonViewControllerTest : public accounttest::AccountScreenTest {
 protected:
+    // The green head (the name's) and the picture button in it; the value a row titled so shows.
+    static std::shared_ptr<ui::View> head(LMPersonViewController& screen) { return screen.nameLabel()->superview(); }
+    static std::shared_ptr<ui::Button> pictureButton(LMPersonViewController& screen) { return lmtest::viewIn<ui::Button>(head(screen)); }
+    static std::shared_ptr<WLabel> rowValue(LMPersonViewController& screen, const std::string& title)
+    {
+        auto values = lmtest::viewsIn<WLabel>(screen.row(title));
+        return values.empty() ? nullptr : values.back();
+    }
     // The Me tab as the root tab controller shows it: the root of the navigation stack.
     std::shared_ptr<LMPersonViewController> open()
     {
@@ -47,7 +55,7 @@ TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBring
     auto screen = open();
     const double pixel = 1 / ui::Screen::main().scale();
     ASSERT_EQ(screen->rows().size(), 13u);
-    EXPECT_EQ(screen->loginView()->frame(), (ui::Rect{0, 0, 375, 194.5}));
+    EXPECT_EQ(head(*screen)->frame(), (ui::Rect{0, 0, 375, 194.5}));
     for (const char* title : {"绑定手机", "账户余额", "收货地址", "我的订单"})
         EXPECT_TRUE(screen->row(title)->isHidden()) << title;
     EXPECT_EQ(Sizes::top(*screen->row("消息中心")), 194.5);
@@ -74,8 +82,8 @@ TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBring
     EXPECT_EQ(Sizes::top(*screen->row("消息中心")), 194.5 + 192 + 3 * pixel + 5);
     EXPECT_EQ(Sizes::top(*screen->row("消息中心")), Sizes::bottom(*screen->row("我的订单")) + 5);
     EXPECT_EQ(screen->nameLabel()->text(), "小墨同学");
-    EXPECT_EQ(screen->phoneLabel()->text(), "138****8000");
-    EXPECT_EQ(screen->balanceLabel()->text(), "0学习币");
+    EXPECT_EQ(rowValue(*screen, "绑定手机")->text(), "138****8000");
+    EXPECT_EQ(rowValue(*screen, "账户余额")->text(), "0学习币");
     screenshot("me-signed-in");
 }
 
@@ -83,16 +91,16 @@ TEST_F(LMPersonViewControllerTest, ThePhoneAndBalanceFollowTheirValues)
 {
     signIn("138001");
     auto screen = open();
-    EXPECT_EQ(screen->phoneLabel()->text(), "138001");
+    EXPECT_EQ(rowValue(*screen, "绑定手机")->text(), "138001");
     WUser::sharedInstance()->setCellphone("13912345678");
-    EXPECT_EQ(screen->phoneLabel()->text(), "139****5678");
+    EXPECT_EQ(rowValue(*screen, "绑定手机")->text(), "139****5678");
     WUser::sharedInstance()->setCellphone(std::nullopt);
-    EXPECT_EQ(screen->phoneLabel()->text(), "    未绑定手机");
+    EXPECT_EQ(rowValue(*screen, "绑定手机")->text(), "    未绑定手机");
     LMAccountManager::sharedInstance()->setCoin(1250);
-    EXPECT_EQ(screen->balanceLabel()->text(), "1250学习币");
+    EXPECT_EQ(rowValue(*screen, "账户余额")->text(), "1250学习币");
     WUser::sharedInstance()->setUserName("新名字");
     EXPECT_EQ(screen->nameLabel()->text(), "新名字");
-    EXPECT_EQ(Sizes::top(*screen->nameLabel()), Sizes::bottom(*screen->userBtn()) + 10);
+    EXPECT_EQ(Sizes::top(*screen->nameLabel()), Sizes::bottom(*pictureButton(*screen)) + 10);
     // A name wider than the header stays inside it, centred, on one line.
     const double oneLine = Sizes::height(*screen->nameLabel());
     WUser::sharedInstance()->setUserName("小墨同学TheVeryLongNicknameOfALearnerWhoTypesALot2026");
@@ -155,7 +163,7 @@ TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
     EXPECT_EQ(eventsNamed("AccountServiceTab").size(), 1u);
 
     // The avatar opens the profile when signed in, the sign-in screen otherwise.
-    ASSERT_TRUE(ui.tap(screen->userBtn()));
+    ASSERT_TRUE(ui.tap(pictureButton(*screen)));
     ui.runUntilIdle();
     EXPECT_TRUE(ui.findText("我的账户") && ui.findText("退出登录"));
     EXPECT_EQ(eventsNamed("AccountIDBtn").size(), 1u);

@@ -116,13 +116,13 @@ TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsO
     EXPECT_EQ(editor->textField()->textRectForBounds({0, 0, 375, 48}), (ui::Rect{18, 0, 375 - 36, 48}));
 
     editor->textField()->setText("");
-    ASSERT_TRUE(ui.tap(editor->commitButton()));
+    ASSERT_TRUE(ui.tapText("保存"));
     loop().runUntilIdle();
     EXPECT_EQ(hint(*editor), "请输入正确的昵称");
     EXPECT_EQ(WUser::sharedInstance()->userName(), "小墨同学");
 
     editor->textField()->setText("  ");
-    ASSERT_TRUE(ui.tap(editor->commitButton()));
+    ASSERT_TRUE(ui.tapText("保存"));
     ui.runUntilIdle();
     EXPECT_EQ(WUser::sharedInstance()->userName(), "  ");
     EXPECT_NE(navigation()->topViewController(), editor);

@@ -9,6 +9,7 @@
 #include "platform/core/Lifetime.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/services/ShareAggregator.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
@@ -85,6 +86,24 @@ protected:
         EXPECT_TRUE(ui.runUntil([&] { return login.switchesClient()->operationQueue()->operationCount() == 0; }));
         ui.runUntilIdle();
     }
+    // The screen's parts, found in its view tree: the green header (the slogan's), the terms
+    // tick box and the terms link.
+    std::shared_ptr<ui::View> header(PZLoginViewController& login)
+    {
+        for (const auto& label : lmtest::viewsIn<ui::Label>(login.view()))
+            if (label->text() == "在 线 备 考 第 一 站")
+                return label->superview();
+        return nullptr;
+    }
+    static std::shared_ptr<ui::Button> termsBox(PZLoginViewController& login)
+    {
+        for (const auto& b : lmtest::viewsIn<ui::Button>(login.view()))
+            if (b->backgroundImageForState(ui::ControlState::Normal) == ui::Image::named("checkbox_outline"))
+                return b;
+        return nullptr;
+    }
+    std::shared_ptr<ui::Button> rulesLink() { return std::dynamic_pointer_cast<ui::Button>(ui.findText("使用条款和隐私政策")); }
+
     bool completed() const
     {
         const auto& log = PZLoginTestScreen::log();
@@ -108,15 +127,15 @@ TEST_F(PZLoginViewControllerTest, LayoutFollowsTheScreenHeight)
         ui::Screen::main().setSize({320, c.height});
         auto login = std::make_shared<PZLoginViewController>();
         settle(*login);
-        EXPECT_EQ(login->isIphone4(), c.height < 500);
-        EXPECT_EQ(login->headerView()->frame(), (ui::Rect{0, 64, 320, c.header}));
-        EXPECT_EQ(login->headerView()->subviews().at(0)->frame().minY(), c.logoTop);
+        ASSERT_TRUE(header(*login));
+        EXPECT_EQ(header(*login)->frame(), (ui::Rect{0, 64, 320, c.header})) << "the short header on a 480-point screen";
+        EXPECT_EQ(header(*login)->subviews().at(0)->frame().minY(), c.logoTop);
         const auto& buttons = login->buttons();
         ASSERT_EQ(buttons.size(), 4u);
         EXPECT_EQ(Sizes::top(*buttons[0]), 64 + c.header + c.firstButtonGap);
         for (size_t i = 1; i < 4; ++i)
             EXPECT_EQ(Sizes::top(*buttons[i]), Sizes::bottom(*buttons[i - 1]));
-        EXPECT_EQ(Sizes::bottom(*login->checkButton()), c.height - 24);
+        EXPECT_EQ(Sizes::bottom(*termsBox(*login)), c.height - 24);
     }
 }
 
@@ -126,15 +145,15 @@ TEST_F(PZLoginViewControllerTest, UntickedTermsDisableAllButWeChat)
     ASSERT_TRUE(login);
     const auto& buttons = login->buttons(); // QQ, Sina Weibo, WeChat, Kelvora
 
-    ASSERT_TRUE(ui.tap(login->checkButton()));
-    EXPECT_FALSE(login->checkButton()->isSelected());
+    ASSERT_TRUE(ui.tap(termsBox(*login)));
+    EXPECT_FALSE(termsBox(*login)->isSelected());
     EXPECT_FALSE(buttons[0]->isEnabled());
     EXPECT_FALSE(buttons[1]->isEnabled());
     EXPECT_FALSE(buttons[3]->isEnabled());
     EXPECT_TRUE(buttons[2]->isEnabled()) << "WeChat is meant to stay available";
     ASSERT_TRUE(ui.tap(buttons[2]));
     EXPECT_EQ(services::ShareAggregator::shared().openedURLs().size(), 1u);
-    ASSERT_TRUE(ui.tap(login->checkButton()));
+    ASSERT_TRUE(ui.tap(termsBox(*login)));
     for (const auto& button : buttons)
         EXPECT_TRUE(button->isEnabled());
 }
@@ -151,7 +170,7 @@ TEST_F(PZLoginViewControllerTest, EachEntryLogsItsEventAndTheTermsLinkOpensTheRu
         {buttons[1], "WeiboEntryBtn"},
         {buttons[2], "WechatEntryBtn"},
         {buttons[3], "KelvoraEntryBtn"},
-        {login->rulesButton(), "ItemBtn"},
+        {rulesLink(), "ItemBtn"},
     };
     for (const auto& [button, event] : cases) {
         SCOPED_TRACE(event);
@@ -161,7 +180,7 @@ TEST_F(PZLoginViewControllerTest, EachEntryLogsItsEventAndTheTermsLinkOpensTheRu
         if (button == buttons[3]) {
             ASSERT_TRUE(login->presentedViewController()) << "the mail sign-in is up";
             login->dismissViewControllerAnimated(false);
-        } else if (button != login->rulesButton()) {
+        } else if (button != rulesLink()) {
             services::ShareAggregator::shared().playAnswer({{"error", "cancel"}});
         }
         ui.runUntilIdle();
@@ -254,7 +273,7 @@ TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
     auto form = std::dynamic_pointer_cast<PZNetLoginViewController>(presented->viewControllers().at(0));
     ASSERT_TRUE(form);
 
-    ASSERT_TRUE(ui.tap(form->accountField()));
+    ASSERT_TRUE(ui.tap(lmtest::viewIn<InsetsTextField>(form->view())));
     ASSERT_TRUE(ui.typeText("ann@kelvora.c"));
     ASSERT_TRUE(ui.tapRow(0, 0));
     ASSERT_TRUE(ui.typeText("pw"));

@@ -4,6 +4,7 @@
 #include "app/account/PZNetLoginViewController.h"
 #include "app/account/PZNetLoginWebViewController.h"
 #include "app/kit/WNavigationController.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -31,22 +32,39 @@ protected:
         window->makeKeyAndVisible();
         ui.runUntilIdle();
     }
-    // What the completion list shows, as the learner sees it.
+    // The form's parts, found in its view tree.
+    std::shared_ptr<InsetsTextField> accountField() { return lmtest::viewsIn<InsetsTextField>(form->view()).at(0); }
+    std::shared_ptr<InsetsTextField> passwordField() { return lmtest::viewsIn<InsetsTextField>(form->view()).at(1); }
+    std::shared_ptr<ui::View> fields() { return accountField()->superview(); }
+    std::shared_ptr<ui::TableView> completions() { return lmtest::viewIn<ui::TableView>(form->view()); }
+    std::shared_ptr<ui::Button> loginButton() { return std::dynamic_pointer_cast<ui::Button>(ui.findText("登录")); }
+
+    // What the completion list shows, as the learner sees it: each row's text, scrolled to.
     std::vector<std::string> shownTips()
     {
         std::vector<std::string> shown;
-        if (form->mailTableView()->isHidden())
+        auto table = completions();
+        if (table->isHidden())
             return shown;
-        for (int row = 0; row < form->mailTableView()->numberOfRowsInSection(0); ++row)
-            shown.push_back(form->tipsArr().at(size_t(row)));
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::None, false);
+            window->updateIfNeeded();
+            auto cell = table->cellForRowAtIndexPath({0, row});
+            shown.push_back(cell ? cell->textLabel()->text() : "(no cell)");
+        }
         return shown;
     }
-    // Signs in with the fields' texts and answers the hint shown.
+    // Fills the fields, touches beside them to close the keyboard and signs in with the button;
+    // answers the hint shown.
     std::string signInHint(const std::string& account, const std::string& password)
     {
-        form->accountField()->setText(account);
-        form->passwordField()->setText(password);
-        form->kelvoraLogin();
+        EXPECT_TRUE(ui.tap(accountField()));
+        accountField()->setText(account);
+        EXPECT_TRUE(ui.tap(passwordField()));
+        passwordField()->setText(password);
+        EXPECT_TRUE(ui.tapAt({5, 600}));
+        ui.runUntilIdle();
+        EXPECT_TRUE(ui.tap(loginButton())) << ui.dumpTree();
         std::string hint;
         ui.runUntil([&] {
             auto hud = ui::ProgressHUD::HUDForView(form->view());
@@ -63,6 +81,15 @@ protected:
     lmtest::UIDriver ui;
 };
 
+// The passport page's tool button drawn with the named image.
+std::shared_ptr<ui::Button> toolButton(PZNetLoginWebViewController& page, const std::string& image)
+{
+    for (const auto& b : lmtest::viewsIn<ui::Button>(page.view()))
+        if (b->imageForState(ui::ControlState::Normal) == ui::Image::named(image))
+            return b;
+    return nullptr;
+}
+
 std::vector<std::string> with(const std::string& prefix, std::vector<std::string> domains)
 {
     for (auto& d : domains)
@@ -74,7 +101,7 @@ std::vector<std::string> with(const std::string& prefix, std::vector<std::string
 
 TEST_F(PZNetLoginViewControllerTest, TheAccountFieldOffersMailDomainCompletions)
 {
-    const auto all = PZNetLoginViewController::mailDomains();
+    const auto all = LMSettings::shared().texts("mailDomains");
     ASSERT_EQ(all.size(), 11u);
     struct Case {
         const char* before;
@@ -95,38 +122,38 @@ TEST_F(PZNetLoginViewControllerTest, TheAccountFieldOffersMailDomainCompletions)
         {"", "@", "", {}, 30},                              // a lone "@" clears the field
         {"ann@q", "uickmail.test", "ann@quickmail.test", {"ann@quickmail.test"}, 30},
     };
-    ASSERT_TRUE(ui.tap(form->accountField()));
+    ASSERT_TRUE(ui.tap(accountField()));
     ASSERT_TRUE(ui.typeText("ann"));
     ui.runUntilIdle();
     const char* dir = std::getenv("LM_SCREENSHOTS");
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "mail-sign-in.png"));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " + " + c.typed);
-        form->accountField()->setText(c.before);
+        accountField()->setText(c.before);
         ASSERT_TRUE(ui.typeText(c.typed));
         ui.runUntilIdle();
-        EXPECT_EQ(form->accountField()->text(), c.text);
+        EXPECT_EQ(accountField()->text(), c.text);
         EXPECT_EQ(shownTips(), c.tips);
-        EXPECT_EQ(form->mailTableView()->frame().height(), c.height);
+        EXPECT_EQ(completions()->frame().height(), c.height);
     }
 
-    form->accountField()->setText("");
+    accountField()->setText("");
     ASSERT_TRUE(ui.typeText("ann"));
-    EXPECT_FALSE(form->loginBtn()->isEnabled()) << "typing alone enables nothing";
+    EXPECT_FALSE(loginButton()->isEnabled()) << "typing alone enables nothing";
 
     ASSERT_TRUE(ui.tapRow(0, 1));
-    EXPECT_EQ(form->accountField()->text(), "ann@kelvora.cn");
-    EXPECT_TRUE(form->mailTableView()->isHidden());
-    EXPECT_TRUE(form->passwordField()->isFirstResponder());
-    EXPECT_TRUE(form->loginBtn()->isEnabled()) << "the account field ended editing with a text";
+    EXPECT_EQ(accountField()->text(), "ann@kelvora.cn");
+    EXPECT_TRUE(completions()->isHidden());
+    EXPECT_TRUE(passwordField()->isFirstResponder());
+    EXPECT_TRUE(loginButton()->isEnabled()) << "the account field ended editing with a text";
 }
 
 TEST_F(PZNetLoginViewControllerTest, ThePasswordIsHiddenFromTheStart)
 {
-    EXPECT_TRUE(form->passwordField()->isSecureTextEntry());
-    ASSERT_TRUE(ui.tap(form->passwordField()));
+    EXPECT_TRUE(passwordField()->isSecureTextEntry());
+    ASSERT_TRUE(ui.tap(passwordField()));
     ASSERT_TRUE(ui.typeText("secret"));
-    EXPECT_TRUE(form->passwordField()->isSecureTextEntry()) << "while it is typed, before any end of editing";
+    EXPECT_TRUE(passwordField()->isSecureTextEntry()) << "while it is typed, before any end of editing";
 }
 
 TEST_F(PZNetLoginViewControllerTest, EachFailureShowsItsHintAndTheFormStays)
@@ -142,8 +169,7 @@ TEST_F(PZNetLoginViewControllerTest, EachFailureShowsItsHintAndTheFormStays)
         SCOPED_TRACE(hint);
         replyAccount("login", reply);
         EXPECT_EQ(signInHint("ann@kelvora.com", "pw"), hint);
-        EXPECT_EQ(form->accountField()->text(), "ann@kelvora.com");
-        EXPECT_TRUE(form->isDoingLogin());
+        EXPECT_EQ(accountField()->text(), "ann@kelvora.com");
     }
     EXPECT_EQ(navigation->viewControllers().front(), form);
 
@@ -160,14 +186,14 @@ TEST_F(PZNetLoginViewControllerTest, TheFormLiftsAboveTheKeyboardOnAShortScreen)
     ui::Screen::main().setSize({320, 480});
     openForm();
 
-    const double resting = form->loginCon()->frame().y();
-    const double height = form->loginCon()->frame().height();
+    const double resting = fields()->frame().y();
+    const double height = fields()->frame().height();
     ASSERT_EQ(resting + height, 480);
     struct Case {
         const char* field;
         std::shared_ptr<ui::View> view;
         double fieldTop;
-    } cases[] = {{"account", form->accountField(), 85}, {"password", form->passwordField(), 149}};
+    } cases[] = {{"account", accountField(), 85}, {"password", passwordField(), 149}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         // The field's top plus a bar and the completion list must stay above a 246-point keyboard.
@@ -175,15 +201,15 @@ TEST_F(PZNetLoginViewControllerTest, TheFormLiftsAboveTheKeyboardOnAShortScreen)
         ASSERT_GT(lift, 0);
         ASSERT_TRUE(ui.tap(c.view));
         advance(0.15);
-        EXPECT_GT(form->loginCon()->presentationFrame().y(), resting - lift) << "it moves over 0.3 s";
+        EXPECT_GT(fields()->presentationFrame().y(), resting - lift) << "it moves over 0.3 s";
         advance(0.2);
-        EXPECT_EQ(form->loginCon()->frame().y(), resting - lift);
-        EXPECT_EQ(form->loginCon()->presentationFrame().y(), resting - lift);
+        EXPECT_EQ(fields()->frame().y(), resting - lift);
+        EXPECT_EQ(fields()->presentationFrame().y(), resting - lift);
 
         // Above the keyboard panel, which takes the taps on its own keys.
         ASSERT_TRUE(ui.tapAt({5, 255}));
         advance(0.35);
-        EXPECT_EQ(form->loginCon()->frame().y(), resting);
+        EXPECT_EQ(fields()->frame().y(), resting);
         EXPECT_FALSE(c.view->isFirstResponder());
     }
 }
@@ -201,13 +227,13 @@ TEST_F(PZNetLoginViewControllerTest, PassportPagesOpenInTheirOwnScreenWithHistor
     EXPECT_EQ(page->title(), "注册新账号");
     EXPECT_EQ(page->url(), "http://" + server.host("account") + "/reg/regClient.jsp?from=plinthar.ios");
     ASSERT_TRUE(ui.runUntil([&] { return page->webView()->pageTitle() == "注册"; }));
-    EXPECT_FALSE(page->backButton()->isEnabled());
-    EXPECT_FALSE(page->forwardButton()->isEnabled());
+    EXPECT_FALSE(toolButton(*page, "goback")->isEnabled());
+    EXPECT_FALSE(toolButton(*page, "goforward")->isEnabled());
 
     page->webView()->followLink("/x");
-    ASSERT_TRUE(ui.runUntil([&] { return page->backButton()->isEnabled(); }));
-    ASSERT_TRUE(ui.tap(page->backButton()));
-    ASSERT_TRUE(ui.runUntil([&] { return page->forwardButton()->isEnabled(); }));
+    ASSERT_TRUE(ui.runUntil([&] { return toolButton(*page, "goback")->isEnabled(); }));
+    ASSERT_TRUE(ui.tap(toolButton(*page, "goback")));
+    ASSERT_TRUE(ui.runUntil([&] { return toolButton(*page, "goforward")->isEnabled(); }));
     EXPECT_EQ(page->webView()->pageTitle(), "注册");
     EXPECT_EQ(server.requests("account", "/reg/regClient.jsp").at(0).param("from"), "plinthar.ios");
 }

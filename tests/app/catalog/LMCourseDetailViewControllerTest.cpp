@@ -1,3 +1,4 @@
+#include <algorithm>
 
 #include "app/Classes/Session/WUser.h"
 #include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
@@ -19,6 +20,8 @@
 #include "platform/ui/ProgressHUD.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
+#include "platform/ui/NavigationController.h"
+#include "testing/CourseTestSupport.h"
 #include "testing/UIDriver.h"
 #include "testing/DiscoverTestSupport.h"
 
@@ -106,6 +109,9 @@ protected:
     std::shared_ptr<ui::AlertView> alert() { return ui.find<ui::AlertView>(); }
 
     lmdemo::LoopbackServer server;
+    // The tab the strip shows chosen.
+    int tab() { return coursetest::selectedTab(ui, screen->view()); }
+
     lmtest::UIDriver ui;
     std::shared_ptr<LMCourseDetailViewController> screen;
 
@@ -137,14 +143,19 @@ TEST_F(LMCourseDetailViewControllerTest, WhatShowsFollowsWhetherTheCourseIsBough
         EXPECT_EQ(screen->navigationItem()->title(), "雅思7分冲刺");
         EXPECT_EQ(!screen->bottomBar()->isHidden(), c.bar);
         EXPECT_EQ(table->frame().height(), screen->view()->bounds().height() - (c.bar ? 55 : 0));
-        EXPECT_EQ(screen->signUpButton()->isEnabled(), c.signUpEnabled);
-        EXPECT_EQ(screen->signUpButton()->currentTitle(), c.signUpEnabled ? "立即报名" : "报名已结束");
-        EXPECT_EQ(screen->priceLabel()->text(), "¥99");
-        EXPECT_EQ(screen->marketPriceLabel()->text(), "¥199");
+        ASSERT_TRUE(coursetest::signUpButton(*screen));
+        EXPECT_EQ(coursetest::signUpButton(*screen)->isEnabled(), c.signUpEnabled);
+        EXPECT_EQ(coursetest::signUpButton(*screen)->currentTitle(), c.signUpEnabled ? "立即报名" : "报名已结束");
+        // The prices stay in the bar, shown or not.
+        std::vector<std::string> labels;
+        for (const auto& label : lmtest::viewsIn<ui::Label>(screen->bottomBar()))
+            labels.push_back(label->text());
+        EXPECT_TRUE(std::ranges::count(labels, "¥99")) << "the price";
+        EXPECT_TRUE(std::ranges::count(labels, "¥199")) << "the market price";
         ASSERT_EQ(screen->items().size(), 2u);
         EXPECT_EQ(screen->items()[0]->items.size(), 4u);
         EXPECT_EQ(table->rectForHeaderInSection(1).height(), c.strip ? 45 : 0);
-        EXPECT_EQ(screen->sectionIndex(), c.tab);
+        EXPECT_EQ(tab(), c.strip ? c.tab : -1) << "no strip, no tab";
         EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), c.rightButtons);
         if (!c.strip) {
             EXPECT_TRUE(rows().empty());
@@ -170,7 +181,7 @@ TEST_F(LMCourseDetailViewControllerTest, AnotherTabChosenUnderThePinnedStripShow
 
     ASSERT_TRUE(ui.tapText("答疑"));
     ui.runUntilIdle();
-    EXPECT_EQ(screen->sectionIndex(), 2);
+    EXPECT_EQ(tab(), 2);
     EXPECT_EQ(table->contentOffset().y, stripAtTop) << "the new tab's first row right under the strip";
 }
 
@@ -178,32 +189,30 @@ TEST_F(LMCourseDetailViewControllerTest, ABoughtCourseOpensOnItsFirstTabOnceAndL
 {
     script(detail(1, 1, {scheduleTab("课程表", 0, {3}), scheduleTab("答疑", 0, {1})}));
     open();
-    EXPECT_TRUE(screen->scrolledFlag());
+    EXPECT_EQ(tab(), 1) << "a bought course opens on its schedule";
     EXPECT_FALSE(catalogtest::eventsNamed("CourseDetailSheetTab").empty());
-    screen->sectionHeaderItem()->setSelectedIndex(2);
-    ui.runUntilIdle();
-    EXPECT_EQ(screen->sectionIndex(), 2);
+    ASSERT_TRUE(coursetest::tapTab(ui, screen->view(), 2));
+    EXPECT_EQ(tab(), 2);
     EXPECT_EQ(rowsWithoutSpacer(), 2u);
 
     auto table = screen->tableView();
     table->setContentOffset({0, 0});
     screen->updateView();
     waitForLoads(2);
-    EXPECT_EQ(screen->sectionIndex(), 2);
+    EXPECT_EQ(tab(), 2);
     EXPECT_EQ(table->contentOffset().y, 0) << "no second scroll";
 
     // A reply with one tab fewer keeps the index within its tabs.
     script(detail(1, 1, {scheduleTab("课程表", 0, {3})}));
     screen->updateView();
     waitForLoads(3);
-    EXPECT_EQ(screen->sectionIndex(), 1);
-    EXPECT_EQ(screen->sectionHeaderItem()->selectedIndex.get(), 1);
+    EXPECT_EQ(tab(), 1);
     EXPECT_EQ(rowsWithoutSpacer(), 4u);
     // With no tabs at all the introduction is all there is.
     script(detail(1, 1));
     screen->updateView();
     waitForLoads(4);
-    EXPECT_EQ(screen->sectionIndex(), 0);
+    EXPECT_EQ(tab(), 0);
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), 2u);
     // Expired since: the header rows alone.
     script(detail(1, 4, {scheduleTab("课程表", 0, {3})}));
@@ -218,7 +227,7 @@ TEST_F(LMCourseDetailViewControllerTest, TheBarButtonsShareTheCourseAndOpenTheDo
     const Json reply = detail(1, 1, {scheduleTab("课程表", 0, {1})});
     script(reply);
     open();
-    ASSERT_TRUE(ui.tap(screen->downloadButton()));
+    ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*screen)));
     ui.runUntilIdle();
     ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://download_course"});
     EXPECT_EQ(core::at(RouteTarget::opened[0].second, "responseObject").json(), reply["data"]);
@@ -227,7 +236,7 @@ TEST_F(LMCourseDetailViewControllerTest, TheBarButtonsShareTheCourseAndOpenTheDo
     WNavigator::navigator()->popToRootViewController();
     ui.runUntilIdle();
     AppDelegate().thirdSSOConfig();
-    ASSERT_TRUE(ui.tap(screen->shareButton()));
+    ASSERT_TRUE(ui.tap(coursetest::shareBarButton(*screen)));
     ui.runUntilIdle();
     EXPECT_TRUE(ui.find<services::ShareSheetView>());
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailShareBtn"), (std::vector<catalogtest::Event>{{"CourseDetailShareBtn", "1024"}}));
@@ -321,7 +330,7 @@ TEST_F(LMCourseDetailViewControllerTest, LessonsOfACourseNotBoughtAskToSignUpIns
             ASSERT_TRUE(ui.tapRow(1, 1));
             ui.runUntilIdle();
         } else {
-            screen->didSelectObject(screen->sectionHeaderItem(), *screen->tableView(), std::nullopt);
+            EXPECT_FALSE(ui.tapRow(1, 0)) << "no schedule, no lesson to tap";
         }
         EXPECT_TRUE(RouteTarget::opened.empty());
         auto shown = alert();
@@ -447,7 +456,7 @@ TEST_F(LMCourseDetailViewControllerTest, SignUpGoesToSignInOrTheFreeOrPaidFormBy
             WUser::sharedInstance()->logout();
         script(detail(0, 1, Json::array(), {{"courseSalePrice", c.price}}));
         open();
-        ASSERT_TRUE(ui.tap(screen->signUpButton()));
+        ASSERT_TRUE(ui.tap(coursetest::signUpButton(*screen)));
         ui.runUntilIdle();
         ASSERT_EQ(openedRoutes(), std::vector<std::string>{c.route});
         if (c.signedIn) {
@@ -462,7 +471,7 @@ TEST_F(LMCourseDetailViewControllerTest, AfterASignUpTheCatalogueReloadsAndTheCo
     script(std::vector<lmdemo::Reply>{lmdemo::Reply::json(detail(0, 1, {scheduleTab("课程表", 0, {2})})),
                                       lmdemo::Reply::json(detail(1, 1, {scheduleTab("课程表", 0, {2})}))});
     open();
-    ASSERT_TRUE(ui.tap(screen->signUpButton()));
+    ASSERT_TRUE(ui.tap(coursetest::signUpButton(*screen)));
     ui.runUntilIdle();
     ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://purchase"});
     auto complete = core::at(RouteTarget::opened[0].second, "complete").callback<void()>();
@@ -475,7 +484,10 @@ TEST_F(LMCourseDetailViewControllerTest, AfterASignUpTheCatalogueReloadsAndTheCo
     EXPECT_EQ(posted, (std::vector<std::string>{"updateDiscover", "updateCourse"}));
     waitForLoads(2);
     EXPECT_TRUE(screen->bottomBar()->isHidden());
-    EXPECT_EQ(screen->sectionIndex(), 1);
+    // Back from the purchase, the schedule shows.
+    screen->navigationController()->popToViewController(screen, false);
+    ui.runUntilIdle();
+    EXPECT_EQ(tab(), 1);
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailApplyBtn").size(), 1u);
 }
 

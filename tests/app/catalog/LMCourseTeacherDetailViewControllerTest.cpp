@@ -3,6 +3,9 @@
 #include "app/catalog/LMCourseTeacherDetailViewController.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/WebImage.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
@@ -11,6 +14,9 @@ namespace {
 
 class LMCourseTeacherDetailViewControllerTest : public lmtest::Fresh {
 protected:
+    // The panel's picture and description, found in its view tree.
+    static std::shared_ptr<ui::ImageView> avatar(LMCourseTeacherDetailViewController& screen) { return lmtest::viewIn<ui::ImageView>(screen.panel()); }
+    static std::shared_ptr<WLabel> description(LMCourseTeacherDetailViewController& screen) { return lmtest::viewsIn<WLabel>(screen.panel()).back(); }
     void SetUp() override
     {
         Fresh::SetUp();
@@ -40,22 +46,23 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, LaysOutTheAvatarNameAndDescripti
     auto screen = open({{"teacher", teacher("王思远", std::string(3000, 'x'))}});
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->title(), "教师资料");
-    EXPECT_FALSE(screen->shareBtn());
+    for (const auto& button : lmtest::viewsIn<ui::Button>(screen->view()))
+        EXPECT_NE(button->imageForState(ui::ControlState::Normal), ui::Image::named("icon_share_titlebar")) << "no share button";
     EXPECT_EQ(screen->panel()->frame(), (ui::Rect{0, 64, 375, 400}));
-    EXPECT_EQ(screen->avatarView()->frame(), (ui::Rect{162.5, 29, 50, 50}));
-    EXPECT_EQ(screen->avatarView()->layer().cornerRadius(), 25);
+    EXPECT_EQ(avatar(*screen)->frame(), (ui::Rect{162.5, 29, 50, 50}));
+    EXPECT_EQ(avatar(*screen)->layer().cornerRadius(), 25);
     const ui::Rect name = screen->nameLabel()->frame();
     EXPECT_EQ(name.y(), 93);
     EXPECT_DOUBLE_EQ(name.midX(), 375.0 / 2);
     // However long the description, the label keeps its frame and the panel its height.
-    const ui::Rect desc = screen->descLabel()->frame();
+    const ui::Rect desc = description(*screen)->frame();
     EXPECT_EQ(desc, (ui::Rect{18, name.maxY() + 32, 339, 400 - 125 - 18}));
-    EXPECT_EQ(screen->descLabel()->numberOfLines(), 0);
+    EXPECT_EQ(description(*screen)->numberOfLines(), 0);
     EXPECT_EQ(screen->panel()->frame().height(), 400);
 
     // A short one sits at the same place, as high as its text.
     auto brief = open({{"teacher", teacher("李晓雯", "听力阅读名师。")}});
-    const ui::Rect line = brief->descLabel()->frame();
+    const ui::Rect line = description(*brief)->frame();
     EXPECT_EQ(line.origin, desc.origin);
     EXPECT_GT(line.height(), 10);
     EXPECT_LT(line.height(), 40);
@@ -69,8 +76,8 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, AnythingButATeacherGivesAnEmptyP
         ASSERT_TRUE(screen);
         EXPECT_FALSE(screen->teacher());
         EXPECT_EQ(screen->nameLabel()->text(), "");
-        EXPECT_EQ(screen->descLabel()->text(), "");
-        EXPECT_FALSE(screen->avatarView()->image());
+        EXPECT_EQ(description(*screen)->text(), "");
+        EXPECT_FALSE(avatar(*screen)->image());
     }
     // A link in a page brings the route as an address, with texts only.
     auto screen = std::dynamic_pointer_cast<LMCourseTeacherDetailViewController>(URLAction::open("lm://teacher?teacher=x"));
@@ -82,12 +89,12 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, DrawsADemoTeacher)
 {
     lmdemo::DemoPlatform demo;
     demo.start();
-    const std::string avatar = demo.server().url("course", "/demo/images/avatar-wang.png");
-    auto screen = open({{"teacher", teacher("王思远", "雅思考官培训背景，十年教学经验，口语写作专家。主讲雅思口语与写作，擅长用真实话题带学员建立答题框架，历届学员口语平均提分1分以上。", avatar)}});
+    const std::string picture = demo.server().url("course", "/demo/images/avatar-wang.png");
+    auto screen = open({{"teacher", teacher("王思远", "雅思考官培训背景，十年教学经验，口语写作专家。主讲雅思口语与写作，擅长用真实话题带学员建立答题框架，历届学员口语平均提分1分以上。", picture)}});
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(ui.runUntil([&] { return ui::WebImage::cached(avatar) != nullptr; }));
+    ASSERT_TRUE(ui.runUntil([&] { return ui::WebImage::cached(picture) != nullptr; }));
     ASSERT_TRUE(ui.runUntilIdle());
-    EXPECT_TRUE(screen->avatarView()->image());
+    EXPECT_TRUE(avatar(*screen)->image());
     const char* keep = std::getenv("LM_KEEP_PNG_DIR");
     EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "teacher.png"));
 }

@@ -1,4 +1,5 @@
 #include "app/commerce/LMAddressEditViewController.h"
+#include "app/kit/WLabel.h"
 #include "platform/ui/Keyboard.h"
 #include "testing/OrderScreenTestSupport.h"
 
@@ -15,13 +16,37 @@ protected:
             query.emplace("addressItem", item);
         return open<LMAddressEditViewController>("lm://address_edit", query);
     }
+    // The form's fields and buttons, found in its view tree.
+    static std::shared_ptr<ui::TextField> nameField(LMAddressEditViewController& form) { return lmtest::viewsIn<ui::TextField>(form.view()).at(0); }
+    static std::shared_ptr<ui::TextField> telField(LMAddressEditViewController& form) { return lmtest::viewsIn<ui::TextField>(form.view()).at(1); }
+    static std::shared_ptr<ui::TextView> detailView(LMAddressEditViewController& form) { return lmtest::viewIn<ui::TextView>(form.view()); }
+    // The region shown in the "所在地区" row, beside its title.
+    static std::shared_ptr<WLabel> regionLabel(LMAddressEditViewController& form)
+    {
+        for (const auto& title : lmtest::viewsIn<WLabel>(form.view()))
+            if (title->text() == "所在地区")
+                for (const auto& label : lmtest::viewsIn<WLabel>(title->superview()))
+                    if (label != title)
+                        return label;
+        return nullptr;
+    }
+    // The tick box before "设为默认地址".
+    static std::shared_ptr<ui::Button> defaultBox(LMAddressEditViewController& form)
+    {
+        for (const auto& b : lmtest::viewsIn<ui::Button>(form.view()))
+            if (b->superview() == form.view() && b->currentTitle().empty() && b->currentImage())
+                return b;
+        return nullptr;
+    }
+    std::shared_ptr<ui::Button> saveButton() { return std::dynamic_pointer_cast<ui::Button>(ui.findText("保存")); }
+
     static void fill(LMAddressEditViewController& form, const std::string& name, const std::string& tel, const std::string& region,
                      const std::string& detail)
     {
-        form.nameTextField()->setText(name);
-        form.telTextField()->setText(tel);
-        form.locationTextLabel()->setText(region);
-        form.addressTextView()->setText(detail);
+        nameField(form)->setText(name);
+        telField(form)->setText(tel);
+        regionLabel(form)->setText(region);
+        detailView(form)->setText(detail);
     }
     static std::shared_ptr<LMAddressCellItem> record()
     {
@@ -64,8 +89,11 @@ TEST_F(LMAddressEditViewControllerTest, ChecksRunInOrderAndTheFirstFailureIsTheO
         SCOPED_TRACE(c.hint);
         fill(*form, c.name, c.tel, c.region, c.detail);
         form->hideLoading(false);
-        EXPECT_EQ(form->validateSubmit(), std::string(c.hint).empty());
+        const size_t sent = requestCount(commercetest::kAddressAdd);
+        ASSERT_TRUE(ui.tap(saveButton()));
         EXPECT_EQ(hint(*form), c.hint);
+        settle();
+        EXPECT_EQ(requestCount(commercetest::kAddressAdd), sent + (std::string(c.hint).empty() ? 1 : 0)) << "only a form that passes is sent";
     }
 }
 
@@ -77,31 +105,31 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     ui.runUntilIdle();
     auto picker = form->picker();
     ASSERT_TRUE(picker && picker->window());
-    EXPECT_EQ(form->locationTextLabel()->text(), "") << "the picker reports only when a wheel settles";
+    EXPECT_EQ(regionLabel(*form)->text(), "") << "the picker reports only when a wheel settles";
     const auto provinces = picker->titles(0);
     const size_t zhejiang = std::find(provinces.begin(), provinces.end(), "浙江省") - provinces.begin();
     ASSERT_LT(zhejiang, provinces.size());
     picker->selectRow(0, int(zhejiang));
     picker->selectRow(2, 2);
-    EXPECT_EQ(form->locationTextLabel()->text(), "浙江省 杭州市 西湖区");
+    EXPECT_EQ(regionLabel(*form)->text(), "浙江省 杭州市 西湖区");
     screenshot("address_picker");
     ASSERT_TRUE(ui.tapText("完成"));
     EXPECT_FALSE(picker->window());
 
-    ASSERT_TRUE(ui.tap(form->nameTextField()));
+    ASSERT_TRUE(ui.tap(nameField(*form)));
     ui.typeText("王\"小明");
-    ASSERT_TRUE(ui.tap(form->telTextField()));
+    ASSERT_TRUE(ui.tap(telField(*form)));
     ui.typeText("13800138000");
-    form->addressTextView()->setText("文三路90号");
-    ASSERT_TRUE(ui.tap(form->checkBtn()));
-    EXPECT_TRUE(form->checkBtn()->isSelected());
+    detailView(*form)->setText("文三路90号");
+    ASSERT_TRUE(ui.tap(defaultBox(*form)));
+    EXPECT_TRUE(defaultBox(*form)->isSelected());
 
     // Refused: the form stays and can be sent again.
     server.reply("GET", "course", commercetest::kAddressAdd, Reply::json({{"success", 0}}));
-    ASSERT_TRUE(ui.tap(form->addAddressButton()));
+    ASSERT_TRUE(ui.tap(saveButton()));
     settle();
     EXPECT_EQ(hint(*form), "添加失败");
-    EXPECT_TRUE(form->addAddressButton()->isEnabled());
+    EXPECT_TRUE(saveButton()->isEnabled());
     EXPECT_EQ(completed, 0);
     advance(1.1);
     ui.runUntilIdle();
@@ -110,9 +138,9 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     form->hideLoading(false);
 
     server.reply("GET", "course", commercetest::kAddressAdd, Reply::json({{"success", 1}}));
-    ASSERT_TRUE(ui.tap(form->addAddressButton()));
-    EXPECT_FALSE(form->addAddressButton()->isEnabled()) << "no second save while one runs";
-    EXPECT_FALSE(ui.tap(form->addAddressButton()) && requestCount(commercetest::kAddressAdd) > 1);
+    ASSERT_TRUE(ui.tap(saveButton()));
+    EXPECT_FALSE(saveButton()->isEnabled()) << "no second save while one runs";
+    EXPECT_FALSE(ui.tap(saveButton()) && requestCount(commercetest::kAddressAdd) > 1);
     settle();
     ASSERT_EQ(requestCount(commercetest::kAddressAdd), 1u);
     EXPECT_EQ(lastRequest(commercetest::kAddressAdd).param("addressInfo"),
@@ -153,7 +181,7 @@ TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUntur
             screenshot("address_picker_unturned");
         ASSERT_TRUE(ui.tapText("完成"));
         EXPECT_FALSE(form->picker()->window());
-        EXPECT_EQ(form->locationTextLabel()->text(), c.region);
+        EXPECT_EQ(regionLabel(*form)->text(), c.region);
         if (!c.item)
             screenshot("address_after_done");
         form->dismiss();
@@ -164,11 +192,11 @@ TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUntur
     auto form = openForm();
     ASSERT_TRUE(ui.tapText("所在地区"));
     ASSERT_TRUE(ui.tapText("完成"));
-    ASSERT_TRUE(ui.typeText(form->nameTextField(), "王小明"));
-    ASSERT_TRUE(ui.typeText(form->telTextField(), "13800138000"));
-    ASSERT_TRUE(ui.typeText(form->addressTextView(), "东直门1号"));
+    ASSERT_TRUE(ui.typeText(nameField(*form), "王小明"));
+    ASSERT_TRUE(ui.typeText(telField(*form), "13800138000"));
+    ASSERT_TRUE(ui.typeText(detailView(*form), "东直门1号"));
     server.reply("GET", "course", commercetest::kAddressAdd, Reply::json({{"success", 1}}));
-    ASSERT_TRUE(ui.tap(form->addAddressButton()));
+    ASSERT_TRUE(ui.tap(saveButton()));
     settle();
     EXPECT_EQ(hint(*form), "添加成功");
     ASSERT_EQ(requestCount(commercetest::kAddressAdd), 1u);
@@ -178,14 +206,14 @@ TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUntur
 TEST_F(LMAddressEditViewControllerTest, EditingSendsTheRecordsRegionBackAndReportsEachOutcome)
 {
     auto form = openForm(record());
-    EXPECT_EQ(form->nameTextField()->text(), "林小墨");
-    EXPECT_EQ(form->telTextField()->text(), "13912345678");
-    EXPECT_EQ(form->locationTextLabel()->text(), "上海 上海市 浦东新区");
-    EXPECT_EQ(form->addressTextView()->text(), "世纪大道100号");
-    EXPECT_TRUE(form->checkBtn()->isSelected());
+    EXPECT_EQ(nameField(*form)->text(), "林小墨");
+    EXPECT_EQ(telField(*form)->text(), "13912345678");
+    EXPECT_EQ(regionLabel(*form)->text(), "上海 上海市 浦东新区");
+    EXPECT_EQ(detailView(*form)->text(), "世纪大道100号");
+    EXPECT_TRUE(defaultBox(*form)->isSelected());
     screenshot("address_edit");
 
-    ASSERT_TRUE(ui.tap(form->checkBtn()));
+    ASSERT_TRUE(ui.tap(defaultBox(*form)));
     struct Case {
         Reply reply;
         const char* hint;
@@ -195,7 +223,7 @@ TEST_F(LMAddressEditViewControllerTest, EditingSendsTheRecordsRegionBackAndRepor
     for (const auto& c : {Case{Reply::json({{"success", 0}}), "保存失败"}, Case{dropped, "网络不给力"}, Case{Reply::json({{"success", "1"}}), "保存成功"}}) {
         server.reply("GET", "course", commercetest::kAddressUpdate, c.reply);
         form->hideLoading(false);
-        ASSERT_TRUE(ui.tap(form->addAddressButton()));
+        ASSERT_TRUE(ui.tap(saveButton()));
         settle();
         EXPECT_EQ(hint(*form), c.hint);
     }
@@ -209,15 +237,15 @@ TEST_F(LMAddressEditViewControllerTest, EditingSendsTheRecordsRegionBackAndRepor
 TEST_F(LMAddressEditViewControllerTest, ATapOnTheBackgroundClosesThePickerAndTheKeyboard)
 {
     auto form = openForm(record());
-    ASSERT_TRUE(ui.tap(form->nameTextField()));
-    EXPECT_TRUE(form->nameTextField()->isFirstResponder());
+    ASSERT_TRUE(ui.tap(nameField(*form)));
+    EXPECT_TRUE(nameField(*form)->isFirstResponder());
     ASSERT_TRUE(ui.tapText("所在地区"));
-    EXPECT_FALSE(form->nameTextField()->isFirstResponder());
+    EXPECT_FALSE(nameField(*form)->isFirstResponder());
     ASSERT_TRUE(form->picker()->window());
     ASSERT_TRUE(ui.tapText("完成"));
-    EXPECT_EQ(form->locationTextLabel()->text(), "上海 上海市 浦东新区") << "closing without a turn changes nothing";
+    EXPECT_EQ(regionLabel(*form)->text(), "上海 上海市 浦东新区") << "closing without a turn changes nothing";
     ASSERT_TRUE(ui.tapText("所在地区"));
     ASSERT_TRUE(ui.tapAt({200, 500}));
     ui.runUntilIdle();
-    EXPECT_FALSE(form->cityView()->superview());
+    EXPECT_FALSE(form->picker()->window()) << "the picker panel is gone";
 }

@@ -130,7 +130,7 @@ TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList
     EXPECT_EQ(form->addressItem(), screen->items()[0]->items[0]) << "the listed record itself";
 
     server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 1}}));
-    ASSERT_TRUE(ui.tap(form->addAddressButton()));
+    ASSERT_TRUE(ui.tapText("保存"));
     settle();
     EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1) << "the form's complete reloads the list";
     advance(1.1);

@@ -52,6 +52,7 @@
 #include "platform/ui/TableView.h"
 #include "demo/DemoPlatform.h"
 #include "testing/FakeMediaEngine.h"
+#include "testing/CourseTestSupport.h"
 #include "testing/Fresh.h"
 #include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
@@ -350,7 +351,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             ASSERT_EQ(screen->items().size(), 2u);
             const std::string title = screen->navigationItem()->title();
             const bool bar = !screen->bottomBar()->isHidden();
-            const int tab = screen->sectionIndex();
+            const int tab = coursetest::selectedTab(ui, screen->view());
             EXPECT_EQ(bar, std::string(courseId) == "1026");
 
             // A later load fails: the error row; the title, bar and tab stay for the next reply.
@@ -365,7 +366,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             pullDown();
             ASSERT_TRUE(settles(before + 4));
             ASSERT_EQ(screen->items().size(), 2u);
-            EXPECT_EQ(screen->sectionIndex(), tab);
+            EXPECT_EQ(coursetest::selectedTab(ui, screen->view()), tab);
             EXPECT_EQ(!screen->bottomBar()->isHidden(), bar);
 
             stack()->popViewControllerAnimated(false);
@@ -439,7 +440,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         server().injectFault("cdn", fault, cut ? 1 : 2, path);
 
         // The picker: this lesson, downloaded after the confirmation; the centre comes up.
-        ASSERT_TRUE(ui.tap(detail->downloadButton()));
+        ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*detail)));
         ui.runUntilIdle();
         auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack()->topViewController());
         ASSERT_TRUE(picker);
@@ -452,7 +453,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
             }
         }
         ASSERT_TRUE(ticked);
-        ASSERT_TRUE(ui.tap(picker->downloadButton()));
+        ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*picker)));
         ui.runUntilIdle();
         auto confirm = ui.find<LMLiveAlertView>();
         ASSERT_TRUE(confirm);
@@ -463,7 +464,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         // Each try ends failed: listed as downloading, no file where the lesson belongs, and in
         // the partial file what the server sent before the fault. A tap on its row in the centre
         // asks for the rest of the file.
-        if (centre->sectionIndex() != 1)
+        if (coursetest::selectedTab(ui, centre->view()) != 1)
             centre->setSectionIndex(1);
         size_t part = 0;
         if (cut) {
@@ -507,7 +508,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         EXPECT_EQ(manager->downloadedItems().size(), 1u);
         EXPECT_TRUE(manager->downloadingItems().empty());
         EXPECT_TRUE(fs::is_empty(temps)) << "no partial file left";
-        EXPECT_EQ(centre->sectionIndex(), 0) << "the lesson shows as downloaded";
+        EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0) << "the lesson shows as downloaded";
         EXPECT_EQ(centre->downloadedItems().size(), 1u);
 
         // Back to the course for the next run, without the lesson.
@@ -529,7 +530,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
     auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(URLAction::openWithQuery("lm://download_center", {{"status", 3}}));
     ASSERT_TRUE(centre);
     ui.runUntilIdle();
-    ASSERT_EQ(centre->sectionIndex(), 1);
+    ASSERT_EQ(coursetest::selectedTab(ui, centre->view()), 1);
     ASSERT_TRUE(ui.tapRow(0, 0));
     EXPECT_TRUE(op->isPause.get());
     ASSERT_TRUE(ui.tapRow(0, 0));
@@ -602,7 +603,7 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
     ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() && idle(); }));
     ui.runUntilIdle();
     ASSERT_FALSE(detail->bottomBar()->isHidden()) << "free, not yet signed up";
-    ASSERT_TRUE(ui.tap(detail->signUpButton()));
+    ASSERT_TRUE(ui.tap(coursetest::signUpButton(*detail)));
     ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
     ui.runUntilIdle();
     auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(stack()->topViewController());

@@ -7,6 +7,9 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WNewGuideViewController.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/ScrollView.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 
@@ -62,16 +65,16 @@ TEST_F(WGuideViewControllerTest, EachPageLogsItsViewAsItBecomesCurrent)
     auto guide = openPaged(core::Json::array({"banner0", "banner_class0", "banner0"}));
     ASSERT_TRUE(guide);
     const double w = guide->view()->bounds().width();
-    EXPECT_EQ(guide->guideView()->contentSize().width, 3 * w);
-    EXPECT_EQ(guide->pageControl()->numberOfPages(), 3);
+    EXPECT_EQ(lmtest::viewIn<ui::ScrollView>(guide->view())->contentSize().width, 3 * w);
+    EXPECT_EQ(lmtest::viewIn<ui::PageControl>(guide->view())->numberOfPages(), 3);
     EXPECT_TRUE(pageViewBegan("StartPage1")) << "the first page counts as it is shown";
 
-    guide->guideView()->setContentOffset({w * 0.4, 0}, false);
+    lmtest::viewIn<ui::ScrollView>(guide->view())->setContentOffset({w * 0.4, 0}, false);
     EXPECT_FALSE(pageViewBegan("StartPage1")) << "still the first page: not logged again";
-    guide->guideView()->setContentOffset({w * 0.6, 0}, false);
-    EXPECT_EQ(guide->pageControl()->currentPage(), 1);
+    lmtest::viewIn<ui::ScrollView>(guide->view())->setContentOffset({w * 0.6, 0}, false);
+    EXPECT_EQ(lmtest::viewIn<ui::PageControl>(guide->view())->currentPage(), 1);
     EXPECT_TRUE(pageViewBegan("StartPage2"));
-    guide->guideView()->setContentOffset({w * 2, 0}, false);
+    lmtest::viewIn<ui::ScrollView>(guide->view())->setContentOffset({w * 2, 0}, false);
     EXPECT_TRUE(pageViewBegan("StartPage3"));
     EXPECT_FALSE(pageViewBegan("StartPage4"));
     EXPECT_TRUE(guideOnTop());
@@ -85,7 +88,7 @@ TEST_F(WGuideViewControllerTest, DraggingMoreThanFivePointsPastTheLastPageCloses
         const double w = guide->view()->bounds().width();
         // The drag goes on after the close began: still one event, one close.
         for (double back : {0.0, 1.0, 0.0})
-            guide->guideView()->setContentOffset({w * 2 + past - back, 0}, false);
+            lmtest::viewIn<ui::ScrollView>(guide->view())->setContentOffset({w * 2 + past - back, 0}, false);
         advance(1);
         const bool closes = past > 5;
         EXPECT_EQ(eventCount("GuideNextClick"), closes ? 1u : 0u) << past;
@@ -101,11 +104,11 @@ TEST_F(WGuideViewControllerTest, WithoutImagesOnlyTheEnterButtonShowsAndItCloses
 {
     auto guide = openPaged(core::Json());
     ASSERT_TRUE(guide);
-    EXPECT_EQ(guide->pageControl()->numberOfPages(), 0);
-    EXPECT_TRUE(guide->guideView()->subviews().empty());
+    EXPECT_EQ(lmtest::viewIn<ui::PageControl>(guide->view())->numberOfPages(), 0);
+    EXPECT_TRUE(lmtest::viewIn<ui::ScrollView>(guide->view())->subviews().empty());
     EXPECT_FALSE(pageViewBegan("StartPage1"));
     // Any offset at all: there is no page to drag past.
-    guide->guideView()->setContentOffset({400, 0}, false);
+    lmtest::viewIn<ui::ScrollView>(guide->view())->setContentOffset({400, 0}, false);
     advance(1);
     EXPECT_TRUE(guideOnTop());
     EXPECT_EQ(eventCount("GuideNextClick"), 0u);
@@ -122,9 +125,9 @@ TEST_F(WGuideViewControllerTest, TheOneImageGuideClosesByItsButtonOnlyAndDrawsFu
     ASSERT_TRUE(guide);
     lmtest::UIDriver ui;
     ui.runUntilIdle();
-    ASSERT_TRUE(guide->guideImageView()->image()) << "the bundle's guide picture";
-    EXPECT_EQ(guide->guideImageView()->frame(), guide->view()->bounds());
-    const ui::Rect button = guide->enterButton()->frame();
+    ASSERT_TRUE(lmtest::viewIn<ui::ImageView>(guide->view())->image()) << "the bundle's guide picture";
+    EXPECT_EQ(lmtest::viewIn<ui::ImageView>(guide->view())->frame(), guide->view()->bounds());
+    const ui::Rect button = ui.findText("立即体验")->frame();
     EXPECT_EQ(button.size, (ui::Size{220, 50}));
     EXPECT_EQ(button.maxY(), guide->view()->bounds().height() - 80);
     EXPECT_TRUE(ui.writePNG(home() / "new-guide.png"));

@@ -93,29 +93,9 @@ const std::vector<std::shared_ptr<WTableViewCellItem>>& rows(const LMLiveViewCon
 // The screen's in-view alert is up.
 bool alertShown(const LMLiveViewController& screen) { return screen.overlay().alertView()->superview() != nullptr; }
 
-// The first view of the screen's tree whose controller is a C, or null.
-template <class C>
-std::shared_ptr<C> controllerIn(const std::shared_ptr<ui::View>& root)
-{
-    if (auto c = std::dynamic_pointer_cast<C>(root->viewController()))
-        return c;
-    for (const auto& view : root->subviews())
-        if (auto c = controllerIn<C>(view))
-            return c;
-    return nullptr;
-}
-
-// The first view of the class V in the screen's tree, shown or not, or null.
-template <class V>
-std::shared_ptr<V> viewIn(const std::shared_ptr<ui::View>& root)
-{
-    if (auto v = std::dynamic_pointer_cast<V>(root))
-        return v;
-    for (const auto& view : root->subviews())
-        if (auto v = viewIn<V>(view))
-            return v;
-    return nullptr;
-}
+using lmtest::controllerIn;
+using lmtest::viewIn;
+using lmtest::viewsIn;
 
 // The question panel laid over the screen, or null.
 std::shared_ptr<LMQuestionViewController> questionPanel(LMLiveViewController& screen) { return controllerIn<LMQuestionViewController>(screen.view()); }
@@ -668,12 +648,12 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->questionId(), "q1");
     EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
-    EXPECT_EQ(panel->answerViews().size(), 3u);
+    EXPECT_EQ(viewsIn<AnswerView>(panel->view()).size(), 3u);
     EXPECT_EQ(panel->view()->frame().y(), screen->overlay().playerView()->frame().maxY());
     deliver(Json::array({pushed("answerStatistics", "1", {{"answer", 2}, {"answerStatistics", {{"1", 10}, {"2", "90"}}}})}));
     loop().runUntilIdle();
     ASSERT_TRUE(panel->analysisItem.get());
-    EXPECT_EQ(panel->percentLines()[1]->percent(), 90);
+    EXPECT_EQ(viewsIn<PercentLine>(panel->view())[1]->percent(), 90);
     deliver(Json::array({pushed("question", "1", {{"questionId", "q2"}}, three), pushed("stopSubmitAnswer", "1")}));
     loop().runUntilIdle();
     EXPECT_NE(questionPanel(*screen), panel);

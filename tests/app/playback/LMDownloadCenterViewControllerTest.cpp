@@ -16,6 +16,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/ProgressHUD.h"
 #include "testing/Fresh.h"
+#include "testing/CourseTestSupport.h"
 #include "testing/UIDriver.h"
 #include "demo/LoopbackServer.h"
 #include "testing/DiscoverTestSupport.h"
@@ -91,7 +92,33 @@ protected:
     }
 
     static std::shared_ptr<LMDownloadManager> manager() { return LMDownloadManager::sharedInstance(); }
-    Row shownRow(size_t i) { return std::dynamic_pointer_cast<LMDownloadCenterItem>(screen->tableViewItems().at(i)); }
+    // The rows the table shows, and the screen's parts as a person finds them.
+    const std::vector<std::shared_ptr<WTableViewCellItem>>& items() const { return screen->oneDItems()->items; }
+    Row shownRow(size_t i) { return std::dynamic_pointer_cast<LMDownloadCenterItem>(items().at(i)); }
+    std::shared_ptr<LMDownloadPlaceHolderItem> storage() { return std::dynamic_pointer_cast<LMDownloadPlaceHolderItem>(items().back()); }
+    int tab() { return coursetest::selectedTab(ui, screen->view()); }
+    bool editing() { return ui.findText("完成") != nullptr; }
+    size_t ticked()
+    {
+        size_t n = 0;
+        for (const auto& item : items())
+            if (auto row = std::dynamic_pointer_cast<LMDownloadCenterItem>(item))
+                n += row->selected.get() ? 1 : 0;
+        return n;
+    }
+    // The delete bar under the table: the one button laid on the screen's own view.
+    std::shared_ptr<ui::Button> deleteButton()
+    {
+        for (const auto& v : screen->view()->subviews())
+            if (auto b = std::dynamic_pointer_cast<ui::Button>(v))
+                return b;
+        return nullptr;
+    }
+    void tapText(const std::string& text)
+    {
+        ASSERT_TRUE(ui.tapText(text)) << ui.dumpTree();
+        ui.runUntilIdle();
+    }
     std::string hint()
     {
         auto hud = ui::ProgressHUD::HUDForView(screen->view());
@@ -135,11 +162,10 @@ TEST_F(LMDownloadCenterViewControllerTest, TheStatusOfTheRouteChoosesTheTab)
     store({{"done.mp4", 2 * kLMDownloadMB}, {"half.mp4", 4 * kLMDownloadMB, false}});
     auto check = [&](const Case& c) {
         open(c.query);
-        EXPECT_EQ(screen->sectionIndex(), c.tab);
-        EXPECT_EQ(screen->sectionHeaderItem()->selectedIndex.get(), c.tab);
-        const auto& last = screen->tableViewItems().back();
-        EXPECT_EQ(last == screen->storageItem(), c.last == Storage);
-        EXPECT_EQ(last == screen->noneDownloadingItem(), c.last == NoneDownloading);
+        EXPECT_EQ(tab(), c.tab);
+        const auto& last = items().back();
+        EXPECT_EQ(std::dynamic_pointer_cast<LMDownloadPlaceHolderItem>(last) != nullptr, c.last == Storage);
+        EXPECT_EQ(std::dynamic_pointer_cast<LMNoneDownloadingItem>(last) != nullptr, c.last == NoneDownloading);
         EXPECT_EQ(std::dynamic_pointer_cast<LMDownloadCenterItem>(last) != nullptr, c.last == Download);
     };
     for (size_t i = 0; i < std::size(downloading); ++i) {
@@ -159,8 +185,8 @@ TEST_F(LMDownloadCenterViewControllerTest, TheDownloadedTabListsFilesAndTheStora
     open({{"showHint", true}});
     EXPECT_EQ(hint(), "最多同时下载2147483647个任务");
     clearHints();
-    ASSERT_EQ(screen->tableViewItems().size(), 4u);
-    EXPECT_EQ(screen->storageItem()->size.get(), 30) << "10 + 20 + 0, each row in whole MB";
+    ASSERT_EQ(items().size(), 4u);
+    EXPECT_EQ(storage()->size.get(), 30) << "10 + 20 + 0, each row in whole MB";
     EXPECT_TRUE(ui.findText("共30M"));
     EXPECT_TRUE(ui.findText("11M")) << "a finished row shows the record's size";
     EXPECT_TRUE(ui.findText("0M")) << "1048575 bytes are 0 whole MB";
@@ -170,7 +196,7 @@ TEST_F(LMDownloadCenterViewControllerTest, TheDownloadedTabListsFilesAndTheStora
     // Another tab and back: the events of each tab built.
     ASSERT_TRUE(ui.tapText("正在下载"));
     ui.runUntilIdle();
-    EXPECT_EQ(screen->sectionIndex(), 1);
+    EXPECT_EQ(tab(), 1);
     EXPECT_TRUE(ui.findText("没有正在下载的课程"));
     EXPECT_EQ(lmtest::eventsNamed("DownloadCenterDownloading").size(), 1u);
     screenshot("download-centre-empty-downloading");
@@ -231,13 +257,13 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     // Nothing ticked: only a hint.
     ASSERT_TRUE(ui.tapText("编辑"));
     ui.runUntilIdle();
-    EXPECT_TRUE(screen->isEdit());
+    EXPECT_TRUE(editing());
     EXPECT_TRUE(ui.findText("完成"));
     EXPECT_TRUE(ui.findText("全选"));
-    EXPECT_EQ(screen->deleteButton()->frame().y(), screen->view()->bounds().height() - 55);
+    EXPECT_EQ(deleteButton()->frame().y(), screen->view()->bounds().height() - 55);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(shownRow(i)->edit.get());
-    ASSERT_TRUE(ui.tap(screen->deleteButton()));
+    ASSERT_TRUE(ui.tap(deleteButton()));
     ui.runUntilIdle();
     EXPECT_EQ(hint(), "请选择要删除的选项");
     EXPECT_FALSE(alert());
@@ -249,20 +275,20 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     ASSERT_TRUE(ui.tapText("完成"));
     ui.runUntilIdle();
     EXPECT_FALSE(shownRow(0)->selected.get());
-    EXPECT_TRUE(screen->selectedItems().empty());
-    EXPECT_EQ(screen->deleteButton()->frame().y(), screen->view()->bounds().height());
+    EXPECT_EQ(ticked(), 0u);
+    EXPECT_EQ(deleteButton()->frame().y(), screen->view()->bounds().height());
 
     // Tick all, untick all, tick all; then two of three go after the confirmation.
     ASSERT_TRUE(ui.tapText("编辑"));
     ui.runUntilIdle();
-    screen->selectAllAction();
-    EXPECT_EQ(screen->selectedItems().size(), 3u);
-    screen->selectAllAction();
-    EXPECT_TRUE(screen->selectedItems().empty());
+    tapText("全选");
+    EXPECT_EQ(ticked(), 3u);
+    tapText("全选");
+    EXPECT_EQ(ticked(), 0u);
     ASSERT_TRUE(ui.tapRow(0, 0));
     ASSERT_TRUE(ui.tapRow(0, 2));
     screenshot("download-centre-edit");
-    ASSERT_TRUE(ui.tap(screen->deleteButton()));
+    ASSERT_TRUE(ui.tap(deleteButton()));
     ui.runUntilIdle();
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->content(), "确认删除选中项吗?");
@@ -270,10 +296,10 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     // While it is up only the alert takes touches: the bar's "完成" above it does nothing.
     ui.tapText("完成");
     ui.runUntilIdle();
-    EXPECT_TRUE(screen->isEdit());
-    EXPECT_EQ(screen->selectedItems().size(), 2u);
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(ticked(), 2u);
     ASSERT_TRUE(ui.tap(alert()->button2()));
-    runUntil([&] { return screen->tableViewItems().size() == 2; });
+    runUntil([&] { return items().size() == 2; });
     ui.runUntilIdle();
 
     for (const char* name : {"a.mp4", "c.mp4"}) {
@@ -282,10 +308,10 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     }
     EXPECT_TRUE(fs::exists(*LMFileManager::sharedInstance()->mp4FilePathForName("b.mp4")));
     EXPECT_EQ(shownRow(0)->fileName, "b.mp4");
-    EXPECT_EQ(screen->storageItem()->size.get(), 5);
+    EXPECT_EQ(storage()->size.get(), 5);
     EXPECT_EQ(screen->downloadedItems().size(), 1u);
-    EXPECT_TRUE(screen->selectedItems().empty());
-    EXPECT_TRUE(screen->isEdit()) << "deleting keeps edit mode";
+    EXPECT_EQ(ticked(), 0u);
+    EXPECT_TRUE(editing()) << "deleting keeps edit mode";
     EXPECT_EQ(ui.runUntilIdle(), true);
     EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view())) << "the loading overlay went";
 
@@ -303,7 +329,7 @@ TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRo
 {
     store({{"a.mp4", 3 * kLMDownloadMB, false}, {"b.mp4", 5 * kLMDownloadMB, false}, {"c.mp4", 4 * kLMDownloadMB}});
     open({{"status", 3}});
-    ASSERT_EQ(screen->tableViewItems().size(), 2u);
+    ASSERT_EQ(items().size(), 2u);
 
     // A swipe removes one row for good.
     auto table = screen->tableView();
@@ -316,19 +342,19 @@ TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRo
     EXPECT_TRUE(screen->canEditRowAtIndexPath(*table, {0, 0}));
     ASSERT_TRUE(ui.tapText("正在下载"));
     ui.runUntilIdle();
-    ASSERT_EQ(screen->tableViewItems().size(), 1u);
+    ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(shownRow(0)->fileName, "b.mp4");
 
     // The last one through edit mode: the empty-downloads row takes its place.
-    screen->editAction();
-    screen->selectAllAction();
-    screen->deleteAction();
+    tapText("编辑");
+    tapText("全选");
+    ASSERT_TRUE(ui.tap(deleteButton()));
     ui.runUntilIdle();
     ASSERT_TRUE(ui.tap(alert()->button2()));
     runUntil([&] { return screen->downloadingItems().empty(); });
     ui.runUntilIdle();
-    ASSERT_EQ(screen->tableViewItems().size(), 1u);
-    EXPECT_EQ(screen->tableViewItems()[0], screen->noneDownloadingItem());
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMNoneDownloadingItem>(items()[0]));
     EXPECT_TRUE(manager()->downloadingItems().empty());
     EXPECT_TRUE(ui.findText("去我的课程看看"));
 
@@ -377,7 +403,7 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDo
     EXPECT_EQ(row->downloadTask.get(), op) << "a paused transfer goes on in the same operation";
     runUntil([&] { return manager()->hasDownloaded("run.mp4"); });
     ui.runUntilIdle();
-    EXPECT_EQ(screen->sectionIndex(), 0) << "the finished download shows on the downloaded tab";
+    EXPECT_EQ(tab(), 0) << "the finished download shows on the downloaded tab";
     EXPECT_EQ(shownRow(0), row);
     EXPECT_TRUE(row->completed.get());
     EXPECT_TRUE(screen->downloadingItems().empty());
@@ -427,7 +453,7 @@ TEST_F(LMDownloadCenterViewControllerTest, AMissingFileIsDownloadedOnceMoreThenF
         return manager()->hasDownloaded("gone.mp4");
     });
     ui.runUntilIdle();
-    EXPECT_EQ(screen->sectionIndex(), 0);
+    EXPECT_EQ(tab(), 0);
     EXPECT_TRUE(fs::exists(manager()->targetPathWith("gone.mp4")));
 }
 
@@ -451,14 +477,14 @@ TEST_F(LMDownloadCenterViewControllerTest, AFileServedWithNoLengthIsWholeForTheC
         ASSERT_TRUE(manager()->addOperationWithRecordInfo(record, c.name, "日语"));
     }
     open({{"status", 3}});
-    ASSERT_EQ(screen->tableViewItems().size(), std::size(cases));
+    ASSERT_EQ(items().size(), std::size(cases));
     runUntil([&] {
         server.release();
         return manager()->downloadingItems().empty();
     });
     ui.runUntilIdle();
     EXPECT_NE(hint(), "下载错误，正在重新下载");
-    EXPECT_EQ(screen->sectionIndex(), 0);
+    EXPECT_EQ(tab(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(manager()->hasDownloaded(c.name));

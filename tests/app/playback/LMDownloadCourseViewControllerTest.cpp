@@ -17,6 +17,7 @@
 #include "demo/LoopbackServer.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/NavigationController.h"
+#include "testing/CourseTestSupport.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 #include "testing/DiscoverTestSupport.h"
@@ -75,6 +76,13 @@ protected:
                 out.push_back(lesson);
         return out;
     }
+    size_t ticked()
+    {
+        size_t n = 0;
+        for (const auto& lesson : lessons())
+            n += lesson->selected.get() ? 1 : 0;
+        return n;
+    }
     void tapLesson(size_t i)
     {
         const auto all = lessons();
@@ -125,7 +133,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TheCourseChoosesTheFirstTabAndEveryLe
         auto table = screen->tableView();
         ASSERT_EQ(screen->items().size(), 2u);
         EXPECT_EQ(screen->items()[0]->items.size(), 4u) << "the course's header rows";
-        EXPECT_EQ(screen->sectionIndex(), c.tab);
+        EXPECT_EQ(coursetest::selectedTab(ui, screen->view()), c.strip ? c.tab : -1) << "no strip, no tab";
         EXPECT_EQ(table->rectForHeaderInSection(1).height(), c.strip ? 45 : 0);
         EXPECT_EQ(lessons().size(), c.lessons);
         const std::string first = c.firstRow;
@@ -133,7 +141,6 @@ TEST_F(LMDownloadCourseViewControllerTest, TheCourseChoosesTheFirstTabAndEveryLe
             EXPECT_TRUE(rows().empty());
         } else if (first == "header") {
             EXPECT_EQ(table->contentOffset().y, std::min(table->rectForSection(1).y(), table->contentSize().height - table->bounds().height()));
-            EXPECT_TRUE(screen->scrolledFlag());
         } else if (first == "introduction") {
             EXPECT_TRUE(std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows().at(0)));
         } else {
@@ -146,7 +153,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TheCourseChoosesTheFirstTabAndEveryLe
                 EXPECT_GT(spacer->height(), 0) << "never a negative pad";
             }
         }
-        EXPECT_FALSE(screen->downloadButton()->isEnabled());
+        EXPECT_FALSE(coursetest::pickerDownloadButton(*screen)->isEnabled());
     }
     // The no-recording lesson says so.
     open(course(1, 1, schedule));
@@ -162,7 +169,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TicksAddUpTheSizeAndATabChangeClearsT
     tapLesson(0);
     tapLesson(1);
     EXPECT_EQ(screen->totalSize(), 35);
-    EXPECT_TRUE(screen->downloadButton()->isEnabled());
+    EXPECT_TRUE(coursetest::pickerDownloadButton(*screen)->isEnabled());
     EXPECT_TRUE(lessons()[0]->selected.get());
     tapLesson(2);
     EXPECT_EQ(screen->totalSize(), 35) << "no recording: no tick";
@@ -174,25 +181,24 @@ TEST_F(LMDownloadCourseViewControllerTest, TicksAddUpTheSizeAndATabChangeClearsT
     // All of the tab, then none.
     ASSERT_TRUE(ui.tapText("全选"));
     EXPECT_EQ(screen->totalSize(), 45);
-    EXPECT_EQ(screen->selectedItems().size(), 3u);
+    EXPECT_EQ(ticked(), 3u);
     ASSERT_TRUE(ui.tapText("全选"));
     EXPECT_EQ(screen->totalSize(), 0);
-    EXPECT_TRUE(screen->selectedItems().empty());
-    EXPECT_FALSE(screen->downloadButton()->isEnabled());
+    EXPECT_EQ(ticked(), 0u);
+    EXPECT_FALSE(coursetest::pickerDownloadButton(*screen)->isEnabled());
 
     tapLesson(3);
-    screen->sectionHeaderItem()->setSelectedIndex(2);
-    ui.runUntilIdle();
-    EXPECT_EQ(screen->sectionIndex(), 2);
+    ASSERT_TRUE(coursetest::tapTab(ui, screen->view(), 2));
+    EXPECT_EQ(coursetest::selectedTab(ui, screen->view()), 2);
     EXPECT_EQ(screen->totalSize(), 0);
-    EXPECT_TRUE(screen->selectedItems().empty());
-    EXPECT_FALSE(screen->downloadButton()->isEnabled());
+    EXPECT_EQ(ticked(), 0u);
+    EXPECT_FALSE(coursetest::pickerDownloadButton(*screen)->isEnabled());
     EXPECT_FALSE(catalogtest::eventsNamed("CourseDetailSheetTab").empty());
 
     // A lesson under 1 kLMDownloadMB counts 0 kLMDownloadMB, yet its tick can be downloaded.
     tapLesson(0);
     EXPECT_EQ(screen->totalSize(), 0);
-    EXPECT_TRUE(screen->downloadButton()->isEnabled());
+    EXPECT_TRUE(coursetest::pickerDownloadButton(*screen)->isEnabled());
 }
 
 TEST_F(LMDownloadCourseViewControllerTest, TheConfirmationNamesTheCostOnTheNetworkInUse)
@@ -207,7 +213,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TheConfirmationNamesTheCostOnTheNetwo
     tapLesson(1);
     // No network: "重试" asks again, and now the Wi-Fi confirmation comes.
     net::Reachability::shared().setFakeStatus(Status::NotReachable);
-    ASSERT_TRUE(ui.tap(screen->downloadButton()));
+    ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*screen)));
     ui.runUntilIdle();
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title2(), "重试");
@@ -280,7 +286,7 @@ TEST_F(LMDownloadCourseViewControllerTest, ARefusedLessonDoesNotReadAsDownloadin
     open(course(1, 1, {tab("课程表", {lesson("a.mp4", kLMDownloadMB), lesson("../b.mp4", kLMDownloadMB)})}));
     tapLesson(0);
     tapLesson(1);
-    ASSERT_TRUE(ui.tap(screen->downloadButton()));
+    ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*screen)));
     ui.runUntilIdle();
     ASSERT_TRUE(alert());
     ASSERT_TRUE(ui.tap(alert()->button2()));
@@ -324,39 +330,39 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() != nullptr; }));
     ui.runUntilIdle();
     auto stack = detail->navigationController();
-    ASSERT_TRUE(ui.tap(detail->downloadButton()));
+    ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*detail)));
     ui.runUntilIdle();
     auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack->topViewController());
     ASSERT_TRUE(picker);
     screen = picker;
-    EXPECT_EQ(picker->sectionIndex(), 1);
+    EXPECT_EQ(coursetest::selectedTab(ui, picker->view()), 1);
 
     // The lessons whose videos the demo serves.
-    size_t ticked = 0;
+    size_t picked = 0;
     for (const auto& row : lessons())
         if (row->lesson->recordInfo && row->lesson->recordInfo->name.starts_with("lesson-")) {
             picker->didSelectObject(row, *picker->tableView(), std::nullopt);
-            ++ticked;
+            ++picked;
         }
-    ASSERT_EQ(ticked, 3u);
-    EXPECT_TRUE(picker->downloadButton()->isEnabled());
+    ASSERT_EQ(picked, 3u);
+    EXPECT_TRUE(coursetest::pickerDownloadButton(*picker)->isEnabled());
     screenshot("download-picker-demo");
-    ASSERT_TRUE(ui.tap(picker->downloadButton()));
+    ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*picker)));
     ui.runUntilIdle();
     ASSERT_TRUE(alert());
     EXPECT_TRUE(alert()->content().starts_with("即将下载3个课时"));
     ASSERT_TRUE(ui.tap(alert()->button2()));
     ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController()) != nullptr; }));
     auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController());
-    EXPECT_TRUE(picker->selectedItems().empty());
-    EXPECT_FALSE(picker->downloadButton()->isEnabled());
+    EXPECT_EQ(ticked(), 0u);
+    EXPECT_FALSE(coursetest::pickerDownloadButton(*picker)->isEnabled());
 
     auto manager = LMDownloadManager::sharedInstance();
     ASSERT_TRUE(ui.runUntil([&] { return manager->downloadedItems().size() == 3; }, 30));
     ui.runUntilIdle();
-    EXPECT_EQ(centre->sectionIndex(), 0);
+    EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0);
     EXPECT_EQ(centre->downloadedItems().size(), 3u);
-    EXPECT_EQ(centre->tableViewItems().size(), 4u) << "three lessons and the storage row";
+    EXPECT_EQ(centre->oneDItems()->items.size(), 4u) << "three lessons and the storage row";
     for (const auto& op : manager->downloadedItems()) {
         EXPECT_TRUE(fs::exists(op->targetPath()));
         EXPECT_EQ(op->subTitle, "零基础日语入门");

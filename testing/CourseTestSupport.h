@@ -1,0 +1,74 @@
+#pragma once
+
+// Shared by the course detail, download picker and download centre tests: their tab strip as a
+// person sees it.
+
+#include <memory>
+
+#include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewController.h"
+#include "testing/UIDriver.h"
+
+namespace coursetest {
+
+// The tab the strip under root shows chosen (the shown strip, else the last one built), -1
+// without a strip or a chosen tab.
+inline std::shared_ptr<LMCourseDetailSectionHeaderCell> strip(const lmtest::UIDriver& ui, const std::shared_ptr<ui::View>& root)
+{
+    if (auto shown = ui.find<LMCourseDetailSectionHeaderCell>(root))
+        return shown;
+    auto built = lmtest::viewsIn<LMCourseDetailSectionHeaderCell>(root);
+    return built.empty() ? nullptr : built.back();
+}
+
+inline int selectedTab(const lmtest::UIDriver& ui, const std::shared_ptr<ui::View>& root)
+{
+    auto strip = coursetest::strip(ui, root);
+    if (!strip)
+        return -1;
+    const auto& buttons = strip->buttons();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isSelected())
+            return int(i);
+    return -1;
+}
+
+// A person's touch on tab index of the strip shown under root.
+inline bool tapTab(lmtest::UIDriver& ui, const std::shared_ptr<ui::View>& root, size_t index)
+{
+    auto strip = ui.find<LMCourseDetailSectionHeaderCell>(root);
+    const bool tapped = strip && index < strip->buttons().size() && ui.tap(strip->buttons()[index]);
+    ui.runUntilIdle();
+    return tapped;
+}
+
+// The screen's bar button drawn with the named image, or null.
+inline std::shared_ptr<ui::Button> barButton(ui::ViewController& screen, const std::string& image)
+{
+    for (const auto& item : screen.navigationItem()->rightBarButtonItems())
+        if (auto b = std::dynamic_pointer_cast<ui::Button>(item->customView()); b && b->imageForState(ui::ControlState::Normal) == ui::Image::named(image))
+            return b;
+    return nullptr;
+}
+
+// The button under root titled so in its normal state, shown or not, or null.
+inline std::shared_ptr<ui::Button> buttonTitled(const std::shared_ptr<ui::View>& root, const std::string& title)
+{
+    for (const auto& b : lmtest::viewsIn<ui::Button>(root))
+        if (b->titleForState(ui::ControlState::Normal) == title)
+            return b;
+    return nullptr;
+}
+
+// The course detail's sign-up button, its download and share bar buttons; the download
+// picker's download button.
+inline std::shared_ptr<ui::Button> signUpButton(ui::ViewController& detail) { return buttonTitled(detail.view(), "立即报名"); }
+inline std::shared_ptr<ui::Button> downloadBarButton(ui::ViewController& detail) { return barButton(detail, "download"); }
+inline std::shared_ptr<ui::Button> shareBarButton(ui::ViewController& detail) { return barButton(detail, "icon_share_titlebar"); }
+inline std::shared_ptr<ui::Button> pickerDownloadButton(ui::ViewController& picker) { return buttonTitled(picker.view(), "下载"); }
+
+} // namespace coursetest
