@@ -54,8 +54,6 @@ public:
     PZMYDViewController();
 
     const std::vector<std::string>& dataList() const { return m_dataList; }
-    const std::shared_ptr<PZSatisfyTableCellItem>& selectedItem() const { return m_selectedItem; }
-    const std::shared_ptr<ui::Button>& sendBtn() const { return m_sendBtn; }
 
     std::string title() const override { return "满意度调查"; }
     bool hasPZNavigationBar() const override { return true; }
@@ -65,10 +63,11 @@ public:
     void viewDidLoad() override;
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
-    void sendMYD();
     void alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 private:
+    void sendMYD();
+
     std::vector<std::string> m_dataList;
     std::shared_ptr<PZSatisfyTableCellItem> m_selectedItem;
     std::shared_ptr<ui::Button> m_sendBtn;

@@ -19,9 +19,9 @@ protected:
         ui.runUntilIdle();
         return screen;
     }
-    void submit(PZMYDViewController& screen)
+    void submit()
     {
-        ASSERT_TRUE(ui.tap(screen.sendBtn()));
+        ASSERT_TRUE(ui.tapText("提交"));
         ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
         ui.runUntilIdle();
     }
@@ -49,7 +49,7 @@ TEST_F(PZMYDViewControllerTest, NothingIsSentBeforeARowIsTicked)
     EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath({0, 0}).height(), 55);
     screenshot("survey");
 
-    submit(*screen);
+    submit();
     EXPECT_TRUE(posts().empty());
     EXPECT_EQ(eventsNamed("AccountNPSSmitBtn").size(), 1u);
     EXPECT_FALSE(alert());
@@ -58,7 +58,20 @@ TEST_F(PZMYDViewControllerTest, NothingIsSentBeforeARowIsTicked)
 TEST_F(PZMYDViewControllerTest, TheTickedRowGivesTheScore)
 {
     server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));
+    // The last row gives 0; the thank-you alert closes the survey.
     auto screen = open();
+    ASSERT_TRUE(ui.tapRow(0, 10));
+    submit();
+    ASSERT_EQ(posts().size(), 1u);
+    EXPECT_EQ(posts().back().param("score"), "0");
+    auto thanks = alert();
+    ASSERT_TRUE(thanks);
+    EXPECT_EQ(thanks->message(), "感谢支持,您的评分已提交成功!");
+    thanks->tapButtonAtIndex(0);
+    ui.runUntilIdle();
+    EXPECT_EQ(screen->navigationController(), nullptr);
+
+    screen = open();
     ASSERT_TRUE(ui.tapRow(0, 0));
     ASSERT_TRUE(ui.tapRow(0, 3)); // "7分": only the latest choice stays ticked
     ui.runUntilIdle();
@@ -67,30 +80,16 @@ TEST_F(PZMYDViewControllerTest, TheTickedRowGivesTheScore)
     EXPECT_EQ(ticks(*screen), expected);
 
     // Two taps before the first reply.
-    screen->sendMYD();
-    submit(*screen);
-    ASSERT_EQ(posts().size(), 2u) << "each tap sends";
-    const auto post = posts()[0];
+    ASSERT_TRUE(ui.tapText("提交"));
+    submit();
+    ASSERT_EQ(posts().size(), 3u) << "each tap sends";
+    const auto post = posts()[1];
     EXPECT_EQ(post.query, "app=course&abtest=1&score=7");
     const std::multimap<std::string, std::string> form = {{"keyfrom", "course.3.2.0.ios"}, {"version", "3.2.0"}};
     EXPECT_EQ(post.form, form);
-    EXPECT_EQ(eventsNamed("AccountNPS"), (std::vector<Event>{{"AccountNPS", "7"}, {"AccountNPS", "7"}}));
-
-    // Under the alerts: ticking the last row gives 0.
-    const auto& rows = screen->oneDItems()->items;
-    screen->didSelectObject(rows[10], *screen->tableView(), ui::IndexPath{0, 10});
-    screen->sendMYD();
-    ASSERT_TRUE(ui.runUntil([&] { return posts().size() == 3 && core::PendingWork::count() == 0; }));
-    ui.runUntilIdle();
-    EXPECT_EQ(posts().back().param("score"), "0");
-
-    // A thank-you alert closes the survey.
-    auto thanks = alert();
-    ASSERT_TRUE(thanks);
-    EXPECT_EQ(thanks->message(), "感谢支持,您的评分已提交成功!");
-    thanks->tapButtonAtIndex(0);
-    ui.runUntilIdle();
-    EXPECT_EQ(screen->navigationController(), nullptr);
+    EXPECT_EQ(posts()[2].param("score"), "7");
+    EXPECT_EQ(eventsNamed("AccountNPS"),
+              (std::vector<Event>{{"AccountNPS", "0"}, {"AccountNPS", "7"}, {"AccountNPS", "7"}}));
 }
 
 TEST_F(PZMYDViewControllerTest, AReplyOfAnotherKindCountsAsAFailure)
@@ -100,13 +99,13 @@ TEST_F(PZMYDViewControllerTest, AReplyOfAnotherKindCountsAsAFailure)
         server.reply("POST", "course", "/nps/add", reply);
         auto screen = open();
         ASSERT_TRUE(ui.tapRow(0, 1));
-        submit(*screen);
+        submit();
         auto failed = alert();
         ASSERT_TRUE(failed);
         EXPECT_EQ(failed->message(), "反馈失败，请检查网络！");
         failed->tapButtonAtIndex(0);
         ui.runUntilIdle();
-        EXPECT_TRUE(screen->selectedItem()->selected()) << "the choice stays";
+        EXPECT_TRUE(ticks(*screen)[1]) << "the choice stays";
         EXPECT_NE(screen->navigationController(), nullptr);
         screen->dismiss();
         ui.runUntilIdle();
