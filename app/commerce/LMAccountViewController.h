@@ -27,8 +27,6 @@ public:
     uint64_t type() const { return m_type; }
     void setType(uint64_t type) { m_type = type; }
 
-    const std::shared_ptr<ui::View>& headerView() const { return m_headerView; }
-    const std::shared_ptr<LMAccountView>& accountView() const { return m_accountView; }
     const std::shared_ptr<LMAccountSectionView>& sectionView() const { return m_sectionView; }
 
     void viewDidLoad() override;

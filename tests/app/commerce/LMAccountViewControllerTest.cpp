@@ -65,7 +65,8 @@ TEST_F(LMAccountViewControllerTest, OpensOnTheRechargeTabAndSwitchesToConsumptio
     auto screen = open();
     ASSERT_TRUE(screen);
     EXPECT_EQ(shown(*screen), std::vector<std::string>{"充值"});
-    EXPECT_EQ(screen->headerView()->frame(), (ui::Rect{0, 64, 375, 306}));
+    // The balance card and the tabs share one header above the records.
+    EXPECT_EQ(screen->sectionView()->superview()->frame(), (ui::Rect{0, 64, 375, 306}));
     EXPECT_EQ(Sizes::top(*screen->tableView()), 64 + 306);
     auto tabs = screen->sectionView();
     EXPECT_TRUE(tabs->rechargeButton()->isSelected());
@@ -96,7 +97,7 @@ TEST_F(LMAccountViewControllerTest, ABalanceChangeReloadsTheTabAndTheRechargeBut
     EXPECT_TRUE(ui.findText("50学习币"));
     EXPECT_TRUE(ui.findText("178学习币"));
 
-    ASSERT_TRUE(ui.tap(screen->accountView()->rechargeButton()));
+    ASSERT_TRUE(ui.tap(lmtest::viewIn<LMAccountView>(screen->view())->rechargeButton()));
     ui.runUntilIdle();
     ASSERT_EQ(catalogtest::RouteTarget::opened.size(), 1u);
     EXPECT_EQ(catalogtest::RouteTarget::opened[0].first, "lm://recharge");
