@@ -35,18 +35,16 @@ public:
     // The loading overlay, and no touches anywhere in the navigation while it shows.
     void showLoading(bool animated);
     void hideLoading(bool animated);
-    bool isLoading() const { return m_loading; }
 
     const std::optional<double>& courseSalePrice() const { return m_courseSalePrice; }
-    const std::shared_ptr<ui::Button>& cancelButton() const { return m_cancelButton; }
-    // The screen's text of the retry-failure alert, which ends with the service line.
-    static std::string unverifiedMessage();
 
     ~LMRechargeViewController() override;
 
 private:
     void purchaseEnded(const LMPurchaseOutcome& outcome);
     void showAlert(const std::string& title, const std::string& message, const std::string& button);
+    // The text of the retry-failure alert, which ends with the service line.
+    static std::string unverifiedMessage();
 
     std::optional<double> m_courseSalePrice;
     std::shared_ptr<ui::Button> m_cancelButton;

@@ -54,6 +54,8 @@ protected:
             }
         return false;
     }
+    // While a purchase runs the screen takes no touch anywhere.
+    bool held() const { return !navigation()->view()->isUserInteractionEnabled(); }
     std::string lastTransaction() const { return store::PaymentQueue::defaultQueue().transactions().back()->transactionIdentifier(); }
 };
 
@@ -84,7 +86,7 @@ TEST_F(LMRechargeViewControllerTest, ShowsTheBalanceThePackagesByPriceAndTheExpl
     for (const auto& [price, image] : coins)
         EXPECT_EQ(LMRechargeCellItem::imageNameForPrice(price), image) << price;
 
-    ASSERT_TRUE(ui.tap(screen->cancelButton()));
+    ASSERT_TRUE(ui.tapText("取消"));
     ui.runUntilIdle();
     EXPECT_NE(navigation()->topViewController(), screen);
 }
@@ -135,15 +137,13 @@ TEST_F(LMRechargeViewControllerTest, AVerifiedPurchaseEndsTheLoadingAndChecksThe
     verify(core::Json{{"status", 1}});
     balance(core::Json{{"data", {{"balance", 42}}}});
     ASSERT_TRUE(buy(kThirty));
-    EXPECT_TRUE(screen->isLoading());
-    EXPECT_FALSE(navigation()->view()->isUserInteractionEnabled()) << "no touch while the purchase runs";
-    ui.tap(screen->cancelButton());
+    EXPECT_TRUE(held()) << "no touch while the purchase runs";
+    ui.tapText("取消");
     ui.runUntilIdle();
     EXPECT_EQ(navigation()->topViewController(), screen);
 
     store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
-    ui.runUntil([&] { return !screen->isLoading(); });
-    EXPECT_TRUE(navigation()->view()->isUserInteractionEnabled());
+    ui.runUntil([&] { return !held(); });
     EXPECT_EQ(alertText(), "充值提醒|您已充值足够的钱，快去报名吧！");
     EXPECT_TRUE(ui.findText("账户余额42学习币"));
     EXPECT_FALSE(screen->courseSalePrice());
@@ -153,7 +153,7 @@ TEST_F(LMRechargeViewControllerTest, AVerifiedPurchaseEndsTheLoadingAndChecksThe
     // Without a price, a purchase only ends the loading.
     ASSERT_TRUE(buy(kOne));
     store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
-    ui.runUntil([&] { return !screen->isLoading(); });
+    ui.runUntil([&] { return !held(); });
     EXPECT_EQ(alertText(), "");
 }
 
@@ -173,22 +173,21 @@ TEST_F(LMRechargeViewControllerTest, EachWayAPurchaseEndsReleasesTheScreenWithIt
         {"store failure", store::TransactionState::Failed, store::Error{store::Error::NetworkFailure, ""}, {}, "交易提醒|无法连接到iTunes Store，请稍后重试", ""},
         {"deferred", store::TransactionState::Deferred, std::nullopt, {}, "", "购买正在等待批准，批准后学习币将自动到账"},
         {"refused twice", store::TransactionState::Purchased, std::nullopt, {Reply::json(core::Json{{"status", 0}})},
-         "交易提醒|" + LMRechargeViewController::unverifiedMessage(), ""},
+         "交易提醒|您的交易已成功，充值系统正在入账，请稍后查看自己的学习币。如有疑问请咨询客服热线" + LMContact::hotline(), ""},
     };
     for (const auto& c : cases) {
         if (!c.verifyReplies.empty())
             verify(c.verifyReplies);
         ASSERT_TRUE(buy(kSix)) << c.name;
         store::Storefront::shared().resolve(lastTransaction(), c.state, c.error);
-        ui.runUntil([&] { return !screen->isLoading(); });
-        EXPECT_TRUE(navigation()->view()->isUserInteractionEnabled()) << c.name;
+        ui.runUntil([&] { return !held(); });
+        EXPECT_FALSE(held()) << c.name;
         EXPECT_EQ(alertText(), c.alert) << c.name;
         EXPECT_EQ(hint(*screen), c.hint) << c.name;
         closeAlert();
         advance(3);
         ui.runUntilIdle();
     }
-    EXPECT_NE(LMRechargeViewController::unverifiedMessage().find(LMContact::hotline()), std::string::npos);
     // The deferred one and the refused one wait in the queue; the store's failures are finished.
     EXPECT_EQ(store::PaymentQueue::defaultQueue().transactions().size(), 2u);
 }
@@ -208,5 +207,5 @@ TEST_F(LMRechargeViewControllerTest, ADeviceThatMayNotPayIsToldSoAndNothingLoads
     store::Storefront::shared().setCanMakePayments(false);
     EXPECT_FALSE(buy(kSix));
     EXPECT_EQ(alertText(), "|由于您的账户原因，暂无法购买");
-    EXPECT_FALSE(screen->isLoading());
+    EXPECT_FALSE(held());
 }
