@@ -11,9 +11,6 @@ class PZAboutViewController : public WViewController {
 public:
     PZAboutViewController();
 
-    // 20 points up on screens no taller than 480 points.
-    double offSet() const { return m_offSet; }
-
     std::string title() const override { return "关于Morvane"; }
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
@@ -22,5 +19,6 @@ public:
     void viewDidLoad() override;
 
 private:
+    // 20 points up on screens no taller than 480 points.
     double m_offSet = 0;
 };

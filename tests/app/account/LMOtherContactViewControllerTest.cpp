@@ -84,7 +84,12 @@ TEST_F(LMOtherContactViewControllerTest, AboutAndRulesPages)
         ui::Screen::main().setSize({height > 480 ? 375.0 : 320.0, height});
         auto about = std::make_shared<PZAboutViewController>();
         about->loadViewIfNeeded();
-        EXPECT_EQ(about->offSet(), height > 480 ? 0 : -20);
+        // The application picture sits 20 points higher on short screens.
+        std::vector<double> iconTops;
+        for (const auto& image : lmtest::viewsIn<ui::ImageView>(about->view()))
+            if (image->frame().size == ui::Size{79, 79})
+                iconTops.push_back(image->frame().y());
+        EXPECT_EQ(iconTops, std::vector<double>{height > 480 ? 85.0 : 65.0}) << height;
     }
     ui::Screen::main().setSize({375, 667});
     URLAction::open("lm://about");
