@@ -9,7 +9,6 @@
 class PZPopOverViewController : public WViewController {
 public:
     void initWithView(std::shared_ptr<ui::View> view) { m_popView = std::move(view); }
-    const std::shared_ptr<ui::View>& popView() const { return m_popView; }
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;

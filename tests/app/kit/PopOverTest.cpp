@@ -78,13 +78,13 @@ TEST_F(PopOverTest, APopOverWindowShowsItsContentAndIsKeptWhileShown)
     EXPECT_EQ(pop->windowLevel(), ui::WindowLevelAlert);
     auto root = std::dynamic_pointer_cast<PZPopOverViewController>(pop->rootViewController());
     ASSERT_TRUE(root);
-    EXPECT_EQ(root->popView(), card) << "the root screen is built around the kept view";
 
     pop->setHidden(false);
     pop->setHidden(false);
     EXPECT_EQ(std::count(WPopOverWindow::windows().begin(), WPopOverWindow::windows().end(), pop), 1);
     lmtest::UIDriver ui(pop);
     ui.runUntilIdle();
+    EXPECT_EQ(card->superview(), root->view()) << "the root screen is built around the kept view";
     EXPECT_EQ(card->window(), pop);
     EXPECT_EQ(card->center(), (ui::Point{pop->bounds().width() / 2, pop->bounds().height() / 2}));
     EXPECT_EQ(pop->alpha(), 1.0);
