@@ -21,7 +21,6 @@ public:
     const std::shared_ptr<LMHTTPManager>& manager() const { return m_manager; }
     // The send time of the last message listed, 0 with none; the next page starts after it.
     double endTime() const { return m_endTime; }
-    const std::vector<std::shared_ptr<LMMsgCellItem>>& msgs() const { return m_msgs; }
 
     std::string title() const override { return "我的消息"; }
     bool enablePullToRefresh() const override { return true; }

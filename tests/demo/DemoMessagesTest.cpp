@@ -12,6 +12,7 @@
 #include "demo/DemoPlatform.h"
 #include "platform/core/File.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TableView.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 
@@ -56,14 +57,17 @@ TEST_F(DemoMessagesTest, TheSignedInLearnersCentreIsFilledPageByPage)
     signIn();
     screen->prlmWrapper()->triggerPullToRefresh();
     ui.runUntilIdle();
-    EXPECT_EQ(screen->msgs().size(), 10u);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 10);
     EXPECT_TRUE(ui.findText((*data)[0]["title"].get<std::string>()));
     const char* dir = std::getenv("LM_SCREENSHOTS");
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "message-centre.png"));
 
     screen->scrollView_didTriggerLoadMore(*screen->tableView(), *screen->prlmWrapper());
     ui.runUntilIdle();
-    EXPECT_EQ(screen->msgs().size(), data->size());
+    EXPECT_EQ(size_t(screen->tableView()->numberOfRowsInSection(0)), data->size());
+    screen->tableView()->scrollToRowAtIndexPath({0, int(data->size()) - 1}, ui::TableViewScrollPosition::Bottom, false);
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.findText(data->back()["title"].get<std::string>())) << "the last message is listed";
     EXPECT_FALSE(screen->prlmWrapper()->hasMore());
 }
 

@@ -66,6 +66,18 @@ protected:
         ui.runUntilIdle();
     }
     std::vector<lmdemo::RecordedRequest> requests() { return server.requests("course", "/course/app/msg.json"); }
+    // The title on the card of row, once the list is scrolled to it.
+    std::string titleAt(LMMsgCenterViewController& screen, int row)
+    {
+        auto table = screen.tableView();
+        table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Bottom, false);
+        table->layoutIfNeeded();
+        auto cell = std::dynamic_pointer_cast<LMMsgCell>(table->cellForRowAtIndexPath({0, row}));
+        if (!cell)
+            return {};
+        cell->layoutIfNeeded();
+        return cell->titleLabel()->text();
+    }
     size_t rows(LMMsgCenterViewController& screen) { return screen.oneDItems() ? screen.oneDItems()->items.size() : 0; }
     static std::string hint(ui::ViewController& screen)
     {
@@ -131,7 +143,7 @@ TEST_F(LMMsgCenterViewControllerTest, LoadMoreAsksAfterTheLastMessageAndAppends)
     loadMore(*screen);
     EXPECT_EQ(rows(*screen), 23u);
     EXPECT_FALSE(screen->prlmWrapper()->hasMore());
-    EXPECT_EQ(screen->msgs().back()->title, "消息 22");
+    EXPECT_EQ(titleAt(*screen, 22), "消息 22");
     EXPECT_EQ(screen->endTime(), message(22)["sendTime"].get<double>());
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
 
@@ -167,27 +179,33 @@ TEST_F(LMMsgCenterViewControllerTest, ACardShowsTitleTwentyFourHourTimeAndStyled
     m["sendTime"] = 1797228300000.0; // 2026-12-14 14:05 in Shanghai
     replies.script({Reply::json({{"data", {m, {{"id", 7}, {"title", "无内容"}, {"sendTime", "oops"}}}}, {"error", nullptr}})});
     auto screen = open();
-    ASSERT_EQ(screen->msgs().size(), 2u);
-    auto item = screen->msgs()[0];
-    EXPECT_EQ(item->msgId, "1000");
-    EXPECT_EQ(item->sendTimeText(), "2026-12-14 14:05");
-    EXPECT_EQ(item->attributedContent.string(), "请按时参加 直播：\n打开消息");
-    const auto& text = item->attributedContent;
+    ASSERT_EQ(rows(*screen), 2u);
+    auto table = screen->tableView();
+    auto cell = std::dynamic_pointer_cast<LMMsgCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    cell->layoutIfNeeded();
+    const auto& text = cell->webView()->attributedText();
+    EXPECT_EQ(text.string(), "请按时参加 直播：\n打开消息");
     for (size_t at : {size_t(0), text.string().find("直播"), text.string().find("打开")}) {
         EXPECT_EQ(*text.attribute<ui::Font>(ui::attr::Font, at), WSystemFont(14)) << at;
     }
     EXPECT_EQ(*text.attribute<ui::Color>(ui::attr::ForegroundColor, 0), ui::Color::black());
     EXPECT_EQ(*text.attribute<ui::Color>(ui::attr::ForegroundColor, text.string().find("打开")), ui::HTMLImport::linkColor());
     // A message with no content still makes a card.
-    EXPECT_EQ(screen->msgs()[1]->msgId, "7");
-    EXPECT_TRUE(screen->msgs()[1]->attributedContent.empty());
+    auto bare = std::dynamic_pointer_cast<LMMsgCell>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(bare);
+    bare->layoutIfNeeded();
+    EXPECT_EQ(bare->titleLabel()->text(), "无内容");
+    EXPECT_TRUE(bare->webView()->attributedText().empty());
+    // The ids are kept, as text whichever way they come.
+    LMMsgCellItem parsed;
+    parsed.updateWithDictionary(m);
+    EXPECT_EQ(parsed.msgId, "1000");
+    parsed.updateWithDictionary(core::Json{{"id", 7}});
+    EXPECT_EQ(parsed.msgId, "7");
 
-    auto table = screen->tableView();
     EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), WLabelHeightOfAttributedString(text, 375 - 36) + 105);
     EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), 105);
-    auto cell = std::dynamic_pointer_cast<LMMsgCell>(table->cellForRowAtIndexPath({0, 0}));
-    ASSERT_TRUE(cell);
-    cell->layoutIfNeeded();
     EXPECT_EQ(cell->titleLabel()->text(), "消息 0");
     EXPECT_EQ(cell->timeLabel()->text(), "2026-12-14 14:05");
     EXPECT_EQ(Sizes::top(*cell->webView()), 74);
