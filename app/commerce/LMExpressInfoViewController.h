@@ -65,7 +65,6 @@ public:
     static void openForOrder(const LMOrderItem& order);
 
     const std::shared_ptr<LMOrderItemInfo>& itemInfo() const { return m_itemInfo; }
-    const LMExpressList& expresses() const { return m_expresses; }
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     void viewDidLoad() override;

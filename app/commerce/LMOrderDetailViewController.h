@@ -18,7 +18,6 @@ public:
 
     // Kept as the text it came as: order numbers are longer than 32 bits hold.
     const std::string& orderId() const { return m_orderId; }
-    const std::shared_ptr<LMOrderItem>& detailItem() const { return m_detailItem; }
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     void viewDidLoad() override;

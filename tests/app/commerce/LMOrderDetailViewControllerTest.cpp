@@ -38,7 +38,6 @@ TEST_F(LMOrderDetailViewControllerTest, APaidOrderWithParcelsShowsThemAboveTheSu
     order["couponDescription"] = "新用户立减100元";
     auto screen = openDetail(order);
     EXPECT_EQ(lastRequest(kDetail).param("id"), "2026121320150018") << "the whole number, not cut to 32 bits";
-    ASSERT_TRUE(screen->detailItem());
     auto row = cell();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->bounds().height(), 730);
@@ -59,7 +58,11 @@ TEST_F(LMOrderDetailViewControllerTest, APaidOrderWithParcelsShowsThemAboveTheSu
     ui.runUntilIdle();
     auto parcels = std::dynamic_pointer_cast<LMExpressInfoViewController>(top());
     ASSERT_TRUE(parcels);
-    EXPECT_EQ(parcels->expresses().size(), 2u);
+    std::vector<std::string> parcelLines;
+    for (const auto& label : lmtest::viewsIn<ui::Label>(parcels->view()))
+        if (label->attributedText().string().starts_with("包裹"))
+            parcelLines.push_back(label->attributedText().string());
+    EXPECT_EQ(parcelLines, (std::vector<std::string>{"包裹1 顺丰速运 SF101", "包裹2 顺丰速运 SF102"}));
 }
 
 TEST_F(LMOrderDetailViewControllerTest, AnUnpaidOrderWithoutCouponOrPaymentReadsNone)
@@ -83,7 +86,8 @@ TEST_F(LMOrderDetailViewControllerTest, AnUnpaidOrderWithoutCouponOrPaymentReads
 TEST_F(LMOrderDetailViewControllerTest, ARefusedOrFailedLoadKeepsTheOrderShownAndSaysSo)
 {
     auto screen = openDetail(orderJson("7", 11, 99, 1, true), "7");
-    auto shown = screen->detailItem();
+    ASSERT_TRUE(cell());
+    EXPECT_EQ(cell()->priceLabel()->text(), "¥99.00");
     const size_t summaryViews = cell()->wapperView()->subviews().size();
     struct Case {
         Reply reply;
@@ -96,16 +100,17 @@ TEST_F(LMOrderDetailViewControllerTest, ARefusedOrFailedLoadKeepsTheOrderShownAn
         screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *screen->prlmWrapper());
         settle();
         EXPECT_EQ(hint(*screen), c.hint);
-        EXPECT_EQ(screen->detailItem(), shown);
+        ASSERT_TRUE(cell());
+        EXPECT_EQ(cell()->priceLabel()->text(), "¥99.00");
     }
 
     // Showing again replaces the summary rather than piling it up.
-    server.reply("GET", "course", kDetail, Reply::json({{"data", orderJson("7", 11, 99, 1, true)}}));
+    server.reply("GET", "course", kDetail, Reply::json({{"data", orderJson("7", 11, 199, 1, true)}}));
     screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *screen->prlmWrapper());
     settle();
     ui.runUntilIdle();
-    EXPECT_NE(screen->detailItem(), shown);
+    EXPECT_EQ(cell()->priceLabel()->text(), "¥199.00");
     EXPECT_EQ(cell()->wapperView()->subviews().size(), summaryViews);
-    cell()->setTableViewCellItem(screen->detailItem());
+    cell()->setTableViewCellItem(cell()->tableViewCellItem());
     EXPECT_EQ(cell()->wapperView()->subviews().size(), summaryViews);
 }
