@@ -30,7 +30,6 @@ public:
     void viewDidLoad() override;
 
     const std::shared_ptr<LMAreaPickerView>& picker() const { return m_picker; }
-    const std::shared_ptr<LMAddressCellItem>& addressItem() const { return m_addressItem; }
 
 private:
     // The picker panel, made on first use and kept.

@@ -20,14 +20,14 @@ public:
     std::shared_ptr<ui::View> emptyView() override { return nullptr; }
 
     void viewDidLoad() override;
-    void loadAddressItems();
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
     void handleActionForCell(WTableViewCell& cell, const core::Value& object, const std::string& info) override;
-    void setDefaultAddress(const std::shared_ptr<LMAddressCellItem>& item);
     void deleteAddress(const std::string& addressId);
 
 private:
+    void loadAddressItems();
+    void setDefaultAddress(const std::shared_ptr<LMAddressCellItem>& item);
     void showAddressItems(const LMAddressManager::AddressItems& list);
     void openForm(const std::shared_ptr<LMAddressCellItem>& item);
 };

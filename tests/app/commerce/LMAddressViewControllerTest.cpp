@@ -18,6 +18,13 @@ core::Json record(const std::string& id, bool isDefault)
 
 class LMAddressViewControllerTest : public ordertest::OrderScreenTest {
 protected:
+    static std::vector<std::string> fieldTexts(ui::ViewController& form)
+    {
+        std::vector<std::string> out;
+        for (const auto& field : lmtest::viewsIn<ui::TextField>(form.view()))
+            out.push_back(field->text());
+        return out;
+    }
     std::shared_ptr<LMAddressViewController> openList(const core::Json& list)
     {
         server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", list}}));
@@ -60,10 +67,13 @@ TEST_F(LMAddressViewControllerTest, WithoutAddressesOnlyTheAddRowShows)
 
     // A failed load shows the same, with no message.
     server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 0}}));
-    screen->loadAddressItems();
+    auto again = open<LMAddressViewController>("lm://address");
     settle();
-    EXPECT_EQ(screen->items().size(), 1u);
-    EXPECT_EQ(hint(*screen), "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1);
+    EXPECT_EQ(again->items().size(), 1u);
+    EXPECT_TRUE(ui.findText("新增地址"));
+    EXPECT_EQ(hint(*again), "");
 }
 
 TEST_F(LMAddressViewControllerTest, RowsShowTheAddressAndATapAnywhereMakesItTheDefault)
@@ -127,11 +137,12 @@ TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList
     ui.runUntilIdle();
     auto form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->addressItem(), screen->items()[0]->items[0]) << "the listed record itself";
+    EXPECT_EQ(fieldTexts(*form), (std::vector<std::string>{"收件人1", "13912345671"})) << "the listed record itself";
 
     server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 1}}));
     ASSERT_TRUE(ui.tapText("保存"));
     settle();
+    EXPECT_NE(lastRequest(commercetest::kAddressUpdate).param("addressInfo").find(R"("id" : "1")"), std::string::npos);
     EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1) << "the form's complete reloads the list";
     advance(1.1);
     ui.runUntilIdle();
@@ -141,5 +152,5 @@ TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList
     ui.runUntilIdle();
     form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
     ASSERT_TRUE(form);
-    EXPECT_FALSE(form->addressItem());
+    EXPECT_EQ(fieldTexts(*form), (std::vector<std::string>{"", ""})) << "a blank form";
 }
