@@ -25,7 +25,6 @@ public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
     const std::shared_ptr<LMMyCourseModel>& viewModel() const { return m_viewModel; }
-    const Items& allStartItems() const { return m_allStartItems; }
     // The started section as shown: the started rows and the spacer that ends them.
     const Items& filteredStartItems() const { return m_allStartItems; }
     const Items& allUnstartItems() const { return m_allUnstartItems; }

@@ -340,7 +340,7 @@ TEST_F(LMMyCourseViewControllerTest, ACourseRowShowsOneOfCategoryNextLiveOrTheLi
     EXPECT_EQ(shown(*cellAt(1)), "----x-");
     {
         // A live course with a category: the mark and the category side by side, not over each other.
-        auto withCategory = std::static_pointer_cast<LMMyCourseListItem>(screen->allStartItems()[1])->viewModel;
+        auto withCategory = std::static_pointer_cast<LMMyCourseListItem>(cellAt(1)->tableViewCellItem())->viewModel;
         withCategory->live.set(true);
         auto cell = cellAt(1);
         EXPECT_EQ(shown(*cell), "xxxxx-");
@@ -357,14 +357,14 @@ TEST_F(LMMyCourseViewControllerTest, ACourseRowShowsOneOfCategoryNextLiveOrTheLi
     EXPECT_EQ(over->nextliveLabel()->text(), "所有直播都已结束，谢谢观看");
 
     // The cell follows its course: a class that starts, a new lesson, a category that goes.
-    auto course3 = std::static_pointer_cast<LMMyCourseListItem>(screen->allStartItems()[2])->viewModel;
+    auto course3 = std::static_pointer_cast<LMMyCourseListItem>(cellAt(2)->tableViewCellItem())->viewModel;
     course3->live.set(true);
     course3->index.set("5");
     EXPECT_EQ(shown(*over), "xxxx--");
     EXPECT_EQ(over->stateLabel()->attributedText().string(), "正在直播5/12课时");
     course3->live.set(false);
     EXPECT_EQ(shown(*over), "-----x");
-    auto course2 = std::static_pointer_cast<LMMyCourseListItem>(screen->allStartItems()[1])->viewModel;
+    auto course2 = std::static_pointer_cast<LMMyCourseListItem>(cellAt(1)->tableViewCellItem())->viewModel;
     course2->categoryName.set("");
     EXPECT_EQ(shown(*cellAt(1)), "-----x");
 
