@@ -15,7 +15,10 @@
 #include "demo/LoopbackServer.h"
 #include "platform/core/Value.h"
 #include "platform/services/HostedAnalytics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "testing/LoggedEvents.h"
+#include "testing/UIDriver.h"
 
 namespace catalogtest {
 
@@ -80,5 +83,14 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
     bool m_routed = false;
 };
+
+// The round "back to top" button of a list screen, found by its picture.
+inline std::shared_ptr<ui::Button> scrollToTopButtonIn(const std::shared_ptr<ui::View>& root)
+{
+    for (const auto& button : lmtest::viewsIn<ui::Button>(root))
+        if (button->backgroundImageForState(ui::ControlState::Normal) == ui::Image::named("btn_top"))
+            return button;
+    return nullptr;
+}
 
 } // namespace catalogtest

@@ -22,9 +22,6 @@ public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
     const std::shared_ptr<LMHTTPManager>& manager() const { return m_manager; }
-    // The next page to load: 1 at first, 2 after the first page.
-    uint64_t curPage() const { return m_curPage; }
-    const std::shared_ptr<ui::Button>& scrollToTopButton() const { return m_scrollToTopButton; }
     // The zone, a number or a decimal text; only its integer value is sent.
     const core::Value& categoryId() const { return m_categoryId; }
     void setCategoryId(core::Value categoryId) { m_categoryId = std::move(categoryId); }
@@ -47,6 +44,7 @@ private:
     Items cards(const core::Json& data, const char* key) const;
 
     std::shared_ptr<LMHTTPManager> m_manager;
+    // The next page to load: 1 at first, 2 after the first page.
     uint64_t m_curPage = 1;
     std::shared_ptr<ui::Button> m_scrollToTopButton;
     core::Value m_categoryId;

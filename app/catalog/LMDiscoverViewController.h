@@ -22,7 +22,6 @@ public:
     LMDiscoverViewController();
 
     const std::shared_ptr<LMHTTPManager>& manager() const { return m_manager; }
-    const std::shared_ptr<ui::Button>& scrollToTopButton() const { return m_scrollToTopButton; }
 
     bool enablePullToRefresh() const override { return true; }
     bool hideNavigationBar() const override { return true; }

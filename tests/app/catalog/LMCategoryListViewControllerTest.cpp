@@ -97,7 +97,6 @@ TEST_F(LMCategoryListViewControllerTest, PagesAddUpUntilAShortPageAndAPullDownSt
     EXPECT_EQ(requests()[0].param("tag"), "4");
     EXPECT_EQ(screen->title(), "课程专区");
     EXPECT_EQ(cardCount(*screen), 10u);
-    EXPECT_EQ(screen->curPage(), 2u);
     EXPECT_TRUE(screen->prlmWrapper()->hasMore());
 
     pullUp(*screen, 2);
@@ -119,14 +118,16 @@ TEST_F(LMCategoryListViewControllerTest, PagesAddUpUntilAShortPageAndAPullDownSt
     pullDown(*screen, 4);
     EXPECT_EQ(requests().back().param("page"), "1");
     EXPECT_EQ(cardCount(*screen), 4u) << "the refresh replaces the whole list";
-    EXPECT_EQ(screen->curPage(), 2u);
     EXPECT_TRUE(screen->prlmWrapper()->hasMore()) << "any first page offers one more";
+    replies.script({page(2, 1, "新")});
+    pullUp(*screen, 5);
+    EXPECT_EQ(requests().back().param("page"), "2") << "the refresh starts the count again";
 }
 
 TEST_F(LMCategoryListViewControllerTest, AFailedPageShowsItsHintAndTheNextPullAsksForItAgain)
 {
     server.start();
-    replies.script({page(1, 0), lmdemo::Reply::text("down", "text/html", 500), page(2, 5)});
+    replies.script({page(1, 0), lmdemo::Reply::text("down", "text/html", 500), page(2, 10)});
     // A text zone counts by its integer value.
     auto screen = open({{"category", "12"}});
     EXPECT_EQ(requests()[0].param("cateId"), "12");
@@ -135,7 +136,6 @@ TEST_F(LMCategoryListViewControllerTest, AFailedPageShowsItsHintAndTheNextPullAs
 
     pullUp(*screen, 2);
     EXPECT_TRUE(ui.findText("网络不给力!"));
-    EXPECT_EQ(screen->curPage(), 2u);
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
     advance(1.5);
     ASSERT_TRUE(ui.runUntilIdle());
@@ -143,15 +143,16 @@ TEST_F(LMCategoryListViewControllerTest, AFailedPageShowsItsHintAndTheNextPullAs
 
     pullUp(*screen, 3);
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "2"}));
-    EXPECT_EQ(cardCount(*screen), 5u);
-    EXPECT_EQ(screen->curPage(), 3u);
+    EXPECT_EQ(cardCount(*screen), 10u);
 
     // A failed refresh keeps the list; an error value is shown as it is.
     replies.script({lmdemo::Reply::json({{"error", "分类不存在"}, {"data", nullptr}})});
     pullDown(*screen, 4);
     EXPECT_TRUE(ui.findText("分类不存在"));
-    EXPECT_EQ(cardCount(*screen), 5u);
-    EXPECT_EQ(screen->curPage(), 3u);
+    EXPECT_EQ(cardCount(*screen), 10u);
+    replies.script({page(3, 1)});
+    pullUp(*screen, 5);
+    EXPECT_EQ(requests().back().param("page"), "3") << "the failed refresh kept the page count";
 }
 
 TEST_F(LMCategoryListViewControllerTest, ARefreshDropsThePageStillLoading)
@@ -173,7 +174,9 @@ TEST_F(LMCategoryListViewControllerTest, ARefreshDropsThePageStillLoading)
     advance(1);
     ASSERT_TRUE(ui.runUntilIdle());
     EXPECT_EQ(cardCount(*screen), 2u);
-    EXPECT_EQ(screen->curPage(), 2u);
+    replies.script({page(2, 1)});
+    pullUp(*screen, 4);
+    EXPECT_EQ(requests().back().param("page"), "2") << "the dropped page does not count";
 }
 
 TEST_F(LMCategoryListViewControllerTest, TheTopButtonShowsFromFiveHundredSeventeenPointsDownAndLogsItsTap)
@@ -181,7 +184,8 @@ TEST_F(LMCategoryListViewControllerTest, TheTopButtonShowsFromFiveHundredSevente
     server.start();
     replies.script({page(1, 10)});
     auto screen = open({{"category", 1}});
-    const auto& button = screen->scrollToTopButton();
+    const auto button = catalogtest::scrollToTopButtonIn(screen->view());
+    ASSERT_TRUE(button);
     // Its bottom 134 points above the bottom of the screen's view, which sits under the bar.
     EXPECT_EQ(button->frame(), (ui::Rect{375 - 40, screen->view()->bounds().height() - 134 - 40, 40, 40}));
     auto table = screen->tableView();

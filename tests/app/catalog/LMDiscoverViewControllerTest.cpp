@@ -154,7 +154,8 @@ TEST_F(LMDiscoverViewControllerTest, TheScrollToTopButtonShowsFromThreeHundredSi
     script({lmdemo::Reply::json(indexReply(4, 12))});
     auto screen = open();
     auto table = screen->tableView();
-    const auto& button = screen->scrollToTopButton();
+    const auto button = catalogtest::scrollToTopButtonIn(screen->view());
+    ASSERT_TRUE(button);
     EXPECT_EQ(button->frame(), (ui::Rect{375 - 40, 667 - 70 - 40, 40, 40}));
     EXPECT_TRUE(button->isHidden());
     table->setContentOffset({0, 366});
