@@ -11,11 +11,17 @@
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"
+#include "app/kit/LMLiveAlertView.h"
 #include "app/kit/WTableSection.h"
+#include "app/live/LMChatBottomBar.h"
 #include "app/live/LMLiveChat.h"
+#include "app/live/LMLiveLoadingView.h"
 #include "app/live/LMLiveViewController.h"
 #include "app/live/LMPlayerOverlay.h"
 #include "app/playback/HitView.h"
+#include "app/playback/LMPlayerHistoryView.h"
+#include "app/playback/LMPlayerToolBottomBar.h"
+#include "app/playback/LMPlayerToolSideView.h"
 #include "demo/LoopbackServer.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/FakeMediaEngine.h"
@@ -64,6 +70,33 @@ inline Json pushed(const std::string& type, const std::string& role, Json extra 
     return element;
 }
 
+// What a person sees of a classroom screen, found in its view tree at each call: the picture,
+// the bars over it, the one alert (null unless shown), the resume bar, the loading cover and the
+// chat's input bar.
+//   livetest::Seen seen(*screen);  ASSERT_TRUE(ui.tap(seen.playerView()));
+struct Seen {
+    explicit Seen(LMLiveViewController& screen) : root(screen.view()) {}
+
+    std::shared_ptr<HitView> playerView() const { return lmtest::viewIn<HitView>(root); }
+    std::shared_ptr<LMPlayerToolBottomBar> bottomBar() const { return lmtest::viewIn<LMPlayerToolBottomBar>(root); }
+    std::shared_ptr<LMPlayerToolSideView> sideView() const { return lmtest::viewIn<LMPlayerToolSideView>(root); }
+    std::shared_ptr<LMLiveAlertView> alertView() const { return lmtest::viewIn<LMLiveAlertView>(root); }
+    std::shared_ptr<LMPlayerHistoryView> historyView() const { return lmtest::viewIn<LMPlayerHistoryView>(root); }
+    std::shared_ptr<LMLiveLoadingView> loadingView() const { return lmtest::viewIn<LMLiveLoadingView>(root); }
+    std::shared_ptr<LMChatBottomBar> chatBar() const { return lmtest::viewIn<LMChatBottomBar>(root); }
+
+    // The full-screen toggle shows the way back and the status bar lies on its side.
+    bool fullScreen() const { return bottomBar()->rotated(); }
+    // The bars over the picture have faded (or are fading) away.
+    bool barsHidden() const
+    {
+        const auto bar = bottomBar();
+        return bar->isHidden() || bar->alpha() < 1;
+    }
+
+    std::shared_ptr<ui::View> root;
+};
+
 // Leaves a classroom screen as a person does: a touch on the picture brings the bars back if
 // they hid, then the back button and "确定" on its confirmation. Fails the test at a tap that
 // found nothing.
@@ -71,7 +104,7 @@ inline void quit(lmtest::UIDriver& ui, LMLiveViewController& screen)
 {
     const auto bar = screen.pzNavigationBar();
     if (bar->isHidden() || bar->alpha() < 1) {
-        ASSERT_TRUE(ui.tap(screen.overlay().playerView())) << ui.dumpTree();
+        ASSERT_TRUE(ui.tap(Seen(screen).playerView())) << ui.dumpTree();
         ui.runUntilIdle();
     }
     ASSERT_TRUE(ui.tap(screen.wNavigationItem()->leftBarButtonItem()->customView())) << ui.dumpTree();
@@ -132,9 +165,9 @@ protected:
         screen.scrollView_didTriggerLoadMore(*screen.tableView(), wrapper);
         settle();
         EXPECT_EQ(requests("chatRecords").back().param("start"), "50");
-        EXPECT_EQ(screen.chat().historyCount(), 62u);
         EXPECT_FALSE(wrapper.hasMore());
         EXPECT_EQ(screen.oneDItems()->items.size(), 62u);
+        EXPECT_EQ(screen.tableView()->numberOfRowsInSection(0), 62);
     }
 
     lmdemo::LoopbackServer server;
