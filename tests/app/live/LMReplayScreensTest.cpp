@@ -15,14 +15,9 @@
 #include "app/live/LMChatHistoryCellItem.h"
 #include "app/live/LMCourseSchedulePlayerController.h"
 #include "app/live/LMLocalPlayerViewController.h"
-#include "app/live/LMLiveChat.h"
-#include "app/live/LMLivePlayback.h"
-#include "app/live/LMLiveSession.h"
-#include "app/live/LMPlayerOverlay.h"
 #include "app/Classes/Courses/LMFileManager.h"
 #include "app/playback/HitView.h"
 #include "app/playback/LMPanImageView.h"
-#include "app/playback/LMMediaPlayer.h"
 #include "app/playback/LMPlayBackTimeManager.h"
 #include "app/playback/LMPlayerHistoryView.h"
 #include "app/playback/LMPlayerProgressSlider.h"
@@ -30,6 +25,7 @@
 #include "app/playback/LMPlayerToolSideView.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/media/VideoView.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/Url.h"
 #include "platform/services/HostedAnalytics.h"
@@ -91,13 +87,14 @@ protected:
     }
 
     // A tap on the video shows the bars when they have hidden themselves.
-    void showBars(LMPlayerOverlay& overlay)
+    void showBars(LMLiveViewController& screen)
     {
-        if (overlay.hideTopBar()) {
-            EXPECT_TRUE(ui.tap(overlay.playerView()));
+        const livetest::Seen seen(screen);
+        if (seen.barsHidden()) {
+            EXPECT_TRUE(ui.tap(seen.playerView()));
         }
         ui.runUntilIdle();
-        ASSERT_FALSE(overlay.hideTopBar());
+        ASSERT_FALSE(seen.barsHidden());
     }
 
     void quit(LMLiveViewController& screen) { livetest::quit(ui, screen); }
@@ -139,7 +136,8 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
     EXPECT_TRUE(ui.findText("第1课 发音"));
     EXPECT_TRUE(requests("validateAndEntry").empty()) << "never entered through the live host";
-    EXPECT_FALSE(screen->overlay().sideView()->isHidden()) << "recorded form: rate and back ten seconds";
+    ASSERT_TRUE(livetest::Seen(*screen).sideView());
+    EXPECT_FALSE(livetest::Seen(*screen).sideView()->isHidden()) << "recorded form: rate and back ten seconds";
 
     auto first = requests("chatRecords");
     ASSERT_EQ(first.size(), 1u);
@@ -151,7 +149,7 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
         EXPECT_FALSE(first[0].params.count(live)) << live;
     auto wrapper = screen->prlmWrapper();
     ASSERT_TRUE(wrapper);
-    EXPECT_EQ(screen->chat().historyCount(), 50u);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 50);
     EXPECT_TRUE(wrapper->hasMore());
 
     loadSecondPage(*screen, *wrapper);
@@ -166,8 +164,13 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
     screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
     settle();
     EXPECT_TRUE(screen->oneDItems()->items.empty());
-    EXPECT_EQ(screen->chat().historyCount(), 0u);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
     EXPECT_FALSE(wrapper->hasMore());
+    // The emptied list pages from its start again.
+    wrapper->setHasMore(true);
+    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+    settle();
+    EXPECT_EQ(requests("chatRecords").back().param("start"), "0");
 }
 
 TEST_F(ReplayScreensTest, LocalReplayIdsStayTextAndOnlyDownloadsPlay)
@@ -219,8 +222,9 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
 {
     const std::string file = std::filesystem::canonical(downloaded("lesson-3.mp4")).string();
     auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", file}, {"courseId", "7"}});
-    engine()->length = 1200;
-    engine()->reportLoadState(media::LoadState::Playable);
+    const auto played = engine();
+    played->length = 1200;
+    played->reportLoadState(media::LoadState::Playable);
     advance(300);
     EXPECT_EQ(LMPlayBackTimeManager::manager()->playBackTime(), 300);
 
@@ -231,7 +235,8 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
     ui.runUntilIdle();
     settle();
     EXPECT_FALSE(onScreen(screen));
-    EXPECT_FALSE(screen->playback().mediaPlayer());
+    EXPECT_EQ(played->calls.back(), "shutdown") << "the player ends with the screen";
+    EXPECT_FALSE(lmtest::viewIn<media::VideoView>(screen->view())) << "and leaves the picture";
     EXPECT_TRUE(requests("leave").empty()) << "a download tells the host nothing";
     EXPECT_EQ(LMPlayBackTimeManager::manager()->playBackTime(), 0);
     EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 300);
@@ -239,8 +244,11 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
 
     auto again = open<LMLocalPlayerViewController>("lm://local_player", {{"path", file}, {"courseId", "7"}});
     engine()->reportLoadState(media::LoadState::Playable);
-    ASSERT_TRUE(again->overlay().historyView());
-    EXPECT_EQ(again->overlay().historyView()->historyTime(), 300);
+    advance(1); // the bar shows once the video moves
+    const auto resume = livetest::Seen(*again).historyView();
+    ASSERT_TRUE(resume);
+    EXPECT_FALSE(resume->isHidden());
+    EXPECT_EQ(resume->label()->text(), "上次观看到5:00");
     EXPECT_TRUE(ui.writePNG(home() / "local-replay.png"));
 }
 
@@ -262,7 +270,7 @@ TEST_F(ReplayScreensTest, AtTheEndOfALocalReplayTimeAndSliderShowOnePosition)
     auto e = playing(600);
     advance(480);
     ui.runUntilIdle();
-    auto bar = screen->overlay().bottomBar();
+    auto bar = livetest::Seen(*screen).bottomBar();
     auto slider = bar->progressSlider();
     ASSERT_GT(slider->minImageView()->frame().width(), slider->bounds().width() * 0.7) << "four fifths played";
 
@@ -279,7 +287,7 @@ TEST_F(ReplayScreensTest, TheSlidersThumbNeverCoversTheTimeText)
 {
     auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-6.mp4")}});
     auto e = playing(8);
-    auto bar = screen->overlay().bottomBar();
+    auto bar = livetest::Seen(*screen).bottomBar();
     auto slider = bar->progressSlider();
     auto thumbInk = [](const ui::Color& c) { return c.g > 0.4 && c.g > c.r + 0.25 && c.g > c.b + 0.1; };
     auto textInk = [](const ui::Color& c) { return c.r > 0.35 && std::abs(c.r - c.g) < 0.08 && std::abs(c.g - c.b) < 0.08; };
@@ -299,7 +307,7 @@ TEST_F(ReplayScreensTest, TheSlidersThumbNeverCoversTheTimeText)
         SCOPED_TRACE(c.name);
         c.move();
         ui.runUntilIdle();
-        showBars(screen->overlay());
+        showBars(*screen);
         if (c.atEnd) {
             EXPECT_EQ(bar->timeLabel()->attributedText().string(), "0:08/0:08");
         }
@@ -396,8 +404,8 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
 
     // Pause and play show on the row.
     engine()->reportPlaybackState(media::PlaybackState::Playing);
-    showBars(screen->overlay());
-    const auto play = screen->overlay().bottomBar()->playButton();
+    showBars(*screen);
+    const auto play = livetest::Seen(*screen).bottomBar()->playButton();
     ASSERT_TRUE(ui.tap(play));
     EXPECT_EQ(s.lessons[1]->playStatus.get(), 1);
     engine()->reportPlaybackState(media::PlaybackState::Paused);
@@ -425,7 +433,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     advance(1);
     settle();
     engine()->reportLoadState(media::LoadState::Playable);
-    showBars(screen->overlay());
+    showBars(*screen);
     const auto& right = screen->wNavigationItem()->rightBarButtonItems();
     ASSERT_EQ(right.size(), 2u);
     ASSERT_TRUE(ui.tap(right[1]->customView()));
@@ -454,7 +462,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
     // quits before that.
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
     ui.runUntilIdle();
-    showBars(screen->overlay());
+    showBars(*screen);
     ASSERT_TRUE(ui.tapText("重新加载"));
     ui.runUntilIdle(0.3);
     const size_t players = engines->made.size();
@@ -481,20 +489,20 @@ TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
              ASSERT_TRUE(ui.pan(s.tableView(), {0, 150}, 2));
          }},
         {"the thumb dragged", [&](LMCourseSchedulePlayerController& s) {
-             showBars(s.overlay());
-             ASSERT_TRUE(ui.pan(s.overlay().bottomBar()->progressSlider()->thumbButton(), {40, 0}));
+             showBars(s);
+             ASSERT_TRUE(ui.pan(livetest::Seen(s).bottomBar()->progressSlider()->thumbButton(), {40, 0}));
          }},
         {"a pan over the video in full screen", [&](LMCourseSchedulePlayerController& s) {
-             showBars(s.overlay());
-             ASSERT_TRUE(ui.tap(s.overlay().bottomBar()->fullScreenToggle()));
+             showBars(s);
+             ASSERT_TRUE(ui.tap(livetest::Seen(s).bottomBar()->fullScreenToggle()));
              ui.runUntilIdle();
-             ASSERT_TRUE(ui.pan(s.overlay().playerView(), {-60, 0}));
+             ASSERT_TRUE(ui.pan(livetest::Seen(s).playerView(), {-60, 0}));
          }},
         {"a pan over the video while the clip fails", [&](LMCourseSchedulePlayerController& s) {
-             showBars(s.overlay());
-             ASSERT_TRUE(ui.tap(s.overlay().bottomBar()->fullScreenToggle()));
+             showBars(s);
+             ASSERT_TRUE(ui.tap(livetest::Seen(s).bottomBar()->fullScreenToggle()));
              ui.runUntilIdle();
-             auto area = s.overlay().playerView();
+             auto area = livetest::Seen(s).playerView();
              const ui::Point from = area->convertPoint(area->bounds().center(), nullptr);
              ui::DisplayInput pointer(1);
              pointer.pointerPressed(from);
@@ -527,17 +535,18 @@ TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
         EXPECT_FALSE(ui.find<LMPanImageView>()) << "nothing left over the video";
 
         // The video takes taps: the bars come and go, play starts the clip again.
-        const bool hidden = screen->overlay().hideTopBar();
-        ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
+        const livetest::Seen seen(*screen);
+        const bool hidden = seen.barsHidden();
+        ASSERT_TRUE(ui.tap(seen.playerView()));
         ui.runUntilIdle();
-        EXPECT_NE(screen->overlay().hideTopBar(), hidden);
-        showBars(screen->overlay());
+        EXPECT_NE(seen.barsHidden(), hidden);
+        showBars(*screen);
         e->calls.clear();
-        ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->playButton()));
+        ASSERT_TRUE(ui.tap(seen.bottomBar()->playButton()));
         EXPECT_EQ(e->calls, std::vector<std::string>{"play"});
         // Leaving asks first, as at any time.
-        if (screen->overlay().rotated()) {
-            ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->fullScreenToggle()));
+        if (seen.fullScreen()) {
+            ASSERT_TRUE(ui.tap(seen.bottomBar()->fullScreenToggle()));
             ui.runUntilIdle();
         }
         screen->dismiss();
