@@ -4,15 +4,16 @@
 #include "app/kit/WNavigator.h"
 #include "app/live/LMChatBottomBar.h"
 #include "app/live/LMChatCellItem.h"
-#include "app/live/LMLiveChat.h"
-#include "app/live/LMLivePlayback.h"
-#include "app/live/LMLiveSession.h"
+#include "app/live/LMLiveLoadingView.h"
 #include "app/kit/WTableSection.h"
+#include "app/kit/WLabel.h"
 #include "app/live/LMLiveViewController.h"
 #include "app/messages/PZPushClient.h"
-#include "app/playback/LMMediaPlayer.h"
+#include "app/playback/HitView.h"
+#include "app/playback/LMPlayerToolBottomBar.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/media/VideoView.h"
 #include "testing/Fresh.h"
 #include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
@@ -38,6 +39,24 @@ protected:
     }
 };
 
+// The player area shows the stream's pictures, the loading cover gone.
+bool showsPicture(const livetest::Seen& seen)
+{
+    const auto picture = lmtest::viewIn<media::VideoView>(seen.playerView());
+    const auto cover = seen.loadingView();
+    return picture && !picture->isHidden() && picture->frameImage() && (!cover || cover->isHidden());
+}
+
+// The length in seconds the bottom bar's time text ("m:ss/m:ss") gives; -1 without one.
+int shownLength(const livetest::Seen& seen)
+{
+    const std::string text = seen.bottomBar()->timeLabel()->attributedText().string();
+    const auto slash = text.find('/'), colon = text.rfind(':');
+    if (slash == std::string::npos || colon == std::string::npos || colon < slash)
+        return -1;
+    return std::atoi(text.substr(slash + 1, colon - slash - 1).c_str()) * 60 + std::atoi(text.substr(colon + 1).c_str());
+}
+
 std::vector<std::string> chatLines(const LMLiveViewController& screen)
 {
     std::vector<std::string> lines;
@@ -61,11 +80,24 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     lmdemo::DemoPlatform demo;
     auto screen = enterDemoClass(demo, "live-session-token");
     ASSERT_TRUE(screen);
-    runUntil([&] { return !screen->chat().chatBar()->isHidden(); }); // live mode
+    const livetest::Seen seen(*screen);
+    runUntil([&] {
+        const auto bar = seen.chatBar();
+        return bar && !bar->isHidden();
+    }); // live mode
     EXPECT_EQ(screen->wNavigationItem()->title(), "阅读理解方法论 · 直播");
-    ASSERT_TRUE(screen->playback().mediaPlayer());
-    runUntil([&] { return screen->playback().mediaPlayer()->isPreparedToPlay(); }, 20);
-    EXPECT_GT(screen->playback().mediaPlayer()->duration(), 30);
+    // The stream plays: the loading cover goes, the engine presents its pictures in the player area
+    // as the screen's clock moves, and the bottom bar's time text gives the stream file's length.
+    runUntil([&] {
+        const auto cover = seen.loadingView();
+        return cover && cover->isHidden();
+    }, 20);
+    for (int step = 0; step < 100 && !(showsPicture(seen) && shownLength(seen) > 30); ++step) {
+        advance(0.1);
+        loop().runUntil([&] { return showsPicture(seen); }, 0.2);
+    }
+    EXPECT_TRUE(showsPicture(seen));
+    EXPECT_GT(shownLength(seen), 30) << seen.bottomBar()->timeLabel()->attributedText().string();
 
     // The class's chat arrives through the push channel.
     runUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
@@ -74,14 +106,15 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
                 std::find(heard.begin(), heard.end(), "赵老师: 欢迎来到直播课堂！今天练一篇 2026 年真题阅读 x") != heard.end())
         << "the scripted class, its emoji a picture";
 
-    // A line sent comes back the same way.
-    screen->chat().chatBar()->textField()->setText("我也来了");
-    screen->chat().textFieldShouldReturn(*screen->chat().chatBar()->textField());
+    // A line typed and sent with Return comes back the same way.
+    lmtest::UIDriver ui;
+    ASSERT_TRUE(ui.typeText(seen.chatBar()->textField(), "我也来了")) << ui.dumpTree();
+    ui.pressReturn(); // the chat takes Return itself and sends
     runUntil([&] {
         const auto lines = chatLines(*screen);
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == demo.learner().nickname + ": 我也来了"; });
     });
-    lmtest::UIDriver ui;
+    EXPECT_TRUE(seen.chatBar()->textField()->text().empty()) << "the field empties once sent";
     ui.runUntilIdle(1);
     EXPECT_TRUE(ui.writePNG(home() / "live-class.png"));
 
@@ -105,7 +138,8 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     runUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
     lmtest::UIDriver ui;
     ui.runUntilIdle(1);
-    const auto field = screen->chat().chatBar()->textField();
+    const livetest::Seen seen(*screen);
+    const auto field = seen.chatBar()->textField();
     const auto shown = [&](const std::string& text) {
         const auto lines = chatLines(*screen);
         return std::find(lines.begin(), lines.end(), demo.learner().nickname + ": " + text) != lines.end();
@@ -114,7 +148,7 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     // The optimisation, by taps: it changes the video's address and leaves the push channel alone.
     const size_t connects = demo.broker().connects().size();
     if (screen->pzNavigationBar()->isHidden() || screen->pzNavigationBar()->alpha() < 1) {
-        ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
+        ASSERT_TRUE(ui.tap(seen.playerView()));
         ui.runUntilIdle(1);
     }
     ASSERT_TRUE(ui.tapText("优化网络")) << ui.dumpTree();
