@@ -562,23 +562,31 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             const size_t before = liveRequests();
             auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open(route));
             ASSERT_TRUE(screen);
-            ASSERT_TRUE(ui.runUntil([&] { return screen->overlay().alertView()->superview() != nullptr; }));
+            const livetest::Seen seen(*screen);
+            ASSERT_TRUE(ui.runUntil([&] { return seen.alertView() != nullptr; }));
             ui.runUntilIdle();
             EXPECT_EQ(liveRequests(), before + 1);
             EXPECT_TRUE(ui.findText("数据加载失败"));
             EXPECT_TRUE(screen->wNavigationItem()->rightBarButtonItems().empty()) << "no mode chosen yet";
 
             // "重新加载" enters again a second later, and the class opens in its mode.
+            const size_t players = engines->made.size();
             ASSERT_TRUE(ui.tapText("重新加载"));
             advance(1);
             ASSERT_TRUE(ui.runUntil([&] { return !screen->wNavigationItem()->rightBarButtonItems().empty(); }));
             ui.runUntilIdle();
             EXPECT_EQ(liveRequests(), before + 2);
             EXPECT_FALSE(ui.findText("数据加载失败"));
-            EXPECT_EQ(screen->overlay().bottomBar()->isLive(), teaching);
+            // A class taught now keeps only the full-screen toggle on the video.
+            EXPECT_EQ(seen.bottomBar()->playButton()->isHidden(), teaching);
+            EXPECT_EQ(seen.bottomBar()->timeLabel()->isHidden(), teaching);
             EXPECT_EQ(screen->wNavigationItem()->title(), title);
-            ASSERT_TRUE(screen->playback().mediaPlayer());
-            EXPECT_EQ(screen->playback().playUrl(), engines->last()->url);
+            // One player, playing the address the entry gave, stays for the class.
+            ASSERT_EQ(engines->made.size(), players + 1);
+            const auto& calls = engines->last()->calls;
+            EXPECT_NE(std::find(calls.begin(), calls.end(), "play"), calls.end());
+            EXPECT_EQ(std::find(calls.begin(), calls.end(), "shutdown"), calls.end());
+            EXPECT_TRUE(engines->last()->url.starts_with(server().url("live", "/"))) << engines->last()->url;
             if (!teaching) {
                 EXPECT_TRUE(ui.runUntil([&] { return screen->oneDItems() && !screen->oneDItems()->items.empty(); })) << "the chat history pages in";
             }
