@@ -902,27 +902,43 @@ TEST_F(LMLiveViewControllerTest, BarsHideThreeSecondsAfterTheLastTouch)
 {
     entry(entryValue(true));
     open(kLesson, true);
+    // A drag over the picture: a touch that, unlike a tap, leaves the bars as they are.
+    const auto touch = [&] { ASSERT_TRUE(ui.pan(seen().playerView(), {0, 30})); };
     advance(2);
-    screen->overlay().playerView()->sendActionsForControlEvents(ui::ControlEvent::TouchDown);
+    touch();
     advance(2.5);
-    EXPECT_FALSE(screen->overlay().hideTopBar()) << "the touch put the first hiding off";
-    screen->overlay().bottomBar()->progressSlider()->addOffSet(1); // a slider change counts the same
+    EXPECT_FALSE(seen().barsHidden()) << "the touch put the first hiding off";
+    touch();
     advance(2.9);
-    EXPECT_FALSE(screen->overlay().hideTopBar());
+    EXPECT_FALSE(seen().barsHidden()) << "and the next one put it off again";
     advance(0.1);
-    EXPECT_TRUE(screen->overlay().hideTopBar());
+    EXPECT_TRUE(seen().barsHidden());
     advance(0.5);
     loop().runUntilIdle();
     EXPECT_TRUE(screen->pzNavigationBar()->isHidden());
-    EXPECT_TRUE(screen->overlay().bottomBar()->isHidden());
+    EXPECT_TRUE(seen().bottomBar()->isHidden());
 
     // A tap shows them again, the side bar staying hidden in live mode.
-    ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
-    EXPECT_FALSE(screen->overlay().hideTopBar());
+    ASSERT_TRUE(ui.tap(seen().playerView()));
+    EXPECT_FALSE(seen().barsHidden());
     EXPECT_FALSE(screen->pzNavigationBar()->isHidden());
-    EXPECT_TRUE(screen->overlay().sideView()->isHidden());
+    EXPECT_TRUE(seen().sideView()->isHidden());
     advance(0.5);
     EXPECT_EQ(screen->pzNavigationBar()->alpha(), 1);
+
+    // A recorded lesson shows its slider, and a drag of it counts as a touch too.
+    entry(entryValue(false));
+    reenter();
+    engine()->length = 600;
+    engine()->reportLoadState(media::LoadState::Playable);
+    showBars();
+    EXPECT_FALSE(seen().sideView()->isHidden());
+    advance(2);
+    ASSERT_TRUE(ui.pan(seen().bottomBar()->progressSlider()->thumbButton(), {30, 0}));
+    advance(2.8);
+    EXPECT_FALSE(seen().barsHidden()) << "the drag put the hiding off";
+    advance(0.4);
+    EXPECT_TRUE(seen().barsHidden());
 }
 
 TEST_F(LMLiveViewControllerTest, NetworkReactions)
