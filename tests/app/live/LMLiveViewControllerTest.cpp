@@ -622,7 +622,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
     entry(entryValue(true));
     open();
-    auto field = screen->chat().chatBar()->textField();
+    auto field = seen().chatBar()->textField();
 
     // Forged senders: a participant's line or one without a role is chat, whatever it claims.
     deliver(Json::array({pushed("forbidAllChat", "0"), pushed("stopPlay", ""), pushed("question", "3", {}, Json{{"num", 2}})}));
@@ -685,7 +685,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     EXPECT_EQ(panel->questionId(), "q1");
     EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
     EXPECT_EQ(viewsIn<AnswerView>(panel->view()).size(), 3u);
-    EXPECT_EQ(panel->view()->frame().y(), screen->overlay().playerView()->frame().maxY());
+    EXPECT_EQ(panel->view()->frame().y(), seen().playerView()->frame().maxY());
     deliver(Json::array({pushed("answerStatistics", "1", {{"answer", 2}, {"answerStatistics", {{"1", 10}, {"2", "90"}}}})}));
     loop().runUntilIdle();
     ASSERT_TRUE(panel->analysisItem.get());
@@ -696,13 +696,16 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     EXPECT_FALSE(panel->view()->superview()) << "the old panel is gone";
     EXPECT_EQ(questionPanel(*screen)->status.get(), LMQuestionStatus::Stopped);
     // In full screen a question covers the video.
-    screen->overlay().setRotated(true);
-    ui.runUntilIdle();
+    toggleFullScreen();
+    ASSERT_TRUE(fullScreen(*screen));
     deliver(Json::array({pushed("question", "1", {{"questionId", "q3"}}, three)}));
     loop().runUntilIdle();
-    EXPECT_EQ(questionPanel(*screen)->view()->frame(), screen->overlay().playerView()->frame());
-    screen->overlay().setRotated(false);
+    EXPECT_EQ(questionPanel(*screen)->view()->frame(), seen().playerView()->frame());
+    // Bars included: the learner leaves the question to reach them.
+    ASSERT_TRUE(ui.tapText("退出答题"));
     ui.runUntilIdle();
+    toggleFullScreen();
+    ASSERT_FALSE(fullScreen(*screen));
 
     // A stream switch stops the video and enters again five seconds later.
     server.clearRequests();
@@ -710,7 +713,8 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     deliver(Json::array({pushed("startPushing", "platform")}));
     loop().runUntilIdle();
     EXPECT_EQ(e->calls.back(), "stop");
-    EXPECT_FALSE(screen->overlay().loadingView()->isHidden());
+    ASSERT_TRUE(seen().loadingView());
+    EXPECT_FALSE(seen().loadingView()->isHidden());
     advance(4.9);
     EXPECT_TRUE(requests("validateAndEntry").empty());
     advance(0.1);
@@ -1297,13 +1301,9 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
     entry(entryValue(true));
     open();
-    auto toggle = [&] {
-        screen->overlay().bottomBar()->fullScreenToggle()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-        ui.runUntilIdle();
-    };
     auto frames = [&] {
-        std::vector<ui::Rect> f{screen->overlay().playerView()->frame(), tabRow(*screen)->frame(), screen->tableView()->frame(),
-                                screen->chat().chatBar()->frame()};
+        std::vector<ui::Rect> f{seen().playerView()->frame(), tabRow(*screen)->frame(), screen->tableView()->frame(),
+                                seen().chatBar()->frame()};
         if (auto list = noticeList(*screen))
             f.push_back(list->view()->frame());
         if (auto panel = questionPanel(*screen))
@@ -1315,24 +1315,35 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
         ASSERT_TRUE(ui.tapText(tab));
         ui.runUntilIdle();
         const auto portrait = frames();
-        toggle();
-        EXPECT_TRUE(screen->overlay().rotated());
-        toggle();
-        EXPECT_FALSE(screen->overlay().rotated());
+        toggleFullScreen();
+        EXPECT_TRUE(fullScreen(*screen));
+        toggleFullScreen();
+        EXPECT_FALSE(fullScreen(*screen));
         EXPECT_EQ(frames(), portrait);
         if (std::string(tab) == "公告") {
             ASSERT_TRUE(noticeList(*screen));
             EXPECT_EQ(noticeList(*screen)->view()->frame(), screen->tableView()->frame());
         }
     }
-    // The question panel as well.
-    deliver(Json::array({pushed("question", "1", {{"questionId", "q1"}}, kThreeAnswers)}));
-    loop().runUntilIdle();
-    ui.runUntilIdle();
-    ASSERT_TRUE(questionPanel(*screen));
+    // The question panel as well: turned with the screen it covers the picture, bars included,
+    // so the learner leaves it before turning back; the next question lies where it lay.
+    const auto ask = [&](const std::string& id) {
+        deliver(Json::array({pushed("question", "1", {{"questionId", id}}, kThreeAnswers)}));
+        loop().runUntilIdle();
+        ui.runUntilIdle();
+        ASSERT_TRUE(questionPanel(*screen));
+    };
+    ask("q1");
     const auto portrait = frames();
-    toggle();
-    toggle();
+    toggleFullScreen();
+    ASSERT_TRUE(fullScreen(*screen));
+    EXPECT_EQ(questionPanel(*screen)->view()->frame(), seen().playerView()->frame());
+    ASSERT_TRUE(ui.tapText("退出答题"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(questionPanel(*screen));
+    toggleFullScreen();
+    EXPECT_FALSE(fullScreen(*screen));
+    ask("q2");
     EXPECT_EQ(frames(), portrait);
     EXPECT_TRUE(ui.writePNG(home() / "after-full-screen.png"));
 }
