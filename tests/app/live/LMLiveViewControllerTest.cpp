@@ -20,10 +20,6 @@
 #include "app/live/LMOptimizeNetworkViewController.h"
 #include "app/live/LMQuestionViewController.h"
 #include "app/live/LMValidateResponseItem.h"
-#include "app/live/LMLiveChat.h"
-#include "app/live/LMLivePlayback.h"
-#include "app/live/LMLiveSession.h"
-#include "app/live/LMPlayerOverlay.h"
 #include "app/playback/LMPanImageView.h"
 #include "app/Classes/Courses/LMDownloadManager.h"
 #include "app/Classes/Courses/LMRecordModel.h"
@@ -91,7 +87,16 @@ const std::vector<std::shared_ptr<WTableViewCellItem>>& rows(const LMLiveViewCon
 }
 
 // The screen's in-view alert is up.
-bool alertShown(const LMLiveViewController& screen) { return screen.overlay().alertView()->superview() != nullptr; }
+bool alertShown(LMLiveViewController& screen) { return livetest::Seen(screen).alertView() != nullptr; }
+
+// Full screen as a person sees it: the status bar on its side, and the toggle offering the way
+// back (the two must agree).
+bool fullScreen(LMLiveViewController& screen)
+{
+    const bool turned = ui::Screen::main().statusBarOrientation() == ui::InterfaceOrientation::LandscapeLeft;
+    EXPECT_EQ(livetest::Seen(screen).fullScreen(), turned) << "the toggle and the status bar disagree";
+    return turned;
+}
 
 using lmtest::controllerIn;
 using lmtest::viewIn;
@@ -145,12 +150,21 @@ protected:
     // them back.
     void showBars()
     {
-        auto bar = screen->pzNavigationBar();
-        if (bar->isHidden() || bar->alpha() < 1) {
-            ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
+        if (seen().barsHidden()) {
+            ASSERT_TRUE(ui.tap(seen().playerView()));
             ui.runUntilIdle();
         }
     }
+
+    // The bottom bar's full-screen toggle, tapped as a person does: the bars first brought back.
+    void toggleFullScreen()
+    {
+        showBars();
+        ASSERT_TRUE(ui.tap(seen().bottomBar()->fullScreenToggle())) << ui.dumpTree();
+        ui.runUntilIdle();
+    }
+
+    livetest::Seen seen() const { return livetest::Seen(*screen); }
 
     // A new entry as the class asks for one: the platform's "startPushing", five seconds on.
     void reenter()
@@ -161,6 +175,14 @@ protected:
     }
 
     void quit() { livetest::quit(ui, *screen); }
+
+    // A tap on the navigation bar's back button, the bars first brought back.
+    void back()
+    {
+        showBars();
+        ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView())) << ui.dumpTree();
+        ui.runUntilIdle();
+    }
 
     // The button the navigation bar shows at index (0: the optimisation, 1: the download).
     std::shared_ptr<ui::View> barButton(size_t index)
@@ -207,10 +229,12 @@ TEST_F(LMLiveViewControllerTest, TheEntryReplyChoosesLiveOrRecordedMode)
         EXPECT_EQ(screen->wNavigationItem()->title(), "第1课 发音");
         ASSERT_TRUE(engine());
         EXPECT_EQ(engine()->url, teaching ? "http://live.example.test/pull/s1.flv" : "http://live.example.test/record/s1.mp4");
-        EXPECT_EQ(screen->playback().playUrl(), engine()->url);
-        EXPECT_EQ(screen->chat().chatBar()->isHidden(), !teaching);
-        EXPECT_EQ(screen->overlay().sideView()->isHidden(), teaching);
-        EXPECT_EQ(screen->overlay().bottomBar()->isLive(), teaching);
+        EXPECT_EQ(seen().chatBar()->isHidden(), !teaching);
+        EXPECT_EQ(seen().sideView()->isHidden(), teaching);
+        // Live: only the full-screen toggle on the bottom bar; recorded: play button and slider.
+        EXPECT_EQ(seen().bottomBar()->playButton()->isHidden(), teaching);
+        EXPECT_EQ(seen().bottomBar()->progressSlider()->isHidden(), teaching);
+        EXPECT_FALSE(seen().bottomBar()->fullScreenToggle()->isHidden());
         EXPECT_EQ(screen->enablePullToRefresh(), !teaching);
         // Recorded mode loads the first page of the chat history at once.
         EXPECT_EQ(requests("chatRecords").size(), teaching ? 0u : 1u);
@@ -228,7 +252,7 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
 {
     entry(entryValue(true, {{"type", "forbidAllChat"}}));
     open();
-    EXPECT_FALSE(screen->chat().chatBar()->textField()->isEnabled());
+    EXPECT_FALSE(seen().chatBar()->textField()->isEnabled());
     ASSERT_EQ(rows(*screen).size(), 1u);
     EXPECT_EQ(std::dynamic_pointer_cast<LMNoticeChatCellItem>(rows(*screen)[0])->notice, "提示:课堂禁止发言");
 
@@ -247,7 +271,7 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
     server.clearRequests();
     reenter();
     EXPECT_TRUE(alertShown(*screen));
-    EXPECT_EQ(screen->overlay().alertView()->title(), "数据加载失败");
+    EXPECT_TRUE(ui.findText("数据加载失败"));
     EXPECT_EQ(lmtest::eventsNamed("LiveNoNetworkBox").size(), 1u);
     entry(entryValue(false));
     ASSERT_TRUE(ui.tapText("重新加载"));
@@ -256,7 +280,7 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
     advance(1);
     settle();
     EXPECT_EQ(requests("validateAndEntry").size(), 2u);
-    EXPECT_TRUE(screen->chat().chatBar()->isHidden()) << "recorded mode";
+    EXPECT_TRUE(seen().chatBar()->isHidden()) << "recorded mode";
 
     // Without a network nothing is sent.
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
@@ -379,17 +403,21 @@ TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
     auto wrapper = screen->prlmWrapper();
     ASSERT_TRUE(wrapper);
     EXPECT_EQ(requests("chatRecords")[0].param("length"), "50");
-    EXPECT_EQ(screen->chat().historyCount(), 50u);
+    EXPECT_EQ(rows(*screen).size(), 50u);
     EXPECT_TRUE(wrapper->hasMore());
 
     loadSecondPage(*screen, *wrapper);
 
-    // A later page that fails keeps the rows and leaves more on offer.
+    // A later page that fails keeps the rows and leaves more on offer: the next try asks from
+    // the same line.
     wrapper->setHasMore(true);
-    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
-    settle();
-    EXPECT_EQ(screen->chat().historyCount(), 62u);
-    EXPECT_TRUE(wrapper->hasMore());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+        settle();
+        EXPECT_EQ(requests("chatRecords").back().param("start"), "62");
+        EXPECT_EQ(rows(*screen).size(), 62u);
+        EXPECT_TRUE(wrapper->hasMore());
+    }
 
     // A first page that fails keeps the rows; one whose value is no list empties them.
     server.reply("GET", "live", "/chatRecords", Reply::text("gone", "text/plain", 500));
@@ -419,12 +447,17 @@ TEST_F(LMLiveViewControllerTest, ReturnSendsTheLineAndClearsTheField)
     server.reply("POST", "live", "/pushChatMsgGroup", envelope(nullptr));
     entry(entryValue(true));
     open();
-    auto field = screen->chat().chatBar()->textField();
-    EXPECT_FALSE(screen->chat().textFieldShouldReturn(*field));
+    auto field = seen().chatBar()->textField();
+    ASSERT_TRUE(ui.tap(field));
+    ui.runUntilIdle();
+    ASSERT_TRUE(field->isFirstResponder());
+    // Return is taken by the chat, never passed on as the end of the field's editing.
+    EXPECT_FALSE(ui.pressReturn());
+    settle();
     EXPECT_TRUE(requests("pushChatMsgGroup").empty()) << "an empty field sends nothing";
 
-    field->setText("老师好 & 大家好");
-    EXPECT_FALSE(screen->chat().textFieldShouldReturn(*field));
+    ASSERT_TRUE(ui.typeText("老师好 & 大家好"));
+    EXPECT_FALSE(ui.pressReturn());
     settle();
     const auto sent = requests("pushChatMsgGroup");
     ASSERT_EQ(sent.size(), 1u);
@@ -447,25 +480,25 @@ TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
     settle();
     advance(0.5);
     loop().runUntilIdle();
-    screen->overlay().setRotated(true);
-    ui.runUntilIdle();
-    screen->dismiss();
-    EXPECT_FALSE(screen->overlay().rotated());
+    toggleFullScreen();
+    ASSERT_TRUE(fullScreen(*screen));
+    back();
+    EXPECT_FALSE(fullScreen(*screen));
     EXPECT_FALSE(ui.findText("确定要退出学习么?")) << "back in full screen only leaves it";
-    ui.runUntilIdle();
     engine()->reportLoadState(media::LoadState::Playable);
     advance(7);
-    screen->dismiss();
-    ui.runUntilIdle();
-    EXPECT_EQ(screen->overlay().alertView()->content(), "确定要退出学习么?");
-    EXPECT_EQ(screen->overlay().alertView()->title(), "") << "no title left from an earlier alert";
+    back();
+    ASSERT_TRUE(alertShown(*screen));
+    EXPECT_TRUE(ui.findText("确定要退出学习么?"));
+    EXPECT_EQ(seen().alertView()->titleLabel()->text(), "") << "no title left from an earlier alert";
+    EXPECT_FALSE(ui.findText("数据加载失败"));
     server.clearRequests();
     ASSERT_TRUE(ui.tapText("确定"));
     ui.runUntilIdle();
     settle();
     EXPECT_FALSE(onScreen());
     EXPECT_EQ(requests("leave").size(), 1u);
-    EXPECT_FALSE(screen->playback().mediaPlayer());
+    EXPECT_EQ(engine()->calls.back(), "shutdown") << "the player went with the screen";
     EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl("http://live.example.test/record/s1.mp4"), 7);
     EXPECT_EQ(lmtest::eventsNamed("RecordQuitConfirmBtn").size(), 1u);
 }
@@ -496,48 +529,51 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
     auto counter = LMPlayBackTimeManager::manager();
     auto e = engine();
     e->reportLoadState(media::LoadState::Stalled);
-    EXPECT_FALSE(screen->overlay().loadingView()->isHidden()) << "loading until playable";
+    ASSERT_TRUE(seen().loadingView());
+    EXPECT_FALSE(seen().loadingView()->isHidden()) << "loading until playable";
     e->length = 600;
     e->reportLoadState(media::LoadState::Playable);
-    EXPECT_TRUE(screen->overlay().loadingView()->isHidden());
-    ASSERT_TRUE(screen->overlay().historyView());
-    EXPECT_EQ(screen->overlay().historyView()->historyTime(), 125);
-    EXPECT_TRUE(screen->overlay().historyView()->isHidden()) << "hidden until the counter runs";
+    EXPECT_TRUE(seen().loadingView()->isHidden());
+    ASSERT_TRUE(seen().historyView());
+    EXPECT_FALSE(ui.findText("上次观看到2:05")) << "hidden until the counter runs";
     advance(1);
     EXPECT_EQ(counter->playBackTime(), 1);
-    EXPECT_FALSE(screen->overlay().historyView()->isHidden());
+    EXPECT_TRUE(ui.findText("上次观看到2:05"));
 
     // Play button: pauses video and counter, then plays both again.
     e->reportPlaybackState(media::PlaybackState::Playing);
     showBars();
-    ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->playButton()));
+    ASSERT_TRUE(ui.tap(seen().bottomBar()->playButton()));
     EXPECT_EQ(e->calls.back(), "pause");
     EXPECT_FALSE(counter->isTicking());
-    ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->playButton()));
+    ASSERT_TRUE(ui.tap(seen().bottomBar()->playButton()));
     EXPECT_EQ(e->calls.back(), "play");
     EXPECT_TRUE(counter->isTicking());
 
     // Back ten seconds, and the rate.
     for (auto [at, to] : {std::pair{7.0, 0.0}, std::pair{42.0, 32.0}}) {
+        showBars();
         counter->setPlayBackTime(at);
-        screen->overlay().sideView()->backButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+        ASSERT_TRUE(ui.tap(seen().sideView()->backButton()));
         EXPECT_EQ(counter->playBackTime(), to);
         EXPECT_EQ(e->position, to);
     }
-    screen->overlay().sideView()->rateButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    showBars();
+    ASSERT_TRUE(ui.tap(seen().sideView()->rateButton()));
     EXPECT_EQ(e->rate, 1.5f);
     EXPECT_EQ(counter->rate(), 1.5f);
 
     // A pan seeks only in full screen: 40 points right add 20 seconds.
     counter->setPlayBackTime(100);
     ui.runUntilIdle();
-    ui.pan(screen->overlay().playerView(), {40, 0});
+    ui.pan(seen().playerView(), {40, 0});
     ui.runUntilIdle();
     EXPECT_EQ(counter->playBackTime(), 100);
-    screen->overlay().setRotated(true);
-    ui.runUntilIdle();
+    toggleFullScreen();
+    ASSERT_TRUE(fullScreen(*screen));
+    counter->setPlayBackTime(100);
     // Full screen turns the content: 40 points along the video's own width.
-    auto player = screen->overlay().playerView();
+    auto player = seen().playerView();
     const ui::Point along = player->convertPoint({40, 0}, nullptr) - player->convertPoint({0, 0}, nullptr);
     ui.pan(player, along);
     ui.runUntilIdle();
@@ -586,7 +622,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
     entry(entryValue(true));
     open();
-    auto field = screen->chat().chatBar()->textField();
+    auto field = seen().chatBar()->textField();
 
     // Forged senders: a participant's line or one without a role is chat, whatever it claims.
     deliver(Json::array({pushed("forbidAllChat", "0"), pushed("stopPlay", ""), pushed("question", "3", {}, Json{{"num", 2}})}));
@@ -649,7 +685,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     EXPECT_EQ(panel->questionId(), "q1");
     EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
     EXPECT_EQ(viewsIn<AnswerView>(panel->view()).size(), 3u);
-    EXPECT_EQ(panel->view()->frame().y(), screen->overlay().playerView()->frame().maxY());
+    EXPECT_EQ(panel->view()->frame().y(), seen().playerView()->frame().maxY());
     deliver(Json::array({pushed("answerStatistics", "1", {{"answer", 2}, {"answerStatistics", {{"1", 10}, {"2", "90"}}}})}));
     loop().runUntilIdle();
     ASSERT_TRUE(panel->analysisItem.get());
@@ -660,13 +696,16 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     EXPECT_FALSE(panel->view()->superview()) << "the old panel is gone";
     EXPECT_EQ(questionPanel(*screen)->status.get(), LMQuestionStatus::Stopped);
     // In full screen a question covers the video.
-    screen->overlay().setRotated(true);
-    ui.runUntilIdle();
+    toggleFullScreen();
+    ASSERT_TRUE(fullScreen(*screen));
     deliver(Json::array({pushed("question", "1", {{"questionId", "q3"}}, three)}));
     loop().runUntilIdle();
-    EXPECT_EQ(questionPanel(*screen)->view()->frame(), screen->overlay().playerView()->frame());
-    screen->overlay().setRotated(false);
+    EXPECT_EQ(questionPanel(*screen)->view()->frame(), seen().playerView()->frame());
+    // Bars included: the learner leaves the question to reach them.
+    ASSERT_TRUE(ui.tapText("退出答题"));
     ui.runUntilIdle();
+    toggleFullScreen();
+    ASSERT_FALSE(fullScreen(*screen));
 
     // A stream switch stops the video and enters again five seconds later.
     server.clearRequests();
@@ -674,7 +713,8 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     deliver(Json::array({pushed("startPushing", "platform")}));
     loop().runUntilIdle();
     EXPECT_EQ(e->calls.back(), "stop");
-    EXPECT_FALSE(screen->overlay().loadingView()->isHidden());
+    ASSERT_TRUE(seen().loadingView());
+    EXPECT_FALSE(seen().loadingView()->isHidden());
     advance(4.9);
     EXPECT_TRUE(requests("validateAndEntry").empty());
     advance(0.1);
@@ -779,14 +819,6 @@ TEST_F(LMLiveViewControllerTest, TheNewestLineStaysInViewAfterTheEntryBurstAndFu
         const double top = table->contentOffset().y;
         return last.y() >= top - 0.5 && last.maxY() <= top + table->bounds().height() + 0.5;
     };
-    const auto toggleFullScreen = [&] {
-        if (screen->overlay().bottomBar()->isHidden()) {
-            ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
-            ui.runUntilIdle();
-        }
-        ASSERT_TRUE(ui.tap(screen->overlay().bottomBar()->fullScreenToggle()));
-        ui.runUntilIdle();
-    };
 
     // The entry's catch-up comes faster than the list scrolls to its end.
     say(200, 0.1);
@@ -796,11 +828,11 @@ TEST_F(LMLiveViewControllerTest, TheNewestLineStaysInViewAfterTheEntryBurstAndFu
 
     const ui::Rect portrait = table->frame();
     toggleFullScreen();
-    ASSERT_TRUE(screen->overlay().rotated());
+    ASSERT_TRUE(fullScreen(*screen));
     EXPECT_EQ(table->frame(), portrait) << "the table keeps its frame in full screen";
     say(1, 1.5);
     toggleFullScreen();
-    ASSERT_FALSE(screen->overlay().rotated());
+    ASSERT_FALSE(fullScreen(*screen));
     EXPECT_EQ(table->frame(), portrait);
     EXPECT_TRUE(newestInView()) << "the line said in full screen";
     say(1, 1.5);
@@ -814,22 +846,24 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     entry(entryValue(true));
     open();
     const double W = 375, H = screen->view()->bounds().height(), playerBottom = 20 + W * 9 / 16;
-    EXPECT_EQ(screen->overlay().playerView()->frame(), ui::Rect(0, 20, W, W * 9 / 16));
+    const auto chatBar = seen().chatBar();
+    EXPECT_EQ(seen().playerView()->frame(), ui::Rect(0, 20, W, W * 9 / 16));
     EXPECT_EQ(tabRow(*screen)->frame(), ui::Rect(0, playerBottom, W, 48));
     EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom + 48, W, H - (playerBottom + 48 + 44)));
-    EXPECT_EQ(screen->chat().chatBar()->frame(), ui::Rect(0, H - 44, W, 44));
+    EXPECT_EQ(chatBar->frame(), ui::Rect(0, H - 44, W, 44));
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);
 
-    // The keyboard lifts the chat bar and shortens the table.
+    // The keyboard lifts the chat bar and shortens the table; a tap on the picture puts it away.
     screen->viewDidAppear(false);
-    screen->chat().chatBar()->textField()->becomeFirstResponder();
+    ASSERT_TRUE(ui.tap(chatBar->textField()));
     ui.runUntilIdle();
-    EXPECT_EQ(H - screen->chat().chatBar()->frame().maxY(), 216);
-    EXPECT_EQ(screen->chat().chatBar()->frame().y(), H - 44 - 216);
+    EXPECT_EQ(H - chatBar->frame().maxY(), 216);
+    EXPECT_EQ(chatBar->frame().y(), H - 44 - 216);
     EXPECT_EQ(screen->tableView()->frame().height(), H - (playerBottom + 48 + 44) - 216);
-    screen->chat().chatBar()->textField()->resignFirstResponder();
+    ASSERT_TRUE(ui.tap(seen().playerView()));
     ui.runUntilIdle();
-    EXPECT_EQ(screen->chat().chatBar()->frame().maxY(), H);
+    EXPECT_FALSE(chatBar->textField()->isFirstResponder());
+    EXPECT_EQ(chatBar->frame().maxY(), H);
 
     // The notices tab lays the list over the chat table, and it follows the table.
     ASSERT_TRUE(ui.tapText("公告"));
@@ -845,18 +879,16 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     // Full screen: the video fills the turned content, bars for chat and tabs go, and leaving
     // gives the status bar its portrait back.
     auto& screenInfo = ui::Screen::main();
-    screen->overlay().setRotated(true);
-    ui.runUntilIdle();
-    const auto content = screen->overlay().playerView()->superview();
-    EXPECT_EQ(screen->overlay().playerView()->frame(), content->bounds());
+    toggleFullScreen();
+    const auto content = seen().playerView()->superview();
+    EXPECT_EQ(seen().playerView()->frame(), content->bounds());
     EXPECT_GT(content->bounds().width(), content->bounds().height());
-    EXPECT_TRUE(screen->chat().chatBar()->isHidden());
+    EXPECT_TRUE(chatBar->isHidden());
     EXPECT_TRUE(tabRow(*screen)->isHidden());
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 44);
     EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
     EXPECT_EQ(screenInfo.statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
-    screen->overlay().setRotated(false);
-    ui.runUntilIdle();
+    toggleFullScreen();
     EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
     EXPECT_EQ(screenInfo.statusBarOrientation(), ui::InterfaceOrientation::Portrait);
     EXPECT_EQ(screen->tableView()->frame().y(), playerBottom + 48);
@@ -865,7 +897,7 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     // Recorded mode: no chat bar, no tabs, the table right under the video.
     entry(entryValue(false));
     reenter();
-    EXPECT_TRUE(screen->chat().chatBar()->isHidden());
+    EXPECT_TRUE(seen().chatBar()->isHidden());
     EXPECT_TRUE(tabRow(*screen)->isHidden());
     EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, playerBottom, W, H - playerBottom));
 }
@@ -874,27 +906,43 @@ TEST_F(LMLiveViewControllerTest, BarsHideThreeSecondsAfterTheLastTouch)
 {
     entry(entryValue(true));
     open(kLesson, true);
+    // A drag over the picture: a touch that, unlike a tap, leaves the bars as they are.
+    const auto touch = [&] { ASSERT_TRUE(ui.pan(seen().playerView(), {0, 30})); };
     advance(2);
-    screen->overlay().playerView()->sendActionsForControlEvents(ui::ControlEvent::TouchDown);
+    touch();
     advance(2.5);
-    EXPECT_FALSE(screen->overlay().hideTopBar()) << "the touch put the first hiding off";
-    screen->overlay().bottomBar()->progressSlider()->addOffSet(1); // a slider change counts the same
+    EXPECT_FALSE(seen().barsHidden()) << "the touch put the first hiding off";
+    touch();
     advance(2.9);
-    EXPECT_FALSE(screen->overlay().hideTopBar());
+    EXPECT_FALSE(seen().barsHidden()) << "and the next one put it off again";
     advance(0.1);
-    EXPECT_TRUE(screen->overlay().hideTopBar());
+    EXPECT_TRUE(seen().barsHidden());
     advance(0.5);
     loop().runUntilIdle();
     EXPECT_TRUE(screen->pzNavigationBar()->isHidden());
-    EXPECT_TRUE(screen->overlay().bottomBar()->isHidden());
+    EXPECT_TRUE(seen().bottomBar()->isHidden());
 
     // A tap shows them again, the side bar staying hidden in live mode.
-    ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
-    EXPECT_FALSE(screen->overlay().hideTopBar());
+    ASSERT_TRUE(ui.tap(seen().playerView()));
+    EXPECT_FALSE(seen().barsHidden());
     EXPECT_FALSE(screen->pzNavigationBar()->isHidden());
-    EXPECT_TRUE(screen->overlay().sideView()->isHidden());
+    EXPECT_TRUE(seen().sideView()->isHidden());
     advance(0.5);
     EXPECT_EQ(screen->pzNavigationBar()->alpha(), 1);
+
+    // A recorded lesson shows its slider, and a drag of it counts as a touch too.
+    entry(entryValue(false));
+    reenter();
+    engine()->length = 600;
+    engine()->reportLoadState(media::LoadState::Playable);
+    showBars();
+    EXPECT_FALSE(seen().sideView()->isHidden());
+    advance(2);
+    ASSERT_TRUE(ui.pan(seen().bottomBar()->progressSlider()->thumbButton(), {30, 0}));
+    advance(2.8);
+    EXPECT_FALSE(seen().barsHidden()) << "the drag put the hiding off";
+    advance(0.4);
+    EXPECT_TRUE(seen().barsHidden());
 }
 
 TEST_F(LMLiveViewControllerTest, NetworkReactions)
@@ -911,8 +959,8 @@ TEST_F(LMLiveViewControllerTest, NetworkReactions)
     reach.setFakeStatus(S::ViaWWAN);
     ui.runUntilIdle();
     EXPECT_TRUE(alertShown(*screen));
-    EXPECT_EQ(screen->overlay().alertView()->title(), "提醒");
-    EXPECT_EQ(screen->overlay().alertView()->content(), "您在使用蜂窝移动数据,\n确定进入观看吗?");
+    EXPECT_TRUE(ui.findText("提醒"));
+    EXPECT_TRUE(ui.findText("您在使用蜂窝移动数据,\n确定进入观看吗?"));
     EXPECT_EQ(e->calls.back(), "pause");
     EXPECT_EQ(lmtest::eventsNamed("RecordNowifiBox").size(), 1u);
     // Wi-Fi back while the video waits paused behind the alert: nothing changes.
@@ -936,7 +984,7 @@ TEST_F(LMLiveViewControllerTest, NetworkReactions)
     reach.setFakeStatus(S::NotReachable);
     ui.runUntilIdle();
     EXPECT_TRUE(alertShown(*screen));
-    EXPECT_EQ(screen->overlay().alertView()->title(), "数据加载失败");
+    EXPECT_TRUE(ui.findText("数据加载失败"));
     ASSERT_TRUE(ui.tapText("重新加载"));
     ui.runUntilIdle();
     EXPECT_FALSE(alertShown(*screen));
@@ -951,7 +999,7 @@ TEST_F(LMLiveViewControllerTest, NetworkReactions)
     e->play();
     ui.runUntilIdle();
     EXPECT_FALSE(alertShown(*screen));
-    EXPECT_FALSE(screen->overlay().alertView()->superview());
+    EXPECT_FALSE(ui.findText("数据加载失败"));
 }
 
 TEST_F(LMLiveViewControllerTest, CellularCancelLeaves)
@@ -1002,6 +1050,7 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
         showBars();
         ASSERT_TRUE(ui.tap(optimize));
         ui.runUntilIdle();
+        const size_t players = engines->made.size();
         auto probe = OptimizeProbe::last.lock();
         ASSERT_TRUE(probe);
         EXPECT_FALSE(core::at(OptimizeProbe::lastQuery, "isLive").boolValue());
@@ -1014,8 +1063,10 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
         advance(0.5);
         loop().runUntilIdle();
         EXPECT_TRUE(onScreen()) << "the optimisation screen is closed";
-        EXPECT_EQ(engine()->url, opened) << "the stream starts again from the start";
-        EXPECT_EQ(screen->playback().playUrl(), "http://live.example.test/record/s1.mp4");
+        // A new player for the lesson's own address, rewritten once: the second round would
+        // rewrite the first round's address again if the screen had kept that one.
+        EXPECT_EQ(engines->made.size(), players + 1) << "the stream starts again from the start";
+        EXPECT_EQ(engine()->url, opened);
     }
 
     // No record: nothing to download.
@@ -1158,8 +1209,7 @@ TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheCh
     for (const char* answer : {"取消", "确定"}) {
         SCOPED_TRACE(answer);
         // Back asks first; a question arrives while the confirmation is up.
-        screen->dismiss();
-        ui.runUntilIdle();
+        back();
         deliver(Json::array({pushed("question", "1", {{"questionId", std::string("q-") + answer}}, kThreeAnswers)}));
         loop().runUntilIdle();
         ui.runUntilIdle();
@@ -1171,7 +1221,7 @@ TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheCh
             EXPECT_TRUE(onScreen());
             EXPECT_FALSE(alertShown(*screen));
             // The chat field takes taps while the panel is up.
-            auto field = screen->chat().chatBar()->textField();
+            auto field = seen().chatBar()->textField();
             ASSERT_TRUE(ui.tap(field));
             ui.runUntilIdle();
             EXPECT_TRUE(field->isFirstResponder());
@@ -1203,12 +1253,12 @@ TEST_F(LMLiveViewControllerTest, TheQuestionPanelFitsAboveTheKeyboard)
     ui.runUntilIdle();
     auto panel = questionPanel(*screen);
     ASSERT_TRUE(panel);
-    auto field = screen->chat().chatBar()->textField();
+    auto field = seen().chatBar()->textField();
     ASSERT_TRUE(ui.tap(field));
     ui.runUntilIdle();
     ASSERT_TRUE(field->isFirstResponder());
 
-    const ui::Rect bar = drawnRect(*screen->chat().chatBar());
+    const ui::Rect bar = drawnRect(*seen().chatBar());
     const ui::Rect exit = drawnRect(*ui.findText("退出答题"));
     ASSERT_FALSE(exit.isEmpty());
     for (const char* text : {"a", "b", "c"}) {
@@ -1241,15 +1291,8 @@ TEST_F(LMLiveViewControllerTest, TheFullScreenToggleTakesATapInEitherOrientation
     open();
     for (bool rotated : {true, false}) {
         SCOPED_TRACE(rotated ? "into full screen" : "back to portrait");
-        auto toggle = screen->overlay().bottomBar()->fullScreenToggle();
-        if (screen->overlay().bottomBar()->isHidden()) {
-            // Hidden bars come back with a touch on the picture.
-            ASSERT_TRUE(ui.tap(screen->overlay().playerView()));
-            ui.runUntilIdle();
-        }
-        ASSERT_TRUE(ui.tap(toggle)) << ui.dumpTree();
-        ui.runUntilIdle();
-        EXPECT_EQ(screen->overlay().rotated(), rotated);
+        toggleFullScreen();
+        EXPECT_EQ(fullScreen(*screen), rotated);
     }
 }
 
@@ -1258,13 +1301,9 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
     entry(entryValue(true));
     open();
-    auto toggle = [&] {
-        screen->overlay().bottomBar()->fullScreenToggle()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-        ui.runUntilIdle();
-    };
     auto frames = [&] {
-        std::vector<ui::Rect> f{screen->overlay().playerView()->frame(), tabRow(*screen)->frame(), screen->tableView()->frame(),
-                                screen->chat().chatBar()->frame()};
+        std::vector<ui::Rect> f{seen().playerView()->frame(), tabRow(*screen)->frame(), screen->tableView()->frame(),
+                                seen().chatBar()->frame()};
         if (auto list = noticeList(*screen))
             f.push_back(list->view()->frame());
         if (auto panel = questionPanel(*screen))
@@ -1276,24 +1315,35 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
         ASSERT_TRUE(ui.tapText(tab));
         ui.runUntilIdle();
         const auto portrait = frames();
-        toggle();
-        EXPECT_TRUE(screen->overlay().rotated());
-        toggle();
-        EXPECT_FALSE(screen->overlay().rotated());
+        toggleFullScreen();
+        EXPECT_TRUE(fullScreen(*screen));
+        toggleFullScreen();
+        EXPECT_FALSE(fullScreen(*screen));
         EXPECT_EQ(frames(), portrait);
         if (std::string(tab) == "公告") {
             ASSERT_TRUE(noticeList(*screen));
             EXPECT_EQ(noticeList(*screen)->view()->frame(), screen->tableView()->frame());
         }
     }
-    // The question panel as well.
-    deliver(Json::array({pushed("question", "1", {{"questionId", "q1"}}, kThreeAnswers)}));
-    loop().runUntilIdle();
-    ui.runUntilIdle();
-    ASSERT_TRUE(questionPanel(*screen));
+    // The question panel as well: turned with the screen it covers the picture, bars included,
+    // so the learner leaves it before turning back; the next question lies where it lay.
+    const auto ask = [&](const std::string& id) {
+        deliver(Json::array({pushed("question", "1", {{"questionId", id}}, kThreeAnswers)}));
+        loop().runUntilIdle();
+        ui.runUntilIdle();
+        ASSERT_TRUE(questionPanel(*screen));
+    };
+    ask("q1");
     const auto portrait = frames();
-    toggle();
-    toggle();
+    toggleFullScreen();
+    ASSERT_TRUE(fullScreen(*screen));
+    EXPECT_EQ(questionPanel(*screen)->view()->frame(), seen().playerView()->frame());
+    ASSERT_TRUE(ui.tapText("退出答题"));
+    ui.runUntilIdle();
+    EXPECT_FALSE(questionPanel(*screen));
+    toggleFullScreen();
+    EXPECT_FALSE(fullScreen(*screen));
+    ask("q2");
     EXPECT_EQ(frames(), portrait);
     EXPECT_TRUE(ui.writePNG(home() / "after-full-screen.png"));
 }
