@@ -39,11 +39,6 @@ public:
     bool initWithPatternArguments(const std::vector<std::string>& selectors, const std::vector<std::string>& arguments) override;
     void initWithCourseID(const std::string& courseID, const std::string& lesson, const std::string& subLesson);
 
-    // The parts the replay screens build on; made when the view loads.
-    LMLivePlayback& playback() const { return *m_playback; }
-    LMPlayerOverlay& overlay() const { return *m_overlay; }
-    LMLiveChat& chat() const { return *m_chat; }
-
     // Base kit switches.
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
@@ -68,6 +63,11 @@ public:
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
 
 protected:
+    // The parts the replay screens build on; made when the view loads.
+    LMLivePlayback& playback() const { return *m_playback; }
+    LMPlayerOverlay& overlay() const { return *m_overlay; }
+    LMLiveChat& chat() const { return *m_chat; }
+
     const std::shared_ptr<LMRecordModel>& recordInfo() const { return m_recordInfo; }
     void setRecordInfo(std::shared_ptr<LMRecordModel> record) { m_recordInfo = std::move(record); }
     const std::string& inTitle() const { return m_inTitle; }
