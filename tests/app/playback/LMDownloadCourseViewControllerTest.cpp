@@ -327,7 +327,7 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://root", {{"courseId", "1029"}}));
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() != nullptr; }));
+    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail); }));
     ui.runUntilIdle();
     auto stack = detail->navigationController();
     ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*detail)));
