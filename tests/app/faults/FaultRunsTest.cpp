@@ -141,7 +141,7 @@ protected:
     {
         auto shows = [&]() -> std::optional<Shows> {
             auto screen = discover();
-            if (!screen || screen->manager()->client()->operationQueue()->operationCount() > 0 || screen->items().empty())
+            if (!screen || LMHTTPManager::courseManager()->client()->operationQueue()->operationCount() > 0 || screen->items().empty())
                 return std::nullopt;
             if (screen->items().size() == 1 && !screen->items()[0]->items.empty()
                 && std::dynamic_pointer_cast<LMIndexFailCellItem>(screen->items()[0]->items[0]))
