@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
+#include "app/kit/WListTableViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -70,5 +71,27 @@ inline std::shared_ptr<ui::Button> signUpButton(ui::ViewController& detail) { re
 inline std::shared_ptr<ui::Button> downloadBarButton(ui::ViewController& detail) { return barButton(detail, "download"); }
 inline std::shared_ptr<ui::Button> shareBarButton(ui::ViewController& detail) { return barButton(detail, "icon_share_titlebar"); }
 inline std::shared_ptr<ui::Button> pickerDownloadButton(ui::ViewController& picker) { return buttonTitled(picker.view(), "下载"); }
+
+// The course detail's bar at the bottom: the sign-up button beside the prices; null before the
+// screen's view is built.
+inline std::shared_ptr<ui::View> signUpBar(ui::ViewController& detail)
+{
+    auto button = signUpButton(detail);
+    return button ? button->superview() : nullptr;
+}
+inline bool signUpBarShown(ui::ViewController& detail)
+{
+    auto bar = signUpBar(detail);
+    return bar && !bar->isHidden();
+}
+inline bool signUpBarHidden(ui::ViewController& detail)
+{
+    auto bar = signUpBar(detail);
+    return bar && bar->isHidden();
+}
+
+// The course detail (or the download picker) shows a course: its header rows and the tab
+// section under them, where a failed load shows one error row.
+inline bool showsCourse(const WListTableViewController& screen) { return screen.items().size() == 2; }
 
 } // namespace coursetest

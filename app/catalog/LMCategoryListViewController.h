@@ -21,7 +21,6 @@ public:
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::shared_ptr<LMHTTPManager>& manager() const { return m_manager; }
     // The zone, a number or a decimal text; only its integer value is sent.
     const core::Value& categoryId() const { return m_categoryId; }
     void setCategoryId(core::Value categoryId) { m_categoryId = std::move(categoryId); }

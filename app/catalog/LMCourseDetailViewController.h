@@ -45,12 +45,8 @@ public:
     bool initWithPatternArguments(const std::vector<std::string>& selectors, const std::vector<std::string>& arguments) override;
     void initWithCourseID(const std::optional<std::string>& courseID);
 
-    const std::string& courseID() const { return m_courseID; }
-    const std::string& courseName() const { return m_courseName; }
-    std::shared_ptr<LMCourseDetailModel> detailModel() const { return m_detailModel.get(); }
     const core::Json& responseObject() const { return m_responseObject; }
     const std::shared_ptr<WTableSection>& courseInfos() const { return m_courseInfos; }
-    const std::shared_ptr<ui::View>& bottomBar() const { return m_bottomBar; }
 
     bool enablePullToRefresh() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }

@@ -18,9 +18,6 @@ public:
 
     const std::shared_ptr<LMTeacher>& teacher() const { return m_teacher; }
     void setTeacher(std::shared_ptr<LMTeacher> teacher) { m_teacher = std::move(teacher); }
-    // The white panel that holds the teacher's views.
-    const std::shared_ptr<ui::View>& panel() const { return m_panel; }
-    const std::shared_ptr<WLabel>& nameLabel() const { return m_nameLabel; }
 
     std::string title() const override { return "教师资料"; }
     bool hasPZNavigationBar() const override { return true; }
@@ -33,6 +30,7 @@ public:
     void share();
 
 private:
+    // The white panel that holds the teacher's views.
     std::shared_ptr<ui::View> m_panel;
     std::shared_ptr<LMTeacher> m_teacher;
     std::shared_ptr<ui::ImageView> m_avatarView;

@@ -21,8 +21,6 @@ class LMDiscoverViewController : public WListTableViewController {
 public:
     LMDiscoverViewController();
 
-    const std::shared_ptr<LMHTTPManager>& manager() const { return m_manager; }
-
     bool enablePullToRefresh() const override { return true; }
     bool hideNavigationBar() const override { return true; }
     bool hasPZNavigationBar() const override { return true; }

@@ -28,15 +28,17 @@ public:
     // Creates the driver once, and follows the screen's enableLoadMore; screens whose answers
     // changed call it again.
     void setupPullToRefreshAndLoadMore();
-    // Reloads through pull-to-refresh. The driver ignores a trigger while it refreshes, and the
-    // request running then may answer for the state before this call, so the screen loads again
-    // at once and its newer request supersedes the running one.
-    void reloadThroughPullToRefresh();
 
     void viewDidLoad() override;
     // Overrides call these first.
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
+
+protected:
+    // Reloads through pull-to-refresh. The driver ignores a trigger while it refreshes, and the
+    // request running then may answer for the state before this call, so the screen loads again
+    // at once and its newer request supersedes the running one.
+    void reloadThroughPullToRefresh();
 
 private:
     std::shared_ptr<WPRLMWrapper> m_prlmWrapper;

@@ -23,9 +23,6 @@ public:
 
     void initWithCourseId(const std::string& courseId, const std::string& lessonId, const std::string& subLessonId);
 
-    const std::string& courseId() const { return m_courseId; }
-    const std::string& lessonId() const { return m_lessonId; }
-    const std::string& subLessonId() const { return m_subLessonId; }
     // Whether a comes before b; newest first unless set.
     const Comparator& cmpt();
     void setCmpt(Comparator cmpt) { m_cmpt = std::move(cmpt); }

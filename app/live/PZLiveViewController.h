@@ -21,15 +21,8 @@ public:
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::string& courseID() const { return m_courseID; }
-    const std::string& lesson() const { return m_lesson; }
-    const std::string& subLesson() const { return m_subLesson; }
-    bool isRotated() const { return m_isRotated; }
     bool isLive() const { return m_isLive; }
     const std::shared_ptr<PZMediaPlayerView>& mediaPlayerView();
-    const std::shared_ptr<ui::View>& contentView() const { return m_contentView; }
-    // The alert shown now, if any.
-    std::shared_ptr<PZAlertView> alert() const { return m_alert.lock(); }
 
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
@@ -52,7 +45,6 @@ private:
     std::string m_courseID, m_lesson, m_subLesson;
     std::shared_ptr<PZMediaPlayerView> m_mediaPlayerView;
     std::shared_ptr<ui::View> m_contentView;
-    std::weak_ptr<PZAlertView> m_alert;
     bool m_isRotated = false;
     bool m_isLive = false;
 };

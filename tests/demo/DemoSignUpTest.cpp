@@ -170,9 +170,9 @@ TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
     };
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() && idle(); }));
+    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail) && idle(); }));
     ui.runUntilIdle();
-    ASSERT_FALSE(detail->bottomBar()->isHidden());
+    ASSERT_TRUE(coursetest::signUpBarShown(*detail));
 
     ASSERT_TRUE(ui.tap(coursetest::signUpButton(*detail)));
     ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
@@ -186,7 +186,7 @@ TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
     ASSERT_TRUE(ui.runUntil([&] { return detail->navigationController()->topViewController() == detail && idle(); }));
     ui.runUntilIdle();
     EXPECT_EQ(updates, 1);
-    EXPECT_TRUE(detail->bottomBar()->isHidden()) << "bought: no sign-up bar";
+    EXPECT_TRUE(coursetest::signUpBarHidden(*detail)) << "bought: no sign-up bar";
     EXPECT_EQ(demo.orders().orders().front()["itemId"], "1026");
 }
 

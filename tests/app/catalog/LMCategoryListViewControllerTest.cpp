@@ -167,7 +167,9 @@ TEST_F(LMCategoryListViewControllerTest, ARefreshDropsThePageStillLoading)
     screen->scrollViewDidEndDragging(*table, false);
     ASSERT_TRUE(ui.runUntil([&] { return requests().size() == 2; }));
 
-    screen->reloadThroughPullToRefresh();
+    // No drag starts a refresh while a page loads; the refresh driver's own pull, the one a
+    // screen's reload uses, does.
+    screen->prlmWrapper()->triggerPullToRefresh();
     ASSERT_TRUE(ui.runUntil([&] { return cardCount(*screen) == 2; }));
     server.release();
     waitForRequests(3);

@@ -141,14 +141,14 @@ TEST_F(LMCourseDetailViewControllerTest, WhatShowsFollowsWhetherTheCourseIsBough
         auto table = screen->tableView();
         EXPECT_EQ(server.requests("course", kDetailPath).back().param("courseId"), "1024");
         EXPECT_EQ(screen->navigationItem()->title(), "雅思7分冲刺");
-        EXPECT_EQ(!screen->bottomBar()->isHidden(), c.bar);
+        EXPECT_EQ(coursetest::signUpBarShown(*screen), c.bar);
         EXPECT_EQ(table->frame().height(), screen->view()->bounds().height() - (c.bar ? 55 : 0));
         ASSERT_TRUE(coursetest::signUpButton(*screen));
         EXPECT_EQ(coursetest::signUpButton(*screen)->isEnabled(), c.signUpEnabled);
         EXPECT_EQ(coursetest::signUpButton(*screen)->currentTitle(), c.signUpEnabled ? "立即报名" : "报名已结束");
         // The prices stay in the bar, shown or not.
         std::vector<std::string> labels;
-        for (const auto& label : lmtest::viewsIn<ui::Label>(screen->bottomBar()))
+        for (const auto& label : lmtest::viewsIn<ui::Label>(coursetest::signUpBar(*screen)))
             labels.push_back(label->text());
         EXPECT_TRUE(std::ranges::count(labels, "¥99")) << "the price";
         EXPECT_TRUE(std::ranges::count(labels, "¥199")) << "the market price";
@@ -483,7 +483,7 @@ TEST_F(LMCourseDetailViewControllerTest, AfterASignUpTheCatalogueReloadsAndTheCo
     complete();
     EXPECT_EQ(posted, (std::vector<std::string>{"updateDiscover", "updateCourse"}));
     waitForLoads(2);
-    EXPECT_TRUE(screen->bottomBar()->isHidden());
+    EXPECT_TRUE(coursetest::signUpBarHidden(*screen));
     // Back from the purchase, the schedule shows.
     screen->navigationController()->popToViewController(screen, false);
     ui.runUntilIdle();
@@ -501,7 +501,7 @@ TEST_F(LMCourseDetailViewControllerTest, AFailedLoadShowsOneErrorRowAndAPullReco
     auto error = std::dynamic_pointer_cast<LMNoMsgCellItem>(screen->items()[0]->items.at(0));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->failText(), "加载错误");
-    EXPECT_TRUE(screen->bottomBar()->isHidden()) << "nothing loaded yet";
+    EXPECT_TRUE(coursetest::signUpBarHidden(*screen)) << "nothing loaded yet";
     EXPECT_EQ(screen->navigationItem()->title(), "雅思");
     screen->updateView();
     waitForLoads(2);
@@ -509,7 +509,7 @@ TEST_F(LMCourseDetailViewControllerTest, AFailedLoadShowsOneErrorRowAndAPullReco
     screen->updateView();
     waitForLoads(3);
     EXPECT_EQ(screen->items().size(), 2u);
-    EXPECT_FALSE(screen->bottomBar()->isHidden());
+    EXPECT_TRUE(coursetest::signUpBarShown(*screen));
 }
 
 TEST_F(LMCourseDetailViewControllerTest, TheIntroductionLoadsWithTheIndicatorWhichEndsAlsoWhenItsPageFails)
@@ -558,10 +558,11 @@ TEST_F(LMCourseDetailViewControllerTest, CourseLinksAndRouteQueriesGiveTheCourse
                           {"lm://root?courseId=12&courseName=%E9%9B%85%E6%80%9D", {}, "12", "雅思"},
                           {"lm://root?courseId=12", {{"courseId", 5}}, "5", "课程详情"}};
     for (const auto& c : cases) {
-        auto detailScreen = std::dynamic_pointer_cast<LMCourseDetailViewController>(
-            WNavigator::navigator()->viewControllerForURL(c.route, c.query));
+        const size_t before = requestCount();
+        auto detailScreen = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery(c.route, c.query));
         ASSERT_TRUE(detailScreen) << c.route;
-        EXPECT_EQ(detailScreen->courseID(), c.id) << c.route;
         EXPECT_EQ(detailScreen->title(), c.title) << c.route;
+        waitForLoads(before + 1);
+        EXPECT_EQ(server.requests("course", kDetailPath).back().param("courseId"), c.id) << c.route;
     }
 }

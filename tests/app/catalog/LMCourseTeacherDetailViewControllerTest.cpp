@@ -14,9 +14,12 @@ namespace {
 
 class LMCourseTeacherDetailViewControllerTest : public lmtest::Fresh {
 protected:
-    // The panel's picture and description, found in its view tree.
-    static std::shared_ptr<ui::ImageView> avatar(LMCourseTeacherDetailViewController& screen) { return lmtest::viewIn<ui::ImageView>(screen.panel()); }
-    static std::shared_ptr<WLabel> description(LMCourseTeacherDetailViewController& screen) { return lmtest::viewsIn<WLabel>(screen.panel()).back(); }
+    // The page found in its view tree: its two labels are the name and then the description (the
+    // bar's title is a plain label); the white panel holds them and the avatar.
+    static std::shared_ptr<WLabel> name(LMCourseTeacherDetailViewController& screen) { return lmtest::viewsIn<WLabel>(screen.view()).at(0); }
+    static std::shared_ptr<WLabel> description(LMCourseTeacherDetailViewController& screen) { return lmtest::viewsIn<WLabel>(screen.view()).at(1); }
+    static std::shared_ptr<ui::View> panel(LMCourseTeacherDetailViewController& screen) { return name(screen)->superview(); }
+    static std::shared_ptr<ui::ImageView> avatar(LMCourseTeacherDetailViewController& screen) { return lmtest::viewIn<ui::ImageView>(panel(screen)); }
     void SetUp() override
     {
         Fresh::SetUp();
@@ -48,17 +51,20 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, LaysOutTheAvatarNameAndDescripti
     EXPECT_EQ(screen->title(), "教师资料");
     for (const auto& button : lmtest::viewsIn<ui::Button>(screen->view()))
         EXPECT_NE(button->imageForState(ui::ControlState::Normal), ui::Image::named("icon_share_titlebar")) << "no share button";
-    EXPECT_EQ(screen->panel()->frame(), (ui::Rect{0, 64, 375, 400}));
+    ASSERT_EQ(lmtest::viewsIn<WLabel>(screen->view()).size(), 2u);
+    EXPECT_EQ(name(*screen)->text(), "王思远");
+    EXPECT_EQ(description(*screen)->superview(), panel(*screen));
+    EXPECT_EQ(panel(*screen)->frame(), (ui::Rect{0, 64, 375, 400}));
     EXPECT_EQ(avatar(*screen)->frame(), (ui::Rect{162.5, 29, 50, 50}));
     EXPECT_EQ(avatar(*screen)->layer().cornerRadius(), 25);
-    const ui::Rect name = screen->nameLabel()->frame();
-    EXPECT_EQ(name.y(), 93);
-    EXPECT_DOUBLE_EQ(name.midX(), 375.0 / 2);
+    const ui::Rect nameFrame = name(*screen)->frame();
+    EXPECT_EQ(nameFrame.y(), 93);
+    EXPECT_DOUBLE_EQ(nameFrame.midX(), 375.0 / 2);
     // However long the description, the label keeps its frame and the panel its height.
     const ui::Rect desc = description(*screen)->frame();
-    EXPECT_EQ(desc, (ui::Rect{18, name.maxY() + 32, 339, 400 - 125 - 18}));
+    EXPECT_EQ(desc, (ui::Rect{18, nameFrame.maxY() + 32, 339, 400 - 125 - 18}));
     EXPECT_EQ(description(*screen)->numberOfLines(), 0);
-    EXPECT_EQ(screen->panel()->frame().height(), 400);
+    EXPECT_EQ(panel(*screen)->frame().height(), 400);
 
     // A short one sits at the same place, as high as its text.
     auto brief = open({{"teacher", teacher("李晓雯", "听力阅读名师。")}});
@@ -74,15 +80,16 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, AnythingButATeacherGivesAnEmptyP
         SCOPED_TRACE(static_cast<int>(value.type()));
         auto screen = open({{"teacher", value}});
         ASSERT_TRUE(screen);
-        EXPECT_FALSE(screen->teacher());
-        EXPECT_EQ(screen->nameLabel()->text(), "");
+        EXPECT_EQ(name(*screen)->text(), "");
         EXPECT_EQ(description(*screen)->text(), "");
         EXPECT_FALSE(avatar(*screen)->image());
     }
     // A link in a page brings the route as an address, with texts only.
     auto screen = std::dynamic_pointer_cast<LMCourseTeacherDetailViewController>(URLAction::open("lm://teacher?teacher=x"));
     ASSERT_TRUE(screen);
-    EXPECT_FALSE(screen->teacher());
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_EQ(name(*screen)->text(), "");
+    EXPECT_EQ(description(*screen)->text(), "");
 }
 
 TEST_F(LMCourseTeacherDetailViewControllerTest, DrawsADemoTeacher)

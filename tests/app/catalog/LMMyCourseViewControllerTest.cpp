@@ -431,10 +431,14 @@ TEST_F(LMMyCourseViewControllerTest, TheExpiredListAsksWithExpireAndShowsGreyRow
     EXPECT_EQ(RouteTarget::opened[0].second.at("courseId").text(), "32");
     EXPECT_EQ(catalogtest::eventsNamed("UserCourseCard_Fail").size(), 1u);
 
-    // A reply without the member empties the list.
+    // Back on the list, a reply without the member empties it.
+    screen->navigationController()->popToViewController(screen, false);
+    ui.runUntilIdle();
     replies.script({lmdemo::Reply::json({{"data", core::Json::object()}})});
-    screen->reloadThroughPullToRefresh();
+    const size_t asked = server.requests("course", catalogtest::kMyCoursePath).size();
+    ASSERT_TRUE(ui.drag({187, 200}, {187, 420})) << "a pull down";
     settle();
+    ASSERT_EQ(server.requests("course", catalogtest::kMyCoursePath).size(), asked + 1);
     EXPECT_TRUE(screen->oneDItems()->items.empty());
 }
 

@@ -141,7 +141,7 @@ protected:
     {
         auto shows = [&]() -> std::optional<Shows> {
             auto screen = discover();
-            if (!screen || screen->manager()->client()->operationQueue()->operationCount() > 0 || screen->items().empty())
+            if (!screen || LMHTTPManager::courseManager()->client()->operationQueue()->operationCount() > 0 || screen->items().empty())
                 return std::nullopt;
             if (screen->items().size() == 1 && !screen->items()[0]->items.empty()
                 && std::dynamic_pointer_cast<LMIndexFailCellItem>(screen->items()[0]->items[0]))
@@ -342,7 +342,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             ASSERT_TRUE(screen);
             ASSERT_TRUE(settles(before + 1));
             EXPECT_TRUE(showsError());
-            EXPECT_TRUE(screen->bottomBar()->isHidden());
+            EXPECT_TRUE(coursetest::signUpBarHidden(*screen));
 
             // A pull loads the course.
             pullDown();
@@ -350,7 +350,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             ASSERT_FALSE(showsError());
             ASSERT_EQ(screen->items().size(), 2u);
             const std::string title = screen->navigationItem()->title();
-            const bool bar = !screen->bottomBar()->isHidden();
+            const bool bar = coursetest::signUpBarShown(*screen);
             const int tab = coursetest::selectedTab(ui, screen->view());
             EXPECT_EQ(bar, std::string(courseId) == "1026");
 
@@ -362,12 +362,12 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             if (&fault == &kFaults[0])
                 picture(std::string("fault-detail-") + courseId);
             EXPECT_EQ(screen->navigationItem()->title(), title);
-            EXPECT_EQ(!screen->bottomBar()->isHidden(), bar);
+            EXPECT_EQ(coursetest::signUpBarShown(*screen), bar);
             pullDown();
             ASSERT_TRUE(settles(before + 4));
             ASSERT_EQ(screen->items().size(), 2u);
             EXPECT_EQ(coursetest::selectedTab(ui, screen->view()), tab);
-            EXPECT_EQ(!screen->bottomBar()->isHidden(), bar);
+            EXPECT_EQ(coursetest::signUpBarShown(*screen), bar);
 
             stack()->popViewControllerAnimated(false);
             ui.runUntilIdle();
@@ -427,7 +427,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
     // The bought course whose lessons the demo serves.
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1029"}}));
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() != nullptr; }));
+    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail); }));
     ui.runUntilIdle();
 
     for (const auto& fault : kFaults) {
@@ -608,9 +608,9 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
     };
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() && idle(); }));
+    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail) && idle(); }));
     ui.runUntilIdle();
-    ASSERT_FALSE(detail->bottomBar()->isHidden()) << "free, not yet signed up";
+    ASSERT_TRUE(coursetest::signUpBarShown(*detail)) << "free, not yet signed up";
     ASSERT_TRUE(ui.tap(coursetest::signUpButton(*detail)));
     ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
     ui.runUntilIdle();
@@ -655,7 +655,7 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
     ui.runUntilIdle();
     ASSERT_EQ(stack()->topViewController(), detail);
     pullDown();
-    ASSERT_TRUE(ui.runUntil([&] { return detail->bottomBar()->isHidden() && idle(); }));
+    ASSERT_TRUE(ui.runUntil([&] { return coursetest::signUpBarHidden(*detail) && idle(); }));
     size_t orders = 0;
     for (const auto& order : demo->orders().orders())
         orders += core::asText(order["itemId"]) == "1026";

@@ -100,7 +100,7 @@ TEST_F(KitSamplesTest, TheScrollSampleHasMorePagesAndEndsARefreshASecondLater)
 {
     auto screen = open<WScrollViewControllerSample>("WScrollViewControllerSample");
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->scrollView()->contentSize().height, 700);
+    EXPECT_EQ(lmtest::viewIn<ui::ScrollView>(screen->view())->contentSize().height, 700);
     auto wrapper = screen->prlmWrapper();
     ASSERT_TRUE(wrapper);
     EXPECT_TRUE(wrapper->hasMore());

@@ -316,7 +316,8 @@ TEST_F(LiveHostTest, OlderRoomFullScreenTurnsTheWholeContentAndShowsThePicture)
     screen->initWithNavigatorURL("", {{"courseId", "1"}, {"lessonId", "2"}, {"subLessonId", "3"}});
     WNavigator::navigator()->visibleViewController()->navigationController()->pushViewController(screen, false);
     settle();
-    auto content = screen->contentView();
+    // What turns is the view holding the bar and the player.
+    auto content = screen->pzNavigationBar()->superview();
     const ui::Rect view = screen->view()->bounds();
     const double w = view.width();
     EXPECT_EQ(screen->mediaPlayerView()->frame(), ui::Rect(0, 0, w, w * 9 / 16));

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
@@ -89,6 +90,20 @@ protected:
         screen->didSelectObject(all.at(i), *screen->tableView(), std::nullopt);
     }
     std::shared_ptr<LMLiveAlertView> alert() { return ui.find<LMLiveAlertView>(); }
+    // The megabytes the confirmation names for the ticked lessons on Wi-Fi, read as a person
+    // reads them: a tap on the download button, then "取消". -1 without a confirmation.
+    int confirmedMB()
+    {
+        net::Reachability::shared().setFakeStatus(Status::ViaWiFi);
+        if (!ui.tap(coursetest::pickerDownloadButton(*screen)) || !ui.runUntilIdle() || !alert())
+            return -1;
+        const std::string content = alert()->content();
+        EXPECT_TRUE(ui.tap(alert()->button1()));
+        ui.runUntilIdle();
+        const std::string before = "共需要";
+        const size_t at = content.find(before);
+        return at == std::string::npos ? -1 : std::atoi(content.c_str() + at + before.size());
+    }
     void screenshot(const std::string& name)
     {
         ui.runUntilIdle();
@@ -168,37 +183,38 @@ TEST_F(LMDownloadCourseViewControllerTest, TicksAddUpTheSizeAndATabChangeClearsT
                  tab("答疑", {lesson("d.mp4", 500000)})}));
     tapLesson(0);
     tapLesson(1);
-    EXPECT_EQ(screen->totalSize(), 35);
+    EXPECT_EQ(confirmedMB(), 35);
     EXPECT_TRUE(coursetest::pickerDownloadButton(*screen)->isEnabled());
     EXPECT_TRUE(lessons()[0]->selected.get());
     tapLesson(2);
-    EXPECT_EQ(screen->totalSize(), 35) << "no recording: no tick";
+    EXPECT_EQ(confirmedMB(), 35) << "no recording: no tick";
     EXPECT_FALSE(lessons()[2]->selected.get());
     tapLesson(1);
-    EXPECT_EQ(screen->totalSize(), 10);
+    EXPECT_EQ(confirmedMB(), 10);
     screenshot("download-picker-ticked");
 
     // All of the tab, then none.
     ASSERT_TRUE(ui.tapText("全选"));
-    EXPECT_EQ(screen->totalSize(), 45);
+    EXPECT_EQ(confirmedMB(), 45);
     EXPECT_EQ(ticked(), 3u);
     ASSERT_TRUE(ui.tapText("全选"));
-    EXPECT_EQ(screen->totalSize(), 0);
     EXPECT_EQ(ticked(), 0u);
     EXPECT_FALSE(coursetest::pickerDownloadButton(*screen)->isEnabled());
+    tapLesson(0);
+    EXPECT_EQ(confirmedMB(), 10) << "the sum starts again from nothing";
 
     tapLesson(3);
     ASSERT_TRUE(coursetest::tapTab(ui, screen->view(), 2));
     EXPECT_EQ(coursetest::selectedTab(ui, screen->view()), 2);
-    EXPECT_EQ(screen->totalSize(), 0);
     EXPECT_EQ(ticked(), 0u);
     EXPECT_FALSE(coursetest::pickerDownloadButton(*screen)->isEnabled());
     EXPECT_FALSE(catalogtest::eventsNamed("CourseDetailSheetTab").empty());
 
-    // A lesson under 1 kLMDownloadMB counts 0 kLMDownloadMB, yet its tick can be downloaded.
+    // A lesson under 1 kLMDownloadMB counts 0 kLMDownloadMB, yet its tick can be downloaded; the
+    // ticks of the other tab count no more.
     tapLesson(0);
-    EXPECT_EQ(screen->totalSize(), 0);
     EXPECT_TRUE(coursetest::pickerDownloadButton(*screen)->isEnabled());
+    EXPECT_EQ(confirmedMB(), 0);
 }
 
 TEST_F(LMDownloadCourseViewControllerTest, TheConfirmationNamesTheCostOnTheNetworkInUse)
@@ -228,7 +244,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TheConfirmationNamesTheCostOnTheNetwo
     ui.runUntilIdle();
     EXPECT_FALSE(alert());
     EXPECT_TRUE(LMDownloadManager::sharedInstance()->downloadingItems().empty()) << "cancelled: nothing added";
-    EXPECT_EQ(screen->totalSize(), 35);
+    EXPECT_EQ(confirmedMB(), 35) << "the ticks stay";
 }
 
 TEST_F(LMDownloadCourseViewControllerTest, ListedLessonsLeadToTheDownloadCentreAndTheModeEndsHoweverThePickerIsLeft)
@@ -244,7 +260,7 @@ TEST_F(LMDownloadCourseViewControllerTest, ListedLessonsLeadToTheDownloadCentreA
     open(course(1, 1, {tab("课程表", {lesson("a.mp4", 10 * kLMDownloadMB), lesson("b.mp4", kLMDownloadMB)})}));
     EXPECT_EQ(lessons()[0]->status.get(), 3);
     tapLesson(0);
-    EXPECT_EQ(screen->totalSize(), 0) << "a downloading lesson cannot be ticked";
+    EXPECT_EQ(ticked(), 0u) << "a downloading lesson cannot be ticked";
     ASSERT_EQ(RouteTarget::opened.size(), 1u);
     const auto& [route, query] = RouteTarget::opened[0];
     EXPECT_EQ(route, "lm://download_center");
@@ -327,7 +343,7 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://root", {{"courseId", "1029"}}));
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return detail->detailModel() != nullptr; }));
+    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail); }));
     ui.runUntilIdle();
     auto stack = detail->navigationController();
     ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*detail)));
