@@ -102,7 +102,6 @@ public:
     core::Observable<std::shared_ptr<AnalysisItem>> analysisItem{nullptr};
 
     const std::shared_ptr<QuestionItem>& question() const { return m_question; }
-    const std::string& questionId() const { return m_questionId; }
     void setQuestionId(const std::string& id) { m_questionId = id; }
     const std::shared_ptr<AnswerView>& answerView() const { return m_answerView; }
     std::string title() const override { return ""; }

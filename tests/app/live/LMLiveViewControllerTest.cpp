@@ -682,10 +682,20 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     loop().runUntilIdle();
     auto panel = questionPanel(*screen);
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->questionId(), "q1");
     EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
     EXPECT_EQ(viewsIn<AnswerView>(panel->view()).size(), 3u);
     EXPECT_EQ(panel->view()->frame().y(), seen().playerView()->frame().maxY());
+    // An answer goes to the host under the question's id.
+    const auto submitted = [&](const std::shared_ptr<LMQuestionViewController>& shown) {
+        server.clearRequests();
+        EXPECT_TRUE(ui.tap(viewsIn<AnswerView>(shown->view()).at(1))) << ui.dumpTree();
+        EXPECT_TRUE(ui.tapText("确认")) << ui.dumpTree();
+        settle();
+        const auto sent = requests("submitAnswer");
+        return sent.empty() ? std::string() : sent.back().formValue("questionId");
+    };
+    server.reply("POST", "live", "/submitAnswer", Reply::json(Json{{"issucc", 1}}));
+    EXPECT_EQ(submitted(panel), "q1");
     deliver(Json::array({pushed("answerStatistics", "1", {{"answer", 2}, {"answerStatistics", {{"1", 10}, {"2", "90"}}}})}));
     loop().runUntilIdle();
     ASSERT_TRUE(panel->analysisItem.get());
@@ -701,6 +711,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
     deliver(Json::array({pushed("question", "1", {{"questionId", "q3"}}, three)}));
     loop().runUntilIdle();
     EXPECT_EQ(questionPanel(*screen)->view()->frame(), seen().playerView()->frame());
+    EXPECT_EQ(submitted(questionPanel(*screen)), "q3") << "the panel that replaced another answers its own question";
     // Bars included: the learner leaves the question to reach them.
     ASSERT_TRUE(ui.tapText("退出答题"));
     ui.runUntilIdle();
