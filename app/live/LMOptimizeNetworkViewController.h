@@ -26,11 +26,6 @@ public:
     LMOptimizeNetworkViewController();
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    bool isLive() const { return m_isLive; }
-    const std::shared_ptr<LMNetworkTitleCellItem>& mobileTitleItem() const { return m_mobileTitleItem; }
-    const std::shared_ptr<LMNetworkBtnCellItem>& mobileBtnItem() const { return m_mobileBtnItem; }
-    const std::shared_ptr<LMNetworkTitleCellItem>& districtTitleItem() const { return m_districtTitleItem; }
-    const std::shared_ptr<LMNetworkBtnCellItem>& districtBtnItem() const { return m_districtBtnItem; }
     const std::shared_ptr<ui::Button>& commitButton() const { return m_commitButton; }
 
     bool autoGenerateBackBarButtonItem() const override { return true; }
@@ -44,8 +39,6 @@ public:
     // The node addresses of a vendor reply for channel and view name, nullopt when it names none.
     static std::optional<std::vector<std::string>> addressesFromReply(const core::Json& reply, const std::string& channel,
                                                                       const std::string& viewName);
-    // The vendor lookup's address for a view name, nullopt unless the vendor root is https.
-    static std::optional<std::string> vendorAddress(const std::string& viewName, bool live);
     // The live host's paths of the region list and of the view name, every name one escaped segment.
     static std::string provincesPath(const std::string& carrier);
     static std::string viewNamePath(const std::string& region, const std::string& carrier);
@@ -53,6 +46,8 @@ public:
     static std::string channelHost(bool live);
 
 private:
+    // The vendor lookup's address for a view name, nullopt unless the vendor root is https.
+    static std::optional<std::string> vendorAddress(const std::string& viewName, bool live);
     void loadCarriers();
     void tapCarrierTitle(ui::TableView& tableView);
     void tapRegionTitle(ui::TableView& tableView);
