@@ -25,8 +25,6 @@ public:
     const std::string& lesson() const { return m_lesson; }
     const std::string& subLesson() const { return m_subLesson; }
     bool isRotated() const { return m_isRotated; }
-    bool isLive() const { return m_isLive; }
-    const std::shared_ptr<PZMediaPlayerView>& mediaPlayerView();
     const std::shared_ptr<ui::View>& contentView() const { return m_contentView; }
     // The alert shown now, if any.
     std::shared_ptr<PZAlertView> alert() const { return m_alert.lock(); }
@@ -44,6 +42,8 @@ public:
     void dismiss() override;
 
 private:
+    // Made on first use.
+    const std::shared_ptr<PZMediaPlayerView>& mediaPlayerView();
     void setRotated(bool rotated);
     void placeContent();
     std::shared_ptr<PZAlertView> showAlert(const std::string& title, const std::string& content, const std::string& left,

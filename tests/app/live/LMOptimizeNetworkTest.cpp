@@ -11,6 +11,7 @@
 #include "app/live/PZLiveManager.h"
 #include "app/live/PZLiveViewController.h"
 #include "app/playback/PZMediaPlayerView.h"
+#include "app/playback/PZPlayerToolBar.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Device.h"
@@ -293,7 +294,9 @@ TEST_F(LiveHostTest, OlderRoomValidatesEntersAndLeavesWithOneLessonId)
     ASSERT_EQ(entry.size(), 1u);
     EXPECT_EQ(entry[0].param("lessonId"), "3-1");
     EXPECT_EQ(entry[0].param("sign"), core::UserDefaults::standard().stringForKey("SIGNKEY"));
-    EXPECT_TRUE(screen->isLive());
+    auto player = lmtest::viewIn<PZMediaPlayerView>(screen->view());
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->isLive()) << "the player plays the taught lesson as live";
     ASSERT_TRUE(engines->last());
     EXPECT_EQ(engines->last()->url, "http://live.example.test/pull/s.flv");
 
@@ -358,12 +361,17 @@ TEST_F(LiveHostTest, OlderRoomFullScreenTurnsTheWholeContentAndShowsThePicture)
     screen->initWithNavigatorURL("", {{"courseId", "1"}, {"lessonId", "2"}, {"subLessonId", "3"}});
     WNavigator::navigator()->visibleViewController()->navigationController()->pushViewController(screen, false);
     settle();
-    auto content = screen->contentView();
+    auto player = lmtest::viewIn<PZMediaPlayerView>(screen->view());
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(player->isLive()) << "a recording";
+    // The player sits in the content view that turns with it.
+    const auto content = player->superview();
     const ui::Rect view = screen->view()->bounds();
     const double w = view.width();
-    EXPECT_EQ(screen->mediaPlayerView()->frame(), ui::Rect(0, 0, w, w * 9 / 16));
+    EXPECT_EQ(player->frame(), ui::Rect(0, 0, w, w * 9 / 16));
 
-    screen->mediaPlayerView()->setIsRotated(true);
+    // The player's full-screen button, as a person taps it.
+    ASSERT_TRUE(ui.tap(player->playerToolBar()->fullScreenButton()));
     ui.runUntilIdle();
     EXPECT_EQ(content->bounds().size, ui::Size(view.height(), view.width())) << "the turned content runs along the screen's height";
     const ui::Rect covered = content->frame();
@@ -371,14 +379,14 @@ TEST_F(LiveHostTest, OlderRoomFullScreenTurnsTheWholeContentAndShowsThePicture)
     EXPECT_NEAR(covered.y(), 0, 1e-9);
     EXPECT_NEAR(covered.width(), view.width(), 1e-9) << "and covers the whole screen";
     EXPECT_NEAR(covered.height(), view.height(), 1e-9);
-    EXPECT_EQ(screen->mediaPlayerView()->frame(), content->bounds());
+    EXPECT_EQ(player->frame(), content->bounds());
     EXPECT_EQ(screen->pzNavigationBar()->frame(), ui::Rect(0, 0, view.height(), 44));
     EXPECT_TRUE(ui.writePNG(home() / "older-room-full-screen.png"));
 
-    screen->mediaPlayerView()->setIsRotated(false);
+    ASSERT_TRUE(ui.tap(player->playerToolBar()->fullScreenButton()));
     ui.runUntilIdle();
     EXPECT_EQ(content->bounds().size, view.size);
-    EXPECT_EQ(screen->mediaPlayerView()->frame(), ui::Rect(0, 0, w, w * 9 / 16));
+    EXPECT_EQ(player->frame(), ui::Rect(0, 0, w, w * 9 / 16));
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);
 }
 
