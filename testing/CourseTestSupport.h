@@ -1,11 +1,13 @@
 #pragma once
 
-// Shared by the course detail, download picker and download centre tests: their tab strip as a
-// person sees it.
+// Shared by the course detail, download picker and download centre tests: their tab strip and
+// rows as a person sees them.
 
 #include <memory>
+#include <vector>
 
 #include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
+#include "app/kit/WTableViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -70,5 +72,18 @@ inline std::shared_ptr<ui::Button> signUpButton(ui::ViewController& detail) { re
 inline std::shared_ptr<ui::Button> downloadBarButton(ui::ViewController& detail) { return barButton(detail, "download"); }
 inline std::shared_ptr<ui::Button> shareBarButton(ui::ViewController& detail) { return barButton(detail, "icon_share_titlebar"); }
 inline std::shared_ptr<ui::Button> pickerDownloadButton(ui::ViewController& picker) { return buttonTitled(picker.view(), "下载"); }
+
+// The items behind the rows the screen's table shows in section, in order; none when the table
+// has no such section.
+inline std::vector<std::shared_ptr<WTableViewCellItem>> rowItems(WTableViewController& screen, int section)
+{
+    std::vector<std::shared_ptr<WTableViewCellItem>> out;
+    auto table = screen.tableView();
+    if (!table || section < 0 || section >= table->numberOfSections())
+        return out;
+    for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
+        out.push_back(screen.objectForTableView(*table, ui::IndexPath{section, row}));
+    return out;
+}
 
 } // namespace coursetest

@@ -49,7 +49,6 @@ public:
     const std::string& courseName() const { return m_courseName; }
     std::shared_ptr<LMCourseDetailModel> detailModel() const { return m_detailModel.get(); }
     const core::Json& responseObject() const { return m_responseObject; }
-    const std::shared_ptr<WTableSection>& courseInfos() const { return m_courseInfos; }
     const std::shared_ptr<ui::View>& bottomBar() const { return m_bottomBar; }
 
     bool enablePullToRefresh() const override { return true; }

@@ -35,7 +35,6 @@ public:
     void viewDidLayoutSubviews() override;
 
     std::shared_ptr<LMCourseDetailModel> detailModel() const { return m_detailModel; }
-    const std::shared_ptr<WTableSection>& courseInfos() const { return m_courseInfos; }
     int totalSize() const { return m_totalSize; }
     const std::shared_ptr<ui::Button>& selectAllButton() const { return m_selectAllButton; }
 

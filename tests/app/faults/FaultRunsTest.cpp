@@ -383,7 +383,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
     const std::string page = "<html><body><p>" + std::string(50, 'x') + "</p><p>课程介绍到此结束</p></body></html>";
     server().reply("GET", "course", "/course/intro/1024", lmdemo::Reply::text(page, "text/html"));
     auto intro = [&]() -> std::shared_ptr<LMCourseDetailIntroduceItem> {
-        const auto& rows = screen->courseInfos()->items;
+        const auto rows = coursetest::rowItems(*screen, 1);
         return rows.empty() ? nullptr : std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows[0]);
     };
     auto introSettles = [&] {
@@ -445,11 +445,12 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack()->topViewController());
         ASSERT_TRUE(picker);
         bool ticked = false;
-        for (const auto& row : picker->courseInfos()->items) {
-            auto item = std::dynamic_pointer_cast<LMDownloadCourseItem>(row);
+        const auto lessonRows = coursetest::rowItems(*picker, 1);
+        for (size_t row = 0; row < lessonRows.size(); ++row) {
+            auto item = std::dynamic_pointer_cast<LMDownloadCourseItem>(lessonRows[row]);
             if (item && item->lesson->recordInfo && item->lesson->recordInfo->name == lesson->name) {
-                picker->didSelectObject(item, *picker->tableView(), std::nullopt);
-                ticked = true;
+                ASSERT_TRUE(ui.tapRow(1, int(row)));
+                ticked = item->selected.get();
             }
         }
         ASSERT_TRUE(ticked);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
@@ -67,7 +68,8 @@ protected:
         return screen;
     }
 
-    std::vector<std::shared_ptr<WTableViewCellItem>>& rows() { return screen->courseInfos()->items; }
+    // The rows the table shows under the tab strip.
+    std::vector<std::shared_ptr<WTableViewCellItem>> rows() { return coursetest::rowItems(*screen, 1); }
     std::vector<std::shared_ptr<LMDownloadCourseItem>> lessons()
     {
         std::vector<std::shared_ptr<LMDownloadCourseItem>> out;
@@ -83,10 +85,13 @@ protected:
             n += lesson->selected.get() ? 1 : 0;
         return n;
     }
+    // A person's touch on the row of lesson i.
     void tapLesson(size_t i)
     {
-        const auto all = lessons();
-        screen->didSelectObject(all.at(i), *screen->tableView(), std::nullopt);
+        const auto lesson = lessons().at(i);
+        const auto all = rows();
+        const auto row = std::find(all.begin(), all.end(), lesson) - all.begin();
+        ASSERT_TRUE(ui.tapRow(1, int(row)));
     }
     std::shared_ptr<LMLiveAlertView> alert() { return ui.find<LMLiveAlertView>(); }
     void screenshot(const std::string& name)
