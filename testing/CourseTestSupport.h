@@ -86,4 +86,14 @@ inline std::vector<std::shared_ptr<WTableViewCellItem>> rowItems(WTableViewContr
     return out;
 }
 
+// How many of those rows are items of the class Item.
+template <class Item>
+size_t rowsOf(WTableViewController& screen, int section)
+{
+    size_t n = 0;
+    for (const auto& item : rowItems(screen, section))
+        n += std::dynamic_pointer_cast<Item>(item) ? 1 : 0;
+    return n;
+}
+
 } // namespace coursetest

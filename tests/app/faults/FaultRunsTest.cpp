@@ -493,7 +493,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
             EXPECT_FALSE(fs::exists(op->targetPath()));
             part += sentBeforeFault(fault, size - part);
             EXPECT_EQ(fs::exists(op->tempPath()) ? fs::file_size(op->tempPath()) : 0u, part);
-            ASSERT_EQ(centre->downloadingItems().size(), 1u);
+            ASSERT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*centre, 0), 1u) << "the download's row on the downloading tab";
             if (&fault == &kFaults[1] && attempt == 1)
                 picture("fault-download-centre");
             ASSERT_TRUE(ui.tapRow(0, 0));
@@ -510,7 +510,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         EXPECT_TRUE(manager->downloadingItems().empty());
         EXPECT_TRUE(fs::is_empty(temps)) << "no partial file left";
         EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0) << "the lesson shows as downloaded";
-        EXPECT_EQ(centre->downloadedItems().size(), 1u);
+        EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*centre, 0), 1u);
 
         // Back to the course for the next run, without the lesson.
         centre->dismiss();

@@ -366,8 +366,8 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     ASSERT_TRUE(ui.runUntil([&] { return manager->downloadedItems().size() == 3; }, 30));
     ui.runUntilIdle();
     EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0);
-    EXPECT_EQ(centre->downloadedItems().size(), 3u);
-    EXPECT_EQ(centre->oneDItems()->items.size(), 4u) << "three lessons and the storage row";
+    EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*centre, 0), 3u);
+    EXPECT_EQ(centre->tableView()->numberOfRowsInSection(0), 4) << "three lessons and the storage row";
     for (const auto& op : manager->downloadedItems()) {
         EXPECT_TRUE(fs::exists(op->targetPath()));
         EXPECT_EQ(op->subTitle, "零基础日语入门");
