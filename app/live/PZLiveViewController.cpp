@@ -140,7 +140,6 @@ std::shared_ptr<PZAlertView> PZLiveViewController::showAlert(const std::string& 
     alert->setBlock1(std::move(leftBlock));
     alert->setBlock2(std::move(rightBlock));
     view()->addSubview(alert);
-    m_alert = alert;
     return alert;
 }
 

@@ -21,14 +21,6 @@ public:
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::string& courseID() const { return m_courseID; }
-    const std::string& lesson() const { return m_lesson; }
-    const std::string& subLesson() const { return m_subLesson; }
-    bool isRotated() const { return m_isRotated; }
-    const std::shared_ptr<ui::View>& contentView() const { return m_contentView; }
-    // The alert shown now, if any.
-    std::shared_ptr<PZAlertView> alert() const { return m_alert.lock(); }
-
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
@@ -36,12 +28,12 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    void validateAndEntry();
-    void alertFailedWithMsg(const std::string& message);
-    void quitAlert();
     void dismiss() override;
 
 private:
+    void validateAndEntry();
+    void alertFailedWithMsg(const std::string& message);
+    void quitAlert();
     // Made on first use.
     const std::shared_ptr<PZMediaPlayerView>& mediaPlayerView();
     void setRotated(bool rotated);
@@ -52,7 +44,6 @@ private:
     std::string m_courseID, m_lesson, m_subLesson;
     std::shared_ptr<PZMediaPlayerView> m_mediaPlayerView;
     std::shared_ptr<ui::View> m_contentView;
-    std::weak_ptr<PZAlertView> m_alert;
     bool m_isRotated = false;
     bool m_isLive = false;
 };
