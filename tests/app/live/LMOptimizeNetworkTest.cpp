@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/Classes/Settings/LMSettings.h"
@@ -233,13 +235,13 @@ TEST_F(OptimizeNetworkTest, FailuresShowHintsAndAnswerNothing)
 
     // The host's refusal shows its reason; a vendor without addresses fails.
     server.reply("GET", "live", "/cdn/viewname/*", Reply::json(Json{{"issucc", 0}, {"reason", "暂不支持该地区"}}));
-    screen->commitAction();
+    ASSERT_TRUE(ui.tapText("确定"));
     settle();
     EXPECT_TRUE(ui.findText("暂不支持该地区"));
     server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("ct_east"); });
     server.reply("GET", "cdn", "/api/service-ip.action", Reply::json(Json{{"channels", Json::object()}}));
     advance(2);
-    screen->commitAction();
+    ASSERT_TRUE(ui.tapText("确定"));
     settle();
     EXPECT_TRUE(ui.findText("网络优化失败"));
     EXPECT_TRUE(results.empty());
@@ -247,8 +249,11 @@ TEST_F(OptimizeNetworkTest, FailuresShowHintsAndAnswerNothing)
     // A vendor root that is not https is never asked.
     LMSettings::shared().setText("cdnServiceRoot", "http://cdn.example.test");
     server.clearRequests();
-    screen->commitAction();
+    ASSERT_TRUE(ui.tapText("确定"));
     settle();
+    const auto asked = server.requests();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& r) { return r.path.starts_with("/cdn/viewname/"); }))
+        << "the commit went ahead";
     EXPECT_TRUE(server.requests("cdn", "/api/service-ip.action").empty());
     EXPECT_TRUE(results.empty());
 }
