@@ -36,7 +36,6 @@ public:
 
     std::shared_ptr<LMCourseDetailModel> detailModel() const { return m_detailModel; }
     int totalSize() const { return m_totalSize; }
-    const std::shared_ptr<ui::Button>& selectAllButton() const { return m_selectAllButton; }
 
     void setupData();
     // Shows tab t: 0 the introduction, k >= 1 schedule tab k - 1. A tab change clears the ticks.
