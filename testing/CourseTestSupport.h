@@ -1,12 +1,14 @@
 #pragma once
 
-// Shared by the course detail, download picker and download centre tests: their tab strip as a
-// person sees it.
+// Shared by the course detail, download picker and download centre tests: their tab strip and
+// rows as a person sees them.
 
 #include <memory>
+#include <vector>
 
 #include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
 #include "app/kit/WListTableViewController.h"
+#include "app/kit/WTableViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -93,5 +95,27 @@ inline bool signUpBarHidden(ui::ViewController& detail)
 // The course detail (or the download picker) shows a course: its header rows and the tab
 // section under them, where a failed load shows one error row.
 inline bool showsCourse(const WListTableViewController& screen) { return screen.items().size() == 2; }
+// The items behind the rows the screen's table shows in section, in order; none when the table
+// has no such section.
+inline std::vector<std::shared_ptr<WTableViewCellItem>> rowItems(WTableViewController& screen, int section)
+{
+    std::vector<std::shared_ptr<WTableViewCellItem>> out;
+    auto table = screen.tableView();
+    if (!table || section < 0 || section >= table->numberOfSections())
+        return out;
+    for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
+        out.push_back(screen.objectForTableView(*table, ui::IndexPath{section, row}));
+    return out;
+}
+
+// How many of those rows are items of the class Item.
+template <class Item>
+size_t rowsOf(WTableViewController& screen, int section)
+{
+    size_t n = 0;
+    for (const auto& item : rowItems(screen, section))
+        n += std::dynamic_pointer_cast<Item>(item) ? 1 : 0;
+    return n;
+}
 
 } // namespace coursetest

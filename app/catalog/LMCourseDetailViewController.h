@@ -46,7 +46,6 @@ public:
     void initWithCourseID(const std::optional<std::string>& courseID);
 
     const core::Json& responseObject() const { return m_responseObject; }
-    const std::shared_ptr<WTableSection>& courseInfos() const { return m_courseInfos; }
 
     bool enablePullToRefresh() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }

@@ -22,7 +22,6 @@ public:
     virtual std::vector<std::string> viewControllerClassNames() const;
     // The class of the reminder bar; no bar while it is not in the program.
     virtual std::string noticeBarClassName() const { return "LMNoticeBar"; }
-    const std::shared_ptr<LMRootNoticeBar>& noticeBar() const { return m_noticeBar; }
 
     bool hideNavigationBar() const override { return true; }
 

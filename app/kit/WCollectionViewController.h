@@ -20,15 +20,10 @@ class WCollectionViewController : public WScrollViewController,
                                   public WCollectionViewDelegate {
 public:
     std::shared_ptr<ui::CollectionView> collectionView() const;
-    // The collection to make (a WCollectionView here) and its layout (a new kit flow layout).
-    virtual std::shared_ptr<ui::CollectionView> makeCollectionView(const ui::Rect& frame,
-                                                                   std::shared_ptr<ui::CollectionViewFlowLayout> layout);
-    virtual std::shared_ptr<ui::CollectionViewFlowLayout> collectionViewLayout();
     void createScrollView() override;
 
     // The view set with setEmptyView, else a new one reading "暂无数据".
     virtual std::shared_ptr<ui::View> emptyView();
-    void setEmptyView(std::shared_ptr<ui::View> view) { m_emptyView = std::move(view); }
 
     void viewDidLoad() override;
 
@@ -63,6 +58,15 @@ public:
     {
         return nullptr;
     }
+
+protected:
+    // Hooks for grids: the collection to make (a WCollectionView here) and its layout (a new kit
+    // flow layout), asked once by createScrollView.
+    virtual std::shared_ptr<ui::CollectionView> makeCollectionView(const ui::Rect& frame,
+                                                                   std::shared_ptr<ui::CollectionViewFlowLayout> layout);
+    virtual std::shared_ptr<ui::CollectionViewFlowLayout> collectionViewLayout();
+    // A grid's own empty page, shown by its WCollectionView in place of the default.
+    void setEmptyView(std::shared_ptr<ui::View> view) { m_emptyView = std::move(view); }
 
 private:
     std::shared_ptr<ui::View> m_emptyView;

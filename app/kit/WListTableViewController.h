@@ -23,14 +23,16 @@ public:
     // One section holding the rows; nullopt clears all sections.
     void setOneDItems(std::optional<Items> items);
 
-    int curPage() const { return m_curPage; }
-    void setCurPage(int page) { m_curPage = page; }
-
     int numberOfSectionsInTableView(ui::TableView&) override { return int(m_items.size()); }
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<WTableViewCellItem> objectForTableView(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     std::shared_ptr<WTableViewCellItem> objectForTableviewSectionHeader(ui::TableView& tableView, int section) override;
     std::shared_ptr<WTableViewCellItem> objectForTableviewSectionFooter(ui::TableView& tableView, int section) override;
+
+protected:
+    // The page counter of paging screens: plain storage, never changed here.
+    int curPage() const { return m_curPage; }
+    void setCurPage(int page) { m_curPage = page; }
 
 private:
     const WTableSection* section(int index) const;

@@ -26,33 +26,27 @@ public:
     LMOptimizeNetworkViewController();
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    bool isLive() const { return m_isLive; }
-    const std::shared_ptr<LMNetworkTitleCellItem>& mobileTitleItem() const { return m_mobileTitleItem; }
-    const std::shared_ptr<LMNetworkBtnCellItem>& mobileBtnItem() const { return m_mobileBtnItem; }
-    const std::shared_ptr<LMNetworkTitleCellItem>& districtTitleItem() const { return m_districtTitleItem; }
-    const std::shared_ptr<LMNetworkBtnCellItem>& districtBtnItem() const { return m_districtBtnItem; }
-    const std::shared_ptr<ui::Button>& commitButton() const { return m_commitButton; }
-
     bool autoGenerateBackBarButtonItem() const override { return true; }
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
     void handleActionForCell(WTableViewCell& cell, const core::Value& object, const std::string& info) override;
-    void commitAction();
 
     // The node addresses of a vendor reply for channel and view name, nullopt when it names none.
     static std::optional<std::vector<std::string>> addressesFromReply(const core::Json& reply, const std::string& channel,
                                                                       const std::string& viewName);
-    // The vendor lookup's address for a view name, nullopt unless the vendor root is https.
-    static std::optional<std::string> vendorAddress(const std::string& viewName, bool live);
     // The live host's paths of the region list and of the view name, every name one escaped segment.
     static std::string provincesPath(const std::string& carrier);
     static std::string viewNamePath(const std::string& region, const std::string& carrier);
-    // The CDN host of a mode: the channel asked for and the key its answer comes under.
-    static std::string channelHost(bool live);
 
 private:
+    // The "确定" button's action: the view name for carrier and region, then the vendor's nodes.
+    void commitAction();
+    // The CDN host of a mode: the channel asked for and the key its answer comes under.
+    static std::string channelHost(bool live);
+    // The vendor lookup's address for a view name, nullopt unless the vendor root is https.
+    static std::optional<std::string> vendorAddress(const std::string& viewName, bool live);
     void loadCarriers();
     void tapCarrierTitle(ui::TableView& tableView);
     void tapRegionTitle(ui::TableView& tableView);

@@ -21,9 +21,6 @@ public:
 
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    bool isLive() const { return m_isLive; }
-    const std::shared_ptr<PZMediaPlayerView>& mediaPlayerView();
-
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
@@ -31,12 +28,14 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    void validateAndEntry();
-    void alertFailedWithMsg(const std::string& message);
-    void quitAlert();
     void dismiss() override;
 
 private:
+    void validateAndEntry();
+    void alertFailedWithMsg(const std::string& message);
+    void quitAlert();
+    // Made on first use.
+    const std::shared_ptr<PZMediaPlayerView>& mediaPlayerView();
     void setRotated(bool rotated);
     void placeContent();
     std::shared_ptr<PZAlertView> showAlert(const std::string& title, const std::string& content, const std::string& left,

@@ -39,8 +39,6 @@ public:
 
     // Shows tab t (0 downloaded, 1 downloading); a tab change clears the ticks.
     void setSectionIndex(int index);
-    const std::vector<Row>& downloadedItems() const { return m_downloadedItems; }
-    const std::vector<Row>& downloadingItems() const { return m_downloadingItems; }
     bool showHint() const { return m_showHint; }
 
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,

@@ -34,8 +34,6 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    const std::shared_ptr<WTableSection>& courseInfos() const { return m_courseInfos; }
-    const std::shared_ptr<ui::Button>& selectAllButton() const { return m_selectAllButton; }
 
     void setupData();
     // Shows tab t: 0 the introduction, k >= 1 schedule tab k - 1. A tab change clears the ticks.

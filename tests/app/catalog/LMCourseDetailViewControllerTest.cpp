@@ -96,7 +96,8 @@ protected:
         ASSERT_TRUE(ui.runUntilIdle());
     }
 
-    std::vector<std::shared_ptr<WTableViewCellItem>>& rows() { return screen->courseInfos()->items; }
+    // The rows the table shows under the tab strip.
+    std::vector<std::shared_ptr<WTableViewCellItem>> rows() { return coursetest::rowItems(*screen, 1); }
     bool endsWithSpacer() { return !rows().empty() && std::dynamic_pointer_cast<LMTablePlaceHolderItem>(rows().back()); }
     size_t rowsWithoutSpacer() { return rows().size() - (endsWithSpacer() ? 1 : 0); }
     std::vector<std::string> openedRoutes()

@@ -156,14 +156,14 @@ TEST_F(LMNoticeBarTest, TheRootShowsTheDemoLearnersLiveCourseOverTheDiscoverTab)
     for (const auto& tab : root->viewControllers())
         tabs.push_back(tab->title());
     EXPECT_EQ(tabs, (std::vector<std::string>{"Morvane", "我的课程", "我的账户"}));
-    auto notice = std::dynamic_pointer_cast<LMNoticeBar>(root->noticeBar());
-    ASSERT_TRUE(notice) << "the root makes the catalogue's bar";
-    EXPECT_FALSE(notice->superview());
+    EXPECT_FALSE(lmtest::viewIn<LMNoticeBar>(root->view())) << "signed out: no bar";
 
     const auto learner = demo.learner();
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     PZLoginViewController::loadUserStatus();
-    ASSERT_TRUE(ui.runUntil([&] { return notice->superview() && !notice->isHidden(); }));
+    std::shared_ptr<LMNoticeBar> notice;
+    ASSERT_TRUE(ui.runUntil([&] { return (notice = ui.find<LMNoticeBar>(root->view())) != nullptr; }))
+        << "the root shows the catalogue's bar";
     EXPECT_EQ(notice->courseName(), "考研英语全程班");
     auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
     ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
@@ -184,12 +184,11 @@ TEST_F(LMNoticeBarTest, AfterAPullToRefreshTheDiscoverListsEndStillClearsTheBar)
     demo.start();
     auto root = openRoot();
     ASSERT_TRUE(root);
-    auto notice = std::dynamic_pointer_cast<LMNoticeBar>(root->noticeBar());
-    ASSERT_TRUE(notice);
     const auto learner = demo.learner();
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     PZLoginViewController::loadUserStatus();
-    ASSERT_TRUE(ui.runUntil([&] { return notice->superview() && !notice->isHidden(); }));
+    std::shared_ptr<LMNoticeBar> notice;
+    ASSERT_TRUE(ui.runUntil([&] { return (notice = ui.find<LMNoticeBar>(root->view())) != nullptr; }));
     auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
     ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
     advance(1);

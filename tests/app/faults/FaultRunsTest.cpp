@@ -383,7 +383,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
     const std::string page = "<html><body><p>" + std::string(50, 'x') + "</p><p>课程介绍到此结束</p></body></html>";
     server().reply("GET", "course", "/course/intro/1024", lmdemo::Reply::text(page, "text/html"));
     auto intro = [&]() -> std::shared_ptr<LMCourseDetailIntroduceItem> {
-        const auto& rows = screen->courseInfos()->items;
+        const auto rows = coursetest::rowItems(*screen, 1);
         return rows.empty() ? nullptr : std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows[0]);
     };
     auto introSettles = [&] {
@@ -445,11 +445,12 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack()->topViewController());
         ASSERT_TRUE(picker);
         bool ticked = false;
-        for (const auto& row : picker->courseInfos()->items) {
-            auto item = std::dynamic_pointer_cast<LMDownloadCourseItem>(row);
+        const auto lessonRows = coursetest::rowItems(*picker, 1);
+        for (size_t row = 0; row < lessonRows.size(); ++row) {
+            auto item = std::dynamic_pointer_cast<LMDownloadCourseItem>(lessonRows[row]);
             if (item && item->lesson->recordInfo && item->lesson->recordInfo->name == lesson->name) {
-                picker->didSelectObject(item, *picker->tableView(), std::nullopt);
-                ticked = true;
+                ASSERT_TRUE(ui.tapRow(1, int(row)));
+                ticked = item->selected.get();
             }
         }
         ASSERT_TRUE(ticked);
@@ -492,7 +493,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
             EXPECT_FALSE(fs::exists(op->targetPath()));
             part += sentBeforeFault(fault, size - part);
             EXPECT_EQ(fs::exists(op->tempPath()) ? fs::file_size(op->tempPath()) : 0u, part);
-            ASSERT_EQ(centre->downloadingItems().size(), 1u);
+            ASSERT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*centre, 0), 1u) << "the download's row on the downloading tab";
             if (&fault == &kFaults[1] && attempt == 1)
                 picture("fault-download-centre");
             ASSERT_TRUE(ui.tapRow(0, 0));
@@ -509,7 +510,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         EXPECT_TRUE(manager->downloadingItems().empty());
         EXPECT_TRUE(fs::is_empty(temps)) << "no partial file left";
         EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0) << "the lesson shows as downloaded";
-        EXPECT_EQ(centre->downloadedItems().size(), 1u);
+        EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*centre, 0), 1u);
 
         // Back to the course for the next run, without the lesson.
         centre->dismiss();

@@ -59,7 +59,8 @@ public:
         if (live)
             setHidden(false);
     }
-    bool live = false;
+    // Set before sign-in, while the bar is not yet in the view.
+    static inline bool live = false;
     std::string courseId() const override { return id; }
     std::string courseName() const override { return name; }
     int updates = 0;
@@ -92,6 +93,7 @@ protected:
     void SetUp() override
     {
         Fresh::SetUp();
+        RootTestNoticeBar::live = false;
         auto nav = WNavigator::navigator();
         nav->urlMap().add("lm://root", "RootTestRoot");
         nav->urlMap().add("lm://courseDetail", "RootTestDetail");
@@ -103,9 +105,10 @@ protected:
         ui.runUntilIdle();
         return root;
     }
-    std::shared_ptr<RootTestNoticeBar> bar(const LMRootViewController& root)
+    // The bar in the root's view, shown or not; null while it is not placed.
+    std::shared_ptr<RootTestNoticeBar> bar(LMRootViewController& root)
     {
-        return std::dynamic_pointer_cast<RootTestNoticeBar>(root.noticeBar());
+        return lmtest::viewIn<RootTestNoticeBar>(root.view());
     }
     static void signIn() { WUser::sharedInstance()->setUserID(core::Json("7")); }
 
@@ -159,14 +162,13 @@ TEST_F(LMRootViewControllerTest, TabsComeInOrderWithTheirItemsAndAHairlineOverTh
 TEST_F(LMRootViewControllerTest, TheReminderBarFollowsTheSignInAndShowsOnTheFirstTabOnly)
 {
     auto root = openRoot();
-    auto notice = bar(*root);
-    ASSERT_TRUE(notice);
-    EXPECT_FALSE(notice->superview()) << "signed out at launch: no bar";
-    EXPECT_EQ(notice->frame(), (ui::Rect{0, 667 - 92, 375, 49}));
-    EXPECT_TRUE(notice->isHidden());
+    EXPECT_FALSE(bar(*root)) << "signed out at launch: no bar";
 
     signIn();
+    auto notice = bar(*root);
+    ASSERT_TRUE(notice);
     EXPECT_EQ(notice->superview(), root->view());
+    EXPECT_EQ(notice->frame(), (ui::Rect{0, 667 - 92, 375, 49}));
     EXPECT_EQ(notice->updates, 1);
 
     root->setSelectedIndex(1);
@@ -178,6 +180,7 @@ TEST_F(LMRootViewControllerTest, TheReminderBarFollowsTheSignInAndShowsOnTheFirs
 
     WUser::sharedInstance()->logout();
     EXPECT_FALSE(notice->superview());
+    EXPECT_FALSE(bar(*root));
     // The bar keeps to the bottom of the view as it is when the bar goes in.
     root->view()->setFrame({0, 0, 375, 603});
     signIn();
@@ -192,10 +195,11 @@ TEST_F(LMRootViewControllerTest, ATapOnTheBarOpensTheOneLiveCourseElseTheMyCours
 {
     services::HostedAnalytics::shared().startWithAppKey("k", 0, "App Store");
     auto root = openRoot();
-    auto notice = bar(*root);
     signIn();
     root->setSelectedIndex(0);
     ui.runUntilIdle();
+    auto notice = bar(*root);
+    ASSERT_TRUE(notice);
 
     notice->id = "12";
     notice->name = "数学";
@@ -233,6 +237,7 @@ TEST_F(LMRootViewControllerTest, TheDownloadManagerFlagsSelectATabAndFallBackToN
         ((*manager).*c.flag).set(true);
         EXPECT_EQ(root->selectedIndex(), c.tab);
         EXPECT_FALSE(((*manager).*c.flag).get());
+        ASSERT_TRUE(bar(*root));
         EXPECT_TRUE(bar(*root)->isHidden()) << "the selection took the same path as a tap";
     }
 }
@@ -242,9 +247,7 @@ TEST_F(LMRootViewControllerTest, TheDownloadManagerFlagsSelectATabAndFallBackToN
 TEST_F(LMRootViewControllerTest, TheShownBarKeepsToTheFirstTabAndTheListScrollsClearOfIt)
 {
     auto root = openRoot();
-    auto notice = bar(*root);
-    ASSERT_TRUE(notice);
-    notice->live = true;
+    RootTestNoticeBar::live = true;
     auto discover = std::dynamic_pointer_cast<RootTestDiscover>(root->viewControllers().at(0));
     ASSERT_TRUE(discover && discover->list);
 
@@ -253,14 +256,16 @@ TEST_F(LMRootViewControllerTest, TheShownBarKeepsToTheFirstTabAndTheListScrollsC
         ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(tab)));
         signIn();
         ui.runUntilIdle();
-        EXPECT_TRUE(notice->isHidden()) << "the reply came while another tab showed";
+        ASSERT_TRUE(bar(*root));
+        EXPECT_TRUE(bar(*root)->isHidden()) << "the reply came while another tab showed";
         WUser::sharedInstance()->logout();
     }
 
     ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(0)));
     signIn();
     ui.runUntilIdle();
-    ASSERT_FALSE(notice->isHidden());
+    auto notice = ui.find<RootTestNoticeBar>();
+    ASSERT_TRUE(notice) << "shown over the first tab";
     EXPECT_EQ(discover->list->contentInset().bottom, 49);
     // Scrolled to its end, the list's last point is above the bar.
     const auto& list = *discover->list;

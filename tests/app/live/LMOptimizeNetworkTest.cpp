@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/Classes/Settings/LMSettings.h"
@@ -11,6 +13,7 @@
 #include "app/live/PZLiveManager.h"
 #include "app/live/PZLiveViewController.h"
 #include "app/playback/PZMediaPlayerView.h"
+#include "app/playback/PZPlayerToolBar.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Device.h"
@@ -88,6 +91,34 @@ protected:
         return screen;
     }
 
+    // The cell of row of the list as shown, null when it is not a Cell.
+    template <class Cell>
+    std::shared_ptr<Cell> cellAt(int row)
+    {
+        return std::dynamic_pointer_cast<Cell>(screen->tableView()->cellForRowAtIndexPath({0, row}));
+    }
+    // A step's title row: the option it shows chosen, and whether it is the open step (its
+    // bottom line gives way to the options under it).
+    std::string choiceAt(int row)
+    {
+        auto cell = cellAt<LMNetworkTitleCell>(row);
+        return cell ? cell->choiceLabel()->text() : "(no title row)";
+    }
+    bool openAt(int row)
+    {
+        auto cell = cellAt<LMNetworkTitleCell>(row);
+        return cell && cell->bottomLine()->isHidden();
+    }
+    // The options an options row offers, empty when the row is not one.
+    std::vector<std::string> optionsAt(int row)
+    {
+        std::vector<std::string> out;
+        if (auto cell = cellAt<LMNetworkBtnCell>(row))
+            for (const auto& b : cell->buttons())
+                out.push_back(b->titleForState(ui::ControlState::Normal).value_or(""));
+        return out;
+    }
+
     std::vector<std::pair<bool, std::vector<std::string>>> results;
     std::shared_ptr<LMOptimizeNetworkViewController> screen;
 };
@@ -106,22 +137,25 @@ TEST_F(OptimizeNetworkTest, CarrierRegionAndCommitReachTheVendorOverHttps)
         auto sent = requests("/cdn/operators");
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_TRUE(sent[0].params.empty()) << "no parameters at all";
-        auto& rows = screen->oneDItems()->items;
-        ASSERT_EQ(rows.size(), 3u);
-        EXPECT_EQ(rows[1], screen->mobileBtnItem());
-        EXPECT_EQ(screen->mobileBtnItem()->heightForTableView(*screen->tableView()), 116) << "four options on two lines";
+        auto table = screen->tableView();
+        ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+        EXPECT_TRUE(openAt(0));
+        EXPECT_EQ(optionsAt(1), (std::vector<std::string>{"电信", "联通", "移动", "教育网"}));
+        EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), 116) << "four options on two lines";
+        EXPECT_FALSE(openAt(2));
 
         // Choosing a carrier loads the regions at once.
         ASSERT_TRUE(ui.tapText("电信"));
         settle();
         ASSERT_EQ(requests("/cdn/provinces/电信").size(), 1u);
-        EXPECT_EQ(screen->mobileTitleItem()->selectedBtn.get(), "电信");
-        ASSERT_EQ(rows.size(), 3u);
-        EXPECT_EQ(rows[2], screen->districtBtnItem());
-        EXPECT_TRUE(screen->districtTitleItem()->selected.get());
+        EXPECT_EQ(choiceAt(0), "电信");
+        ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+        EXPECT_FALSE(openAt(0));
+        EXPECT_TRUE(openAt(1)) << "the region step opens";
+        EXPECT_EQ(optionsAt(2), (std::vector<std::string>{"北京", "上海"}));
         ASSERT_TRUE(ui.tapText("上海"));
         ui.runUntilIdle();
-        EXPECT_EQ(screen->districtTitleItem()->selectedBtn.get(), "上海");
+        EXPECT_EQ(choiceAt(1), "上海");
         if (live) {
             EXPECT_TRUE(ui.writePNG(home() / "optimize-network.png"));
         }
@@ -164,10 +198,20 @@ TEST_F(OptimizeNetworkTest, NamesAreEscapedAndTheCarrierComesFirst)
     // Every name stays one segment, whatever it holds; the vendor's values are escaped too.
     EXPECT_EQ(LMOptimizeNetworkViewController::provincesPath("A/B 网"), "/cdn/provinces/A%2FB%20%E7%BD%91");
     EXPECT_EQ(LMOptimizeNetworkViewController::viewNamePath("上海", "x?y#z"), "cdn/viewname/%E4%B8%8A%E6%B5%B7/x%3Fy%23z");
-    const auto vendor = LMOptimizeNetworkViewController::vendorAddress("a&b=c", true);
-    ASSERT_TRUE(vendor);
-    EXPECT_TRUE(vendor->starts_with("https://cdn.example.test/api/service-ip.action?u="));
-    EXPECT_TRUE(vendor->ends_with("&viewname=a%26b%3Dc"));
+
+    // A view name that reads like more parameters reaches the vendor as one value.
+    server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("a&b=c"); });
+    ASSERT_TRUE(ui.tapText("上海"));
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("确定"));
+    settle();
+    const auto vendor = server.requests("cdn", "/api/service-ip.action");
+    ASSERT_EQ(vendor.size(), 1u);
+    EXPECT_TRUE(vendor[0].secure);
+    EXPECT_TRUE(vendor[0].query.starts_with("u="));
+    EXPECT_TRUE(vendor[0].query.ends_with("&viewname=a%26b%3Dc")) << vendor[0].query;
+    EXPECT_EQ(vendor[0].param("viewname"), "a&b=c");
+    EXPECT_EQ(vendor[0].params.count("b"), 0u);
 }
 
 TEST_F(OptimizeNetworkTest, FailuresShowHintsAndAnswerNothing)
@@ -184,19 +228,20 @@ TEST_F(OptimizeNetworkTest, FailuresShowHintsAndAnswerNothing)
     settle();
     ASSERT_TRUE(ui.tapText("电信"));
     settle();
-    EXPECT_TRUE(screen->mobileTitleItem()->selected.get());
-    EXPECT_FALSE(screen->districtTitleItem()->selected.get());
-    EXPECT_EQ(screen->oneDItems()->items.size(), 3u);
+    ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_TRUE(openAt(0)) << "the carrier step stays open";
+    EXPECT_EQ(optionsAt(1), std::vector<std::string>{"电信"});
+    EXPECT_FALSE(openAt(2));
 
     // The host's refusal shows its reason; a vendor without addresses fails.
     server.reply("GET", "live", "/cdn/viewname/*", Reply::json(Json{{"issucc", 0}, {"reason", "暂不支持该地区"}}));
-    screen->commitAction();
+    ASSERT_TRUE(ui.tapText("确定"));
     settle();
     EXPECT_TRUE(ui.findText("暂不支持该地区"));
     server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("ct_east"); });
     server.reply("GET", "cdn", "/api/service-ip.action", Reply::json(Json{{"channels", Json::object()}}));
     advance(2);
-    screen->commitAction();
+    ASSERT_TRUE(ui.tapText("确定"));
     settle();
     EXPECT_TRUE(ui.findText("网络优化失败"));
     EXPECT_TRUE(results.empty());
@@ -204,8 +249,11 @@ TEST_F(OptimizeNetworkTest, FailuresShowHintsAndAnswerNothing)
     // A vendor root that is not https is never asked.
     LMSettings::shared().setText("cdnServiceRoot", "http://cdn.example.test");
     server.clearRequests();
-    screen->commitAction();
+    ASSERT_TRUE(ui.tapText("确定"));
     settle();
+    const auto asked = server.requests();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& r) { return r.path.starts_with("/cdn/viewname/"); }))
+        << "the commit went ahead";
     EXPECT_TRUE(server.requests("cdn", "/api/service-ip.action").empty());
     EXPECT_TRUE(results.empty());
 }
@@ -251,7 +299,9 @@ TEST_F(LiveHostTest, OlderRoomValidatesEntersAndLeavesWithOneLessonId)
     ASSERT_EQ(entry.size(), 1u);
     EXPECT_EQ(entry[0].param("lessonId"), "3-1");
     EXPECT_EQ(entry[0].param("sign"), core::UserDefaults::standard().stringForKey("SIGNKEY"));
-    EXPECT_TRUE(screen->isLive());
+    auto player = lmtest::viewIn<PZMediaPlayerView>(screen->view());
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->isLive()) << "the player plays the taught lesson as live";
     ASSERT_TRUE(engines->last());
     EXPECT_EQ(engines->last()->url, "http://live.example.test/pull/s.flv");
 
@@ -316,13 +366,17 @@ TEST_F(LiveHostTest, OlderRoomFullScreenTurnsTheWholeContentAndShowsThePicture)
     screen->initWithNavigatorURL("", {{"courseId", "1"}, {"lessonId", "2"}, {"subLessonId", "3"}});
     WNavigator::navigator()->visibleViewController()->navigationController()->pushViewController(screen, false);
     settle();
-    // What turns is the view holding the bar and the player.
-    auto content = screen->pzNavigationBar()->superview();
+    auto player = lmtest::viewIn<PZMediaPlayerView>(screen->view());
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(player->isLive()) << "a recording";
+    // The player sits in the content view that turns with it.
+    const auto content = player->superview();
     const ui::Rect view = screen->view()->bounds();
     const double w = view.width();
-    EXPECT_EQ(screen->mediaPlayerView()->frame(), ui::Rect(0, 0, w, w * 9 / 16));
+    EXPECT_EQ(player->frame(), ui::Rect(0, 0, w, w * 9 / 16));
 
-    screen->mediaPlayerView()->setIsRotated(true);
+    // The player's full-screen button, as a person taps it.
+    ASSERT_TRUE(ui.tap(player->playerToolBar()->fullScreenButton()));
     ui.runUntilIdle();
     EXPECT_EQ(content->bounds().size, ui::Size(view.height(), view.width())) << "the turned content runs along the screen's height";
     const ui::Rect covered = content->frame();
@@ -330,14 +384,14 @@ TEST_F(LiveHostTest, OlderRoomFullScreenTurnsTheWholeContentAndShowsThePicture)
     EXPECT_NEAR(covered.y(), 0, 1e-9);
     EXPECT_NEAR(covered.width(), view.width(), 1e-9) << "and covers the whole screen";
     EXPECT_NEAR(covered.height(), view.height(), 1e-9);
-    EXPECT_EQ(screen->mediaPlayerView()->frame(), content->bounds());
+    EXPECT_EQ(player->frame(), content->bounds());
     EXPECT_EQ(screen->pzNavigationBar()->frame(), ui::Rect(0, 0, view.height(), 44));
     EXPECT_TRUE(ui.writePNG(home() / "older-room-full-screen.png"));
 
-    screen->mediaPlayerView()->setIsRotated(false);
+    ASSERT_TRUE(ui.tap(player->playerToolBar()->fullScreenButton()));
     ui.runUntilIdle();
     EXPECT_EQ(content->bounds().size, view.size);
-    EXPECT_EQ(screen->mediaPlayerView()->frame(), ui::Rect(0, 0, w, w * 9 / 16));
+    EXPECT_EQ(player->frame(), ui::Rect(0, 0, w, w * 9 / 16));
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);
 }
 

@@ -309,7 +309,7 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     EXPECT_TRUE(fs::exists(*LMFileManager::sharedInstance()->mp4FilePathForName("b.mp4")));
     EXPECT_EQ(shownRow(0)->fileName, "b.mp4");
     EXPECT_EQ(storage()->size.get(), 5);
-    EXPECT_EQ(screen->downloadedItems().size(), 1u);
+    EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*screen, 0), 1u) << "one lesson left on the downloaded tab";
     EXPECT_EQ(ticked(), 0u);
     EXPECT_TRUE(editing()) << "deleting keeps edit mode";
     EXPECT_EQ(ui.runUntilIdle(), true);
@@ -351,7 +351,7 @@ TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRo
     ASSERT_TRUE(ui.tap(deleteButton()));
     ui.runUntilIdle();
     ASSERT_TRUE(ui.tap(alert()->button2()));
-    runUntil([&] { return screen->downloadingItems().empty(); });
+    runUntil([&] { return coursetest::rowsOf<LMNoneDownloadingItem>(*screen, 0) == 1; });
     ui.runUntilIdle();
     ASSERT_EQ(items().size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<LMNoneDownloadingItem>(items()[0]));
@@ -406,9 +406,11 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDo
     EXPECT_EQ(tab(), 0) << "the finished download shows on the downloaded tab";
     EXPECT_EQ(shownRow(0), row);
     EXPECT_TRUE(row->completed.get());
-    EXPECT_TRUE(screen->downloadingItems().empty());
     EXPECT_TRUE(ui.findText("共3M"));
     EXPECT_EQ(hint(), "") << "no completion hint over the centre";
+    ASSERT_TRUE(ui.tapText("正在下载"));
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.findText("去我的课程看看")) << "nothing left downloading";
 }
 
 TEST_F(LMDownloadCenterViewControllerTest, AMissingFileIsDownloadedOnceMoreThenFailsUntilTapped)

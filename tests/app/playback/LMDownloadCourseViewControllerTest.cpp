@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -68,7 +69,8 @@ protected:
         return screen;
     }
 
-    std::vector<std::shared_ptr<WTableViewCellItem>>& rows() { return screen->courseInfos()->items; }
+    // The rows the table shows under the tab strip.
+    std::vector<std::shared_ptr<WTableViewCellItem>> rows() { return coursetest::rowItems(*screen, 1); }
     std::vector<std::shared_ptr<LMDownloadCourseItem>> lessons()
     {
         std::vector<std::shared_ptr<LMDownloadCourseItem>> out;
@@ -84,10 +86,13 @@ protected:
             n += lesson->selected.get() ? 1 : 0;
         return n;
     }
+    // A person's touch on the row of lesson i.
     void tapLesson(size_t i)
     {
-        const auto all = lessons();
-        screen->didSelectObject(all.at(i), *screen->tableView(), std::nullopt);
+        const auto lesson = lessons().at(i);
+        const auto all = rows();
+        const auto row = std::find(all.begin(), all.end(), lesson) - all.begin();
+        ASSERT_TRUE(ui.tapRow(1, int(row)));
     }
     std::shared_ptr<LMLiveAlertView> alert() { return ui.find<LMLiveAlertView>(); }
     // The megabytes the confirmation names for the ticked lessons on Wi-Fi, read as a person
@@ -377,8 +382,8 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     ASSERT_TRUE(ui.runUntil([&] { return manager->downloadedItems().size() == 3; }, 30));
     ui.runUntilIdle();
     EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0);
-    EXPECT_EQ(centre->downloadedItems().size(), 3u);
-    EXPECT_EQ(centre->oneDItems()->items.size(), 4u) << "three lessons and the storage row";
+    EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*centre, 0), 3u);
+    EXPECT_EQ(centre->tableView()->numberOfRowsInSection(0), 4) << "three lessons and the storage row";
     for (const auto& op : manager->downloadedItems()) {
         EXPECT_TRUE(fs::exists(op->targetPath()));
         EXPECT_EQ(op->subTitle, "零基础日语入门");
