@@ -49,15 +49,23 @@ protected:
         m_state->status = status;
     }
     std::shared_ptr<LMMyOrderViewController> openList() { return open<LMMyOrderViewController>("lm://my_order"); }
+    // Pulls the list up past its end, as a learner asks for the next page.
     void loadMore(LMMyOrderViewController& screen)
     {
-        screen.scrollView_didTriggerLoadMore(*screen.tableView(), *screen.prlmWrapper());
+        screen.hideLoading(false);
+        auto table = screen.tableView();
+        table->setContentOffset({0, std::max(0.0, table->contentSize().height - table->bounds().height())});
+        ui.drag({187, 600}, {187, 350});
         settle();
+        ui.runUntilIdle();
     }
     void refresh(LMMyOrderViewController& screen)
     {
-        screen.scrollView_didTriggerPullToRefresh(*screen.tableView(), *screen.prlmWrapper());
+        // The list slides down, then loads.
+        screen.prlmWrapper()->triggerPullToRefresh();
+        ui.runUntilIdle();
         settle();
+        ui.runUntilIdle();
     }
     std::shared_ptr<LMMyOrderCell> firstCard() const
     {
