@@ -24,9 +24,6 @@ public:
     LMBindViewController();
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    unsigned seconds() const { return m_seconds; }
-    const std::shared_ptr<core::Timer>& timer() const { return m_timer; }
-
     std::string title() const override { return "绑定手机"; }
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
@@ -35,10 +32,6 @@ public:
     void viewDidLoad() override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
 
-    void getVcode();
-    void bindCellphone();
-    void countDown();
-    void dismissSuccess();
     // The back button: closes and reports NO.
     void dismiss() override;
 
@@ -46,6 +39,10 @@ public:
     void textFieldDidEndEditing(ui::TextField& field) override;
 
 private:
+    void getVcode();
+    void bindCellphone();
+    void countDown();
+    void dismissSuccess();
     void updateButtons();
     void close(bool bound);
     // A course-site request read only for "success"; a transport failure is a hint.

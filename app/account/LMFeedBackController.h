@@ -27,21 +27,12 @@ public:
 
     LMFeedBackController();
 
-    double keyboardHeight() const { return m_keyboardHeight; }
-
     std::string title() const override { return "意见反馈"; }
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
 
     void viewDidLoad() override;
-
-    void commitUP();
-    void commit();
-    void touchDown();
-    void dismissKeyBoard();
-    // Moves the form up by what the keyboard would cover of the input; back under the bar for none.
-    void adjustForKeyboard(ui::View* input);
 
     bool textFieldShouldBeginEditing(ui::TextField& field) override;
     bool textFieldShouldEndEditing(ui::TextField& field) override;
@@ -52,6 +43,13 @@ public:
     void alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 private:
+    void commitUP();
+    void commit();
+    // A tap on the form outside its inputs: the form back under the bar, the keyboard down.
+    void touchDown();
+    void dismissKeyBoard();
+    // Moves the form up by what the keyboard would cover of the input; back under the bar for none.
+    void adjustForKeyboard(ui::View* input);
     std::shared_ptr<WLabel> caption(const std::string& text, const std::string& note);
     std::shared_ptr<LMTextField> makeField();
 

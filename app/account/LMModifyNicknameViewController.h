@@ -23,8 +23,6 @@ class LMModifyNicknameViewController : public WViewController, public ui::TextFi
 public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::shared_ptr<NickNameTextField>& textField() const { return m_textField; }
-
     std::string title() const override { return "修改昵称"; }
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
@@ -32,10 +30,11 @@ public:
 
     void viewDidLoad() override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
+
+private:
     // An empty name is refused with a hint; any other becomes the current user's name.
     void saveNickname();
 
-private:
     std::string m_nickName;
     std::shared_ptr<NickNameTextField> m_textField;
     std::shared_ptr<ui::Button> m_commitButton;

@@ -14,7 +14,9 @@ public:
     bool autoGenerateBackBarButtonItem() const override { return true; }
 
     void viewDidLoad() override;
-    void displayComposerSheet();
     void mailComposeController_didFinishWithResult(ui::MailComposeViewController& controller, ui::MailComposeResult result,
                                                    const std::optional<std::string>& error) override;
+
+private:
+    void displayComposerSheet();
 };

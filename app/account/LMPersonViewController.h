@@ -19,11 +19,6 @@ class LMPersonViewController : public WScrollViewController {
 public:
     LMPersonViewController();
 
-    const std::shared_ptr<WLabel>& nameLabel() const { return m_nameLabel; }
-    // The thirteen rows, top to bottom.
-    const std::vector<std::shared_ptr<ui::Button>>& rows() const { return m_rows; }
-    std::shared_ptr<ui::Button> row(const std::string& title) const;
-
     std::optional<std::string> tabBarItemName() const override { return "我的账户"; }
     std::shared_ptr<ui::Image> tabBarImage() const override;
     std::shared_ptr<ui::Image> selectedTabBarImage() const override;
@@ -35,10 +30,11 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
+private:
+    // The row titled so, or null.
+    std::shared_ptr<ui::Button> row(const std::string& title) const;
     void reloadLoginView();
     std::shared_ptr<ui::Button> commonButtonWithIndicator(bool indicator);
-
-private:
     void setupLoginView();
     void addRowLabels();
     void userAction();
@@ -52,5 +48,6 @@ private:
     std::shared_ptr<ui::Button> m_userBtn;
     std::shared_ptr<WLabel> m_nameLabel;
     std::shared_ptr<WLabel> m_phoneLabel, m_balanceLabel, m_hotlineLabel;
+    // The thirteen rows, top to bottom.
     std::vector<std::shared_ptr<ui::Button>> m_rows;
 };

@@ -16,5 +16,7 @@ public:
     void viewDidLoad() override;
     // Rebuilt each time, so a changed avatar or name shows on return.
     void viewDidAppear(bool animated) override;
+
+private:
     Items generateItems();
 };

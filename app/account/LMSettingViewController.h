@@ -19,7 +19,9 @@ public:
     bool autoGenerateBackBarButtonItem() const override { return true; }
 
     void viewDidLoad() override;
-    std::vector<std::shared_ptr<WTableSection>> generateTableData();
     // Drops the rows, then pops.
     void dismiss() override;
+
+private:
+    std::vector<std::shared_ptr<WTableSection>> generateTableData();
 };

@@ -23,30 +23,14 @@ class PZLoginViewController : public WListTableViewController, public PZAuthServ
 public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::shared_ptr<PZAuthServer>& pzAuthServer() const { return m_pzAuthServer; }
-    // QQ, Sina Weibo, WeChat, Kelvora.
-    const std::vector<std::shared_ptr<ui::Button>>& buttons() const { return m_buttons; }
-    // The client of the last WeChat switch request.
-    const std::shared_ptr<net::HttpClient>& switchesClient() const { return m_switchesClient; }
-
-    void qqLogin();
-    void sinaLogin();
-    void wechatLogin();
-    void netLogin();
-    void checkButtonAction();
-    void rulesButtonAction();
-    void checkWechatStatus();
-    void _logInAuthServerWithToken(const std::string& token, const std::string& openId, int type);
     // GET "api/user_status.jsonp" into the current user; failures change nothing.
     virtual void getUserInfo() { loadUserStatus(); }
     // The same request without a screen (a sign-in made before any screen opens).
     static void loadUserStatus();
-    void getCellphone();
 
     void pzAuthServerLoginSuccessed() override { loginSucceeded(); }
     void pzAuthServerLoginFailed() override {}
     void kelvoraLoginSuccess() override { loginSucceeded(); }
-    void boundSuccess(bool) {}
 
     bool hasPZNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
@@ -57,6 +41,15 @@ public:
     void viewDidLoad() override;
 
 private:
+    void qqLogin();
+    void sinaLogin();
+    void wechatLogin();
+    void netLogin();
+    void checkButtonAction();
+    void rulesButtonAction();
+    void checkWechatStatus();
+    void _logInAuthServerWithToken(const std::string& token, const std::string& openId, int type);
+    void getCellphone();
     void hideWeixinLogin();
     std::shared_ptr<ui::Button> createCommonLoginButton(const std::string& title);
     void generateViews();
@@ -67,9 +60,11 @@ private:
     std::function<void(bool)> m_complete;
     std::shared_ptr<PZAuthServer> m_pzAuthServer;
     std::shared_ptr<ui::Button> m_qqLoginButton, m_sinaLoginButton, m_wechatButton, m_kelvoraLoginButton;
+    // QQ, Sina Weibo, WeChat, Kelvora.
     std::vector<std::shared_ptr<ui::Button>> m_buttons;
     std::shared_ptr<ui::Button> m_checkButton, m_rulesButton;
     std::shared_ptr<ui::View> m_headerView;
+    // The client of the last WeChat switch request.
     std::shared_ptr<net::HttpClient> m_switchesClient;
     bool m_isIphone4 = false;
 };

@@ -53,8 +53,6 @@ class PZMYDViewController : public WListTableViewController, public ui::AlertVie
 public:
     PZMYDViewController();
 
-    const std::vector<std::string>& dataList() const { return m_dataList; }
-
     std::string title() const override { return "满意度调查"; }
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }

@@ -313,7 +313,7 @@ void PZNetLoginViewController::handleLoginSucessFull()
     setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
     if (auto navigation = navigationController())
         navigation->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
-    auto delegate = loginDelegate();
+    auto delegate = m_loginDelegate.lock();
     dismissViewControllerAnimated(true, [delegate] {
         if (delegate)
             delegate->kelvoraLoginSuccess();

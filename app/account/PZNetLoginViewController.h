@@ -29,23 +29,11 @@ class PZNetLoginViewController : public WViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate {
 public:
-
-    std::shared_ptr<PZNetLoginViewControllerDelegate> loginDelegate() const { return m_loginDelegate.lock(); }
     void setLoginDelegate(std::weak_ptr<PZNetLoginViewControllerDelegate> delegate) { m_loginDelegate = std::move(delegate); }
 
-    void register_();
-    void findPwd();
     // Runs begin on the main queue, then operation on the form's serial queue, then finish on
     // the main queue; any of them may be empty.
     static void addOperation(std::function<void()> operation, std::function<void()> beginBlock, std::function<void()> finishBlock);
-    // A text-only hint over the view for one second.
-    void showToast(const std::string& text);
-    void dismissKeyBoard();
-    void handleLoginSucessFull();
-    void hideTip();
-    void leaveFromLogin();
-    // The hint a failed sign-in shows for the error's description.
-    static std::string messageForLoginError(const std::string& description);
 
     bool hasPZNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
@@ -56,7 +44,6 @@ public:
     void viewDidLoad() override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
 
-    void textFieldDidChange(ui::TextField& field);
     void textFieldDidBeginEditing(ui::TextField& field) override;
     void textFieldDidEndEditing(ui::TextField& field) override;
 
@@ -66,6 +53,17 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
 private:
+    void register_();
+    void findPwd();
+    // A text-only hint over the view for one second.
+    void showToast(const std::string& text);
+    void dismissKeyBoard();
+    void handleLoginSucessFull();
+    void hideTip();
+    void leaveFromLogin();
+    // The hint a failed sign-in shows for the error's description.
+    static std::string messageForLoginError(const std::string& description);
+    void textFieldDidChange(ui::TextField& field);
     // The mail domains offered for completion, in order (the "mailDomains" setting).
     static std::vector<std::string> mailDomains();
     // The sign-in button's action.

@@ -20,16 +20,6 @@ public:
     // "URL": the page; "Title": the screen's title.
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::string& url() const { return m_url; }
-    const std::shared_ptr<ui::WebView>& webView() const { return m_webView; }
-    const std::shared_ptr<ui::View>& toolBar() const { return m_toolBar; }
-    const std::shared_ptr<ui::Button>& refreshButton() const { return m_refreshButton; }
-
-    void back();
-    void forward();
-    void refresh();
-    void share() {}
-
     bool hasPZNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
     bool hideNavigationBar() const override { return true; }
@@ -39,6 +29,11 @@ public:
     void webViewDidFinishLoad(ui::WebView& webView) override;
 
 private:
+    // The tool bar's actions; sharing is not offered (its button stays hidden).
+    void back();
+    void forward();
+    void refresh();
+    void share() {}
     std::shared_ptr<ui::Button> makeToolButton(const std::string& image, const std::string& disabledImage, void (PZNetLoginWebViewController::*action)());
 
     std::string m_url;

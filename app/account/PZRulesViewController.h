@@ -12,9 +12,6 @@
 // Main thread only.
 class PZRulesViewController : public WViewController {
 public:
-    const std::shared_ptr<WLabel>& label() const { return m_label; }
-    const std::shared_ptr<ui::ScrollView>& scrollView() const { return m_scrollView; }
-
     std::string title() const override { return "使用条款和隐私政策"; }
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }

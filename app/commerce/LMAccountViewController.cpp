@@ -30,7 +30,7 @@ void LMAccountViewController::viewDidLoad()
 
     const auto weak = weakSelf<LMAccountViewController>();
     m_lifetime += m_sectionView->observeType().subscribe(core::guarded(weak, [this](const uint64_t& type) {
-        setType(type);
+        m_type = type;
         reloadThroughPullToRefresh();
     }));
     m_lifetime += LMAccountManager::sharedInstance()->observeCoin().subscribe(

@@ -23,12 +23,6 @@ public:
     bool enableDragBack() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
 
-    // 0 recharge records, 1 consumption records.
-    uint64_t type() const { return m_type; }
-    void setType(uint64_t type) { m_type = type; }
-
-    const std::shared_ptr<LMAccountSectionView>& sectionView() const { return m_sectionView; }
-
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
@@ -37,6 +31,7 @@ private:
     std::shared_ptr<ui::View> m_headerView;
     std::shared_ptr<LMAccountView> m_accountView;
     std::shared_ptr<LMAccountSectionView> m_sectionView;
+    // 0 recharge records, 1 consumption records.
     uint64_t m_type = 0;
     // Counts loads; a reply is shown only while its load is the latest.
     uint64_t m_generation = 0;

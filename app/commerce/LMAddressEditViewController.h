@@ -29,8 +29,6 @@ public:
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     void viewDidLoad() override;
 
-    const std::shared_ptr<LMAreaPickerView>& picker() const { return m_picker; }
-
 private:
     // The picker panel, made on first use and kept.
     const std::shared_ptr<ui::View>& cityView();

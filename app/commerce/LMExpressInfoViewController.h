@@ -64,8 +64,6 @@ public:
     // Opens the screen for an order's parcels and item.
     static void openForOrder(const LMOrderItem& order);
 
-    const std::shared_ptr<LMOrderItemInfo>& itemInfo() const { return m_itemInfo; }
-
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     void viewDidLoad() override;
 

@@ -25,12 +25,6 @@ void LMMyOrderViewController::viewDidLoad()
     prlmWrapper()->triggerPullToRefresh();
 }
 
-std::shared_ptr<WLabel> LMMyOrderViewController::emptyLabel() const
-{
-    LM_ASSERT_MAIN();
-    return m_emptyLabel && m_emptyLabel->superview() ? m_emptyLabel : nullptr;
-}
-
 void LMMyOrderViewController::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&) { load(true); }
 
 void LMMyOrderViewController::scrollView_didTriggerLoadMore(ui::ScrollView&, WPRLMWrapper&) { load(false); }

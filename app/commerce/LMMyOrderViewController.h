@@ -20,11 +20,6 @@ public:
     bool enablePullToRefresh() const override { return true; }
     bool enableLoadMore() const override { return true; }
 
-    int offset() const { return m_offset; }
-    const Items& orders() const { return m_orders; }
-    // The "无订单信息" label while it shows, else null.
-    std::shared_ptr<WLabel> emptyLabel() const;
-
     void viewDidLoad() override;
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
     void scrollView_didTriggerLoadMore(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
@@ -38,6 +33,7 @@ private:
     static std::optional<Items> page(const std::optional<core::Json>& reply);
     void showEmptyLabel(bool show);
 
+    // The orders listed so far; the next page starts here.
     int m_offset = 0;
     // Declared for the reply's page record; the screen reads the reply itself.
     std::shared_ptr<LMMyOrdersModel> m_ordersModel;

@@ -16,14 +16,12 @@ public:
     bool autoGenerateBackBarButtonItem() const override { return true; }
     bool enablePullToRefresh() const override { return true; }
 
-    // Kept as the text it came as: order numbers are longer than 32 bits hold.
-    const std::string& orderId() const { return m_orderId; }
-
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     void viewDidLoad() override;
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
 
 private:
+    // Kept as the text it came as: order numbers are longer than 32 bits hold.
     std::string m_orderId;
     std::shared_ptr<LMOrderItem> m_detailItem;
 };

@@ -29,23 +29,22 @@ public:
     // Taps on package rows only.
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
+
+    ~LMRechargeViewController() override;
+
+private:
     ui::AttributedString accountTip() const;
     // With a price to reach: how much is missing, or that the balance is enough now.
     void showRechargeAlert();
     // The loading overlay, and no touches anywhere in the navigation while it shows.
     void showLoading(bool animated);
     void hideLoading(bool animated);
-
-    const std::optional<double>& courseSalePrice() const { return m_courseSalePrice; }
-
-    ~LMRechargeViewController() override;
-
-private:
     void purchaseEnded(const LMPurchaseOutcome& outcome);
     void showAlert(const std::string& title, const std::string& message, const std::string& button);
     // The text of the retry-failure alert, which ends with the service line.
     static std::string unverifiedMessage();
 
+    // The price still to reach; dropped once the balance reaches it.
     std::optional<double> m_courseSalePrice;
     std::shared_ptr<ui::Button> m_cancelButton;
     bool m_loading = false;

@@ -20,11 +20,6 @@ class LMSubmitFormViewController : public WListTableViewController {
 public:
     using Complete = std::function<void()>;
 
-    const std::string& courseId() const { return m_courseId; }
-    void setCourseId(std::string courseId) { m_courseId = std::move(courseId); }
-    const Complete& complete() const { return m_complete; }
-    void setComplete(Complete complete) { m_complete = std::move(complete); }
-
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     std::string title() const override { return "确认报名"; }
     std::string logViewName() const override { return "ApplyConfirmPage"; }
@@ -39,6 +34,7 @@ public:
     void showRefusal(const core::Json& message);
 
 protected:
+    const std::string& courseId() const { return m_courseId; }
     // The form's rows for a summary.
     virtual Items formRows(const core::Json& data, const std::shared_ptr<LMSubmitCellItem>& course) = 0;
     // The summary came back with an error text (or the request failed).

@@ -15,12 +15,6 @@ public:
     // already names http or https; the title: the query's "title", else the product's name.
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::string& url() const { return m_url; }
-    void setUrl(const std::string& url) { m_url = url; }
-    const std::string& webTitle() const { return m_webTitle; }
-    void setWebTitle(const std::string& title) { m_webTitle = title; }
-    const std::shared_ptr<ui::WebView>& webView() const { return m_webView; }
-
     std::string title() const override { return m_webTitle; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
     void viewDidLoad() override;

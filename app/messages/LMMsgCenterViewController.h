@@ -18,10 +18,6 @@ public:
 
     LMMsgCenterViewController();
 
-    const std::shared_ptr<LMHTTPManager>& manager() const { return m_manager; }
-    // The send time of the last message listed, 0 with none; the next page starts after it.
-    double endTime() const { return m_endTime; }
-
     std::string title() const override { return "我的消息"; }
     bool enablePullToRefresh() const override { return true; }
     bool enableLoadMore() const override { return true; }
@@ -38,6 +34,7 @@ private:
     void showMessages();
 
     std::shared_ptr<LMHTTPManager> m_manager;
+    // The send time of the last message listed, 0 with none; the next page starts after it.
     double m_endTime = 0;
     std::vector<std::shared_ptr<LMMsgCellItem>> m_msgs;
 };

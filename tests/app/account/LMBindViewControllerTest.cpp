@@ -96,19 +96,27 @@ TEST_F(LMBindViewControllerTest, TheCountdownRunsSixtySecondsOnTheRunLoopClock)
     advance(1);
     EXPECT_EQ(getCode->currentTitle(), "获取验证码");
     EXPECT_TRUE(getCode->isEnabled()) << "back at the end whatever the number";
-    EXPECT_EQ(screen->seconds(), 60u);
-    EXPECT_FALSE(screen->timer());
+    advance(2);
+    EXPECT_EQ(getCode->currentTitle(), "获取验证码") << "the countdown has stopped";
 
     // A refused request starts nothing; a failed one says so.
     type(telField(*screen), "13800138000");
     server.reply("GET", "course", kFetch, Reply::json({{"success", 0}}));
     tapAndWait(getCode, kFetch);
     EXPECT_TRUE(getCode->isEnabled());
-    EXPECT_FALSE(screen->timer());
+    advance(1);
+    EXPECT_EQ(getCode->currentTitle(), "获取验证码");
     server.reply("GET", "course", kFetch, Reply::text("down", "text/html", 500));
     tapAndWait(getCode, kFetch);
     EXPECT_EQ(hint(*screen), "网络不给力");
-    EXPECT_FALSE(screen->timer());
+    advance(1);
+    EXPECT_EQ(getCode->currentTitle(), "获取验证码");
+    EXPECT_TRUE(getCode->isEnabled());
+
+    // A new countdown starts from sixty again.
+    server.reply("GET", "course", kFetch, Reply::json({{"success", 1}}));
+    tapAndWait(getCode, kFetch);
+    EXPECT_EQ(getCode->currentTitle(), "已发送(60秒)");
 }
 
 TEST_F(LMBindViewControllerTest, BindingSetsThePhoneThenReportsYesOnceTheScreenHasGone)
@@ -159,16 +167,19 @@ TEST_F(LMBindViewControllerTest, TheBackButtonOrEscapeReportsNoAndStopsTheCountd
         results.clear();
         auto screen = open();
         type(telField(*screen), "13800138000");
-        tapAndWait(codeButton(*screen), kFetch);
-        ASSERT_TRUE(screen->timer());
-        auto timer = screen->timer();
+        auto code = codeButton(*screen);
+        tapAndWait(code, kFetch);
+        advance(1);
+        ASSERT_EQ(code->currentTitle(), "已发送(59秒)");
         if (escape)
             EXPECT_TRUE(ui::DisplayInput(2).key(ui::DisplayKey::Escape));
         else
             ASSERT_TRUE(ui.tap(ui.find<ui::Button>(screen->pzNavigationBar())));
         ui.runUntilIdle();
         EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
-        EXPECT_FALSE(timer->isValid());
+        advance(3);
+        EXPECT_EQ(code->currentTitle(), "已发送(59秒)") << "the countdown stopped with the screen";
+        EXPECT_EQ(loop().pendingTimerCount(), 0u);
     }
 }
 

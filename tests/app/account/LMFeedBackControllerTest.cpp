@@ -1,6 +1,7 @@
 #include "app/account/LMFeedBackController.h"
 #include "app/kit/UIView+Sizes.h"
 #include "platform/core/PendingWork.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "testing/AccountTestSupport.h"
@@ -143,10 +144,17 @@ TEST_F(LMFeedBackControllerTest, EditingTheLowestFieldMovesTheFormUpByTheOverlap
     EXPECT_EQ(Sizes::top(*form), 64);
     ASSERT_TRUE(ui.tap(nameField(*screen)));
     ui.runUntilIdle();
-    const double overlap = std::trunc(Sizes::bottom(*nameField(*screen)) + 64 - (Sizes::height(*form) - screen->keyboardHeight()));
+    const auto& keyboard = ui::Keyboard::shared();
+    ASSERT_TRUE(keyboard.isVisible());
+    const double overlap = std::trunc(Sizes::bottom(*nameField(*screen)) + 64 - (Sizes::height(*form) - keyboard.height()));
     ASSERT_GE(overlap, 1);
     EXPECT_EQ(Sizes::top(*form), 64 - overlap);
-    screen->touchDown();
+
+    // A tap on the form beside the field puts the form back and the keyboard down.
+    const ui::Rect field = nameField(*screen)->convertRect(nameField(*screen)->bounds(), nullptr);
+    ASSERT_TRUE(ui.tapAt({8, field.midY()}));
     ui.runUntilIdle();
     EXPECT_EQ(Sizes::top(*form), 64);
+    EXPECT_FALSE(nameField(*screen)->isFirstResponder());
+    EXPECT_FALSE(keyboard.isVisible());
 }

@@ -100,13 +100,18 @@ TEST_F(LMOtherContactViewControllerTest, AboutAndRulesPages)
     auto rules = std::dynamic_pointer_cast<PZRulesViewController>(URLAction::open("lm://rules"));
     ASSERT_TRUE(rules);
     ui.runUntilIdle();
-    EXPECT_TRUE(rules->label()->text().starts_with("Morvane 使用条款和隐私政策"));
-    EXPECT_EQ(rules->scrollView()->contentSize().height, Sizes::height(*rules->label()) + 16);
-    EXPECT_GT(rules->scrollView()->contentSize().height, Sizes::height(*rules->scrollView())) << "it scrolls";
+    // The text in its scrolling label, as shown.
+    auto text = lmtest::viewIn<WLabel>(rules->view());
+    ASSERT_TRUE(text);
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(text->superview());
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(text->text().starts_with("Morvane 使用条款和隐私政策"));
+    EXPECT_EQ(scroll->contentSize().height, Sizes::height(*text) + 16);
+    EXPECT_GT(scroll->contentSize().height, Sizes::height(*scroll)) << "it scrolls";
     const std::string link = "http://course.example.test/rules";
-    const size_t at = rules->label()->text().find(link);
+    const size_t at = text->text().find(link);
     ASSERT_NE(at, std::string::npos);
-    const std::string* marked = rules->label()->attributedText().attribute<std::string>(ui::attr::Link, at);
+    const std::string* marked = text->attributedText().attribute<std::string>(ui::attr::Link, at);
     ASSERT_TRUE(marked);
     EXPECT_EQ(*marked, link);
 }

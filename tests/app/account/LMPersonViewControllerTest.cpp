@@ -15,12 +15,31 @@ namespace {
 
 class LMPersonViewControllerTest : public accounttest::AccountScreenTest {
 protected:
-    // The green head (the name's) and the picture button in it; the value a row titled so shows.
-    static std::shared_ptr<ui::View> head(LMPersonViewController& screen) { return screen.nameLabel()->superview(); }
+    // The name (the first label: the green head is above the rows), its head and the picture
+    // button in it.
+    static std::shared_ptr<WLabel> nameLabel(LMPersonViewController& screen) { return lmtest::viewsIn<WLabel>(screen.view()).at(0); }
+    static std::shared_ptr<ui::View> head(LMPersonViewController& screen) { return nameLabel(screen)->superview(); }
     static std::shared_ptr<ui::Button> pictureButton(LMPersonViewController& screen) { return lmtest::viewIn<ui::Button>(head(screen)); }
+    // The rows, titled buttons on the scroll view, top to bottom as placed; the one titled so.
+    static std::vector<std::shared_ptr<ui::Button>> rows(LMPersonViewController& screen)
+    {
+        std::vector<std::shared_ptr<ui::Button>> out;
+        for (const auto& view : screen.scrollView()->subviews())
+            if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && !button->titleForState(ui::ControlState::Normal).value_or("").empty())
+                out.push_back(button);
+        return out;
+    }
+    static std::shared_ptr<ui::Button> row(LMPersonViewController& screen, const std::string& title)
+    {
+        for (const auto& button : rows(screen))
+            if (button->titleForState(ui::ControlState::Normal) == title)
+                return button;
+        return nullptr;
+    }
+    // The value a row titled so shows.
     static std::shared_ptr<WLabel> rowValue(LMPersonViewController& screen, const std::string& title)
     {
-        auto values = lmtest::viewsIn<WLabel>(screen.row(title));
+        auto values = lmtest::viewsIn<WLabel>(row(screen, title));
         return values.empty() ? nullptr : values.back();
     }
     // The Me tab as the root tab controller shows it: the root of the navigation stack.
@@ -33,9 +52,9 @@ protected:
         return screen;
     }
     // Taps, then lets the scroll view's touch delay pass but not a hint's second.
-    bool tapRow(const LMPersonViewController& screen, const std::string& title)
+    bool tapRow(LMPersonViewController& screen, const std::string& title)
     {
-        const bool tapped = ui.tap(screen.row(title));
+        const bool tapped = ui.tap(row(screen, title));
         advance(0.3);
         loop().runUntilIdle();
         return tapped;
@@ -54,15 +73,19 @@ TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBring
 {
     auto screen = open();
     const double pixel = 1 / ui::Screen::main().scale();
-    ASSERT_EQ(screen->rows().size(), 13u);
+    std::vector<std::string> titles;
+    for (const auto& button : rows(*screen))
+        titles.push_back(button->currentTitle());
+    EXPECT_EQ(titles, (std::vector<std::string>{"绑定手机", "账户余额", "收货地址", "我的订单", "消息中心", "下载中心", "在线咨询", "客服热线",
+                                                "自助服务", "其他联系方式", "意见反馈", "满意度调查", "设置"}));
     EXPECT_EQ(head(*screen)->frame(), (ui::Rect{0, 0, 375, 194.5}));
     for (const char* title : {"绑定手机", "账户余额", "收货地址", "我的订单"})
-        EXPECT_TRUE(screen->row(title)->isHidden()) << title;
-    EXPECT_EQ(Sizes::top(*screen->row("消息中心")), 194.5);
-    EXPECT_EQ(Sizes::top(*screen->row("下载中心")), 194.5 + 48 + pixel);
-    EXPECT_EQ(Sizes::top(*screen->row("在线咨询")), 194.5 + 2 * 48 + pixel + 5);
-    EXPECT_EQ(screen->nameLabel()->text(), "立即登录");
-    EXPECT_EQ(screen->scrollView()->contentSize().height, std::max(Sizes::bottom(*screen->row("设置")) + 40, 667.0));
+        EXPECT_TRUE(row(*screen, title)->isHidden()) << title;
+    EXPECT_EQ(Sizes::top(*row(*screen, "消息中心")), 194.5);
+    EXPECT_EQ(Sizes::top(*row(*screen, "下载中心")), 194.5 + 48 + pixel);
+    EXPECT_EQ(Sizes::top(*row(*screen, "在线咨询")), 194.5 + 2 * 48 + pixel + 5);
+    EXPECT_EQ(nameLabel(*screen)->text(), "立即登录");
+    EXPECT_EQ(screen->scrollView()->contentSize().height, std::max(Sizes::bottom(*row(*screen, "设置")) + 40, 667.0));
     screenshot("me-signed-out");
 
     // Signed out, messages and downloads only ask for a sign-in.
@@ -78,10 +101,10 @@ TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBring
     screen->viewWillAppear(false);
     screen->view()->layoutIfNeeded();
     for (const char* title : {"绑定手机", "账户余额", "收货地址", "我的订单"})
-        EXPECT_FALSE(screen->row(title)->isHidden()) << title;
-    EXPECT_EQ(Sizes::top(*screen->row("消息中心")), 194.5 + 192 + 3 * pixel + 5);
-    EXPECT_EQ(Sizes::top(*screen->row("消息中心")), Sizes::bottom(*screen->row("我的订单")) + 5);
-    EXPECT_EQ(screen->nameLabel()->text(), "小墨同学");
+        EXPECT_FALSE(row(*screen, title)->isHidden()) << title;
+    EXPECT_EQ(Sizes::top(*row(*screen, "消息中心")), 194.5 + 192 + 3 * pixel + 5);
+    EXPECT_EQ(Sizes::top(*row(*screen, "消息中心")), Sizes::bottom(*row(*screen, "我的订单")) + 5);
+    EXPECT_EQ(nameLabel(*screen)->text(), "小墨同学");
     EXPECT_EQ(rowValue(*screen, "绑定手机")->text(), "138****8000");
     EXPECT_EQ(rowValue(*screen, "账户余额")->text(), "0学习币");
     screenshot("me-signed-in");
@@ -99,12 +122,12 @@ TEST_F(LMPersonViewControllerTest, ThePhoneAndBalanceFollowTheirValues)
     LMAccountManager::sharedInstance()->setCoin(1250);
     EXPECT_EQ(rowValue(*screen, "账户余额")->text(), "1250学习币");
     WUser::sharedInstance()->setUserName("新名字");
-    EXPECT_EQ(screen->nameLabel()->text(), "新名字");
-    EXPECT_EQ(Sizes::top(*screen->nameLabel()), Sizes::bottom(*pictureButton(*screen)) + 10);
+    EXPECT_EQ(nameLabel(*screen)->text(), "新名字");
+    EXPECT_EQ(Sizes::top(*nameLabel(*screen)), Sizes::bottom(*pictureButton(*screen)) + 10);
     // A name wider than the header stays inside it, centred, on one line.
-    const double oneLine = Sizes::height(*screen->nameLabel());
+    const double oneLine = Sizes::height(*nameLabel(*screen));
     WUser::sharedInstance()->setUserName("小墨同学TheVeryLongNicknameOfALearnerWhoTypesALot2026");
-    const ui::Rect name = screen->nameLabel()->frame();
+    const ui::Rect name = nameLabel(*screen)->frame();
     EXPECT_GE(name.minX(), 15);
     EXPECT_LE(name.maxX(), screen->view()->bounds().width() - 15);
     EXPECT_DOUBLE_EQ(name.midX(), screen->view()->bounds().width() / 2);

@@ -111,17 +111,25 @@ TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsO
         URLAction::openWithQuery("lm://nickname", {{"nickname", "小墨同学"}}));
     ASSERT_TRUE(editor);
     ui.runUntilIdle();
-    EXPECT_EQ(editor->textField()->text(), "小墨同学");
-    EXPECT_EQ(editor->textField()->frame(), (ui::Rect{0, 64 + 14, 375, 48}));
-    EXPECT_EQ(editor->textField()->textRectForBounds({0, 0, 375, 48}), (ui::Rect{18, 0, 375 - 36, 48}));
+    auto field = ui.find<NickNameTextField>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "小墨同学");
+    EXPECT_EQ(field->frame(), (ui::Rect{0, 64 + 14, 375, 48}));
+    EXPECT_EQ(field->textRectForBounds({0, 0, 375, 48}), (ui::Rect{18, 0, 375 - 36, 48}));
 
-    editor->textField()->setText("");
+    ASSERT_TRUE(ui.tap(field));
+    ASSERT_TRUE(ui.deleteBackward(int(field->text().size())));
+    EXPECT_EQ(field->text(), "");
+    ui.runUntilIdle();
     ASSERT_TRUE(ui.tapText("保存"));
     loop().runUntilIdle();
     EXPECT_EQ(hint(*editor), "请输入正确的昵称");
     EXPECT_EQ(WUser::sharedInstance()->userName(), "小墨同学");
+    // The hint covers the screen until it goes.
+    advance(1.5);
+    ui.runUntilIdle();
 
-    editor->textField()->setText("  ");
+    ASSERT_TRUE(ui.typeText(field, "  "));
     ASSERT_TRUE(ui.tapText("保存"));
     ui.runUntilIdle();
     EXPECT_EQ(WUser::sharedInstance()->userName(), "  ");
@@ -138,5 +146,6 @@ TEST_F(LMProfileViewControllerTest, TheNicknameEditorOpenedByAnAddressShowsTheNa
         URLAction::open("lm://nickname?nickname=%E5%B0%8F%E5%A2%A8+2"));
     ASSERT_TRUE(editor);
     ui.runUntilIdle();
-    EXPECT_EQ(editor->textField()->text(), "小墨 2");
+    ASSERT_TRUE(ui.find<NickNameTextField>());
+    EXPECT_EQ(ui.find<NickNameTextField>()->text(), "小墨 2");
 }

@@ -7,6 +7,7 @@
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Lifetime.h"
+#include "platform/core/PendingWork.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/ui/Image.h"
@@ -75,16 +76,29 @@ protected:
             PZLoginTestScreen::log().push_back(std::string("complete ") + (ok ? "YES" : "NO") +
                                                (WNavigator::navigator()->rootViewController()->presentedViewController() ? " open" : " gone"));
         };
+        const size_t before = switchRequests();
         auto login = std::dynamic_pointer_cast<PZLoginTestScreen>(URLAction::openWithQuery("lm://login", {{"Complete", complete}}));
-        settle(*login);
+        settle(*login, before);
         return login;
     }
-    // Waits for the WeChat switch request, so none is in flight when the test ends.
-    void settle(PZLoginViewController& login)
+    size_t switchRequests() const { return server.requests("course", "/course/app/switches.json").size(); }
+    // Waits until the host has had the WeChat switch request and its answer is in, so none is in
+    // flight when the test ends. before: the switch requests before the screen was made.
+    void settle(PZLoginViewController& login, size_t before)
     {
         login.loadViewIfNeeded();
-        EXPECT_TRUE(ui.runUntil([&] { return login.switchesClient()->operationQueue()->operationCount() == 0; }));
+        EXPECT_TRUE(ui.runUntil([&] { return switchRequests() > before && core::PendingWork::count() == 0; }));
         ui.runUntilIdle();
+    }
+    // QQ, Sina Weibo, WeChat, Kelvora, shown or not.
+    static std::vector<std::shared_ptr<ui::Button>> loginButtons(PZLoginViewController& login)
+    {
+        std::vector<std::shared_ptr<ui::Button>> out;
+        for (const char* title : {"QQ账号登录", "新浪微博登录", "微信账号登录", "Kelvora通行证登录"})
+            for (const auto& b : lmtest::viewsIn<ui::Button>(login.view()))
+                if (b->titleForState(ui::ControlState::Normal) == title)
+                    out.push_back(b);
+        return out;
     }
     // The screen's parts, found in its view tree: the green header (the slogan's), the terms
     // tick box and the terms link.
@@ -126,11 +140,11 @@ TEST_F(PZLoginViewControllerTest, LayoutFollowsTheScreenHeight)
         SCOPED_TRACE(c.height);
         ui::Screen::main().setSize({320, c.height});
         auto login = std::make_shared<PZLoginViewController>();
-        settle(*login);
+        settle(*login, switchRequests());
         ASSERT_TRUE(header(*login));
         EXPECT_EQ(header(*login)->frame(), (ui::Rect{0, 64, 320, c.header})) << "the short header on a 480-point screen";
         EXPECT_EQ(header(*login)->subviews().at(0)->frame().minY(), c.logoTop);
-        const auto& buttons = login->buttons();
+        const auto buttons = loginButtons(*login);
         ASSERT_EQ(buttons.size(), 4u);
         EXPECT_EQ(Sizes::top(*buttons[0]), 64 + c.header + c.firstButtonGap);
         for (size_t i = 1; i < 4; ++i)
@@ -143,7 +157,7 @@ TEST_F(PZLoginViewControllerTest, UntickedTermsDisableAllButWeChat)
 {
     auto login = openLogin();
     ASSERT_TRUE(login);
-    const auto& buttons = login->buttons(); // QQ, Sina Weibo, WeChat, Kelvora
+    const auto buttons = loginButtons(*login); // QQ, Sina Weibo, WeChat, Kelvora
 
     ASSERT_TRUE(ui.tap(termsBox(*login)));
     EXPECT_FALSE(termsBox(*login)->isSelected());
@@ -164,7 +178,7 @@ TEST_F(PZLoginViewControllerTest, EachEntryLogsItsEventAndTheTermsLinkOpensTheRu
     WNavigator::navigator()->urlMap().add("lm://rules", "PZLoginTestRules");
     auto login = openLogin();
     ASSERT_TRUE(login);
-    const auto& buttons = login->buttons();
+    const auto buttons = loginButtons(*login);
     const std::pair<std::shared_ptr<ui::Button>, const char*> cases[] = {
         {buttons[0], "QQEntryBtn"},
         {buttons[1], "WeiboEntryBtn"},
@@ -204,8 +218,8 @@ TEST_F(PZLoginViewControllerTest, OnlyASwitchWithTheFlagSetHidesWeChat)
         SCOPED_TRACE(reply.body);
         server.reply("GET", "course", "/course/app/switches.json", reply);
         auto login = std::make_shared<PZLoginViewController>();
-        settle(*login);
-        const auto& buttons = login->buttons();
+        settle(*login, switchRequests());
+        const auto buttons = loginButtons(*login);
         EXPECT_EQ(buttons[2]->isHidden(), hides);
         EXPECT_EQ(Sizes::top(*buttons[3]), Sizes::bottom(*buttons[1]) + (hides ? 38 : 50));
     }

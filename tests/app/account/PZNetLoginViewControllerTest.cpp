@@ -225,15 +225,23 @@ TEST_F(PZNetLoginViewControllerTest, PassportPagesOpenInTheirOwnScreenWithHistor
     auto page = std::dynamic_pointer_cast<PZNetLoginWebViewController>(navigation->topViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->title(), "注册新账号");
-    EXPECT_EQ(page->url(), "http://" + server.host("account") + "/reg/regClient.jsp?from=plinthar.ios");
-    ASSERT_TRUE(ui.runUntil([&] { return page->webView()->pageTitle() == "注册"; }));
+    auto web = lmtest::viewIn<ui::WebView>(page->view());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->request().url, "http://" + server.host("account") + "/reg/regClient.jsp?from=plinthar.ios");
+    ASSERT_TRUE(ui.runUntil([&] { return web->pageTitle() == "注册"; }));
     EXPECT_FALSE(toolButton(*page, "goback")->isEnabled());
     EXPECT_FALSE(toolButton(*page, "goforward")->isEnabled());
 
-    page->webView()->followLink("/x");
+    web->followLink("/x");
     ASSERT_TRUE(ui.runUntil([&] { return toolButton(*page, "goback")->isEnabled(); }));
     ASSERT_TRUE(ui.tap(toolButton(*page, "goback")));
     ASSERT_TRUE(ui.runUntil([&] { return toolButton(*page, "goforward")->isEnabled(); }));
-    EXPECT_EQ(page->webView()->pageTitle(), "注册");
+    EXPECT_EQ(web->pageTitle(), "注册");
     EXPECT_EQ(server.requests("account", "/reg/regClient.jsp").at(0).param("from"), "plinthar.ios");
+
+    // Reload asks the host for the page shown again.
+    const size_t loads = server.requests("account", "/reg/regClient.jsp").size();
+    ASSERT_TRUE(ui.tap(toolButton(*page, "refresh")));
+    ASSERT_TRUE(ui.runUntil([&] { return server.requests("account", "/reg/regClient.jsp").size() > loads && !web->isLoading(); }));
+    EXPECT_EQ(web->pageTitle(), "注册");
 }

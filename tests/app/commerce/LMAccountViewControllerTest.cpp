@@ -66,15 +66,15 @@ TEST_F(LMAccountViewControllerTest, OpensOnTheRechargeTabAndSwitchesToConsumptio
     ASSERT_TRUE(screen);
     EXPECT_EQ(shown(*screen), std::vector<std::string>{"充值"});
     // The balance card and the tabs share one header above the records.
-    EXPECT_EQ(screen->sectionView()->superview()->frame(), (ui::Rect{0, 64, 375, 306}));
+    auto tabs = lmtest::viewIn<LMAccountSectionView>(screen->view());
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->superview()->frame(), (ui::Rect{0, 64, 375, 306}));
     EXPECT_EQ(Sizes::top(*screen->tableView()), 64 + 306);
-    auto tabs = screen->sectionView();
     EXPECT_TRUE(tabs->rechargeButton()->isSelected());
     EXPECT_EQ(Sizes::centerX(*tabs->bottomLine()), Sizes::centerX(*tabs->rechargeButton()));
 
     ASSERT_TRUE(ui.tap(tabs->buyButton()));
     waitForAnswers(2);
-    EXPECT_EQ(screen->type(), 1u);
     EXPECT_TRUE(tabs->buyButton()->isSelected());
     EXPECT_FALSE(tabs->rechargeButton()->isSelected());
     EXPECT_EQ(Sizes::centerX(*tabs->bottomLine()), Sizes::centerX(*tabs->buyButton()));
@@ -111,7 +111,7 @@ TEST_F(LMAccountViewControllerTest, AReplyForTheTabLeftBehindIsDropped)
     holdRecharges = true;
     LMAccountManager::sharedInstance()->setCoin(1); // reloads the recharge tab, held by the server
     ASSERT_TRUE(ui.runUntil([&] { return answered == 2; }));
-    screen->sectionView()->buyAction();
+    ASSERT_TRUE(ui.tap(lmtest::viewIn<LMAccountSectionView>(screen->view())->buyButton()));
     const std::vector<std::string> consumptions{"消费", "68"};
     ASSERT_TRUE(ui.runUntil([&] { return shown(*screen) == consumptions; }));
 

@@ -39,6 +39,8 @@ protected:
         return nullptr;
     }
     std::shared_ptr<ui::Button> saveButton() { return std::dynamic_pointer_cast<ui::Button>(ui.findText("保存")); }
+    // The region wheels while their panel is on screen, else null.
+    std::shared_ptr<LMAreaPickerView> shownPicker() { return ui.find<LMAreaPickerView>(); }
 
     static void fill(LMAddressEditViewController& form, const std::string& name, const std::string& tel, const std::string& region,
                      const std::string& detail)
@@ -103,8 +105,8 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     EXPECT_EQ(top(), form);
     ASSERT_TRUE(ui.tapText("所在地区"));
     ui.runUntilIdle();
-    auto picker = form->picker();
-    ASSERT_TRUE(picker && picker->window());
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
     EXPECT_EQ(regionLabel(*form)->text(), "") << "the picker reports only when a wheel settles";
     const auto provinces = picker->titles(0);
     const size_t zhejiang = std::find(provinces.begin(), provinces.end(), "浙江省") - provinces.begin();
@@ -114,6 +116,7 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     EXPECT_EQ(regionLabel(*form)->text(), "浙江省 杭州市 西湖区");
     screenshot("address_picker");
     ASSERT_TRUE(ui.tapText("完成"));
+    EXPECT_FALSE(shownPicker());
     EXPECT_FALSE(picker->window());
 
     ASSERT_TRUE(ui.tap(nameField(*form)));
@@ -176,11 +179,12 @@ TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUntur
         auto form = openForm(c.item);
         ASSERT_TRUE(ui.tapText("所在地区"));
         ui.runUntilIdle();
-        EXPECT_EQ(namesInBand(*form->picker()), c.wheels);
+        ASSERT_TRUE(shownPicker());
+        EXPECT_EQ(namesInBand(*shownPicker()), c.wheels);
         if (!c.item)
             screenshot("address_picker_unturned");
         ASSERT_TRUE(ui.tapText("完成"));
-        EXPECT_FALSE(form->picker()->window());
+        EXPECT_FALSE(shownPicker());
         EXPECT_EQ(regionLabel(*form)->text(), c.region);
         if (!c.item)
             screenshot("address_after_done");
@@ -241,11 +245,11 @@ TEST_F(LMAddressEditViewControllerTest, ATapOnTheBackgroundClosesThePickerAndThe
     EXPECT_TRUE(nameField(*form)->isFirstResponder());
     ASSERT_TRUE(ui.tapText("所在地区"));
     EXPECT_FALSE(nameField(*form)->isFirstResponder());
-    ASSERT_TRUE(form->picker()->window());
+    ASSERT_TRUE(shownPicker());
     ASSERT_TRUE(ui.tapText("完成"));
     EXPECT_EQ(regionLabel(*form)->text(), "上海 上海市 浦东新区") << "closing without a turn changes nothing";
     ASSERT_TRUE(ui.tapText("所在地区"));
     ASSERT_TRUE(ui.tapAt({200, 500}));
     ui.runUntilIdle();
-    EXPECT_FALSE(form->picker()->window()) << "the picker panel is gone";
+    EXPECT_FALSE(shownPicker()) << "the picker panel is gone";
 }

@@ -125,10 +125,16 @@ TEST_F(LMFreeSubmitViewControllerTest, TheCourseIdComesFromTheQueryOrTheAddressA
         {"lm://freeSubmit?courseId=1027", {{"courseId", "1026"}}, "1026"},
         {"lm://freeSubmit", {{"courseId", std::function<void()>([] {})}}, ""},
     };
+    // The course the form asks the summary of.
+    server.reply("POST", "course", signuptest::kSummaryPath, lmdemo::Reply::json(signuptest::summary(true, 0)));
     for (const auto& c : cases) {
-        LMFreeSubmitViewController form;
-        form.initWithNavigatorURL(c.url, WNavigator::mergedQuery(c.url, c.query)); // as the navigator hands it
-        EXPECT_EQ(form.courseId(), c.courseId) << c.url;
+        const size_t before = server.requests("course", signuptest::kSummaryPath).size();
+        auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(URLAction::openWithQuery(c.url, c.query));
+        ASSERT_TRUE(form) << c.url;
+        settle([&] { return server.requests("course", signuptest::kSummaryPath).size() > before; });
+        EXPECT_EQ(server.requests("course", signuptest::kSummaryPath).back().formValue("courseId"), c.courseId) << c.url;
+        form->dismiss();
+        ui.runUntilIdle();
     }
 
     EXPECT_EQ(LMFreeSubmitViewController::submitPath("1026"), "pay/freeSubmit/1026.json");

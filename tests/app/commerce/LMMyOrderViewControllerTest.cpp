@@ -49,15 +49,23 @@ protected:
         m_state->status = status;
     }
     std::shared_ptr<LMMyOrderViewController> openList() { return open<LMMyOrderViewController>("lm://my_order"); }
+    // Pulls the list up past its end, as a learner asks for the next page.
     void loadMore(LMMyOrderViewController& screen)
     {
-        screen.scrollView_didTriggerLoadMore(*screen.tableView(), *screen.prlmWrapper());
+        screen.hideLoading(false);
+        auto table = screen.tableView();
+        table->setContentOffset({0, std::max(0.0, table->contentSize().height - table->bounds().height())});
+        ui.drag({187, 600}, {187, 350});
         settle();
+        ui.runUntilIdle();
     }
     void refresh(LMMyOrderViewController& screen)
     {
-        screen.scrollView_didTriggerPullToRefresh(*screen.tableView(), *screen.prlmWrapper());
+        // The list slides down, then loads.
+        screen.prlmWrapper()->triggerPullToRefresh();
+        ui.runUntilIdle();
         settle();
+        ui.runUntilIdle();
     }
     std::shared_ptr<LMMyOrderCell> firstCard() const
     {
@@ -68,6 +76,15 @@ protected:
                 top = card;
         return top;
     }
+    // The order cards the list holds, spacers left out.
+    static size_t orderRows(LMMyOrderViewController& screen)
+    {
+        size_t n = 0;
+        for (const auto& item : screen.oneDItems()->items)
+            n += std::dynamic_pointer_cast<LMOrderItem>(item) ? 1 : 0;
+        return n;
+    }
+    std::shared_ptr<ui::View> emptyText() const { return ui.findText("无订单信息"); }
     std::shared_ptr<ui::AlertView> alert() const { return ui.find<ui::AlertView>(); }
     std::vector<std::string> buttons(const ui::AlertView& alert) const
     {
@@ -108,7 +125,7 @@ TEST_F(LMMyOrderViewControllerTest, PagesOfTenCountOrdersNotRowsAndAFailureKeeps
             loadMore(*screen);
             EXPECT_EQ(lastRequest(kList).param("offset"), std::to_string(c.offsetsAsked[i]));
         }
-        EXPECT_EQ(screen->offset(), c.offset);
+        EXPECT_EQ(orderRows(*screen), size_t(c.offset));
         EXPECT_EQ(screen->oneDItems()->items.size(), c.rows);
         EXPECT_EQ(screen->prlmWrapper()->hasMore(), c.hasMore);
         EXPECT_EQ(lastRequest(kList).param("length"), "10");
@@ -122,8 +139,13 @@ TEST_F(LMMyOrderViewControllerTest, PagesOfTenCountOrdersNotRowsAndAFailureKeeps
     serve(12, true);
     loadMore(*screen);
     EXPECT_EQ(hint(*screen), "网络请求失败，请检查网络");
-    EXPECT_EQ(screen->offset(), 10);
+    EXPECT_EQ(orderRows(*screen), 10u);
     EXPECT_EQ(screen->oneDItems()->items.size(), 20u);
+    // The next try asks from where the list ends.
+    serve(12);
+    loadMore(*screen);
+    EXPECT_EQ(lastRequest(kList).param("offset"), "10");
+    EXPECT_EQ(orderRows(*screen), 12u);
 }
 
 TEST_F(LMMyOrderViewControllerTest, TheEmptyTextShowsOnlyWhileThereAreNoOrders)
@@ -131,30 +153,32 @@ TEST_F(LMMyOrderViewControllerTest, TheEmptyTextShowsOnlyWhileThereAreNoOrders)
     serve(0, true);
     auto screen = openList();
     EXPECT_EQ(hint(*screen), "网络请求失败，请检查网络");
-    EXPECT_FALSE(screen->emptyLabel()) << "a failure is no empty list";
+    EXPECT_FALSE(emptyText()) << "a failure is no empty list";
     EXPECT_FALSE(screen->prlmWrapper()->hasMore());
 
     serve(0);
     refresh(*screen);
-    ASSERT_TRUE(screen->emptyLabel());
-    EXPECT_EQ(screen->emptyLabel()->text(), "无订单信息");
+    EXPECT_TRUE(emptyText());
 
     serve(3);
     refresh(*screen);
-    EXPECT_FALSE(screen->emptyLabel()) << "gone once orders show";
+    EXPECT_FALSE(emptyText()) << "gone once orders show";
     ui.runUntilIdle();
     screenshot("my_orders");
 
     // A tap on a card opens its detail with the whole order number; a spacer does nothing.
-    screen->didSelectObject(screen->oneDItems()->items[1], *screen->tableView(), ui::IndexPath{0, 1});
+    screen->hideLoading(false);
+    ASSERT_TRUE(ui.tapRow(0, 1));
     ui.runUntilIdle();
     EXPECT_EQ(top(), screen);
-    screen->hideLoading(false);
+    server.clearRequests();
     ASSERT_TRUE(ui.tapRow(0, 0));
     ui.runUntilIdle();
     auto detail = std::dynamic_pointer_cast<LMOrderDetailViewController>(top());
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->orderId(), "202612000000");
+    settle();
+    ASSERT_EQ(requestCount("/course/app/order/detail.json"), 1u);
+    EXPECT_EQ(lastRequest("/course/app/order/detail.json").param("id"), "202612000000");
 }
 
 TEST(LMMyOrderCellTest, EachStateShowsItsTextAndOnlyItsButtons)

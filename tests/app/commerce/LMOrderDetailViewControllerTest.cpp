@@ -21,6 +21,16 @@ protected:
         return open<LMOrderDetailViewController>("lm://order_detail", {{"orderId", id}});
     }
     std::shared_ptr<LMOrderDetailCell> cell() const { return ui.find<LMOrderDetailCell>(); }
+    // Pulls the list down from its top and lets go, as a learner reloads it.
+    void pullDown()
+    {
+        const size_t asked = requestCount(kDetail);
+        ASSERT_TRUE(ui.drag({187, 150}, {187, 450}, 20));
+        ui.runUntilIdle();
+        settle();
+        ui.runUntilIdle();
+        ASSERT_EQ(requestCount(kDetail), asked + 1);
+    }
     static std::vector<std::string> lines(const std::string& text)
     {
         std::vector<std::string> out;
@@ -97,8 +107,7 @@ TEST_F(LMOrderDetailViewControllerTest, ARefusedOrFailedLoadKeepsTheOrderShownAn
                           Case{Reply::text("down", "text/plain", 500), "网络请求失败，请检查网络"}}) {
         server.reply("GET", "course", kDetail, c.reply);
         screen->hideLoading(false);
-        screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *screen->prlmWrapper());
-        settle();
+        pullDown();
         EXPECT_EQ(hint(*screen), c.hint);
         ASSERT_TRUE(cell());
         EXPECT_EQ(cell()->priceLabel()->text(), "¥99.00");
@@ -106,9 +115,8 @@ TEST_F(LMOrderDetailViewControllerTest, ARefusedOrFailedLoadKeepsTheOrderShownAn
 
     // Showing again replaces the summary rather than piling it up.
     server.reply("GET", "course", kDetail, Reply::json({{"data", orderJson("7", 11, 199, 1, true)}}));
-    screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *screen->prlmWrapper());
-    settle();
-    ui.runUntilIdle();
+    screen->hideLoading(false);
+    pullDown();
     EXPECT_EQ(cell()->priceLabel()->text(), "¥199.00");
     EXPECT_EQ(cell()->wapperView()->subviews().size(), summaryViews);
     cell()->setTableViewCellItem(cell()->tableViewCellItem());

@@ -54,6 +54,18 @@ protected:
             }
         return false;
     }
+    // The alert a verified purchase that leaves the balance at coins brings up, "" for none: the
+    // screen checks the price it still has to reach.
+    std::string alertAfterAPurchase(int coins)
+    {
+        verify(core::Json{{"status", 1}});
+        balance(core::Json{{"data", {{"balance", coins}}}});
+        if (!buy(kOne))
+            return "no purchase";
+        store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
+        ui.runUntil([&] { return !held(); });
+        return alertText();
+    }
     // While a purchase runs the screen takes no touch anywhere.
     bool held() const { return !navigation()->view()->isUserInteractionEnabled(); }
     std::string lastTransaction() const { return store::PaymentQueue::defaultQueue().transactions().back()->transactionIdentifier(); }
@@ -110,7 +122,8 @@ TEST_F(LMRechargeViewControllerTest, APriceToReachTellsWhatIsMissingOrThatTheBal
     for (const auto& c : cases) {
         auto screen = open({{"courseSalePrice", c.price}}, c.coins);
         EXPECT_EQ(alertText(), c.alert) << c.price.text();
-        EXPECT_EQ(screen->courseSalePrice().has_value(), c.priceKept) << c.price.text();
+        closeAlert();
+        EXPECT_EQ(alertAfterAPurchase(c.coins), c.priceKept ? c.alert : "") << c.price.text();
         closeAlert();
         Navigation::dismiss(*screen);
         ui.runUntilIdle();
@@ -146,11 +159,10 @@ TEST_F(LMRechargeViewControllerTest, AVerifiedPurchaseEndsTheLoadingAndChecksThe
     ui.runUntil([&] { return !held(); });
     EXPECT_EQ(alertText(), "充值提醒|您已充值足够的钱，快去报名吧！");
     EXPECT_TRUE(ui.findText("账户余额42学习币"));
-    EXPECT_FALSE(screen->courseSalePrice());
     EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty());
     closeAlert();
 
-    // Without a price, a purchase only ends the loading.
+    // The price reached is dropped: a purchase now only ends the loading.
     ASSERT_TRUE(buy(kOne));
     store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
     ui.runUntil([&] { return !held(); });

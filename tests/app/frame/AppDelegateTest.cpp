@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "testing/AccountServerFixture.h"
+#include "testing/UIDriver.h"
 
 namespace {
 
@@ -182,8 +183,8 @@ TEST_F(AppDelegateTest, AnIncomingAddressIsPushedOnTheStackTheLearnerSees)
         const char* expectCourse;
     };
     const Case cases[] = {
-        {"https://elsewhere.example.test/page", false, "https://elsewhere.example.test/page", ""},
-        {"https://elsewhere.example.test/terms", true, "https://elsewhere.example.test/terms", ""},
+        {"https://www.elsewhere.test/page", false, "https://www.elsewhere.test/page", ""},
+        {"https://www.elsewhere.test/terms", true, "https://www.elsewhere.test/terms", ""},
         {"", false, "", "88"}, // the course link, filled in below
     };
     for (const auto& c : cases) {
@@ -206,7 +207,11 @@ TEST_F(AppDelegateTest, AnIncomingAddressIsPushedOnTheStackTheLearnerSees)
         if (*c.expectPage) {
             auto page = std::dynamic_pointer_cast<LMWebViewController>(stack->topViewController());
             ASSERT_TRUE(page) << url;
-            EXPECT_EQ(page->url(), c.expectPage);
+            // The page the web screen shows once loaded.
+            auto web = lmtest::viewIn<ui::WebView>(page->view());
+            ASSERT_TRUE(web) << url;
+            runUntil([&] { return !web->isLoading(); });
+            EXPECT_EQ(web->request().url, c.expectPage);
         } else {
             auto course = std::dynamic_pointer_cast<LaunchTestCourse>(stack->topViewController());
             ASSERT_TRUE(course) << url;

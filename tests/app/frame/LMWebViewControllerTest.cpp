@@ -24,13 +24,15 @@ protected:
         URLAction::open("lm://webview");
         advance(1);
     }
+    // The page's web view, as it shows in the screen.
+    static std::shared_ptr<ui::WebView> web(LMWebViewController& page) { return lmtest::viewIn<ui::WebView>(page.view()); }
     std::shared_ptr<LMWebViewController> open(const std::string& route, const core::ValueMap& query = {})
     {
         auto page = std::dynamic_pointer_cast<LMWebViewController>(URLAction::openWithQuery(route, query, false));
         EXPECT_TRUE(page);
         if (page) {
             page->loadViewIfNeeded();
-            runUntil([&] { return !page->webView()->isLoading(); });
+            runUntil([&] { return !web(*page)->isLoading(); });
         }
         return page;
     }
@@ -56,7 +58,9 @@ TEST_F(LMWebViewControllerTest, AddressAndTitleComeFromTheQueryOrTheRouteItself)
     for (const Case& c : cases) {
         auto page = std::make_shared<LMWebViewController>();
         page->initWithNavigatorURL(c.route, c.query);
-        EXPECT_EQ(page->url(), c.url) << c.route;
+        page->loadViewIfNeeded();
+        runUntil([&] { return !web(*page)->isLoading(); });
+        EXPECT_EQ(web(*page)->request().url, c.url) << c.route;
         EXPECT_EQ(page->title(), c.title) << c.route;
         EXPECT_TRUE(page->autoGenerateBackBarButtonItem());
     }
@@ -81,12 +85,12 @@ TEST_F(LMWebViewControllerTest, ALinkTakenByTheCatchAllShowsItselfWhateverItsQue
     for (const Case& c : cases) {
         auto page = open(c.route);
         ASSERT_TRUE(page) << c.route;
-        EXPECT_EQ(page->url(), c.url) << c.route;
         EXPECT_EQ(page->title(), c.title) << c.route;
-        EXPECT_EQ(page->webView()->currentURL(), c.url) << c.route;
+        EXPECT_EQ(web(*page)->request().url, c.url) << c.route;
+        EXPECT_EQ(web(*page)->currentURL(), c.url) << c.route;
     }
     auto page = open(server.url("course", "/topic/special") + "?url=" + encoded + "&title=X");
-    EXPECT_EQ(page->webView()->pageTitle(), "专题");
+    EXPECT_EQ(web(*page)->pageTitle(), "专题");
     lmtest::UIDriver ui;
     WNavigator::navigator()->window()->makeKeyAndVisible();
     ASSERT_TRUE(ui.runUntilIdle());
@@ -100,14 +104,14 @@ TEST_F(LMWebViewControllerTest, LoadsTheWebPageAndItsLinksInPlace)
     const std::string about = server.url("course", "/about");
     auto page = open("lm://webview", {{"url", about}});
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->webView()->currentURL(), about);
-    EXPECT_EQ(page->webView()->pageTitle(), "关于");
-    EXPECT_EQ(page->webView()->frame(), page->view()->bounds());
+    EXPECT_EQ(web(*page)->currentURL(), about);
+    EXPECT_EQ(web(*page)->pageTitle(), "关于");
+    EXPECT_EQ(web(*page)->frame(), page->view()->bounds());
 
-    page->webView()->followLink("/help");
-    runUntil([&] { return !page->webView()->isLoading(); });
-    EXPECT_EQ(page->webView()->currentURL(), server.url("course", "/help"));
-    EXPECT_TRUE(page->webView()->canGoBack());
+    web(*page)->followLink("/help");
+    runUntil([&] { return !web(*page)->isLoading(); });
+    EXPECT_EQ(web(*page)->currentURL(), server.url("course", "/help"));
+    EXPECT_TRUE(web(*page)->canGoBack());
 }
 
 TEST_F(LMWebViewControllerTest, AddressesThatAreNotWebPagesLoadNothing)
@@ -115,12 +119,12 @@ TEST_F(LMWebViewControllerTest, AddressesThatAreNotWebPagesLoadNothing)
     for (const std::string url : {"file:///etc/passwd", "javascript:alert(1)", "", "about:blank"}) {
         auto page = open("lm://webview", {{"url", url}});
         ASSERT_TRUE(page);
-        EXPECT_EQ(page->webView()->currentURL(), "") << url;
-        EXPECT_TRUE(page->webView()->request().url.empty()) << url;
+        EXPECT_EQ(web(*page)->currentURL(), "") << url;
+        EXPECT_TRUE(web(*page)->request().url.empty()) << url;
     }
     // Nor does a link to one inside a page.
     auto page = open("lm://webview", {{"url", server.url("course", "/about")}});
-    page->webView()->loadRequest(net::HttpRequest::get("file:///etc/passwd"));
-    EXPECT_FALSE(page->webView()->isLoading());
-    EXPECT_EQ(page->webView()->pageTitle(), "关于");
+    web(*page)->loadRequest(net::HttpRequest::get("file:///etc/passwd"));
+    EXPECT_FALSE(web(*page)->isLoading());
+    EXPECT_EQ(web(*page)->pageTitle(), "关于");
 }

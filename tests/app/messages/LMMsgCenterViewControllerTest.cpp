@@ -120,7 +120,9 @@ TEST_F(LMMsgCenterViewControllerTest, TheFirstPageDecidesWhetherMoreAreOffered)
         EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
         const bool emptyRow = std::dynamic_pointer_cast<LMNoMsgCellItem>(screen->oneDItems()->items.at(0)) != nullptr;
         EXPECT_EQ(emptyRow, c.emptyRow);
-        EXPECT_EQ(screen->endTime(), c.emptyRow ? 0 : message(int(c.rows) - 1)["sendTime"].get<double>());
+        if (!c.emptyRow) {
+            EXPECT_EQ(titleAt(*screen, int(c.rows) - 1), "消息 " + std::to_string(c.rows - 1)) << "the last row is the oldest message";
+        }
         WNavigator::navigator()->popToRootViewController();
         ui.runUntilIdle();
     }
@@ -131,7 +133,6 @@ TEST_F(LMMsgCenterViewControllerTest, LoadMoreAsksAfterTheLastMessageAndAppends)
     replies.script({pageOf(0, 10), pageOf(10, 10), pageOf(20, 3)});
     auto screen = open();
     const double lastShown = message(9)["sendTime"].get<double>();
-    EXPECT_EQ(screen->endTime(), lastShown);
 
     loadMore(*screen);
     ASSERT_EQ(requests().size(), 2u);
@@ -144,7 +145,6 @@ TEST_F(LMMsgCenterViewControllerTest, LoadMoreAsksAfterTheLastMessageAndAppends)
     EXPECT_EQ(rows(*screen), 23u);
     EXPECT_FALSE(screen->prlmWrapper()->hasMore());
     EXPECT_EQ(titleAt(*screen, 22), "消息 22");
-    EXPECT_EQ(screen->endTime(), message(22)["sendTime"].get<double>());
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
 
     // A pull reloads the first page in place of everything.
@@ -156,20 +156,27 @@ TEST_F(LMMsgCenterViewControllerTest, LoadMoreAsksAfterTheLastMessageAndAppends)
 
 TEST_F(LMMsgCenterViewControllerTest, AFailedPageShowsItsErrorAndKeepsTheList)
 {
-    replies.script({pageOf(0, 10), Reply::json({{"data", nullptr}, {"error", "服务器繁忙"}})});
+    replies.script({pageOf(0, 10), Reply::json({{"data", nullptr}, {"error", "服务器繁忙"}}), pageOf(10, 10)});
     auto screen = open();
     loadMore(*screen);
     EXPECT_EQ(hint(*screen), "服务器繁忙");
     EXPECT_EQ(rows(*screen), 10u);
     EXPECT_TRUE(screen->prlmWrapper()->hasMore());
-    EXPECT_EQ(screen->endTime(), message(9)["sendTime"].get<double>());
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
+
+    // Once the hint has gone, the next pull up asks again after the same last message.
+    advance(1.5);
+    ui.runUntilIdle();
+    loadMore(*screen);
+    ASSERT_EQ(requests().size(), 3u);
+    EXPECT_EQ(core::leadingDecimal(requests()[2].param("endTime")), message(9)["sendTime"].get<double>());
+    EXPECT_EQ(rows(*screen), 20u);
 
     server.stop();
     screen->prlmWrapper()->triggerPullToRefresh();
     ui.runUntilIdle();
     EXPECT_EQ(hint(*screen), "网络不给力!");
-    EXPECT_EQ(rows(*screen), 10u);
+    EXPECT_EQ(rows(*screen), 20u);
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
 }
 

@@ -5,6 +5,7 @@
 #include "app/frame/LMWebViewController.h"
 #include "app/kit/WNavigator.h"
 #include "app/messages/WNavigator+RemoteNotification.h"
+#include "demo/LoopbackServer.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override
     {
         Fresh::SetUp();
+        server.start(); // web pages open from the loopback hosts
         catalogtest::setUpRoutes("RouteTarget");
         WNavigator::navigator()->urlMap().add("lm://msgCenter", "RouteTarget");
         AppDelegate app;
@@ -50,6 +52,16 @@ protected:
     }
     std::shared_ptr<ui::ViewController> top() const { return WNavigator::navigator()->visibleViewController(); }
 
+    // The address of the page a web screen shows once its load has ended.
+    std::string shownPage(LMWebViewController& page)
+    {
+        auto web = lmtest::viewIn<ui::WebView>(page.view());
+        if (!web || !ui.runUntil([&] { return !web->isLoading(); }))
+            return "no page";
+        return web->request().url;
+    }
+
+    lmdemo::LoopbackServer server;
     lmtest::UIDriver ui;
     std::shared_ptr<ui::ViewController> root;
 };
@@ -87,7 +99,7 @@ TEST_F(RemoteNotificationTest, InTheBackgroundTheAddressOpensAtOnce)
         if (!c.webPage.empty()) {
             auto page = std::dynamic_pointer_cast<LMWebViewController>(top());
             ASSERT_TRUE(page);
-            EXPECT_EQ(page->url(), c.webPage);
+            EXPECT_EQ(shownPage(*page), c.webPage);
         }
         WNavigator::navigator()->popToRootViewController();
     }
