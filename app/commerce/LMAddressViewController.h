@@ -17,13 +17,16 @@ public:
     std::string title() const override { return "管理收货地址"; }
     bool enableDragBack() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
-    std::shared_ptr<ui::View> emptyView() override { return nullptr; }
 
     void viewDidLoad() override;
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
     void handleActionForCell(WTableViewCell& cell, const core::Value& object, const std::string& info) override;
     void deleteAddress(const std::string& addressId);
+
+protected:
+    // An empty list shows no placeholder.
+    std::shared_ptr<ui::View> emptyView() override { return nullptr; }
 
 private:
     void loadAddressItems();

@@ -18,8 +18,6 @@ public:
     virtual bool enablePullToRefresh() const { return false; }
     virtual bool enableLoadMore() const { return false; }
 
-    const std::shared_ptr<ui::ScrollView>& scrollView() const { return m_scrollView; }
-    void setScrollView(std::shared_ptr<ui::ScrollView> scrollView) { m_scrollView = std::move(scrollView); }
     // Null unless pull-to-refresh is on.
     const std::shared_ptr<WPRLMWrapper>& prlmWrapper() const { return m_prlmWrapper; }
 
@@ -35,6 +33,10 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
 
 protected:
+    // The screen's scroll view, made when the view loads.
+    const std::shared_ptr<ui::ScrollView>& scrollView() const { return m_scrollView; }
+    void setScrollView(std::shared_ptr<ui::ScrollView> scrollView) { m_scrollView = std::move(scrollView); }
+
     // Reloads through pull-to-refresh. The driver ignores a trigger while it refreshes, and the
     // request running then may answer for the state before this call, so the screen loads again
     // at once and its newer request supersedes the running one.

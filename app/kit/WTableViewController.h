@@ -24,10 +24,6 @@ public:
     virtual std::shared_ptr<ui::TableView> makeTableView(const ui::Rect& frame, ui::TableViewStyle style);
     void createScrollView() override;
 
-    // The view set with setEmptyView, else a new one reading "暂无数据"; screens show it themselves.
-    virtual std::shared_ptr<ui::View> emptyView();
-    void setEmptyView(std::shared_ptr<ui::View> view) { m_emptyView = std::move(view); }
-
     void viewDidLoad() override;
 
     // Rows.
@@ -48,6 +44,11 @@ public:
 
     // A section view was tapped: selected as a row without an index path.
     void sectionViewDidClicked(PZtableSectionView& sectionView);
+
+protected:
+    // The view set with setEmptyView, else a new one reading "暂无数据"; screens show it themselves.
+    virtual std::shared_ptr<ui::View> emptyView();
+    void setEmptyView(std::shared_ptr<ui::View> view) { m_emptyView = std::move(view); }
 
 private:
     std::shared_ptr<ui::View> createCommonSectionView(const std::shared_ptr<WTableViewCellItem>& item, ui::TableView& tableView);

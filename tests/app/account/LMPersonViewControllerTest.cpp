@@ -24,7 +24,7 @@ protected:
     static std::vector<std::shared_ptr<ui::Button>> rows(LMPersonViewController& screen)
     {
         std::vector<std::shared_ptr<ui::Button>> out;
-        for (const auto& view : screen.scrollView()->subviews())
+        for (const auto& view : lmtest::viewIn<ui::ScrollView>(screen.view())->subviews())
             if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && !button->titleForState(ui::ControlState::Normal).value_or("").empty())
                 out.push_back(button);
         return out;

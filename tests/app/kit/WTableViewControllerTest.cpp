@@ -49,6 +49,9 @@ public:
 
 class KitTestList : public WListTableViewController {
 public:
+    // The empty-view hook as a list screen of its own reaches it.
+    using WListTableViewController::emptyView;
+    using WListTableViewController::setEmptyView;
     std::vector<std::string> cellActions;
     void handleActionForCell(WTableViewCell&, const core::Value& object, const std::string& info) override
     {
