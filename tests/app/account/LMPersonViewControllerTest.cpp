@@ -85,7 +85,7 @@ TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBring
     EXPECT_EQ(Sizes::top(*row(*screen, "下载中心")), 194.5 + 48 + pixel);
     EXPECT_EQ(Sizes::top(*row(*screen, "在线咨询")), 194.5 + 2 * 48 + pixel + 5);
     EXPECT_EQ(nameLabel(*screen)->text(), "立即登录");
-    EXPECT_EQ(screen->scrollView()->contentSize().height, std::max(Sizes::bottom(*row(*screen, "设置")) + 40, 667.0));
+    EXPECT_EQ(lmtest::viewIn<ui::ScrollView>(screen->view())->contentSize().height, std::max(Sizes::bottom(*row(*screen, "设置")) + 40, 667.0));
     screenshot("me-signed-out");
 
     // Signed out, messages and downloads only ask for a sign-in.
