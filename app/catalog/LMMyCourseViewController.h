@@ -24,7 +24,6 @@ public:
     // With the key "autoGenerateBackBtn" (any value) the screen gets a back button.
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    const std::shared_ptr<LMMyCourseModel>& viewModel() const { return m_viewModel; }
     // The started section as shown: the started rows and the spacer that ends them.
     const Items& filteredStartItems() const { return m_allStartItems; }
     const Items& allUnstartItems() const { return m_allUnstartItems; }

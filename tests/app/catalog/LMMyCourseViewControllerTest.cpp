@@ -154,8 +154,8 @@ TEST_F(LMMyCourseViewControllerTest, SectionsFollowTheReply)
         replies.script({myCourses(c.started, c.notStarted, c.expired)});
         screen->updateView();
         settle();
+        // The expired courses show only as their bar, whatever their number.
         EXPECT_EQ(layout(*screen), c.layout);
-        EXPECT_EQ(screen->viewModel()->unvalidNum, c.expired);
     }
     EXPECT_TRUE(server.requests("course", catalogtest::kMyCoursePath)[0].params.empty()) << "no parameters, so no common fields";
 
@@ -216,7 +216,13 @@ TEST_F(LMMyCourseViewControllerTest, SignedOutInvitesToSignInAndSendsNothing)
     server.release();
     settle();
     EXPECT_EQ(layout(*screen), Layout{"login"});
-    EXPECT_FALSE(screen->viewModel());
+    // Nothing of that learner is kept: a failed load after the next sign-in shows the reload
+    // row, not the list before.
+    signIn();
+    replies.script({lmdemo::Reply::text("down", "text/plain", 500)});
+    screen->updateView();
+    settle();
+    EXPECT_EQ(layout(*screen), Layout{"reload"});
 }
 
 TEST_F(LMMyCourseViewControllerTest, RowsLogTheirKindAndOpenWhatTheyShow)
