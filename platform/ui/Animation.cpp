@@ -304,6 +304,15 @@ void Animator::finish(const std::shared_ptr<AnimationGroup>& group)
 void Animator::reset()
 {
     LM_ASSERT_MAIN();
+    // A view holds its running blocks and a block's completion often holds the view, so the
+    // views let go of them here; nothing else would break that cycle once the blocks are gone.
+    for (const auto* list : {&m_open, &m_groups})
+        for (const auto& group : *list) {
+            group->m_done = true;
+            for (const auto& w : group->m_views)
+                if (auto v = w.lock())
+                    v->dropAnimations(group.get(), false);
+        }
     m_open.clear();
     m_groups.clear();
     if (m_timer)

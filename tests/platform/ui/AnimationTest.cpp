@@ -148,3 +148,21 @@ TEST_F(AnimationTest, TouchesAreBlockedWhileAnAnimationAsksForIt)
     window->tap({50, 50});
     EXPECT_EQ(ups, 2);
 }
+
+// A block still running when the process state is reset (between tests) must not keep its views
+// alive: a view holds the block and the block's completion holds the view.
+TEST_F(AnimationTest, AResetLetsGoOfViewsWhoseBlockHoldsThem)
+{
+    auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
+    std::weak_ptr<View> gone = v;
+    bool completed = false;
+    View::animate(0.4, [&] { v->setAlpha(0); }, [v, &completed](bool) { completed = true; });
+    advance(0.1);
+    ASSERT_TRUE(v->isAnimating());
+    Animator::shared().reset();
+    EXPECT_FALSE(v->isAnimating());
+    v.reset();
+    EXPECT_TRUE(gone.expired()) << "the view and its block hold each other";
+    advance(1);
+    EXPECT_FALSE(completed) << "a reset block does not complete";
+}
