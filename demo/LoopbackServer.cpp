@@ -306,7 +306,7 @@ struct LoopbackServer::Impl {
     // dropAfter and holdAfter a reply or file asks for. False when the server is stopping.
     bool sendFaulted(httplib::Response& res, std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
                      const std::string& type, std::optional<size_t> dropAfter, std::optional<size_t> holdAfter,
-                     const std::optional<Fault>& fault)
+                     const std::optional<Fault>& fault, uint64_t releasesAtArrival)
     {
         if (fault) {
             const size_t n = std::min(fault->bytes.value_or(length / 2), length);
@@ -317,12 +317,7 @@ struct LoopbackServer::Impl {
                 break;
             case Fault::Kind::Stall:
                 if (!fault->bytes) {
-                    uint64_t releasesAtStart;
-                    {
-                        std::lock_guard g(mutex);
-                        releasesAtStart = releases;
-                    }
-                    if (!pause(-1, releasesAtStart))
+                    if (!pause(-1, releasesAtArrival))
                         return false;
                 } else {
                     holdAfter = n;
@@ -334,7 +329,7 @@ struct LoopbackServer::Impl {
             }
         }
         if (dropAfter || holdAfter)
-            sendBody(res, bytes, offset, length, type, dropAfter, holdAfter);
+            sendBody(res, bytes, offset, length, type, dropAfter, holdAfter, releasesAtArrival);
         else
             res.set_content(bytes->substr(offset, length), type);
         return true;
@@ -353,13 +348,9 @@ struct LoopbackServer::Impl {
     }
 
     void sendBody(httplib::Response& res, std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
-                  const std::string& type, std::optional<size_t> dropAfter, std::optional<size_t> holdAfter)
+                  const std::string& type, std::optional<size_t> dropAfter, std::optional<size_t> holdAfter,
+                  uint64_t releasesAtStart)
     {
-        uint64_t releasesAtStart;
-        {
-            std::lock_guard g(mutex);
-            releasesAtStart = releases;
-        }
         res.set_content_provider(length, type, [this, bytes, offset, dropAfter, holdAfter, releasesAtStart](size_t off, size_t left, httplib::DataSink& sink) {
             size_t n = std::min<size_t>(left, 256 * 1024);
             if (dropAfter) {
@@ -379,7 +370,8 @@ struct LoopbackServer::Impl {
         });
     }
 
-    void serveFile(const httplib::Request& req, httplib::Response& res, const File& file, const std::optional<Fault>& fault)
+    void serveFile(const httplib::Request& req, httplib::Response& res, const File& file, const std::optional<Fault>& fault,
+                   uint64_t releasesAtArrival)
     {
         const size_t size = file.bytes->size();
         size_t start = 0, end = size ? size - 1 : 0;
@@ -406,7 +398,7 @@ struct LoopbackServer::Impl {
             res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(end) + "/" + std::to_string(size));
         res.set_header("Accept-Ranges", "bytes");
         if (!sendFaulted(res, file.bytes, start, size ? end - start + 1 : 0, file.contentType, file.faults.dropAfter,
-                         file.faults.holdAfter, fault))
+                         file.faults.holdAfter, fault, releasesAtArrival))
             res.status = 503;
     }
 
@@ -414,6 +406,13 @@ struct LoopbackServer::Impl {
     {
         // Ranges are ours to answer (faults included): keep the library from applying them again.
         const_cast<httplib::Request&>(req).ranges.clear();
+        // A hold ends at the first release() after the request came in: a test that saw the
+        // request and released it must not find the hold armed later, once the reply is made.
+        uint64_t releasesAtArrival;
+        {
+            std::lock_guard g(mutex);
+            releasesAtArrival = releases;
+        }
         const RecordedRequest r = recordRequest(req, secure);
         std::optional<Route> route;
         {
@@ -439,7 +438,7 @@ struct LoopbackServer::Impl {
             return;
         }
         if (route->file)
-            return serveFile(req, res, *route->file, takeFault(r));
+            return serveFile(req, res, *route->file, takeFault(r), releasesAtArrival);
         Reply reply = route->handler(r);
         const auto fault = takeFault(r);
         if (reply.delay > 0 && !pause(reply.delay, 0))
@@ -449,11 +448,7 @@ struct LoopbackServer::Impl {
             res.headers.emplace(name, value);
         auto bytes = std::make_shared<const std::string>(std::move(reply.body));
         if (reply.chunked && !fault && !reply.dropAfter) {
-            uint64_t releasesAtStart;
-            {
-                std::lock_guard g(mutex);
-                releasesAtStart = releases;
-            }
+            const uint64_t releasesAtStart = releasesAtArrival;
             const auto holdAfter = reply.holdAfter;
             res.set_chunked_content_provider(reply.contentType, [this, bytes, holdAfter, releasesAtStart](size_t off, httplib::DataSink& sink) {
                 size_t n = std::min<size_t>(bytes->size() - std::min(off, bytes->size()), 16 * 1024);
@@ -469,7 +464,7 @@ struct LoopbackServer::Impl {
             });
             return;
         }
-        sendFaulted(res, bytes, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter, fault);
+        sendFaulted(res, bytes, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter, fault, releasesAtArrival);
     }
 
     void configure(httplib::Server& server, bool secure)

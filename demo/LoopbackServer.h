@@ -147,7 +147,8 @@ public:
     // The same bytes at several paths without a copy for each.
     void serveFile(const std::string& role, const std::string& path, std::shared_ptr<const std::string> contents,
                    FileFaults faults = {}, std::string contentType = "video/mp4");
-    // Lets every held reply continue.
+    // Lets every held reply of a request that came in before this call continue, also one whose
+    // hold begins only later (its reply still being made).
     void release();
 
     // Puts fault on the next `times` requests (0: every one until clearFaults()) of role ("*" any)

@@ -1,3 +1,4 @@
+#include <future>
 #include <optional>
 
 #include "platform/core/Json.h"
@@ -111,6 +112,28 @@ TEST_F(LoopbackServerFaultsTest, FaultsCountRequestsOfTheirRoleAndPathAndAStallE
     runUntil([&] { return held.done; });
     ASSERT_FALSE(held.error);
     EXPECT_EQ(held.reply->get<std::string>().size(), 4011u);
+}
+
+// A test sees a request come in and releases it; the stall is armed only once the reply is
+// made, which may be later. The release still counts.
+TEST_F(LoopbackServerFaultsTest, AReleaseAfterTheRequestCameInEndsAStallArmedLater)
+{
+    setTimeLimit(0);
+    std::promise<void> made;
+    auto gate = made.get_future().share();
+    server.route("GET", "course", "/slow.json", [gate](const lmdemo::RecordedRequest&) {
+        gate.wait();
+        return Reply::json({{"data", "slow"}});
+    });
+    server.injectFault("course", Fault::stall(), 1, "/slow.json");
+    Outcome held;
+    client->GET("slow.json", nullptr, [&held](auto&, auto& reply, auto& error) { held = Outcome{true, reply, error}; });
+    runUntil([&] { return server.requests("course", "/slow.json").size() == 1; });
+    server.release();
+    made.set_value();
+    runUntil([&] { return held.done; }, 5);
+    EXPECT_TRUE(held.done) << "still held";
+    EXPECT_FALSE(held.error);
 }
 
 TEST_F(LoopbackServerFaultsTest, ABoundedRecordKeepsTheNewestRequests)
