@@ -10,6 +10,7 @@
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
+#include "app/kit/WNavigationBarButton.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
@@ -134,15 +135,6 @@ void LMDiscoverViewController::scrollToTop() { tableView()->scrollRectToVisible(
 
 namespace {
 
-std::shared_ptr<ui::Button> debugButton(const char* title)
-{
-    auto button = ui::Button::make(ui::ButtonType::Custom);
-    button->setTitle(title, ui::ControlState::Normal);
-    button->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
-    button->titleLabel()->setFont(WSystemFont(14));
-    return button;
-}
-
 void hairlineBorder(ui::View& view)
 {
     view.layer().setBorderWidth(1 / ui::Screen::main().scale());
@@ -166,26 +158,29 @@ std::vector<std::string> debugIds(std::string text)
 
 } // namespace
 
+std::shared_ptr<ui::BarButtonItem> LMDiscoverViewController::debugBarItem(const std::string& title, std::function<void()> tapped)
+{
+    auto button = WBarTextButton(title);
+    button->addAction(ui::ControlEvent::TouchUpInside,
+                      core::guarded(weakSelf<LMDiscoverViewController>(), [tapped = std::move(tapped)](ui::Control&) { tapped(); }));
+    return std::make_shared<ui::BarButtonItem>(button);
+}
+
 void LMDiscoverViewController::debugCourse()
 {
     LM_ASSERT_MAIN();
-    auto button = debugButton("CourseDebug");
-    button->sizeToFit();
-    button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf<LMDiscoverViewController>(), [this](ui::Control&) {
+    wNavigationItem()->setLeftBarButtonItem(debugBarItem("CourseDebug", [this] {
         showDebugEntry("CourseId", "Enter", [this](const std::string& id) {
             removeDebugEntry();
             URLAction::openWithQuery("lm://courseDetail", {{"courseId", id}});
         });
     }));
-    wNavigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
 }
 
 void LMDiscoverViewController::debugLive()
 {
     LM_ASSERT_MAIN();
-    auto button = debugButton("LiveDebug");
-    button->sizeToFit();
-    button->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weakSelf<LMDiscoverViewController>(), [this](ui::Control&) {
+    wNavigationItem()->setRightBarButtonItem(debugBarItem("LiveDebug", [this] {
         showDebugEntry("Course, Lesson, SubLesson", "Play", [this](const std::string& text) {
             if (net::Reachability::shared().status() == net::ReachabilityStatus::NotReachable) {
                 showHint("请检查网络", 1);
@@ -201,7 +196,6 @@ void LMDiscoverViewController::debugLive()
             URLAction::open("lm://live/" + net::percentEncode(ids[0]) + "/" + net::percentEncode(ids[1]) + "/" + net::percentEncode(ids[2]));
         });
     }));
-    wNavigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
 }
 
 void LMDiscoverViewController::showDebugEntry(const std::string& placeholder, const std::string& buttonTitle,
@@ -226,7 +220,7 @@ void LMDiscoverViewController::showDebugEntry(const std::string& placeholder, co
     field->setPlaceholder(placeholder);
     strip->addSubview(field);
 
-    auto go = debugButton(buttonTitle.c_str());
+    auto go = WBarTextButton(buttonTitle);
     go->setFrame({width - 90, 10, 80, 40});
     go->setBackgroundColor(WColorWithHex(0x09BC64));
     std::weak_ptr<ui::TextField> weakField = field;

@@ -48,6 +48,8 @@ public:
     void debugLive();
 
 private:
+    // A text button for the bar that calls tapped while the screen lives.
+    std::shared_ptr<ui::BarButtonItem> debugBarItem(const std::string& title, std::function<void()> tapped);
     // The cover with its strip under the bar; enter gets the field's text (and may keep the cover).
     void showDebugEntry(const std::string& placeholder, const std::string& buttonTitle, std::function<void(const std::string&)> enter);
     void removeDebugEntry();

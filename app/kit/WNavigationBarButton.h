@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "platform/ui/Button.h"
 
 // The kit's navigation-bar button: a plain button.
@@ -16,3 +19,6 @@ public:
     using WNavigationBarButton::WNavigationBarButton;
     void layoutSubviews() override;
 };
+
+// A text button for a green navigation bar: the title in white at 14 pt, sized to fit.
+std::shared_ptr<ui::Button> WBarTextButton(const std::string& title);

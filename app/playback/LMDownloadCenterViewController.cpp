@@ -8,6 +8,7 @@
 #include "app/kit/LMLiveAlertView.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/WHelpers.h"
+#include "app/kit/WNavigationBarButton.h"
 #include "app/kit/WNavigator.h"
 #include "app/Classes/Courses/LMDownloadManager.h"
 #include "platform/core/Assert.h"
@@ -22,16 +23,6 @@
 LM_REGISTER_CLASS(ui::ViewController, LMDownloadCenterViewController);
 
 namespace {
-
-std::shared_ptr<ui::Button> barTextButton(const char* title)
-{
-    auto button = ui::Button::make(ui::ButtonType::Custom);
-    button->setTitle(title, ui::ControlState::Normal);
-    button->setTitleColor(ui::Color::white(), ui::ControlState::Normal);
-    button->titleLabel()->setFont(WSystemFont(14));
-    button->sizeToFit();
-    return button;
-}
 
 // A row's file in whole megabytes; a length no count holds counts none.
 int megabytes(const LMDownloadCenterItem& row)
@@ -83,9 +74,9 @@ void LMDownloadCenterViewController::viewDidLoad()
     auto table = tableView();
     table->setBackgroundColor(WColorWithGray(240));
 
-    m_editButton = barTextButton("编辑");
-    m_doneButton = barTextButton("完成");
-    m_selectAllButton = barTextButton("全选");
+    m_editButton = WBarTextButton("编辑");
+    m_doneButton = WBarTextButton("完成");
+    m_selectAllButton = WBarTextButton("全选");
     m_editButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { editAction(); }));
     m_doneButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { commitAction(); }));
     m_selectAllButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { selectAllAction(); }));
