@@ -1,7 +1,7 @@
 // A lesson playing in the classroom screen, in a window on a virtual X server, left alone in
 // portrait and in full screen: processor use (the whole process and the main thread, in % of one
-// core), the frames drawn per second and the pixels the last frame drew, for the class the demo
-// teaches now and for a downloaded lesson played back. Full screen is entered as a person does,
+// core) and the frames drawn per second, for the class the demo teaches now and for a downloaded
+// lesson played back. Full screen is entered as a person does,
 // with the bottom bar's toggle; the bars then fade away and the picture alone moves.
 #include <filesystem>
 #include <memory>
@@ -107,7 +107,6 @@ void BM_PlayingInWindow(benchmark::State& state)
         state.counters["cpu_percent"] = 100 * (lmbench::processCpuSeconds() - cpu0) / spell;
         state.counters["main_thread_cpu_percent"] = 100 * (lmbench::threadCpuSeconds() - main0) / spell;
         state.counters["frames_per_s"] = double(display->stats().frames - frames0) / spell;
-        state.counters["last_frame_drawn_pixels"] = double(display->stats().lastDrawnPixels);
         lmbench::closeAll(*client.app);
         display.reset();
     }
