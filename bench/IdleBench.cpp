@@ -61,14 +61,9 @@ void BM_IdleInWindow(benchmark::State& state)
                                                      "HasShowGuid");
         auto app = std::make_shared<AppDelegate>();
         ui::Application::shared().launch(app);
-        std::string error;
-        ui::DisplayWindow::Options options;
-        options.onClose = [] {}; // the program goes on after the window
-        auto display = ui::DisplayWindow::open(options, &error);
-        if (!display) {
-            state.SkipWithError(("no window: " + error).c_str());
+        auto display = lmbench::openWindow(state);
+        if (!display)
             break;
-        }
         lmtest::UIDriver ui(app->window());
         const std::string shown = discover ? featuredTitle() : "立即体验";
         if (!core::RunLoop::main().runUntil([&] { return ui.findText(shown) != nullptr; }, 15)) {

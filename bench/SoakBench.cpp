@@ -14,28 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/Classes/AuthServer/PZAuthServer.h"
-#include "app/DemoServices.h"
-#include "app/account/PZLoginViewController.h"
-#include "app/catalog/LMMyCourseItem.h"
-#include "app/catalog/LMMyCourseListItem.h"
-#include "app/frame/AppDelegate.h"
-#include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
+#include "bench/support/DemoClient.h"
 #include "bench/support/ProcessStats.h"
 #include "bench/support/Smoke.h"
 #include "bench/support/VirtualX.h"
-#include "demo/DemoPlatform.h"
-#include "platform/core/Bundle.h"
-#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/sdl/DisplayWindow.h"
 #include "testing/DemoRoutes.h"
-#include "testing/Fresh.h"
 
 namespace {
 
@@ -86,51 +73,6 @@ private:
     double m_cpu = lmbench::processCpuSeconds();
 };
 
-// Replies in and animations over, or the limit.
-void settle(double limit = 15)
-{
-    auto& loop = core::RunLoop::main();
-    loop.runUntil([] { return core::PendingWork::count() == 0 && !ui::Animator::shared().isAnimating(); }, limit);
-    loop.runUntilIdle();
-}
-
-void closeAll(AppDelegate& app)
-{
-    auto root = app.window()->rootViewController();
-    while (root->presentedViewController())
-        root->presentedViewController()->dismissViewControllerAnimated(false);
-    if (auto stack = std::dynamic_pointer_cast<WNavigationController>(root))
-        stack->popToRootViewControllerAnimated(false);
-}
-
-struct SignedInClient {
-    lmdemo::DemoPlatform demo;
-    std::shared_ptr<AppDelegate> app;
-    bool ready = false;
-
-    SignedInClient()
-    {
-        lmtest::freshProcess();
-        demo.start();
-        useDemoPlatform(demo);
-        core::UserDefaults::standard().setObject(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")),
-                                                 "HasShowGuid");
-        app = std::make_shared<AppDelegate>();
-        ui::Application::shared().launch(app);
-        settle();
-        const auto learner = demo.learner();
-        ready = !PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password);
-        PZLoginViewController::loadUserStatus();
-        settle();
-    }
-    ~SignedInClient()
-    {
-        closeAll(*app);
-        app.reset();
-        lmtest::freshProcess();
-    }
-};
-
 void finish(benchmark::State& state, double firstRoundMB, double peakMB)
 {
     const double endMB = lmbench::residentMB();
@@ -145,7 +87,7 @@ void BM_TourOfEveryRoute(benchmark::State& state)
 {
     const double duration = soakSeconds(), interval = lmbench::full(60.0, 1.0);
     for (auto _ : state) {
-        SignedInClient client;
+        lmbench::SignedInClient client;
         if (!client.ready) {
             state.SkipWithError("the demo learner could not sign in");
             break;
@@ -159,11 +101,11 @@ void BM_TourOfEveryRoute(benchmark::State& state)
         while (rounds == 0 || secondsSince(start) < duration) {
             for (const auto& route : routes) {
                 WNavigator::navigator()->open(route.address, {}, false);
-                settle();
+                lmbench::settle();
                 // What the window draws of the screen.
                 benchmark::DoNotOptimize(client.app->window()->snapshot());
-                closeAll(*client.app);
-                settle();
+                lmbench::closeAll(*client.app);
+                lmbench::settle();
                 ++screens;
                 reporter.maybeReport(interval);
                 peakMB = std::max(peakMB, lmbench::residentMB());
@@ -190,29 +132,16 @@ void BM_LiveClass(benchmark::State& state)
     }
     const double duration = soakSeconds(), interval = lmbench::full(60.0, 1.0);
     for (auto _ : state) {
-        SignedInClient client;
+        lmbench::SignedInClient client;
         if (!client.ready) {
             state.SkipWithError("the demo learner could not sign in");
             break;
         }
-        std::string error;
-        ui::DisplayWindow::Options options;
-        options.onClose = [] {}; // the program goes on after the window
-        auto display = ui::DisplayWindow::open(options, &error);
-        if (!display) {
-            state.SkipWithError(("no window: " + error).c_str());
+        auto display = lmbench::openWindow(state);
+        if (!display)
             break;
-        }
-        // The class the demo teaches now, so its lesson plays live and its lines come in; its
-        // address as the my-courses row makes it.
-        const auto [course, key] = client.demo.courses().teachingNow();
-        LMMyCourseItem teaching;
-        teaching.courseId.set(course);
-        if (const size_t dash = key.find('-'); dash != std::string::npos) {
-            teaching.lesson.set(key.substr(0, dash));
-            teaching.subLesson.set(key.substr(dash + 1));
-        }
-        const auto address = LMMyCourseListCell::liveRoute(teaching);
+        // The class the demo teaches now, so its lesson plays live and its lines come in.
+        const auto address = client.teachingRoute();
         if (!address) {
             state.SkipWithError("the demo teaches no class now");
             break;
@@ -243,7 +172,7 @@ void BM_LiveClass(benchmark::State& state)
         state.counters["main_thread_cpu_percent"] = 100 * (lmbench::threadCpuSeconds() - main0) / wall;
         state.counters["frames_per_s"] = double(display->stats().frames - frames0) / wall;
         finish(state, firstMB, peakMB);
-        closeAll(*client.app);
+        lmbench::closeAll(*client.app);
         display.reset();
     }
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
+#include "platform/ui/sdl/DisplayWindow.h"
 #include "testing/VirtualDisplay.h"
 
 namespace lmbench {
@@ -18,6 +22,19 @@ inline const std::string& startVirtualX()
             setenv("DISPLAY", x.display.c_str(), 1);
     }
     return x.failure;
+}
+
+// The display window, which leaves the program running when closed; null, with the benchmark
+// stopped and the reason given, when none opens.
+inline std::unique_ptr<ui::DisplayWindow> openWindow(benchmark::State& state)
+{
+    std::string error;
+    ui::DisplayWindow::Options options;
+    options.onClose = [] {};
+    auto display = ui::DisplayWindow::open(options, &error);
+    if (!display)
+        state.SkipWithError(("no window: " + error).c_str());
+    return display;
 }
 
 } // namespace lmbench

@@ -1,13 +1,64 @@
 #include "platform/media/VideoView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include <cairo.h>
+
 #include "platform/core/Assert.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 
 namespace media {
+
+namespace {
+
+// A picture made at the size it shows (as a player makes its frames) lands on whole screen
+// pixels when the drawing turns only by quarter turns, as in full screen. Drawn there pixel for
+// pixel, the picture's rows are copied (or turned) instead of filtered pixel by pixel, which in
+// full screen was most of a frame's cost; the picture sits at most half a pixel from where it
+// would be filtered to. Answers false, drawing nothing, where the picture does not fit so.
+bool drawPixelForPixel(cairo_t* cr, const ui::Image& picture, const ui::Rect& r)
+{
+    const double w = picture.pixelWidth(), h = picture.pixelHeight();
+    if (w <= 0 || h <= 0)
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // Picture pixels to screen pixels: each entry must be 0 or within a pixel of a whole turn.
+    const double sx = r.width() / w, sy = r.height() / h;
+    const double a = m.xx * sx, b = m.yx * sx, c = m.xy * sy, d = m.yy * sy;
+    auto zero = [](double v) { return std::abs(v) < 1e-9; };
+    // A unit step along a side of n pixels, within one pixel over the side.
+    auto unit = [](double v, double n) { return std::abs(std::abs(v) - 1) * n <= 1; };
+    const bool straight = zero(b) && zero(c) && unit(a, w) && unit(d, h);
+    const bool turned = zero(a) && zero(d) && unit(b, w) && unit(c, h);
+    if (!straight && !turned)
+        return false;
+    auto sign = [&](double v) { return zero(v) ? 0.0 : std::copysign(1.0, v); };
+    cairo_matrix_t snapped;
+    cairo_matrix_init(&snapped, sign(a), sign(b), sign(c), sign(d), 0, 0);
+    // The picture's centre on the screen, moved to whole pixels.
+    double cx = r.midX(), cy = r.midY();
+    cairo_user_to_device(cr, &cx, &cy);
+    double px = w / 2, py = h / 2;
+    cairo_matrix_transform_distance(&snapped, &px, &py);
+    snapped.x0 = std::round(cx - px);
+    snapped.y0 = std::round(cy - py);
+    cairo_save(cr);
+    cairo_set_matrix(cr, &snapped);
+    cairo_set_source_surface(cr, picture.surface(), 0, 0);
+    // The pictures are opaque: copying them is blending them.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+} // namespace
 
 VideoView::VideoView(const ui::Rect& frame) : ui::View(frame)
 {
@@ -92,7 +143,9 @@ void VideoView::drawRect(ui::GraphicsContext& ctx, const ui::Rect&)
     }
     ctx.save();
     ctx.clipToRect(bounds());
-    ctx.drawImage(*frame, fit(sw, sh, bounds(), m_mode));
+    const ui::Rect r = fit(sw, sh, bounds(), m_mode);
+    if (!drawPixelForPixel(ctx.cairo(), *frame, r))
+        ctx.drawImage(*frame, r);
     ctx.restore();
 }
 

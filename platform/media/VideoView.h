@@ -6,7 +6,8 @@
 
 namespace media {
 
-// Where a player draws its picture: the latest frame, placed by the scaling mode on black.
+// Where a player draws its picture: the latest frame, placed by the scaling mode on black. The
+// frames are opaque (a video's pictures), made at the size they show on the screen.
 // Main thread only.
 class VideoView : public ui::View {
 public:

@@ -1,0 +1,93 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/media/VideoView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+#include "testing/Fresh.h"
+
+namespace {
+
+using ui::Color;
+
+// A picture as a player makes it for a scale-2 screen (the size it shows there, even wide): a
+// one-pixel black and white checker, with a 4-pixel red, green and blue mark in its top-left,
+// top-right and bottom-left corners.
+std::shared_ptr<ui::Image> checker(int w, int h)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000;
+            if (y < 4 && x < 4)
+                v = 0xFFFF0000;
+            else if (y < 4 && x >= w - 4)
+                v = 0xFF00FF00;
+            else if (y >= h - 4 && x < 4)
+                v = 0xFF0000FF;
+            reinterpret_cast<uint32_t*>(data + y * stride)[x] = v;
+        }
+    cairo_surface_mark_dirty(surface);
+    return ui::Image::fromSurface(surface, 2);
+}
+
+class VideoViewTest : public lmtest::Fresh {};
+
+// A 16:9 lesson shown aspect-fit under the player's bars, and full screen, where the player is
+// turned a quarter: each picture pixel lands on one screen pixel (no blend of two neighbours),
+// the picture's corners where the view's geometry puts them.
+TEST_F(VideoViewTest, APictureMadeAtItsShownSizeLandsPixelForPixelStraightAndTurned)
+{
+    struct Case {
+        std::string name;
+        bool turned;
+        int pictureWidth, pictureHeight;
+    };
+    for (const Case& c : {Case{"portrait", false, 750, 422}, Case{"full screen", true, 1334, 750}}) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<ui::Window>();
+        auto content = std::make_shared<ui::View>(window->bounds());
+        if (c.turned) {
+            // As the classroom turns its content: the content's width runs along the screen's height.
+            content->setTransform(ui::AffineTransform::rotation(M_PI / 2));
+            content->setBounds({0, 0, 667, 375});
+        }
+        window->addSubview(content);
+        const ui::Rect area = c.turned ? content->bounds() : ui::Rect{0, 20, 375, 375 * 9 / 16.0};
+        auto video = std::make_shared<media::VideoView>(area);
+        video->setScalingMode(media::ScalingMode::AspectFit);
+        video->setSourceSize(320, 180);
+        video->setFrameImage(checker(c.pictureWidth, c.pictureHeight));
+        content->addSubview(video);
+        window->makeKeyAndVisible();
+
+        auto shot = window->snapshot(2);
+        ASSERT_EQ(shot->pixelWidth(), 750);
+        ASSERT_EQ(shot->pixelHeight(), 1334);
+        // Where a point of the picture (in its pixels) is on the screen, in screen pixels.
+        const ui::Rect fitted = media::VideoView::fit(320, 180, video->bounds(), media::ScalingMode::AspectFit);
+        auto onScreen = [&](double px, double py) {
+            const ui::Point p = video->convertPoint(
+                {fitted.x() + px * fitted.width() / c.pictureWidth, fitted.y() + py * fitted.height() / c.pictureHeight}, nullptr);
+            return shot->pixel(int(std::floor(p.x * 2)), int(std::floor(p.y * 2)));
+        };
+        EXPECT_EQ(onScreen(2, 2), Color::red());
+        EXPECT_EQ(onScreen(c.pictureWidth - 2, 2), Color::green());
+        EXPECT_EQ(onScreen(2, c.pictureHeight - 2), Color::blue());
+        // The checker's middle, away from the marks and the edges.
+        int blended = 0;
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j) {
+                const Color seen = onScreen(c.pictureWidth / 2.0 - 20 + i, c.pictureHeight / 2.0 - 20 + j);
+                blended += seen != Color::black() && seen != Color::white();
+            }
+        EXPECT_EQ(blended, 0) << "of 1600 screen pixels, blends of picture pixels";
+    }
+}
+
+} // namespace
