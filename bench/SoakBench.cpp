@@ -92,7 +92,7 @@ void BM_TourOfEveryRoute(benchmark::State& state)
             state.SkipWithError("the demo learner could not sign in");
             break;
         }
-        auto routes = lmtest::demoRoutes();
+        auto routes = lmtest::demoRoutes(client.demo);
         routes.resize(std::min(routes.size(), lmbench::full<size_t>(routes.size(), 4)));
         Reporter reporter("tour");
         const auto start = Clock::now();

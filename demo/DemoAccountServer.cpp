@@ -139,9 +139,23 @@ std::optional<DemoLearner> DemoAccountServer::learnerOf(const RecordedRequest& r
         return std::nullopt;
     std::lock_guard g(m_mutex);
     for (const auto& s : m_sessions)
-        if (s.cookie == cookie->second)
-            return *s.learner;
+        if (s.cookie == cookie->second) {
+            DemoLearner learner = *s.learner;
+            if (auto bound = m_boundMobiles.find(learner.id); bound != m_boundMobiles.end())
+                learner.mobile = bound->second;
+            return learner;
+        }
     return std::nullopt;
+}
+
+bool DemoAccountServer::bindMobile(const RecordedRequest& request, const std::string& mobile)
+{
+    const auto learner = learnerOf(request);
+    if (!learner)
+        return false;
+    std::lock_guard g(m_mutex);
+    m_boundMobiles[learner->id] = mobile;
+    return true;
 }
 
 Reply DemoAccountServer::userStatus(const RecordedRequest& request)

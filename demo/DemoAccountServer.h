@@ -42,6 +42,9 @@ public:
     // token sign-in ("tp=tpac") takes it once, with the client's account name of that platform
     // ("acc"). Any thread.
     std::string socialToken(const std::string& acc);
+    // Binds a phone number to the learner whose session the request carries; every later status
+    // and sign-in of that learner names it. False when the request carries no session. Any thread.
+    bool bindMobile(const RecordedRequest& request, const std::string& mobile);
 
 private:
     struct Session {
@@ -68,6 +71,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Session> m_sessions;
     std::map<std::string, std::string> m_socialTokens; // token -> acc
+    std::map<std::string, std::string> m_boundMobiles;  // learner id -> the number bound last
 };
 
 } // namespace lmdemo

@@ -114,7 +114,7 @@ std::string htmlEscaped(const std::string& text)
 
 // The introduction's "{title}", "{time}", "{count}", "{hours}", "{teachers}" (links to their
 // pages), "{timetable}" (the schedule's chapters with their dates and lessons) and
-// "{course:<id>}" (a link to that course's page) filled from the records.
+// "{course:<id>}" (a link to that course's detail, where one signs up) filled from the records.
 template <typename Courses, typename Course>
 std::string introduction(const Course& course, const Courses& courses)
 {
@@ -162,7 +162,7 @@ std::string introduction(const Course& course, const Courses& courses)
         const std::string other = text.substr(at + kCourse.size(), end - at - kCourse.size());
         auto it = courses.find(other);
         const std::string link = it == courses.end() ? std::string()
-                                                     : "<a href=\"http://course.example.test/course/detail/" + other + "\">" +
+                                                     : "<a href=\"lm://courseDetail?courseId=" + other + "\">" +
                                                            htmlEscaped(core::asText(core::at(it->second.data, "courseTitle"))) + "</a>";
         text.replace(at, end + 1 - at, link);
         at += link.size();
@@ -249,7 +249,9 @@ bool DemoCourses::bought(const std::string& courseId) const
 
 core::Json DemoCourses::detail(const std::string& courseId, bool signedIn) const
 {
-    const bool owned = signedIn && bought(courseId);
+    // The learner's sign-up counts for whoever asks; only the learner sees the course as theirs.
+    const bool taken = bought(courseId);
+    const bool owned = signedIn && taken;
     const core::Seconds now = core::now();
     std::lock_guard lock(m_mutex);
     const Course* course = find(courseId);
@@ -267,7 +269,7 @@ core::Json DemoCourses::detail(const std::string& courseId, bool signedIn) const
             record.update(served->second);
     });
     data["isBuy"] = owned ? 1 : 0;
-    data["userNum"] = std::to_string(core::asInt64(core::at(data, "userNum")) + (owned ? 1 : 0));
+    data["userNum"] = std::to_string(core::asInt64(core::at(data, "userNum")) + (taken ? 1 : 0));
     return data;
 }
 
@@ -275,13 +277,14 @@ core::Json DemoCourses::card(const Course& course, const core::Json& listed, boo
 {
     const core::Json& data = course.data;
     const std::string id = core::asText(core::at(listed, "courseId"));
-    const bool owned = signedIn && bought(id);
+    const bool taken = bought(id);
+    const bool owned = signedIn && taken;
     core::Json card = listed;
     card["courseId"] = id;
     card["isBuy"] = owned ? 1 : 0;
     for (const char* key : {"courseAppImage", "courseSalePrice", "courseTime", "courseTitle"})
         card[key] = core::asText(core::at(data, key));
-    card["userNum"] = core::asInt64(core::at(data, "userNum")) + (owned ? 1 : 0);
+    card["userNum"] = core::asInt64(core::at(data, "userNum")) + (taken ? 1 : 0);
     return card;
 }
 
@@ -464,7 +467,7 @@ std::vector<DemoCourses::Recording> DemoCourses::recordings() const
     std::vector<Recording> all;
     for (const auto& [id, course] : m_courses)
         eachLesson(course.data, [&](const core::Json& lesson, bool) {
-            const RecordedLesson made{id, core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")), "", ""};
+            const RecordedLesson made{id, core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")), "", "", {}};
             Recording r{core::asText(core::at(lesson, "videoUrl")), core::asText(core::at(core::at(lesson, "recordInfo"), "name")),
                         made.file()};
             const bool known = std::any_of(all.begin(), all.end(), [&](const Recording& o) {
@@ -555,7 +558,7 @@ std::string DemoCourses::teacherPage(const std::string& teacherId) const
         for (const auto& one : core::asArray(core::at(course.data, "teacherList")))
             if (core::asText(core::at(one, "teacherId")) == teacherId) {
                 const core::Json& data = course.data;
-                courses += "<li><a href=\"http://course.example.test/course/detail/" + id + "\">" +
+                courses += "<li><a href=\"lm://courseDetail?courseId=" + id + "\">" +
                            htmlEscaped(core::asText(core::at(data, "courseTitle"))) + "</a><br><span class=\"small\">" +
                            htmlEscaped(core::asText(core::at(data, "courseTime"))) + " · 共" + std::to_string(course.lessons.size()) +
                            "讲</span></li>";

@@ -90,7 +90,7 @@ public:
     // A web page of the course for the course site's "/course/detail/<id>".
     std::string coursePage(const std::string& courseId, bool signedIn) const;
     // The course site's page of a teacher ("/teacher/<id>"): picture, name, text and the courses
-    // they teach; "" for an unknown teacher.
+    // they teach, each linked to its detail's route; "" for an unknown teacher.
     std::string teacherPage(const std::string& teacherId) const;
     // The ids of every course the records hold.
     std::vector<std::string> courseIds() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "demo/DemoPlatform.h"
@@ -78,6 +79,19 @@ std::string dateTime(double seconds)
     return text;
 }
 
+// An order's number: the minute it was placed, local time, then a four-digit serial
+// ("2026121320150018").
+std::string orderNumber(double placedMillis, int64_t serial)
+{
+    const time_t t = static_cast<time_t>(placedMillis / 1000);
+    tm local{};
+    localtime_r(&t, &local);
+    char text[48];
+    const size_t n = std::strftime(text, sizeof text, "%Y%m%d%H%M", &local);
+    std::snprintf(text + n, sizeof text - n, "%04d", int(serial % 10000));
+    return text;
+}
+
 void replaceAll(std::string& text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -90,11 +104,13 @@ void DemoOrders::load(const std::filesystem::path& dataDir, core::Seconds start,
                       const std::function<core::Seconds(const std::string&)>& courseStart)
 {
     core::Json orders = readJson(dataDir / "orders.json", core::Json::array());
+    int64_t serial = 0;
     for (auto& order : orders) {
         if (!order.is_object())
             continue;
         const double placed = start - core::asDouble(core::at(order, "ago")) * 60;
         order["orderTime"] = static_cast<long long>(placed * 1000);
+        order["orderId"] = orderNumber(placed * 1000, ++serial);
         order["expireTime"] = static_cast<long long>((placed + 48 * 3600) * 1000);
         const bool paid = order.contains("paidAfter");
         const double payTime = paid ? placed + core::asDouble(order["paidAfter"]) * 60 : 0;
@@ -119,6 +135,7 @@ void DemoOrders::load(const std::filesystem::path& dataDir, core::Seconds start,
     });
     std::lock_guard lock(m_mutex);
     m_orders = std::move(orders);
+    m_nextOrder = serial + 1;
     m_addresses = readJson(dataDir / "addresses.json", core::Json::array());
     m_survey = readJson(dataDir / "survey.json", core::Json::object());
     m_trackingPage = core::File::read(dataDir / "web" / "tracking.html").value_or("<html><body>{company} {number} {item} {destination}{steps}</body></html>");
@@ -165,10 +182,10 @@ std::string DemoOrders::addOrder(core::Json order)
         order = core::Json::object();
     const long long now = nowMillis();
     std::lock_guard lock(m_mutex);
-    if (core::asText(core::at(order, "orderId")).empty())
-        order["orderId"] = std::to_string(now) + std::to_string(100 + m_nextOrder++ % 900);
     if (!order.contains("orderTime"))
         order["orderTime"] = now;
+    if (core::asText(core::at(order, "orderId")).empty())
+        order["orderId"] = orderNumber(core::asDouble(order["orderTime"]), m_nextOrder++);
     if (!order.contains("userId"))
         order["userId"] = "20260001";
     const std::string id = core::asText(order["orderId"]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -13,7 +14,9 @@
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/net/Url.h"
 #include "platform/services/ShareAggregator.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
@@ -38,7 +41,7 @@ const ImageKind kKinds[] = {{"banner-", {375, 145}, 26}, {"topic-", {178, 65}, 1
 const char* titleFor(const std::string& name)
 {
     static const std::pair<const char*, const char*> titles[] = {
-        {"banner-spring", "春季开学季 全场好课"}, {"banner-ielts", "雅思7分冲刺"}, {"banner-kaoyan", "考研英语全程班"},
+        {"banner-ielts", "雅思7分冲刺"}, {"banner-kaoyan", "考研英语全程班"},
         {"banner-free", "免费公开课 每晚直播"}, {"topic-english", "英语学习"}, {"topic-kaoyan", "考研专区"},
         {"topic-cet", "四六级"}, {"topic-abroad", "出国留学"}, {"topic-career", "职场提升"}, {"topic-special", "精品专题"},
         {"avatar-learner", "墨"}, {"avatar-wang", "王"}, {"avatar-li", "李"}, {"avatar-zhao", "赵"},
@@ -50,6 +53,16 @@ const char* titleFor(const std::string& name)
 }
 
 } // namespace
+
+std::string DemoPlatform::campaign(core::Seconds at)
+{
+    const time_t t = static_cast<time_t>(at);
+    tm local{};
+    localtime_r(&t, &local);
+    static const char* const byMonth[] = {"冬季充电季", "春季开学季", "春季开学季", "夏季备考季", "夏季备考季", "夏季备考季",
+                                          "暑期特训季", "暑期特训季", "秋季开学季", "秋季开学季", "秋季开学季", "冬季充电季"};
+    return byMonth[local.tm_mon % 12];
+}
 
 DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
     : m_dataDir(std::move(dataDir))
@@ -110,7 +123,7 @@ std::string DemoPlatform::imageBytes(const std::string& name) const
     ctx.addEllipse({{kind->size.width * 0.62, -kind->size.height * 0.4}, {kind->size.width * 0.6, kind->size.height * 1.3}});
     ctx.fillPath();
 
-    std::string title = titleFor(name);
+    std::string title = name == "banner-season" ? campaign(core::now()) + " 全场好课" : titleFor(name);
     if (name.rfind("course-", 0) == 0)
         title = "课程 " + name.substr(7);
     else if (name.rfind("cover-", 0) == 0)
@@ -190,7 +203,15 @@ void DemoPlatform::start()
     // The push operator's address discovery names the loopback broker.
     m_server.reply("GET", "push", "/dns/publicIps", Reply::json(core::Json{{"publicIps", {"127.0.0.1"}}}));
     // The pages the banners and topics open.
-    serveFile("course", "/activity/spring.html", "pages/spring.html", "text/html; charset=utf-8");
+    // The season's campaign, named for the demo's date.
+    if (auto page = core::File::read(m_dataDir / "pages/season.html"))
+        m_server.route("GET", "course", "/activity/season.html", [page = std::move(*page)](const RecordedRequest&) {
+            std::string text = page;
+            const std::string name = campaign(core::now());
+            for (size_t at = text.find("{campaign}"); at != std::string::npos; at = text.find("{campaign}", at + name.size()))
+                text.replace(at, std::string("{campaign}").size(), name);
+            return Reply::text(std::move(text), "text/html; charset=utf-8");
+        });
     serveFile("course", "/activity/free.html", "pages/free.html", "text/html; charset=utf-8");
     serveFile("course", "/topic/special.html", "pages/special.html", "text/html; charset=utf-8");
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
@@ -256,6 +277,41 @@ const SocialPlatform kSocialPlatforms[] = {{"qq", "QQ", "cqq-course-app", "#12B7
                                            {"weibo", "新浪微博", "tsina-course-app", "#E6162D"},
                                            {"wechat", "微信", "weixin-app-morv", "#09BB07"}};
 
+// The outside apps' stand-in for a share trip ("wechat://share?scene=session&title=..&link=.."):
+// it shows what the app would send, says that nothing leaves the machine, and answers the client
+// as the app would once the learner goes back. False for any other trip.
+bool shareStandIn(const std::string& url)
+{
+    const size_t colon = url.find("://");
+    const size_t question = url.find('?');
+    if (colon == std::string::npos || question == std::string::npos || url.compare(colon + 3, question - colon - 3, "share") != 0)
+        return false;
+    std::map<std::string, std::string> query;
+    for (auto& [key, value] : net::parseQuery(std::string_view(url).substr(question + 1)))
+        query.emplace(key, value);
+    using services::SharePlatform;
+    static const std::map<std::pair<std::string, std::string>, SharePlatform> kTargets = {
+        {{"wechat", "session"}, SharePlatform::WeChatSession}, {{"wechat", "timeline"}, SharePlatform::WeChatTimeline},
+        {{"qq", "qq"}, SharePlatform::QQ}, {{"qq", "qzone"}, SharePlatform::QZone}, {{"weibo", "weibo"}, SharePlatform::SinaWeibo}};
+    const auto target = kTargets.find({url.substr(0, colon), query["scene"]});
+    const auto answer = services::ShareAggregator::answerURL(url, {});
+    if (target == kTargets.end() || !answer)
+        return false;
+    const std::string where = services::displayName(target->second);
+    std::string sent = query["text"];
+    if (!query["link"].empty() && sent.find(query["link"]) == std::string::npos)
+        sent += (sent.empty() ? "" : "\n") + query["link"];
+    core::log("demo: share to " + target->first.first + " (" + target->first.second + ") taken by the stand-in");
+    static const std::map<std::string, std::string> kApps = {{"wechat", "微信"}, {"qq", "QQ"}, {"weibo", "微博"}};
+    auto alert = std::make_shared<ui::AlertView>("已分享到" + where,
+                                                 sent + "\n\n演示平台上没有装" + kApps.at(target->first.first) + "，分享由替身接下，不会真的发出。",
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), "返回Morvane");
+    // The answer goes the way an app's would, as the web sign-in's does.
+    alert->setClickHandler([answer = *answer](ui::AlertView&, int) { services::ShareAggregator::shared().handleOpenURL(answer); });
+    alert->show();
+    return true;
+}
+
 bool plainText(const std::string& text, size_t most, const char* allowed)
 {
     return !text.empty() && text.size() <= most && text.find_first_not_of(allowed) == std::string::npos;
@@ -265,8 +321,9 @@ bool plainText(const std::string& text, size_t most, const char* allowed)
 
 void DemoPlatform::serveSocialSignIn()
 {
-    // No outside platform's app is on this machine: a sign-in shows the platform's web page instead.
-    services::ShareAggregator::shared().setOpener([](const std::string&) { return false; });
+    // No outside platform's app is on this machine: a sign-in shows the platform's web page instead,
+    // and a share goes to the demo's stand-in of the app.
+    services::ShareAggregator::shared().setOpener([](const std::string& url) { return shareStandIn(url); });
     services::ShareAggregator::shared().setWebAuthorizationRoot(m_server.url("foreign", "/oauth/"));
     // "/oauth/<app>/authorize?callback=..&state=..": the platform's page asks the learner to let
     // the app in; agreeing leads to the callback address with a token for the demo learner.
@@ -307,8 +364,14 @@ void DemoPlatform::serveAccountServices()
     m_server.route("GET", "course", "/user/register/vcodeFetch.json", [](const RecordedRequest& request) {
         return Reply::json({{"success", request.param("mobile").size() == 11 ? 1 : 0}});
     });
-    m_server.route("GET", "course", "/user/register/vcodeVerify.json", [](const RecordedRequest& request) {
-        return Reply::json({{"success", request.param("code") == kDemoSmsCode ? 1 : 0}});
+    // A verified number stays bound to the learner: the next sign-in's status names it.
+    m_server.route("GET", "course", "/user/register/vcodeVerify.json", [this](const RecordedRequest& request) {
+        const std::string mobile = request.param("mobile");
+        const bool verified = request.param("code") == kDemoSmsCode && mobile.size() == 11 &&
+                              mobile.find_first_not_of("0123456789") == std::string::npos;
+        if (verified && m_accounts)
+            m_accounts->bindMobile(request, mobile);
+        return Reply::json({{"success", verified ? 1 : 0}});
     });
     m_server.reply("POST", "course", "/feedback", Reply::text("<html><body>ok</body></html>", "text/html"));
     m_server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));

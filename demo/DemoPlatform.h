@@ -51,8 +51,11 @@ public:
     static std::filesystem::path defaultDataDir();
     // The learner of the data folder's "learner.json" (an empty mail when it is missing).
     DemoLearner learner() const;
-    // The PNG the demo serves for an image name such as "banner-spring" ("" for a bad name).
+    // The PNG the demo serves for an image name such as "banner-ielts" ("" for a bad name).
     std::string imageBytes(const std::string& name) const;
+    // The season's campaign the banner page and its picture name at that time ("冬季充电季" in
+    // December).
+    static std::string campaign(core::Seconds at);
     // The lesson videos it serves for download, as lesson records ("name", "downloadUrl", "size",
     // "md5"), for demo data that offers lessons; filled by start().
     const core::Json& lessonRecords() const { return m_lessonRecords; }

@@ -1,6 +1,7 @@
 #include "demo/DemoRecords.h"
 
 #include <set>
+#include <utility>
 
 #include "platform/core/File.h"
 
@@ -20,7 +21,7 @@ bool plainId(const std::string& id)
     return !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Calls visit(entry's lesson, tab index) for every lesson object of a record's schedule.
+// Calls visit(entry's lesson, tab index, chapter) for every lesson object of a record's schedule.
 template <typename Json, typename Visit>
 void eachLesson(Json& data, Visit visit)
 {
@@ -33,7 +34,7 @@ void eachLesson(Json& data, Visit visit)
                 if (chapter.is_object() && chapter.contains("subList") && chapter["subList"].is_array())
                     for (auto& entry : chapter["subList"])
                         if (entry.is_object() && entry.contains("lesson") && entry["lesson"].is_object())
-                            visit(entry["lesson"], t);
+                            visit(entry["lesson"], t, std::as_const(chapter));
         ++t;
     }
 }
@@ -77,7 +78,8 @@ core::Json zoneRecord(const std::string& zoneId, const core::Json& zone, const c
             {"clock", core::asText(core::at(listed, "clock"))},
             {"teachers", core::at(listed, "teachers")},
             {"userNum", core::asText(core::at(listed, "userNum"))},
-            {"schedule", core::Json::array({{{"category", 1}, {"title", "课程表"}, {"subList", core::Json::array({{{"category", 0}, {"title", "全部课时"}, {"subList", lessons}}})}}})}};
+            // A flat timeline: each lesson on its day, played once it has been given.
+            {"schedule", core::Json::array({{{"category", 0}, {"title", "课程表"}, {"subList", core::Json::array({{{"category", 0}, {"title", "全部课时"}, {"subList", lessons}}})}}})}};
 }
 
 } // namespace
@@ -131,7 +133,7 @@ std::map<std::string, core::Json> courseRecords(const std::filesystem::path& dat
         data.erase("teachers");
         // Every lesson plays its own recording; its download record names the file it downloads as.
         std::set<std::string> scheduled;
-        eachLesson(data, [&](core::Json& lesson, size_t tab) {
+        eachLesson(data, [&](core::Json& lesson, size_t tab, const core::Json&) {
             const std::string lessonId = core::asText(core::at(lesson, "lessonId"));
             const std::string sub = core::asText(core::at(lesson, "subLessonId"));
             lesson["videoUrl"] = recordingUrl(id, lessonId, sub);
@@ -151,12 +153,13 @@ std::vector<RecordedLesson> recordedLessons(const std::map<std::string, core::Js
     std::set<std::string> seen;
     for (const auto& [id, data] : records) {
         int index = 0;
-        eachLesson(data, [&](const core::Json& lesson, size_t) {
+        eachLesson(data, [&](const core::Json& lesson, size_t tab, const core::Json& chapter) {
             RecordedLesson one{id, core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")),
-                               core::asText(core::at(data, "courseTitle")), core::asText(core::at(lesson, "lessonTitle"))};
+                               core::asText(core::at(data, "courseTitle")), core::asText(core::at(lesson, "lessonTitle")), {}};
             if (one.lessonId.empty() || !seen.insert(one.lessonId + "-" + one.subLessonId).second)
                 return;
-            one.index = ++index;
+            // Only the schedule counts the course's lessons; an older recording goes by its chapter.
+            one.place = tab == 0 ? "第" + std::to_string(++index) + "讲" : core::asText(core::at(chapter, "title"));
             lessons.push_back(std::move(one));
         });
     }

@@ -156,7 +156,8 @@ bool DemoSignUp::addOrder(const std::string& courseId, const core::Json& data, c
         {"payPrice", price},
         {"salePrice", price},
         {"status", 11},
-        {"expressage", false},
+        // Printed materials go out to the address confirmed with the sign-up.
+        {"expressage", address.is_object()},
     };
     order["payTime"] = static_cast<long long>(core::now() * 1000);
     // The address the learner confirmed with the sign-up.

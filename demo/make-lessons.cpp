@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         videos.push_back({lesson.name, lesson.title, lesson.seconds});
     videos.push_back({lmdemo::kDemoLiveStream.name, lmdemo::kDemoLiveStream.title, lmdemo::kDemoLiveStream.seconds});
     for (const auto& lesson : lmdemo::recordedLessons(lmdemo::courseRecords(argv[2])))
-        videos.push_back({lesson.file(), lesson.courseTitle + "\n第" + std::to_string(lesson.index) + "讲 " + lesson.lessonTitle,
+        videos.push_back({lesson.file(), lesson.courseTitle + "\n" + lesson.place + " " + lesson.lessonTitle,
                           lmdemo::kRecordingSeconds});
     for (const auto& video : videos) {
         if (!safeName(video.name)) {

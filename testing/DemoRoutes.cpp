@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "demo/DemoPlatform.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Json.h"
 
@@ -17,7 +18,6 @@ const std::vector<std::pair<std::string, std::string>> kDemoAddresses = {
     {"lm://category", "lm://category?category=1"},
     {"lm://purchase", "lm://purchase?courseId=1024"},
     {"lm://freeSubmit", "lm://freeSubmit?courseId=1026"},
-    {"lm://order_detail", "lm://order_detail?orderId=2026121320150018"},
 };
 
 std::string demoAddress(const std::string& pattern)
@@ -30,14 +30,17 @@ std::string demoAddress(const std::string& pattern)
 
 } // namespace
 
-std::vector<DemoRoute> demoRoutes()
+std::vector<DemoRoute> demoRoutes(lmdemo::DemoPlatform& demo)
 {
+    const core::Json orders = demo.orders().orders();
+    const std::string newest = orders.empty() ? std::string() : core::asText(core::at(orders[0], "orderId"));
     std::vector<DemoRoute> all;
     for (const char* map : {"URLMap", "ModalURLMap"}) {
         const auto table = core::Bundle::main().propertyList(map);
         if (table && table->is_object())
             for (const auto& [pattern, cls] : table->items())
-                all.push_back({pattern, core::asText(cls), demoAddress(pattern)});
+                all.push_back({pattern, core::asText(cls),
+                               pattern == "lm://order_detail" ? pattern + "?orderId=" + newest : demoAddress(pattern)});
     }
     return all;
 }

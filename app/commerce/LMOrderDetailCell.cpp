@@ -113,8 +113,10 @@ void LMOrderDetailCell::setTableViewCellItem(const std::shared_ptr<WTableViewCel
 
     const std::string coupon = order->couponDescription.empty() ? "无" : order->couponDescription;
     const std::string paid = order->status == LMOrderItem::StatusPaid ? format.stringFromDate(order->payTime / 1000) : "无";
+    // A method the client has no name for (study coins, say) leaves its line out rather than blank.
+    const std::string method = LMOrderItem::payMethodText(order->payMethod);
     const std::string summary = "订单编号：" + order->orderId + "\n订单状态：" + m_statusLabel->text() + "\n使用优惠：" + coupon +
-                                "\n支付方式：" + LMOrderItem::payMethodText(order->payMethod) + "\n下单时间：" +
+                                (method.empty() ? std::string() : "\n支付方式：" + method) + "\n下单时间：" +
                                 format.stringFromDate(order->orderTime / 1000) + "\n支付时间：" + paid + "\n";
     m_orderInfoLabel->setAttributedText(WAttributedString(summary, WSystemFont(12), WColorWithGray(34), WParagraphStyleWithLineSpacing(5)));
     setNeedsLayout();

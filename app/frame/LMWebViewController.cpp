@@ -1,5 +1,6 @@
 #include "app/frame/LMWebViewController.h"
 
+#include "app/kit/WNavigator.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/net/Url.h"
@@ -8,6 +9,16 @@ LM_REGISTER_CLASS(ui::ViewController, LMWebViewController);
 
 namespace {
 bool isWebAddress(const std::string& url) { return net::parseURL(url).has_value(); }
+
+// A route of the map, not the catch-all page: pages lead to screens such as a course's detail,
+// where one can sign up, as message links do.
+bool isRoute(const std::string& url)
+{
+    if (!url.starts_with("lm://"))
+        return false;
+    const auto match = WNavigator::navigator()->urlMap().match(url);
+    return match && match->pattern != "*";
+}
 } // namespace
 
 void LMWebViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)
@@ -41,5 +52,10 @@ bool LMWebViewController::webView_shouldStartLoadWithRequest(ui::WebView&, const
                                                             ui::WebViewNavigationType)
 {
     LM_ASSERT_MAIN();
+    if (isRoute(request.url)) {
+        // On the next turn, as a tapped row opens its route: the page stays as it is beneath.
+        WNavigator::navigator()->openOnNextTurn({request.url, {}, true});
+        return false;
+    }
     return isWebAddress(request.url);
 }

@@ -7,7 +7,8 @@
 #include "platform/ui/WebView.h"
 
 // The generic web page: "lm://webview" with "url" and "title", and every address no other
-// route takes. Only http and https addresses load; anything else leaves the page empty.
+// route takes. Only http and https addresses load; anything else leaves the page empty. A page's
+// link to a route of the map ("lm://courseDetail?courseId=1024") opens that screen over the page.
 // Main thread only.
 class LMWebViewController : public WViewController, public ui::WebViewDelegate {
 public:
@@ -18,7 +19,7 @@ public:
     std::string title() const override { return m_webTitle; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
     void viewDidLoad() override;
-    // Links inside the page load in place, http and https only.
+    // Links inside the page load in place, http and https only; a link to a route opens it.
     bool webView_shouldStartLoadWithRequest(ui::WebView&, const net::HttpRequest& request, ui::WebViewNavigationType) override;
 
 private:

@@ -316,9 +316,12 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
         const std::string error = valueOf(answer, "error");
         if (!error.empty())
             return fail(p, error == "cancel" ? "cancelled" : error);
-        if (p.share) {
+        // A share with nobody listening is still a share, not a sign-in.
+        if (p.action == "share") {
             note(serviceName(p.service) + " share sent");
-            return p.share(ShareResult{true, p.message, {}});
+            if (p.share)
+                p.share(ShareResult{true, p.message, {}});
+            return;
         }
         SocialAccount account{valueOf(answer, "access_token"), valueOf(answer, "openid")};
         if (account.accessToken.empty() || account.openId.empty())

@@ -49,7 +49,7 @@ TEST_F(DemoPlatformTest, ServesTheCatalogueAndThePicturesItNames)
     }
     EXPECT_EQ(demo.imageBytes("../etc/passwd"), "");
     EXPECT_EQ(demo.imageBytes("unknown-kind"), "");
-    std::ofstream(home() / "banner.png", std::ios::binary) << demo.imageBytes("banner-spring");
+    std::ofstream(home() / "banner.png", std::ios::binary) << demo.imageBytes("banner-season");
 }
 
 TEST_F(DemoPlatformTest, ServesLessonVideosThatDownloadThroughTheManager)

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "demo/DemoLive.h"
 #include "demo/DemoPlatform.h"
+#include "demo/DemoRecords.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
 #include "platform/net/HttpClient.h"
@@ -234,6 +235,32 @@ TEST_F(DemoWorldTest, EveryCourseTheZonesListOpensWithTheCardsFacts)
             }
         }
     }
+}
+
+// A schedule with classes still to come lies on the demo clock: each lesson on its day, the
+// coming ones not started (a flat, dated timeline), never a list that plays every lesson now.
+TEST_F(DemoWorldTest, EveryScheduleWithComingClassesListsThemOnTheirDaysNotYetPlayable)
+{
+    signIn();
+    const double now = core::now() * 1000;
+    int coming = 0;
+    for (const auto& id : demo.courses().courseIds()) {
+        SCOPED_TRACE(id);
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        const Json& tab = detail["schedule"][0];
+        bool ahead = false;
+        for (const auto& chapter : tab["subList"])
+            for (const auto& entry : chapter["subList"]) {
+                const double start = core::asDouble(entry["lesson"]["startTime"]);
+                ahead = ahead || start > now;
+                EXPECT_EQ(core::asInt(entry["lesson"]["status"]), start > now ? 0 : now < start + 90 * 60 * 1000 ? 1 : 2);
+            }
+        if (ahead) {
+            ++coming;
+            EXPECT_EQ(core::asInt(tab["category"]), 0) << "a foldable list plays every lesson";
+        }
+    }
+    EXPECT_GE(coming, 4) << "2003 and 2008 among them";
 }
 
 TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
@@ -518,6 +545,7 @@ TEST_F(DemoWorldTest, EveryAddressTheDemoNamesIsServedAndShows)
     ASSERT_GT(links.size(), 40u);
 
     std::set<std::string> checked;
+    int routes = 0;
     while (!links.empty()) {
         const std::string url = *links.begin();
         links.erase(links.begin());
@@ -540,9 +568,17 @@ TEST_F(DemoWorldTest, EveryAddressTheDemoNamesIsServedAndShows)
             EXPECT_NE(body.find("</html>"), std::string::npos) << "a page";
             // The page's own links and pictures, once.
             collectLinks(body, links);
+            // A course a page names opens its detail, where one signs up, not the course site's page.
+            EXPECT_EQ(body.find("href=\"http://course.example.test/course/detail/"), std::string::npos);
+            static const std::regex route(R"re(href="lm://courseDetail\?courseId=(\d+)")re");
+            for (auto it = std::sregex_iterator(body.begin(), body.end(), route); it != std::sregex_iterator(); ++it) {
+                EXPECT_TRUE(demo.courses().exists((*it)[1].str())) << (*it)[0].str();
+                ++routes;
+            }
         }
     }
     EXPECT_GT(checked.size(), 60u);
+    EXPECT_GT(routes, 20);
 
     // A lesson's download is the file its record describes.
     for (const auto& id : demo.courses().courseIds()) {
@@ -587,10 +623,15 @@ TEST_F(DemoWorldTest, SignedOutNothingIsOwnedAndTheLearnersRecordsAreRefused)
     EXPECT_EQ(core::asText(site("GET", "api/order/cancel.json", {{"orderid", unpaidOrder("1027")}})["info"]), "请先登录");
     EXPECT_FALSE(demo.courses().bought("1028"));
 
-    // The same replies with the session are the learner's.
+    // The same replies with the session are the learner's; the number signed up is everyone's.
+    std::map<std::string, std::string> countsOut;
+    for (const auto& id : demo.courses().courseIds())
+        countsOut[id] = core::asText(core::at(course("detail.json", {{"courseId", id}}), "data")["userNum"]);
     signIn();
     expectAgreement("1024", true);
     expectAgreement("1028", false);
+    for (const auto& [id, count] : countsOut)
+        EXPECT_EQ(core::asText(core::at(course("detail.json", {{"courseId", id}}), "data")["userNum"]), count) << id;
 }
 
 TEST_F(DemoWorldTest, ACourseIsChargedOnceAndAPackageOwnsItsCourses)
@@ -732,7 +773,7 @@ TEST_F(DemoWorldTest, IntroductionsAndCoursesTellWhatTheRecordsHold)
             EXPECT_NE(intro.find("<a href=\"" + link + "\">" + name + "</a>"), std::string::npos) << name;
             const std::string page = body(link);
             EXPECT_NE(page.find("<h1>" + name + "</h1>"), std::string::npos);
-            EXPECT_NE(page.find("/course/detail/" + id + "\""), std::string::npos) << "the teacher's courses";
+            EXPECT_NE(page.find("\"lm://courseDetail?courseId=" + id + "\""), std::string::npos) << "the teacher's courses";
         }
     }
 }
@@ -743,11 +784,32 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
     const double now = core::now() * 1000;
     // Orders: placed before now, paid after placing, a course bought before its last lesson;
     // a package's courses start when their first lessons do.
+    // A free sign-up adds an order numbered as the others are.
+    EXPECT_EQ(site("POST", "pay/freeSubmit/1026.json", {{"json", Json{{"mobile", "13800138000"}}.dump()}})["success"], 1);
+    std::set<std::string> materials;
+    const Json signUp = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "signup.json");
+    for (const auto& id : core::asArray(core::at(signUp, "materials")))
+        materials.insert(core::asText(id));
+    ASSERT_FALSE(materials.empty());
     for (const auto& order : demo.orders().orders()) {
         const std::string id = core::asText(order["orderId"]);
         SCOPED_TRACE(id);
         const double placed = core::asDouble(order["orderTime"]);
-        EXPECT_LE(placed, now);
+        EXPECT_LE(placed, now + 1000);
+        // Its number: the minute it was placed, then a four-digit serial.
+        const time_t t = time_t(placed / 1000);
+        tm local{};
+        localtime_r(&t, &local);
+        char minute[16];
+        std::strftime(minute, sizeof minute, "%Y%m%d%H%M", &local);
+        EXPECT_TRUE(std::regex_match(id, std::regex(std::string(minute) + R"(\d{4})"))) << "placed " << minute;
+        // A paid course that sends materials names the address and the parcel.
+        if (core::asInt(order["status"]) == 11 && core::asInt(order["itemType"]) == 1 && materials.count(core::asText(order["itemId"])) &&
+            core::asDouble(order["payTime"]) < now - 3 * 24 * 3600 * 1000.0) {
+            EXPECT_TRUE(core::asBool(order["expressage"]));
+            EXPECT_TRUE(order["address"].is_object());
+            EXPECT_FALSE(core::asArray(core::at(order, "expressInfo")).empty());
+        }
         if (core::asInt(order["status"]) == 11) {
             EXPECT_GE(core::asDouble(order["payTime"]), placed);
             EXPECT_LE(core::asDouble(order["payTime"]), now);
@@ -845,4 +907,86 @@ TEST_F(DemoWorldTest, ThePassportAndServicePagesAreDesignedAndDated)
         EXPECT_EQ(page.find("{next:"), std::string::npos) << "the next classes are named";
     }
     EXPECT_NE(body(demo.server().url("course", "/service/weibo")).find(demo.courses().nextLessonText("1024")), std::string::npos);
+}
+
+// A number bound with the SMS code is the learner's from then on: every later sign-in's status
+// names it.
+TEST_F(DemoWorldTest, ABoundPhoneStaysTheLearnersAcrossSignIns)
+{
+    const auto status = [&] { return core::asText(site("GET", "api/user_status.jsonp", Json::object())["mobile"]); };
+    const auto verify = [&](const char* code) {
+        return core::asInt(site("GET", "user/register/vcodeVerify.json", {{"mobile", "13912345678"}, {"code", code}})["success"]);
+    };
+    EXPECT_EQ(verify(lmdemo::DemoPlatform::kDemoSmsCode), 1) << "signed out the code still checks";
+    signIn();
+    EXPECT_EQ(status(), demo.learner().mobile) << "nothing was bound signed out";
+    EXPECT_EQ(verify("000000"), 0);
+    EXPECT_EQ(status(), demo.learner().mobile);
+    EXPECT_EQ(verify(lmdemo::DemoPlatform::kDemoSmsCode), 1);
+    EXPECT_EQ(status(), "13912345678");
+    signIn(); // a new session, as after signing out and in
+    EXPECT_EQ(status(), "13912345678");
+}
+
+// The banner page's campaign is the season's of the demo's date, in its picture and its page.
+TEST_F(DemoWorldTest, TheCampaignFitsTheDemosDate)
+{
+    TimeZone zone("Asia/Shanghai");
+    const struct {
+        int month, day;
+        const char* campaign;
+    } cases[] = {{12, 15, "冬季充电季"}, {1, 20, "冬季充电季"}, {3, 1, "春季开学季"}, {7, 20, "暑期特训季"}, {9, 10, "秋季开学季"}};
+    for (const auto& c : cases) {
+        tm local{};
+        local.tm_year = 126;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = 12;
+        local.tm_isdst = -1;
+        EXPECT_EQ(lmdemo::DemoPlatform::campaign(double(mktime(&local))), c.campaign) << c.month;
+    }
+    const Json index = course("index.json", {{"type", "ios"}});
+    std::string page;
+    for (const auto& banner : index["data"]["bannerList"])
+        if (core::asText(banner["url"]).find("/activity/") != std::string::npos && core::asText(banner["image"]).find("season") != std::string::npos)
+            page = body(core::asText(banner["url"]));
+    const std::string now = lmdemo::DemoPlatform::campaign(core::now());
+    EXPECT_NE(page.find("<title>" + now + " 全场好课</title>"), std::string::npos) << page;
+    for (const char* other : {"冬季充电季", "春季开学季", "夏季备考季", "暑期特训季", "秋季开学季"})
+        if (now != other) {
+            EXPECT_EQ(page.find(other), std::string::npos) << other;
+        }
+}
+
+// Small facts agree with the records: a course's zone names its subject, and a recording outside
+// the schedule is not numbered as one of its lessons.
+TEST_F(DemoWorldTest, CategoriesAndRecordingCaptionsAgreeWithTheRecords)
+{
+    EXPECT_EQ(core::asText(core::at(course("detail.json", {{"courseId", "1902"}}), "data")["categoryName"]), "考研");
+    signIn();
+    const Json expired = core::at(course("mycourse.json", {{"expire", 1}}), "data");
+    for (const auto& item : core::asArray(core::at(expired, "expireCourses")))
+        if (core::asText(item["courseId"]) == "1902") {
+            EXPECT_EQ(core::asText(item["categoryName"]), "考研");
+        }
+
+    const auto records = lmdemo::courseRecords(lmdemo::DemoPlatform::defaultDataDir());
+    std::map<std::string, int> scheduled;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        for (const auto& chapter : detail["schedule"][0]["subList"])
+            scheduled[id] += int(chapter["subList"].size());
+    }
+    bool trial = false;
+    for (const auto& lesson : lmdemo::recordedLessons(records)) {
+        SCOPED_TRACE(lesson.lessonId + "-" + lesson.subLessonId);
+        if (lesson.place.starts_with("第")) {
+            EXPECT_LE(std::atoi(lesson.place.c_str() + std::string("第").size()), scheduled[lesson.courseId]) << lesson.place;
+        }
+        if (lesson.lessonId == "102490") {
+            EXPECT_EQ(lesson.place, "试听课");
+            trial = true;
+        }
+    }
+    EXPECT_TRUE(trial);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <regex>
 
+#include "app/Classes/Share/LMShareProvider.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/frame/AppDelegate.h"
@@ -12,6 +13,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/services/ShareAggregator.h"
 #include "platform/services/WebAuthorizationView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
@@ -130,4 +132,39 @@ TEST_F(DemoSocialSignInTest, EachPlatformsWebPageSignsTheDemoLearnerInOrLeavesQu
         WUser::sharedInstance()->logout();
         ui.runUntilIdle();
     }
+}
+
+// Without the platforms' apps a share goes to the demo's stand-in, which shows what was shared
+// and says nothing left the machine; going back answers the client as the app would.
+TEST_F(DemoSocialSignInTest, EachShareGoesThroughTheDemosStandInAndSaysSo)
+{
+    using P = services::SharePlatform;
+    auto& ui = *driver;
+    auto& aggregator = services::ShareAggregator::shared();
+    auto screen = WNavigator::navigator()->topViewController();
+    ASSERT_TRUE(screen);
+    for (const P platform : {P::WeChatSession, P::WeChatTimeline, P::QQ, P::SinaWeibo}) {
+        const std::string name = services::displayName(platform);
+        SCOPED_TRACE(name);
+        // As the sheet's button does, with a callback to hear the answer.
+        std::optional<services::ShareResult> result;
+        aggregator.setDefaultShareData(platform, {"http://course.example.test/course/detail/1024", "Morvane", std::nullopt});
+        aggregator.share(platform, "雅思7分冲刺精品班", nullptr, [&](const services::ShareResult& r) { result = r; });
+        ASSERT_TRUE(ui.runUntil([&] { return ui.findText("已分享到" + name) != nullptr; }));
+        auto alert = ui.find<ui::AlertView>();
+        ASSERT_TRUE(alert);
+        EXPECT_NE(alert->message().find("http://course.example.test/course/detail/1024"), std::string::npos) << alert->message();
+        EXPECT_NE(alert->message().find("不会真的发出"), std::string::npos) << alert->message();
+        EXPECT_FALSE(result) << "answered before the learner went back";
+        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.tapText("返回Morvane")) << ui.dumpTree();
+        ASSERT_TRUE(ui.runUntil([&] { return result.has_value() && !ui.find<ui::AlertView>(); }));
+        EXPECT_TRUE(result->success) << result->error;
+    }
+
+    // The sheet's own button goes the same way.
+    LMShareProvider::shareOnViewController(*screen);
+    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.tapText("微信好友"));
+    EXPECT_TRUE(ui.runUntil([&] { return ui.findText("已分享到微信好友") != nullptr; }));
 }

@@ -1,6 +1,11 @@
+#include <cstdlib>
+#include <ctime>
+
 #include "app/commerce/LMExpressInfoViewController.h"
 #include "app/commerce/LMOrderDetailCell.h"
 #include "app/commerce/LMOrderDetailViewController.h"
+#include "demo/DemoOrders.h"
+#include "demo/DemoPlatform.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/ui/TableView.h"
 #include "testing/OrderScreenTestSupport.h"
@@ -86,11 +91,52 @@ TEST_F(LMOrderDetailViewControllerTest, AnUnpaidOrderWithoutCouponOrPaymentReads
     EXPECT_TRUE(row->nameLabel()->isHidden());
     EXPECT_TRUE(row->expressLabel()->isHidden());
     const auto summary = lines(row->orderInfoLabel()->attributedText().string());
-    ASSERT_EQ(summary.size(), 6u);
+    ASSERT_EQ(summary.size(), 5u) << "a method without a name leaves its line out";
     EXPECT_EQ(summary[1], "订单状态：未支付");
     EXPECT_EQ(summary[2], "使用优惠：无");
-    EXPECT_EQ(summary[3], "支付方式：");
-    EXPECT_EQ(summary[5], "支付时间：无");
+    EXPECT_TRUE(summary[3].starts_with("下单时间：")) << summary[3];
+    EXPECT_EQ(summary[4], "支付时间：无");
+}
+
+// The demo's orders paid with study coins: the number made from the order's own minute, and no
+// blank payment line.
+TEST_F(LMOrderDetailViewControllerTest, TheDemosCoinPaidOrdersReadTheirNumberAndTimesWithoutABlankMethod)
+{
+    // The demo places its orders in the machine's zone; the screens show the device's.
+    const std::string zone = core::DateFormatter::defaultTimeZone();
+    const char* old = std::getenv("TZ");
+    const std::string was = old ? old : "";
+    ::setenv("TZ", zone.c_str(), 1);
+    ::tzset();
+    lmdemo::DemoOrders demo;
+    demo.load(lmdemo::DemoPlatform::defaultDataDir());
+    if (old)
+        ::setenv("TZ", was.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    int seen = 0;
+    for (const auto& order : demo.orders()) {
+        if (core::asInt(order["payMethod"]) != lmdemo::DemoOrders::kPaidWithCoins || core::asInt(order["status"]) != 11)
+            continue;
+        const std::string id = core::asText(order["orderId"]);
+        SCOPED_TRACE(id);
+        auto screen = openDetail(order, id);
+        ASSERT_TRUE(screen);
+        auto row = ui.find<LMOrderDetailCell>(screen->view());
+        ASSERT_TRUE(row);
+        const auto summary = lines(row->orderInfoLabel()->attributedText().string());
+        for (const auto& line : summary)
+            EXPECT_FALSE(line.starts_with("支付方式")) << line;
+        ASSERT_EQ(summary.size(), 5u);
+        const std::string placed = core::DateFormatter("yyyyMMddHHmm").stringFromDate(core::asDouble(order["orderTime"]) / 1000);
+        EXPECT_EQ(summary[0], "订单编号：" + id);
+        EXPECT_TRUE(id.starts_with(placed)) << placed;
+        EXPECT_EQ(summary[3], "下单时间：" + core::DateFormatter("yyyy/MM/dd HH:mm").stringFromDate(core::asDouble(order["orderTime"]) / 1000));
+        if (seen++ == 0)
+            screenshot("order_detail_coins");
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 TEST_F(LMOrderDetailViewControllerTest, ARefusedOrFailedLoadKeepsTheOrderShownAndSaysSo)

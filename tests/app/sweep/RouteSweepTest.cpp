@@ -221,7 +221,7 @@ TEST_F(RouteSweepTest, EveryRouteOpensAndDrawsSignedOutAndSignedIn)
     ASSERT_TRUE(ui::Application::shared().launch(app));
     lmtest::UIDriver ui(app->window());
     settle(ui);
-    const auto all = lmtest::demoRoutes();
+    const auto all = lmtest::demoRoutes(demo);
     ASSERT_GT(all.size(), 20u);
 
     for (const bool signedIn : {false, true}) {

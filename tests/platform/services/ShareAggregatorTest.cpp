@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -236,4 +237,14 @@ TEST_F(ShareAggregatorTest, SheetOffersPlatformsInOrderAndATapSharesThatPlatform
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[2].message.link, kSite);
     EXPECT_NE(agg().openedURLs().back().find("scene=circle"), std::string::npos);
+
+    // A share nobody listens to is still sent when the app answers, not taken for a sign-in.
+    logLines.clear();
+    agg().share(SharePlatform::QQ, "test", nullptr, {});
+    agg().playAnswer({});
+    const auto logged = [&](const std::string& text) {
+        return std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("QQ share sent"));
+    EXPECT_FALSE(logged("failed"));
 }
