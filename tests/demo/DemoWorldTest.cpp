@@ -685,6 +685,38 @@ TEST_F(DemoWorldTest, EachRecordedLessonPlaysItsOwnRecordingWithItsOwnChat)
     EXPECT_EQ(videos.size(), 2u);
 }
 
+// A lesson downloaded from the picker or from a replay screen takes its record from the detail;
+// the download centre replays it under the record's lesson id, the detail's "看录播" under the
+// id it composes. Either way the lesson's discussion comes.
+TEST_F(DemoWorldTest, EveryDownloadReplaysWithItsLessonsDiscussionWhicheverScreenOpensIt)
+{
+    signIn();
+    size_t records = 0;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        for (const auto& [key, lesson] : lessons(detail)) {
+            const Json& record = core::at(lesson, "recordInfo");
+            if (!record.is_object())
+                continue;
+            SCOPED_TRACE(id + " " + key);
+            ++records;
+            // As the detail composes the id for the local player.
+            std::string composed = key;
+            if (const std::string schedule = core::asText(lesson["scheduleId"]); !schedule.empty() && schedule != "0")
+                composed += "-" + core::asText(lesson["subLessonId"]);
+            EXPECT_EQ(core::asText(record["lessonId"]), composed) << "the record names its lesson as the detail does";
+            for (const auto& asked : {composed, core::asText(record["lessonId"])}) {
+                const Json chat = live("/chatRecords", core::asText(record["courseId"]), asked);
+                ASSERT_TRUE(chat.is_array() && !chat.empty()) << asked;
+                EXPECT_NE(core::asText(chat[0]["value"]).find(core::asText(lesson["lessonTitle"])), std::string::npos) << chat.dump();
+            }
+        }
+    }
+    EXPECT_GT(records, 10u);
+    // A download made before its record named the lesson so still finds its lines.
+    EXPECT_FALSE(live("/chatRecords", "1029", "102901").empty());
+}
+
 namespace {
 
 std::string dateTime(double seconds)
