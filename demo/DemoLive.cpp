@@ -330,6 +330,8 @@ void DemoLive::sendLoop()
     }
 }
 
+std::string DemoPlatform::liveStreamUrl() const { return m_server.url("live", std::string("/demo/live/") + kDemoLiveLoop); }
+
 void DemoPlatform::serveLive()
 {
     const auto text = core::File::read(m_dataDir / "live.json");
@@ -346,11 +348,10 @@ void DemoPlatform::serveLive()
                     line["sendTime"] = (start + core::asDouble(line["second"])) * 1000;
                     line.erase("second");
                 }
-    const std::string path = std::string("/demo/live/") + kDemoLiveStream.name;
-    if (auto bytes = core::File::read(lessonsDir() / kDemoLiveStream.name); bytes && !bytes->empty())
-        m_server.serveFile("live", path, std::move(*bytes));
+    if (auto bytes = core::File::read(lessonsDir() / kDemoLiveLoop); bytes && !bytes->empty())
+        m_server.serveFile("live", std::string("/demo/live/") + kDemoLiveLoop, std::move(*bytes));
     const DemoLearner one = learner();
-    m_live = std::make_unique<DemoLive>(m_server, m_broker, m_courses, std::move(data), m_server.url("live", path), one.id,
+    m_live = std::make_unique<DemoLive>(m_server, m_broker, m_courses, std::move(data), liveStreamUrl(), one.id,
                                         one.nickname.empty() ? "我" : one.nickname);
     m_live->start();
 }

@@ -284,6 +284,50 @@ TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
         EXPECT_FALSE(core::asBool(item["live"])) << core::asText(item["courseId"]);
 }
 
+// The class plays for the whole lesson: its stream goes on past the stream file's ten minutes,
+// without a gap or a step back in time where one pass of the file meets the next.
+TEST_F(DemoWorldTest, TheClassStreamRunsAsLongAsTheLesson)
+{
+    const auto [courseId, lessonKey] = demo.courses().teachingNow();
+    const auto entered = net::sendSynchronousRequest(
+        net::HttpRequest::get(demo.server().url("live", "/validateAndEntry?courseId=" + courseId + "&lessonId=" + lessonKey + "&sign=S")));
+    const std::string stream = core::asText(core::at(core::at(core::parseJson(entered.response.body).value_or(Json()), "value"), "pullAddressScreenRtmp"));
+    ASSERT_TRUE(stream.starts_with("http://")) << stream;
+
+    const auto file = home() / "class-stream.mp4";
+    std::ofstream(file, std::ios::binary) << body(stream);
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, file.c_str(), nullptr, nullptr), 0) << stream;
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    const double lesson = lmdemo::DemoCourses::kLessonMinutes * 60;
+    EXPECT_GE(double(format->duration) / AV_TIME_BASE, lesson) << "as long as the lesson";
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    ASSERT_GE(video, 0);
+    const double unit = av_q2d(format->streams[video]->time_base);
+    // Across the end of the first pass and into the lesson's last minute, pictures keep coming.
+    for (const double from : {595.0, lesson - 60}) {
+        SCOPED_TRACE(from);
+        ASSERT_GE(avformat_seek_file(format, -1, INT64_MIN, int64_t(from * AV_TIME_BASE), int64_t(from * AV_TIME_BASE), 0), 0);
+        AVPacket* packet = av_packet_alloc();
+        double last = -1, gap = 0;
+        while (last < from + 10 && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == video && packet->dts != AV_NOPTS_VALUE) {
+                const double at = double(packet->dts) * unit;
+                if (last >= 0) {
+                    EXPECT_GT(at, last) << "time runs on";
+                    gap = std::max(gap, at - last);
+                }
+                last = at;
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        EXPECT_GE(last, from + 10) << "the stream ended";
+        EXPECT_LT(gap, 1) << "a picture at least every second";
+    }
+    avformat_close_input(&format);
+}
+
 TEST_F(DemoWorldTest, EveryOptimisedNodeServesTheStreamsTheClassPlays)
 {
     // The vendor's lookup as the network optimisation screen makes it.
