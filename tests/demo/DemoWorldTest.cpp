@@ -463,17 +463,20 @@ TEST_F(DemoWorldTest, AnEntryHearsTheClassAsItIsOnTheDemoClock)
         double seconds;
         std::vector<std::string> teacher; // what steers the screen, after the chat lines
     };
+    // The notice given as the class opens is in force for the rest of it.
     const Case cases[] = {
-        {"the first entry", 0, {}},
-        {"the question open", script.timeOf(question) + 1, {"question"}},
-        {"its statistics out", script.timeOf(statistics) + 1, {"question", "answerStatistics"}},
-        {"the question stopped", script.timeOf(stop) + 1, {}},
-        {"an hour on", 3600, {}},
+        {"the first entry", 0, {"noticeAll"}},
+        {"the question open", script.timeOf(question) + 1, {"noticeAll", "question"}},
+        {"its statistics out", script.timeOf(statistics) + 1, {"noticeAll", "question", "answerStatistics"}},
+        {"the question stopped", script.timeOf(stop) + 1, {"noticeAll"}},
+        {"an hour on", 3600, {"noticeAll"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         const Json batch = script.catchUp(c.seconds);
         EXPECT_EQ(teacher(batch), c.teacher);
+        for (const auto& line : batch)
+            EXPECT_LE(core::asDouble(core::at(line, "second")), c.seconds) << "each line told with the time it was said";
         const auto all = types(batch);
         const size_t chat = size_t(std::count(all.begin(), all.end(), ""));
         size_t chatSaid = 0;
@@ -485,7 +488,8 @@ TEST_F(DemoWorldTest, AnEntryHearsTheClassAsItIsOnTheDemoClock)
         while (n > 0 && !core::asText(core::at(script.line(n - 1), "type")).empty())
             --n;
         ASSERT_GT(n, 0u);
-        EXPECT_EQ(batch[chat - 1], script.line(n - 1));
+        EXPECT_EQ(batch[chat - 1]["value"], script.line(n - 1)["value"]);
+        EXPECT_EQ(core::asDouble(batch[chat - 1]["second"]), script.timeOf(n - 1));
     }
 }
 
