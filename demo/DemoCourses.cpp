@@ -400,7 +400,8 @@ core::Json DemoCourses::recordedChat(const std::string& courseId, const std::str
     const std::string teacherName = name.ends_with("老师") ? name : name + "老师";
     core::Json lines = core::Json::array();
     eachLesson(course->data, [&](const core::Json& lesson, bool) {
-        if (!lines.empty() || lessonKey(lesson) != key)
+        // Downloads made before their records named the lesson as the detail does carry its bare id.
+        if (!lines.empty() || (composedLessonId(lesson) != key && core::asText(core::at(lesson, "lessonId")) != key))
             return;
         const double start = core::asDouble(core::at(lesson, "startTime"));
         const std::string title = core::asText(core::at(lesson, "lessonTitle"));

@@ -59,8 +59,9 @@ public:
     };
     LiveLesson liveLesson(const std::string& courseId, const std::string& lessonKey) const;
     // The chat history of a lesson's recording: the teacher opens and closes the lesson by its
-    // title, learners answer, timed from the lesson's start; empty for an unknown lesson.
-    core::Json recordedChat(const std::string& courseId, const std::string& lessonKey) const;
+    // title, learners answer, timed from the lesson's start; empty for an unknown lesson. The
+    // lesson is named as its detail composes its id (composedLessonId), or by its bare lesson id.
+    core::Json recordedChat(const std::string& courseId, const std::string& lessonId) const;
     // The course and lesson key of a lesson taught now ("" when none).
     std::pair<std::string, std::string> teachingNow() const;
     // When the course's first scheduled lesson starts (seconds), 0 for an unknown course.

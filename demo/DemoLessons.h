@@ -23,5 +23,8 @@ inline std::span<const DemoLesson> demoLessons()
 
 // The stream of the demo's live class: a longer video the live host plays as its live lesson.
 inline constexpr DemoLesson kDemoLiveStream{"live-class.mp4", "直播课堂 · 考研英语阅读", 600};
+// What the class plays: the stream over and over for as long as a lesson is taught, made from it
+// at build time.
+inline constexpr const char* kDemoLiveLoop = "live-class-lesson.mp4";
 
 } // namespace lmdemo

@@ -33,6 +33,23 @@ bool isChat(const core::Json& line)
     return type.empty() || type == "chat";
 }
 
+bool isNotice(const core::Json& line)
+{
+    const std::string type = core::asText(core::at(line, "type"));
+    return type == "noticeAll" || type == "noticeSingle";
+}
+
+// A line of the script with the seconds after the class's start it was said at.
+core::Json saidAt(core::Json line, double second)
+{
+    line["second"] = second;
+    return line;
+}
+
+// When a line was said, in milliseconds since 1970 as the push channel and the notice list carry
+// it: a notice pushed and the same notice listed have the same time.
+double sentMs(double classStart, double second) { return (classStart + second) * 1000; }
+
 } // namespace
 
 LiveScript::LiveScript(core::Json lines) : m_lines(lines.is_array() ? std::move(lines) : core::Json::array())
@@ -100,12 +117,16 @@ core::Json LiveScript::catchUp(double seconds) const
     std::vector<core::Json> chat;
     for (size_t n = said, walked = 0; n > 0 && chat.size() < kCatchUpLines && walked < m_lines.size() + kCatchUpLines; --n, ++walked)
         if (const core::Json l = line(n - 1); isChat(l))
-            chat.push_back(l);
+            chat.push_back(saidAt(l, timeOf(n - 1)));
     core::Json out = core::Json::array();
     for (auto it = chat.rbegin(); it != chat.rend(); ++it)
         out.push_back(*it);
-    // A question asked and not yet stopped is open: the learner entering can still answer it.
+    // The teacher's notices stay in force for the whole class.
     const size_t first = std::min(said, m_lines.size());
+    for (size_t i = 0; i < first; ++i)
+        if (isNotice(m_lines[i]))
+            out.push_back(saidAt(m_lines[i], m_firstTimes[i]));
+    // A question asked and not yet stopped is open: the learner entering can still answer it.
     constexpr size_t none = size_t(-1);
     size_t question = none, statistics = none;
     for (size_t i = 0; i < first; ++i) {
@@ -120,9 +141,9 @@ core::Json LiveScript::catchUp(double seconds) const
         }
     }
     if (question != none)
-        out.push_back(m_lines[question]);
+        out.push_back(saidAt(m_lines[question], m_firstTimes[question]));
     if (statistics != none)
-        out.push_back(m_lines[statistics]);
+        out.push_back(saidAt(m_lines[statistics], m_firstTimes[statistics]));
     return out;
 }
 
@@ -131,6 +152,7 @@ DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, const DemoCourses
     : m_server(server), m_broker(broker), m_state(std::make_shared<State>())
 {
     m_state->courses = &courses;
+    m_state->script = std::make_shared<const LiveScript>(core::at(data, "live"));
     m_state->data = std::move(data);
     m_state->streamUrl = std::move(streamUrl);
     m_state->learnerId = std::move(learnerId);
@@ -170,12 +192,13 @@ core::Json DemoLive::chatElement(const core::Json& line, int64_t msgId, double t
     return element;
 }
 
-bool DemoLive::publishLines(const core::Json& lines)
+bool DemoLive::publishLines(const core::Json& lines, double classStart)
 {
-    const double now = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
     core::Json elements = core::Json::array();
-    for (const auto& line : lines)
-        elements.push_back(chatElement(line, m_nextId++, now));
+    for (const auto& line : lines) {
+        const core::Json& second = core::at(line, "second");
+        elements.push_back(chatElement(line, m_nextId++, second.is_number() ? sentMs(classStart, second.get<double>()) : core::now() * 1000));
+    }
     return m_broker.publishBatch(kDomain, "/specify", elements);
 }
 
@@ -240,11 +263,32 @@ void DemoLive::start()
         return envelope(nullptr);
     });
     m_server.route("GET", "live", "/allNotice", [state](const RecordedRequest& request) {
-        const std::string lesson = request.param("lessonId");
+        const std::string courseId = request.param("courseId"), lesson = request.param("lessonId");
         core::Json notices = core::Json::array();
         for (const auto& notice : core::at(state->data, "notices"))
-            if (core::asText(core::at(notice, "courseId")) == request.param("courseId") && core::asText(core::at(notice, "lessonId")) == lesson)
+            if (core::asText(core::at(notice, "courseId")) == courseId && core::asText(core::at(notice, "lessonId")) == lesson)
                 notices.push_back(notice);
+        // The notices the class under way has given so far, as its learners were told them.
+        const core::Json& live = core::at(state->data, "class");
+        double start = 0;
+        {
+            std::lock_guard lock(state->mutex);
+            if (!state->classEntered)
+                return envelope(notices);
+            start = state->classStart;
+        }
+        if (courseId != core::asText(core::at(live, "courseId")) || lesson != core::asText(core::at(live, "lessonId")))
+            return envelope(notices);
+        size_t k = 0;
+        for (const auto& line : state->script->catchUp(core::now() - start))
+            if (isNotice(line))
+                notices.push_back({{"id", "class-notice-" + std::to_string(++k)},
+                                   {"courseId", courseId},
+                                   {"lessonId", lesson},
+                                   {"type", core::at(line, "type")},
+                                   {"showInRecord", true},
+                                   {"value", core::asText(core::at(line, "value"))},
+                                   {"sendTime", sentMs(start, core::asDouble(core::at(line, "second")))}});
         return envelope(notices);
     });
     m_server.route("POST", "live", "/submitAnswer", [](const RecordedRequest& request) {
@@ -268,7 +312,7 @@ uint64_t DemoLive::echoTries() const
 void DemoLive::sendLoop()
 {
     using Clock = std::chrono::steady_clock;
-    LiveScript script(core::at(m_state->data, "live"));
+    const LiveScript& script = *m_state->script;
     size_t said = 0;          // script lines sent so far
     uint64_t told = 0;        // entries given the class as it is
     uint64_t waiting = 0;     // the entry whose catch-up waits
@@ -296,7 +340,7 @@ void DemoLive::sendLoop()
         }
         if (!echo.is_null()) {
             // A learner's line waits for a listener (one reconnecting, say) rather than vanish.
-            const bool heard = publishLines(core::Json::array({echo}));
+            const bool heard = publishLines(core::Json::array({echo}), 0);
             std::lock_guard lock(m_state->mutex);
             if (!heard)
                 m_state->outgoing.push_front(std::move(echo));
@@ -316,7 +360,7 @@ void DemoLive::sendLoop()
             if (Clock::now() - since < std::chrono::milliseconds(500))
                 continue;
             const core::Json burst = script.catchUp(t);
-            if (burst.empty() || publishLines(burst) || Clock::now() - since > std::chrono::seconds(15))
+            if (burst.empty() || publishLines(burst, start) || Clock::now() - since > std::chrono::seconds(15))
                 told = entries;
             said = due;
             continue;
@@ -326,9 +370,11 @@ void DemoLive::sendLoop()
         if (due > said + LiveScript::kCatchUpLines)
             said = due - LiveScript::kCatchUpLines;
         for (; said < due; ++said)
-            publishLines(core::Json::array({script.line(said)}));
+            publishLines(core::Json::array({saidAt(script.line(said), script.timeOf(said))}), start);
     }
 }
+
+std::string DemoPlatform::liveStreamUrl() const { return m_server.url("live", std::string("/demo/live/") + kDemoLiveLoop); }
 
 void DemoPlatform::serveLive()
 {
@@ -346,11 +392,10 @@ void DemoPlatform::serveLive()
                     line["sendTime"] = (start + core::asDouble(line["second"])) * 1000;
                     line.erase("second");
                 }
-    const std::string path = std::string("/demo/live/") + kDemoLiveStream.name;
-    if (auto bytes = core::File::read(lessonsDir() / kDemoLiveStream.name); bytes && !bytes->empty())
-        m_server.serveFile("live", path, std::move(*bytes));
+    if (auto bytes = core::File::read(lessonsDir() / kDemoLiveLoop); bytes && !bytes->empty())
+        m_server.serveFile("live", std::string("/demo/live/") + kDemoLiveLoop, std::move(*bytes));
     const DemoLearner one = learner();
-    m_live = std::make_unique<DemoLive>(m_server, m_broker, m_courses, std::move(data), m_server.url("live", path), one.id,
+    m_live = std::make_unique<DemoLive>(m_server, m_broker, m_courses, std::move(data), liveStreamUrl(), one.id,
                                         one.nickname.empty() ? "我" : one.nickname);
     m_live->start();
 }

@@ -24,6 +24,7 @@ class MqttBroker;
 // line after the previous one by its "after" seconds (the usual interval without one). The
 // teacher's notices, questions, statistics and stops are said on the first pass only, so a
 // question is never asked again and a notice never repeated; the chat lines go round after it.
+// A notice, once said, stays in force for the rest of the class.
 // Lines are numbered over the whole run: the first pass, then the chat passes.
 class LiveScript {
 public:
@@ -40,7 +41,8 @@ public:
     core::Json line(size_t n) const;
     double timeOf(size_t n) const;
     // What a learner entering `seconds` after the start is told at once: the newest chat lines
-    // said, then a question still open, with its statistics once they are out.
+    // said, the notices given, then a question still open, with its statistics once they are out.
+    // Each line carries "second": the seconds after the start it was said at.
     core::Json catchUp(double seconds) const;
 
 private:
@@ -60,11 +62,12 @@ private:
 // visit), "chatRecords" pages the lesson's history, "leave" is taken, and a line sent with
 // "pushChatMsgGroup" comes back through the broker double as the class's chat does (held until a
 // client is connected to hear it, as a push service holds a message for a device), "allNotice"
-// lists the lesson's notices and "submitAnswer" takes an option 1 to 4. While a class is
-// entered, the scripted lines of live.json go out as LiveScript places them on the demo clock:
-// chat, and the teacher's notice, question, statistics and stop (sent with the teacher's role,
-// the mark of a message that may steer the classroom). Each entry is told the class as it is:
-// the newest lines said and a question still open.
+// lists the lesson's notices (with those the class has given so far) and "submitAnswer" takes an
+// option 1 to 4. While a class is entered, the scripted lines of live.json go out as LiveScript
+// places them on the demo clock, each with the time it was said: chat, and the teacher's
+// notice, question, statistics and stop (sent with the teacher's role, the mark of a message
+// that may steer the classroom). Each entry is told the class as it is: the newest lines said,
+// the notices in force and a question still open.
 //   DemoLive live(server, broker, courses, data);  live.start();
 // Handlers run on the server's threads; the sender has its own, stopped by the destructor.
 class DemoLive {
@@ -88,6 +91,7 @@ private:
     // goes never reaches a freed object. Only the sender talks to the broker.
     struct State {
         const DemoCourses* courses = nullptr;
+        std::shared_ptr<const LiveScript> script; // live.json's "live", never changed
         core::Json data;
         std::string streamUrl;
         std::string learnerId, learnerNickname;
@@ -102,8 +106,9 @@ private:
     };
 
     void sendLoop();
-    // Sends the lines as one batch of elements; false when nobody was connected to hear them.
-    bool publishLines(const core::Json& lines);
+    // Sends the lines as one batch of elements, each stamped with the time it was said ("second"
+    // after classStart) or else now; false when nobody was connected to hear them.
+    bool publishLines(const core::Json& lines, double classStart);
 
     LoopbackServer& m_server;
     MqttBroker& m_broker;

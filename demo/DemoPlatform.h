@@ -84,6 +84,8 @@ private:
     void serveLessons();
     // The live host: entry, heartbeats, chat pages and sending, the live stream (DemoLive).
     void serveLive();
+    // What a class taught now plays: the live stream, looped for a whole lesson.
+    std::string liveStreamUrl() const;
     // The learner's courses ("mycourse.json") and the zones' course lists ("list.json"), from the
     // course records.
     void serveMyCourses();

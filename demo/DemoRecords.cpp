@@ -89,6 +89,16 @@ std::string recordingUrl(const std::string& courseId, const std::string& lessonI
     return "http://live.example.test/replay/" + courseId + "/" + lessonId + "-" + subLessonId + ".mp4";
 }
 
+std::string composedLessonId(const core::Json& lesson)
+{
+    const std::string sub = core::asText(core::at(lesson, "subLessonId"));
+    const std::string schedule = core::asText(core::at(lesson, "scheduleId"));
+    std::string id = core::asText(core::at(lesson, "lessonId")) + "-" + sub;
+    if (!schedule.empty() && schedule != "0")
+        id += "-" + sub;
+    return id;
+}
+
 int courseHours(size_t lessons) { return int((lessons * 3 + 1) / 2); }
 
 std::map<std::string, core::Json> teacherRecords(const std::filesystem::path& dataDir)
@@ -131,14 +141,20 @@ std::map<std::string, core::Json> courseRecords(const std::filesystem::path& dat
                 list.push_back(it->second);
         data["teacherList"] = std::move(list);
         data.erase("teachers");
-        // Every lesson plays its own recording; its download record names the file it downloads as.
+        // Every lesson plays its own recording; its download record names the file it downloads as
+        // and its lesson by the id the detail composes.
         std::set<std::string> scheduled;
         eachLesson(data, [&](core::Json& lesson, size_t tab, const core::Json&) {
             const std::string lessonId = core::asText(core::at(lesson, "lessonId"));
             const std::string sub = core::asText(core::at(lesson, "subLessonId"));
             lesson["videoUrl"] = recordingUrl(id, lessonId, sub);
-            if (lesson.contains("recordInfo") && lesson["recordInfo"].is_object() && core::asText(core::at(lesson["recordInfo"], "name")).empty())
-                lesson["recordInfo"]["name"] = id + "-" + sub + ".mp4";
+            if (lesson.contains("recordInfo") && lesson["recordInfo"].is_object()) {
+                core::Json& record = lesson["recordInfo"];
+                if (core::asText(core::at(record, "name")).empty())
+                    record["name"] = id + "-" + sub + ".mp4";
+                // A download replays with the lesson's chat, whichever screen it is opened from.
+                record["lessonId"] = composedLessonId(lesson);
+            }
             if (tab == 0)
                 scheduled.insert(lessonId + "-" + sub);
         });

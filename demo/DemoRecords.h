@@ -35,6 +35,11 @@ struct RecordedLesson {
 // Every lesson of the records once, in course order.
 std::vector<RecordedLesson> recordedLessons(const std::map<std::string, core::Json>& records);
 
+// A lesson's id as its course detail composes it for the live host and the downloaded lesson's
+// replay: the lesson and sub-lesson ids joined by a hyphen, the sub-lesson id once more for a
+// lesson with a schedule id other than "0". Download records and chat histories name a lesson so.
+std::string composedLessonId(const core::Json& lesson);
+
 // The play address of a lesson's recording on the live host.
 std::string recordingUrl(const std::string& courseId, const std::string& lessonId, const std::string& subLessonId);
 // Hours a course of that many lessons takes (each lesson an hour and a half, rounded up).

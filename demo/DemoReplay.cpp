@@ -74,7 +74,7 @@ void DemoPlatform::serveReplay()
     m_server.reply("GET", "live", "/emojis", envelope(core::at(*data, "emojis")));
 
     // The older room: a lesson of the demo data, taught or recorded; the stream is the live demo's.
-    const std::string stream = m_server.url("live", std::string("/demo/live/") + kDemoLiveStream.name);
+    const std::string stream = liveStreamUrl();
     m_server.route("GET", "live", "/validate/", [data, stream](const RecordedRequest& request) {
         const std::string key = request.param("courseId") + "/" + request.param("lesson") + "/" + request.param("subLesson");
         const core::Json& room = core::at(core::at(*data, "rooms"), key);

@@ -48,6 +48,17 @@ using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Output = std::unique_ptr<AVFormatContext, OutputFree>;
+struct InputFree {
+    void operator()(AVFormatContext* ic) const { avformat_close_input(&ic); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputFree>;
+
+bool fail(std::string* error, std::string message)
+{
+    if (error)
+        *error = std::move(message);
+    return false;
+}
 
 std::string describe(int rc)
 {
@@ -227,13 +238,6 @@ private:
         }
     }
 
-    static bool fail(std::string* error, std::string message)
-    {
-        if (error)
-            *error = std::move(message);
-        return false;
-    }
-
     Output m_out;
     Codec m_video, m_audio;
     AVStream* m_videoStream = nullptr;
@@ -241,6 +245,62 @@ private:
 };
 
 } // namespace
+
+bool writeLoopedVideo(const std::filesystem::path& source, const std::filesystem::path& file, int passes, std::string* error)
+{
+    AVFormatContext* raw = nullptr;
+    if (int rc = avformat_open_input(&raw, source.c_str(), nullptr, nullptr); rc < 0)
+        return fail(error, "cannot open " + source.string() + ": " + describe(rc));
+    Input in(raw);
+    if (int rc = avformat_find_stream_info(in.get(), nullptr); rc < 0)
+        return fail(error, "cannot read the streams: " + describe(rc));
+    if (in->duration <= 0)
+        return fail(error, "the video has no length");
+    raw = nullptr;
+    if (int rc = avformat_alloc_output_context2(&raw, nullptr, "mp4", file.c_str()); rc < 0)
+        return fail(error, "no mp4 muxer: " + describe(rc));
+    Output out(raw);
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream* stream = avformat_new_stream(out.get(), nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, in->streams[i]->codecpar) < 0)
+            return fail(error, "cannot copy a stream");
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = in->streams[i]->time_base;
+    }
+    if (int rc = avio_open(&out->pb, file.c_str(), AVIO_FLAG_WRITE); rc < 0)
+        return fail(error, "cannot write " + file.string() + ": " + describe(rc));
+    // The index first, so a player reading over the network starts at once.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    const int started = avformat_write_header(out.get(), &options);
+    av_dict_free(&options);
+    if (started < 0)
+        return fail(error, "cannot start the file: " + describe(started));
+    Packet packet(av_packet_alloc());
+    if (!packet)
+        return fail(error, "out of memory");
+    // Each pass starts where the one before ended, the container's whole length on.
+    for (int pass = 0; pass < passes; ++pass) {
+        if (pass > 0)
+            if (int rc = av_seek_frame(in.get(), -1, in->start_time == AV_NOPTS_VALUE ? 0 : in->start_time, AVSEEK_FLAG_BACKWARD); rc < 0)
+                return fail(error, "cannot go back to the start: " + describe(rc));
+        while (av_read_frame(in.get(), packet.get()) >= 0) {
+            const AVStream* from = in->streams[packet->stream_index];
+            const int64_t shift = av_rescale_q(in->duration * pass, AV_TIME_BASE_Q, from->time_base);
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts += shift;
+            if (packet->dts != AV_NOPTS_VALUE)
+                packet->dts += shift;
+            av_packet_rescale_ts(packet.get(), from->time_base, out->streams[packet->stream_index]->time_base);
+            packet->pos = -1;
+            if (int rc = av_interleaved_write_frame(out.get(), packet.get()); rc < 0)
+                return fail(error, "cannot write a packet: " + describe(rc));
+        }
+    }
+    if (int rc = av_write_trailer(out.get()); rc < 0)
+        return fail(error, "cannot finish the file: " + describe(rc));
+    return true;
+}
 
 bool writeLessonVideo(const std::filesystem::path& file, const std::string& title, int seconds, std::string* error)
 {

@@ -12,4 +12,9 @@ namespace lmdemo {
 // Any thread. Answers false, with the reason in error, when the file cannot be made.
 bool writeLessonVideo(const std::filesystem::path& file, const std::string& title, int seconds, std::string* error = nullptr);
 
+// Writes `passes` copies of a video one after the other into one MP4, as one stream running on
+// (no picture encoded again, so it is made in a moment). Answers false, with the reason in error,
+// when it cannot be made.
+bool writeLoopedVideo(const std::filesystem::path& source, const std::filesystem::path& file, int passes, std::string* error = nullptr);
+
 } // namespace lmdemo

@@ -1,7 +1,7 @@
 // Makes the demo platform's lesson videos at build time: make-lessons OUTPUT_FOLDER DATA_FOLDER
-// The download lessons, the live class's stream, and a recording of every lesson the course
-// records hold, each with its title drawn in. A video already made with the same title and
-// length is kept.
+// The download lessons, the live class's stream (and that stream looped for a whole lesson),
+// and a recording of every lesson the course records hold, each with its title drawn
+// in. A video already made with the same title and length is kept.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "demo/DemoCourses.h"
 #include "demo/DemoLessons.h"
 #include "demo/DemoRecords.h"
 #include "demo/LessonVideo.h"
@@ -65,6 +66,24 @@ int main(int argc, char** argv)
         }
         if (!core::File::writeAtomically(made, stamp, 0644)) {
             std::fprintf(stderr, "make-lessons: cannot write %s\n", made.c_str());
+            return 1;
+        }
+    }
+    // The class's stream runs as long as a lesson is taught: the stream file, over and over.
+    const int passes = (lmdemo::DemoCourses::kLessonMinutes * 60 + lmdemo::kDemoLiveStream.seconds - 1) / lmdemo::kDemoLiveStream.seconds;
+    const auto looped = folder / lmdemo::kDemoLiveLoop;
+    const auto loopMade = folder / (std::string(lmdemo::kDemoLiveLoop) + ".title");
+    const std::string loopStamp = std::string(lmdemo::kDemoLiveStream.name) + " x" + std::to_string(passes) + "\n" +
+                                  core::File::read(folder / (std::string(lmdemo::kDemoLiveStream.name) + ".title")).value_or("");
+    if (!std::filesystem::exists(looped, ec) || core::File::read(loopMade).value_or("") != loopStamp) {
+        std::string error;
+        if (!lmdemo::writeLoopedVideo(folder / lmdemo::kDemoLiveStream.name, looped, passes, &error)) {
+            std::fprintf(stderr, "make-lessons: %s: %s\n", lmdemo::kDemoLiveLoop, error.c_str());
+            std::filesystem::remove(looped, ec);
+            return 1;
+        }
+        if (!core::File::writeAtomically(loopMade, loopStamp, 0644)) {
+            std::fprintf(stderr, "make-lessons: cannot write %s\n", loopMade.c_str());
             return 1;
         }
     }

@@ -311,6 +311,50 @@ TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
         EXPECT_FALSE(core::asBool(item["live"])) << core::asText(item["courseId"]);
 }
 
+// The class plays for the whole lesson: its stream goes on past the stream file's ten minutes,
+// without a gap or a step back in time where one pass of the file meets the next.
+TEST_F(DemoWorldTest, TheClassStreamRunsAsLongAsTheLesson)
+{
+    const auto [courseId, lessonKey] = demo.courses().teachingNow();
+    const auto entered = net::sendSynchronousRequest(
+        net::HttpRequest::get(demo.server().url("live", "/validateAndEntry?courseId=" + courseId + "&lessonId=" + lessonKey + "&sign=S")));
+    const std::string stream = core::asText(core::at(core::at(core::parseJson(entered.response.body).value_or(Json()), "value"), "pullAddressScreenRtmp"));
+    ASSERT_TRUE(stream.starts_with("http://")) << stream;
+
+    const auto file = home() / "class-stream.mp4";
+    std::ofstream(file, std::ios::binary) << body(stream);
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, file.c_str(), nullptr, nullptr), 0) << stream;
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    const double lesson = lmdemo::DemoCourses::kLessonMinutes * 60;
+    EXPECT_GE(double(format->duration) / AV_TIME_BASE, lesson) << "as long as the lesson";
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    ASSERT_GE(video, 0);
+    const double unit = av_q2d(format->streams[video]->time_base);
+    // Across the end of the first pass and into the lesson's last minute, pictures keep coming.
+    for (const double from : {595.0, lesson - 60}) {
+        SCOPED_TRACE(from);
+        ASSERT_GE(avformat_seek_file(format, -1, INT64_MIN, int64_t(from * AV_TIME_BASE), int64_t(from * AV_TIME_BASE), 0), 0);
+        AVPacket* packet = av_packet_alloc();
+        double last = -1, gap = 0;
+        while (last < from + 10 && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == video && packet->dts != AV_NOPTS_VALUE) {
+                const double at = double(packet->dts) * unit;
+                if (last >= 0) {
+                    EXPECT_GT(at, last) << "time runs on";
+                    gap = std::max(gap, at - last);
+                }
+                last = at;
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        EXPECT_GE(last, from + 10) << "the stream ended";
+        EXPECT_LT(gap, 1) << "a picture at least every second";
+    }
+    avformat_close_input(&format);
+}
+
 TEST_F(DemoWorldTest, EveryOptimisedNodeServesTheStreamsTheClassPlays)
 {
     // The vendor's lookup as the network optimisation screen makes it.
@@ -446,17 +490,20 @@ TEST_F(DemoWorldTest, AnEntryHearsTheClassAsItIsOnTheDemoClock)
         double seconds;
         std::vector<std::string> teacher; // what steers the screen, after the chat lines
     };
+    // The notice given as the class opens is in force for the rest of it.
     const Case cases[] = {
-        {"the first entry", 0, {}},
-        {"the question open", script.timeOf(question) + 1, {"question"}},
-        {"its statistics out", script.timeOf(statistics) + 1, {"question", "answerStatistics"}},
-        {"the question stopped", script.timeOf(stop) + 1, {}},
-        {"an hour on", 3600, {}},
+        {"the first entry", 0, {"noticeAll"}},
+        {"the question open", script.timeOf(question) + 1, {"noticeAll", "question"}},
+        {"its statistics out", script.timeOf(statistics) + 1, {"noticeAll", "question", "answerStatistics"}},
+        {"the question stopped", script.timeOf(stop) + 1, {"noticeAll"}},
+        {"an hour on", 3600, {"noticeAll"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         const Json batch = script.catchUp(c.seconds);
         EXPECT_EQ(teacher(batch), c.teacher);
+        for (const auto& line : batch)
+            EXPECT_LE(core::asDouble(core::at(line, "second")), c.seconds) << "each line told with the time it was said";
         const auto all = types(batch);
         const size_t chat = size_t(std::count(all.begin(), all.end(), ""));
         size_t chatSaid = 0;
@@ -468,7 +515,8 @@ TEST_F(DemoWorldTest, AnEntryHearsTheClassAsItIsOnTheDemoClock)
         while (n > 0 && !core::asText(core::at(script.line(n - 1), "type")).empty())
             --n;
         ASSERT_GT(n, 0u);
-        EXPECT_EQ(batch[chat - 1], script.line(n - 1));
+        EXPECT_EQ(batch[chat - 1]["value"], script.line(n - 1)["value"]);
+        EXPECT_EQ(core::asDouble(batch[chat - 1]["second"]), script.timeOf(n - 1));
     }
 }
 
@@ -724,6 +772,38 @@ TEST_F(DemoWorldTest, EachRecordedLessonPlaysItsOwnRecordingWithItsOwnChat)
             EXPECT_GE(core::asDouble(line["sendTime"]), start);
     }
     EXPECT_EQ(videos.size(), 2u);
+}
+
+// A lesson downloaded from the picker or from a replay screen takes its record from the detail;
+// the download centre replays it under the record's lesson id, the detail's "看录播" under the
+// id it composes. Either way the lesson's discussion comes.
+TEST_F(DemoWorldTest, EveryDownloadReplaysWithItsLessonsDiscussionWhicheverScreenOpensIt)
+{
+    signIn();
+    size_t records = 0;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        for (const auto& [key, lesson] : lessons(detail)) {
+            const Json& record = core::at(lesson, "recordInfo");
+            if (!record.is_object())
+                continue;
+            SCOPED_TRACE(id + " " + key);
+            ++records;
+            // As the detail composes the id for the local player.
+            std::string composed = key;
+            if (const std::string schedule = core::asText(lesson["scheduleId"]); !schedule.empty() && schedule != "0")
+                composed += "-" + core::asText(lesson["subLessonId"]);
+            EXPECT_EQ(core::asText(record["lessonId"]), composed) << "the record names its lesson as the detail does";
+            for (const auto& asked : {composed, core::asText(record["lessonId"])}) {
+                const Json chat = live("/chatRecords", core::asText(record["courseId"]), asked);
+                ASSERT_TRUE(chat.is_array() && !chat.empty()) << asked;
+                EXPECT_NE(core::asText(chat[0]["value"]).find(core::asText(lesson["lessonTitle"])), std::string::npos) << chat.dump();
+            }
+        }
+    }
+    EXPECT_GT(records, 10u);
+    // A download made before its record named the lesson so still finds its lines.
+    EXPECT_FALSE(live("/chatRecords", "1029", "102901").empty());
 }
 
 namespace {
