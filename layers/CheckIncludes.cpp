@@ -1,14 +1,18 @@
 // Reads every #include of ours under the checked source folders and fails on one whose edge, from
 // the including file's folder to the included file's folder, the rules table does not allow.
 //   check-includes RULES ROOT DIR...
-// A quoted include is always ours; an angle-bracket one is when its first folder is a folder at
-// ROOT (<platform/core/RunLoop.h>, never <vector> or <gtest/gtest.h>), since ROOT is on the
-// include path and either form reaches the same file.
+// Includes are read as paths, so "a/../b/X.h" is b/X.h. A quoted include is always ours; an
+// angle-bracket one is when its first folder is a folder at ROOT (<platform/core/RunLoop.h>, never
+// <vector> or <gtest/gtest.h>), since ROOT is the one folder of ours on the include path. An
+// include that names a checked file by the end of its path (<frame/AppDelegate.h> for
+// app/frame/AppDelegate.h) is an error in either form: it only builds with another folder on the
+// include path, which would let it pass unchecked.
 // The table has one line per folder: "folder: allowed folders", "#" starts a comment. A file
 // belongs to the longest folder of the table that holds it (a line may name a single file); a
 // file under no folder of the table is itself an error, so a new folder has to be placed on
 // purpose. Includes inside one folder are always allowed. "x/*" in an allowed list names every
-// folder of the table under x/. No two folders may allow each other: an arrow goes one way.
+// folder of the table under x/. The arrows of the table form no cycle: two folders that may
+// reach each other, directly or through others, are one folder in several places.
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -97,6 +102,66 @@ bool allows(const Rules& rules, const std::string& from, const std::string& to)
     return false;
 }
 
+// Every cycle of the table's arrows, one per group of folders that reach each other: the
+// shortest way round from the group's first folder, as "a -> b -> a".
+std::vector<std::string> cycles(const Rules& rules)
+{
+    std::vector<std::string> folders;
+    for (const auto& [folder, targets] : rules.allowed)
+        folders.push_back(folder);
+    auto next = [&](const std::string& from) {
+        std::vector<std::string> to;
+        for (const auto& folder : folders)
+            if (folder != from && allows(rules, from, folder))
+                to.push_back(folder);
+        return to;
+    };
+    // The folders a folder reaches by one or more arrows.
+    std::map<std::string, std::set<std::string>> reach;
+    for (const auto& start : folders) {
+        std::vector<std::string> pending{start};
+        auto& seen = reach[start];
+        while (!pending.empty()) {
+            const std::string at = pending.back();
+            pending.pop_back();
+            for (const auto& to : next(at))
+                if (seen.insert(to).second)
+                    pending.push_back(to);
+        }
+    }
+    std::vector<std::string> found;
+    std::set<std::string> placed;
+    for (const auto& start : folders) {
+        if (placed.count(start) || !reach[start].count(start))
+            continue;
+        for (const auto& other : folders)
+            if (reach[start].count(other) && reach[other].count(start))
+                placed.insert(other);
+        // Breadth first from start back to it, so the way shown is a shortest one.
+        std::map<std::string, std::string> cameFrom;
+        std::vector<std::string> layer{start};
+        while (!layer.empty() && !cameFrom.count(start)) {
+            std::vector<std::string> following;
+            for (const auto& at : layer)
+                for (const auto& to : next(at))
+                    if (!cameFrom.count(to)) {
+                        cameFrom[to] = at;
+                        following.push_back(to);
+                    }
+            layer = std::move(following);
+        }
+        std::vector<std::string> way{start};
+        for (std::string at = cameFrom.at(start); at != start; at = cameFrom.at(at))
+            way.push_back(at);
+        way.push_back(start);
+        std::string text;
+        for (auto it = way.rbegin(); it != way.rend(); ++it)
+            text += (text.empty() ? "" : " -> ") + *it;
+        found.push_back(text);
+    }
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,56 +182,75 @@ int main(int argc, char** argv)
                 ++failures;
             }
 
-    // Two folders that may include each other are one folder in two places.
-    for (const auto& [folder, targets] : rules->allowed)
-        for (const auto& [other, otherTargets] : rules->allowed)
-            if (folder < other && allows(*rules, folder, other) && allows(*rules, other, folder)) {
-                std::cerr << argv[1] << ": " << folder << " and " << other << " allow each other\n";
-                ++failures;
-            }
+    for (const auto& cycle : cycles(*rules)) {
+        std::cerr << argv[1] << ": " << cycle << " is a cycle\n";
+        ++failures;
+    }
 
     const fs::path root = argv[2];
-    const std::regex include(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
-    int files = 0;
+    std::vector<fs::path> sources;
     for (int i = 3; i < argc; ++i) {
-        std::vector<fs::path> sources;
+        const auto first = sources.size();
         for (const auto& entry : fs::recursive_directory_iterator(root / argv[i]))
             if (entry.is_regular_file() && (entry.path().extension() == ".h" || entry.path().extension() == ".cpp"))
                 sources.push_back(entry.path());
-        std::sort(sources.begin(), sources.end());
-        for (const auto& source : sources) {
-            ++files;
-            const std::string path = fs::relative(source, root).generic_string();
-            const std::string from = folderOf(*rules, path);
-            if (from.empty()) {
-                std::cerr << path << ": in no folder of the table\n";
-                ++failures;
+        std::sort(sources.begin() + static_cast<std::ptrdiff_t>(first), sources.end());
+    }
+    // Each checked file by every end of its path: "frame/AppDelegate.h" names app/frame/AppDelegate.h.
+    std::map<std::string, std::string> byEnd;
+    for (const auto& source : sources) {
+        const std::string path = fs::relative(source, root).generic_string();
+        for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            byEnd.emplace(path.substr(slash + 1), path);
+    }
+
+    const std::regex include(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
+    for (const auto& source : sources) {
+        const std::string path = fs::relative(source, root).generic_string();
+        const std::string from = folderOf(*rules, path);
+        if (from.empty()) {
+            std::cerr << path << ": in no folder of the table\n";
+            ++failures;
+            continue;
+        }
+        std::ifstream in(source);
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            std::smatch match;
+            if (!std::regex_search(line, match, include))
                 continue;
-            }
-            std::ifstream in(source);
-            std::string line;
-            int number = 0;
-            while (std::getline(in, line)) {
-                ++number;
-                std::smatch match;
-                if (!std::regex_search(line, match, include))
-                    continue;
-                const bool angled = match[1] == "<";
-                const std::string included = match[2];
-                if (angled) {
-                    const auto slash = included.find('/');
-                    if (slash == std::string::npos || !fs::is_directory(root / included.substr(0, slash)))
-                        continue;
-                }
-                const std::string shown = angled ? "<" + included + ">" : "\"" + included + "\"";
-                const std::string to = folderOf(*rules, included);
-                if (to == from)
-                    continue;
-                if (to.empty() || !allows(*rules, from, to)) {
-                    std::cerr << path << ":" << number << ": includes " << shown << ": " << from << " -> "
-                              << (to.empty() ? "a folder not in the table" : to) << " is not allowed\n";
+            const bool angled = match[1] == "<";
+            const std::string written = match[2];
+            const std::string shown = angled ? "<" + written + ">" : "\"" + written + "\"";
+            const std::string included = fs::path(written).lexically_normal().generic_string();
+            const auto slash = included.find('/');
+            const std::string top = slash == std::string::npos ? "" : included.substr(0, slash);
+            if (top.empty() || top == ".." || !fs::is_directory(root / top)) {
+                // Not from the root: a file of ours reached through another folder, or not ours.
+                std::string file;
+                const fs::path beside = (source.parent_path() / written).lexically_normal();
+                if (!angled && fs::is_regular_file(beside))
+                    file = fs::relative(beside, root).generic_string();
+                else if (const auto found = byEnd.find(included); found != byEnd.end())
+                    file = found->second;
+                if (!file.empty()) {
+                    std::cerr << path << ":" << number << ": includes " << shown << ": write it from the root, as "
+                              << (angled ? "<" + file + ">" : "\"" + file + "\"") << "\n";
                     ++failures;
+                    continue;
                 }
+                if (angled)
+                    continue;
+            }
+            const std::string to = folderOf(*rules, included);
+            if (to == from)
+                continue;
+            if (to.empty() || !allows(*rules, from, to)) {
+                std::cerr << path << ":" << number << ": includes " << shown << ": " << from << " -> "
+                          << (to.empty() ? "a folder not in the table" : to) << " is not allowed\n";
+                ++failures;
             }
         }
     }
@@ -174,6 +258,6 @@ int main(int argc, char** argv)
         std::cerr << failures << " fault(s) against " << argv[1] << "\n";
         return 1;
     }
-    std::cout << files << " files follow " << argv[1] << "\n";
+    std::cout << sources.size() << " files follow " << argv[1] << "\n";
     return 0;
 }

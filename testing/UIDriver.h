@@ -12,14 +12,6 @@
 
 namespace lmtest {
 
-// Drives screens the way a user would: finds views on screen by class, text or tag, taps them
-// through the window's real touch routing, drags, types into the focused field, runs the main
-// loop until the UI settles, and shows what is there (a text dump of the view tree, a PNG).
-//   UIDriver ui;                       // the key window at each call
-//   ASSERT_TRUE(ui.tapText("登录"));  ui.runUntilIdle();
-//   auto field = ui.find<ui::TextField>();
-// Only views a user could see count: in the window's tree, not hidden, not transparent.
-// Main thread only.
 // Every view of the class V under root (root included), shown or not, in tree order: for
 // views a screen builds but has not placed or shows later.
 template <class V>
@@ -55,6 +47,14 @@ std::shared_ptr<C> controllerIn(const std::shared_ptr<ui::View>& root)
     return nullptr;
 }
 
+// Drives screens the way a user would: finds views on screen by class, text or tag, taps them
+// through the window's real touch routing, drags, types into the focused field, runs the main
+// loop until the UI settles, and shows what is there (a text dump of the view tree, a PNG).
+//   UIDriver ui;                       // the key window at each call
+//   ASSERT_TRUE(ui.tapText("登录"));  ui.runUntilIdle();
+//   auto field = ui.find<ui::TextField>();
+// Only views a user could see count: in the window's tree, not hidden, not transparent.
+// Main thread only.
 class UIDriver {
 public:
     explicit UIDriver(std::shared_ptr<ui::Window> window = nullptr) : m_window(std::move(window)) {}

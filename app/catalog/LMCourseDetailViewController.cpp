@@ -275,7 +275,7 @@ void LMCourseDetailViewController::setSectionIndex(int index)
         for (const auto& row : tab->subList) {
             // A foldable tab opens with its chapters collapsed and nothing playing.
             if (auto lesson = std::dynamic_pointer_cast<LMCourseScheduleLessonItem>(row)) {
-                lesson->setPlayStatus(0);
+                lesson->setPlayStatus(LMLessonPlayStatus::NotPlaying);
                 continue;
             }
             if (auto chapter = std::dynamic_pointer_cast<LMCourseScheduleHeaderItem>(row))

@@ -24,13 +24,6 @@ public:
     // With the key "autoGenerateBackBtn" (any value) the screen gets a back button.
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
 
-    // The started section as shown: the started rows and the spacer that ends them.
-    const Items& filteredStartItems() const { return m_allStartItems; }
-    const Items& allUnstartItems() const { return m_allUnstartItems; }
-    // Declared beside the started section's; the not-started section is never filtered.
-    const Items& filteredUnstartItems() const { return m_filteredUnstartItems; }
-    const Items& invalidItems() const { return m_invalidItems; }
-
     bool enablePullToRefresh() const override { return true; }
     bool hideNavigationBar() const override { return true; }
     bool hasPZNavigationBar() const override { return true; }
@@ -64,7 +57,6 @@ private:
     std::shared_ptr<LMMyCourseModel> m_viewModel;
     Items m_allStartItems;
     Items m_allUnstartItems;
-    Items m_filteredUnstartItems;
     Items m_invalidItems;
     // Counts requests; a reply applies only while its request is the latest.
     uint64_t m_generation = 0;

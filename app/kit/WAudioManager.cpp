@@ -1,10 +1,12 @@
 #include "app/kit/WAudioManager.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/ProcessState.h"
 
 std::shared_ptr<net::OperationQueue> WAudioManager::sharedQueue()
 {
+    LM_ASSERT_MAIN();
     struct AudioQueue {
         std::shared_ptr<net::OperationQueue> queue = net::OperationQueue::create(1);
     };
@@ -13,11 +15,13 @@ std::shared_ptr<net::OperationQueue> WAudioManager::sharedQueue()
 
 std::shared_ptr<WDAudioOperation> WAudioManager::enqueueAudio(const std::string& path, Block complete, Delegate delegate)
 {
+    LM_ASSERT_MAIN();
     return enqueueAudio(path, {}, std::move(complete), std::move(delegate));
 }
 
 std::shared_ptr<WDAudioOperation> WAudioManager::enqueueAudio(const std::string& path, Block start, Block complete, Delegate delegate)
 {
+    LM_ASSERT_MAIN();
     auto op = WDAudioOperation::create(path);
     op->setStartBlock(std::move(start));
     op->setCompletion(std::move(complete));
@@ -28,6 +32,7 @@ std::shared_ptr<WDAudioOperation> WAudioManager::enqueueAudio(const std::string&
 
 std::shared_ptr<WDAudioOperation> WAudioManager::enqueueAudio_start(const std::string& path, Block start, Block complete)
 {
+    LM_ASSERT_MAIN();
     Block onMain;
     if (complete)
         onMain = [complete = std::move(complete)] { core::DispatchQueue::mainQueue().sync(complete); };
@@ -36,17 +41,20 @@ std::shared_ptr<WDAudioOperation> WAudioManager::enqueueAudio_start(const std::s
 
 std::shared_ptr<WDAudioOperation> WAudioManager::playAudio(const std::string& path, Block complete, Delegate delegate)
 {
+    LM_ASSERT_MAIN();
     cancel();
     return enqueueAudio(path, std::move(complete), std::move(delegate));
 }
 
 std::shared_ptr<WDAudioOperation> WAudioManager::playAudio_start(const std::string& path, Block start, Block complete)
 {
+    LM_ASSERT_MAIN();
     cancel();
     return enqueueAudio_start(path, std::move(start), std::move(complete));
 }
 
 void WAudioManager::cancel()
 {
+    LM_ASSERT_MAIN();
     sharedQueue()->cancelAllOperations();
 }

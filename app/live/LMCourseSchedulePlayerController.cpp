@@ -126,7 +126,7 @@ void LMCourseSchedulePlayerController::playItem()
     const auto& lesson = m_playingItem->lesson;
     setRecordInfo(lesson ? lesson->recordInfo : nullptr);
     setInTitle(m_playingItem->title);
-    m_playingItem->setPlayStatus(2);
+    m_playingItem->setPlayStatus(LMLessonPlayStatus::Playing);
     play(lesson ? lesson->videoUrl : std::string());
 }
 
@@ -138,7 +138,7 @@ void LMCourseSchedulePlayerController::playerControl()
         return;
     const bool playing = player->playbackState() == media::PlaybackState::Playing;
     if (m_playingItem)
-        m_playingItem->setPlayStatus(playing ? 1 : 2);
+        m_playingItem->setPlayStatus(playing ? LMLessonPlayStatus::Paused : LMLessonPlayStatus::Playing);
     if (playing)
         playback().pause();
     else
@@ -164,7 +164,7 @@ void LMCourseSchedulePlayerController::didSelectObject(const std::shared_ptr<WTa
         if (lesson == m_playingItem)
             return;
         if (m_playingItem)
-            m_playingItem->setPlayStatus(0);
+            m_playingItem->setPlayStatus(LMLessonPlayStatus::NotPlaying);
         m_playingItem = lesson;
         playItem();
     }
@@ -176,7 +176,7 @@ void LMCourseSchedulePlayerController::_dismiss()
     if (closed())
         return;
     if (m_playingItem)
-        m_playingItem->setPlayStatus(0);
+        m_playingItem->setPlayStatus(LMLessonPlayStatus::NotPlaying);
     if (m_complete)
         m_complete();
     LMReplayViewController::_dismiss();

@@ -23,6 +23,9 @@ class LMNoticeListViewController;
 class LMPlayerOverlay;
 class LMQuestionViewController;
 
+// The live tabs' row under the picture, which the chat's table starts below.
+inline constexpr double kLMLiveTabRowHeight = 48;
+
 // The class's pushed messages on the live screen: each element of a delivered array either
 // steers the screen (a new stream, another device, chat permission, notices, questions and
 // their statistics; only from the platform or the class's teachers) or is a line of chat. It
@@ -30,9 +33,6 @@ class LMQuestionViewController;
 //   LMLiveMessages messages(owner, calls, session, playback, overlay, chat, content, table, hooks);
 //   messages.didReceiveMessage(elements);
 // Main thread. Its delayed calls are the screen's.
-// The live tabs' row under the picture, which the chat's table starts below.
-inline constexpr double kLMLiveTabRowHeight = 48;
-
 class LMLiveMessages {
 public:
     struct Hooks {

@@ -25,16 +25,15 @@ public:
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
     void scrollView_didTriggerLoadMore(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
 
-    // The file itself when path names a regular file inside folder (after resolving links), else
-    // nullopt.
-    static std::optional<std::filesystem::path> fileInside(const std::string& path, const std::filesystem::path& folder);
-
 protected:
     void fetchInfo() override;
     void networkReachability() override {}
     std::string urlWithString(const std::string& text) override;
 
 private:
+    // The file itself when path names a regular file inside folder (after resolving links), else
+    // nullopt.
+    static std::optional<std::filesystem::path> fileInside(const std::string& path, const std::filesystem::path& folder);
     void requestPage(unsigned start, bool refresh);
 
     std::string m_courseId = "0";

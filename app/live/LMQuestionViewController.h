@@ -71,15 +71,6 @@ private:
     std::shared_ptr<WLabel> m_label;
 };
 
-// The in-class question panel the live screen lays over the chat: the learner picks one of two
-// to four options and submits it ("submitAnswer"), waits for the class's statistics, sees the
-// share of each option and, on request, the correct one. The live screen sets status (Answering
-// when the question comes, Stopped when the teacher stops it) and analysisItem (the statistics);
-// the panel reacts to every assignment.
-//   auto panel = std::make_shared<LMQuestionViewController>();  panel->initWithQuestion(question);
-//   content->addSubview(panel->view());  panel->setQuestionId(id);  panel->status = LMQuestionStatus::Answering;
-// A submission that fails leaves the panel answering with a hint,
-// so it can be sent again; the submit button is off while one is on its way. Main thread.
 // The question panel's states: the live screen sets Answering and Stopped, the panel moves
 // through the others itself.
 enum class LMQuestionStatus {
@@ -91,6 +82,15 @@ enum class LMQuestionStatus {
     Stopped = 5,
 };
 
+// The in-class question panel the live screen lays over the chat: the learner picks one of two
+// to four options and submits it ("submitAnswer"), waits for the class's statistics, sees the
+// share of each option and, on request, the correct one. The live screen sets status (Answering
+// when the question comes, Stopped when the teacher stops it) and analysisItem (the statistics);
+// the panel reacts to every assignment.
+//   auto panel = std::make_shared<LMQuestionViewController>();  panel->initWithQuestion(question);
+//   content->addSubview(panel->view());  panel->setQuestionId(id);  panel->status = LMQuestionStatus::Answering;
+// A submission that fails leaves the panel answering with a hint,
+// so it can be sent again; the submit button is off while one is on its way. Main thread.
 class LMQuestionViewController : public WViewController {
 public:
     // Seconds the live host is given for an answer.
@@ -103,7 +103,6 @@ public:
 
     const std::shared_ptr<QuestionItem>& question() const { return m_question; }
     void setQuestionId(const std::string& id) { m_questionId = id; }
-    const std::shared_ptr<AnswerView>& answerView() const { return m_answerView; }
     std::string title() const override { return ""; }
 
     void stopQuestion();

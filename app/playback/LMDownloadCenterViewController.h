@@ -29,9 +29,6 @@ class LMDownloadCenterViewController : public WListTableViewController {
 public:
     using Row = std::shared_ptr<LMDownloadCenterItem>;
 
-    // The tab a "status" opens on.
-    static int initialTab(int status, bool nothingDownloading);
-
     void initWithNavigatorURL(const std::string& url, const core::ValueMap& query) override;
     bool autoGenerateBackBarButtonItem() const override { return true; }
     void viewDidLoad() override;
@@ -51,6 +48,8 @@ public:
     void didMoveToParentViewController(ui::ViewController* parent) override;
 
 private:
+    // The tab a "status" opens on.
+    static int initialTab(int status, bool nothingDownloading);
     // The bar buttons' and the delete bar's actions.
     void editAction();
     void commitAction();

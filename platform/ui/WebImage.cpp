@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -62,21 +63,25 @@ void fetch(const std::string& url)
 
 void WebImage::setCache(std::shared_ptr<WebImageCache> images)
 {
+    LM_ASSERT_MAIN();
     cache().images = images ? std::move(images) : std::make_shared<MemoryWebImageCache>();
 }
 
 void WebImage::setMaxConcurrentDownloads(int count)
 {
+    LM_ASSERT_MAIN();
     cache().downloads->setMaxConcurrentOperationCount(count);
 }
 
 std::shared_ptr<Image> WebImage::cached(const std::string& url)
 {
+    LM_ASSERT_MAIN();
     return cache().images->memoryImage(url);
 }
 
 void WebImage::load(const std::string& url, Done done)
 {
+    LM_ASSERT_MAIN();
     if (auto image = cached(url)) {
         if (done)
             done(image);
@@ -100,6 +105,7 @@ void WebImage::load(const std::string& url, Done done)
 
 void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::string& url, std::shared_ptr<Image> placeholder)
 {
+    LM_ASSERT_MAIN();
     if (!view)
         return;
     cache().wanted[view.get()] = url;
@@ -113,6 +119,7 @@ void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::strin
 void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
                                   std::shared_ptr<Image> placeholder)
 {
+    LM_ASSERT_MAIN();
     if (!button)
         return;
     cache().wanted[button.get()] = url;

@@ -31,18 +31,18 @@ void LMCourseScheduleLessonCell::setTableViewCellItem(const std::shared_ptr<WTab
     if (!lesson)
         return;
     m_titleLabel->setText(lesson->title);
-    observeItem(lesson->playStatus, [this](int64_t status) { showPlayStatus(status); });
+    observeItem(lesson->playStatus, [this](LMLessonPlayStatus status) { showPlayStatus(status); });
     setNeedsLayout();
 }
 
-void LMCourseScheduleLessonCell::showPlayStatus(int64_t status)
+void LMCourseScheduleLessonCell::showPlayStatus(LMLessonPlayStatus status)
 {
     const char* icon = nullptr;
     ui::Color background = ui::Color::white();
     switch (status) {
-    case 0: icon = "play"; break;
-    case 1: icon = "pause", background = WColorWithHex(0x09BC64); break;
-    case 2: icon = "play_current", background = WColorWithHex(0x09BC64); break;
+    case LMLessonPlayStatus::NotPlaying: icon = "play"; break;
+    case LMLessonPlayStatus::Paused: icon = "pause", background = WColorWithHex(0x09BC64); break;
+    case LMLessonPlayStatus::Playing: icon = "play_current", background = WColorWithHex(0x09BC64); break;
     default: return;
     }
     m_iconView->setImage(ui::Image::named(icon));

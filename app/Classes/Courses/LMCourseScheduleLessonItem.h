@@ -10,15 +10,22 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+// A lesson row's play state. The schedule player sets it, the detail resets it to NotPlaying; the
+// row's cell shows the three states and leaves itself as it was for any other value.
+enum class LMLessonPlayStatus : int64_t {
+    NotPlaying = 0,
+    Paused = 1,
+    Playing = 2,
+};
+
 // A lesson row of a foldable chapter, shown under its chapter while the chapter is unfolded.
-// playStatus: 0 idle, 1 paused, 2 playing; the schedule player sets it, the detail resets it.
 class LMCourseScheduleLessonItem : public LMCourseBaseLessonItem {
 public:
-    core::Observable<int64_t> playStatus{0};
+    core::Observable<LMLessonPlayStatus> playStatus{LMLessonPlayStatus::NotPlaying};
     // The chapter's title.
     std::string subTitle;
 
-    void setPlayStatus(int64_t status) { playStatus.set(status); }
+    void setPlayStatus(LMLessonPlayStatus status) { playStatus.set(status); }
 
     std::string cellClass() const override { return "LMCourseScheduleLessonCell"; }
     double heightForTableView(ui::TableView&) override { return 56; }
@@ -35,7 +42,7 @@ public:
     void layoutSubviews() override;
 
 private:
-    void showPlayStatus(int64_t status);
+    void showPlayStatus(LMLessonPlayStatus status);
 
     std::shared_ptr<ui::ImageView> m_iconView;
     std::shared_ptr<ui::Label> m_titleLabel;

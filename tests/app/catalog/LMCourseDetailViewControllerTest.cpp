@@ -297,7 +297,7 @@ TEST_F(LMCourseDetailViewControllerTest, ALessonOfAFoldableTabOpensThePlayerWhen
     ASSERT_TRUE(ui.tapRow(1, 0));
     ui.runUntilIdle();
     auto lesson = std::static_pointer_cast<LMCourseScheduleLessonItem>(rows()[1]);
-    lesson->setPlayStatus(2);
+    lesson->setPlayStatus(LMLessonPlayStatus::Playing);
     ASSERT_TRUE(ui.tapRow(1, 1));
     ui.runUntilIdle();
     ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://player"});
@@ -315,7 +315,7 @@ TEST_F(LMCourseDetailViewControllerTest, ALessonOfAFoldableTabOpensThePlayerWhen
     ASSERT_TRUE(complete);
     complete();
     EXPECT_EQ(rows().size(), 2u) << "collapsed again";
-    EXPECT_EQ(lesson->playStatus.get(), 0);
+    EXPECT_EQ(lesson->playStatus.get(), LMLessonPlayStatus::NotPlaying);
 }
 
 TEST_F(LMCourseDetailViewControllerTest, LessonsOfACourseNotBoughtAskToSignUpInsteadOfPlaying)

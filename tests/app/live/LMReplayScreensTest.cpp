@@ -374,7 +374,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     ASSERT_TRUE(engine());
     EXPECT_EQ(engine()->url, "http://live.example.test/record/l1.mp4");
     EXPECT_EQ(screen->wNavigationItem()->title(), "第1课");
-    EXPECT_EQ(s.lessons[0]->playStatus.get(), 2);
+    EXPECT_EQ(s.lessons[0]->playStatus.get(), LMLessonPlayStatus::Playing);
     auto& list = screen->oneDItems()->items;
     ASSERT_EQ(list.size(), 5u) << "teachers row, chapter and three lessons";
     EXPECT_TRUE(std::dynamic_pointer_cast<LMPlayerTeacherItem>(list[0]));
@@ -392,8 +392,8 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     settle();
     advance(1);
     settle();
-    EXPECT_EQ(s.lessons[0]->playStatus.get(), 0);
-    EXPECT_EQ(s.lessons[1]->playStatus.get(), 2);
+    EXPECT_EQ(s.lessons[0]->playStatus.get(), LMLessonPlayStatus::NotPlaying);
+    EXPECT_EQ(s.lessons[1]->playStatus.get(), LMLessonPlayStatus::Playing);
     EXPECT_EQ(screen->wNavigationItem()->title(), "第2课");
     EXPECT_EQ(engine()->url, "http://live.example.test/record/l2.mp4");
     const size_t players = engines->made.size();
@@ -407,10 +407,10 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     showBars(*screen);
     const auto play = livetest::Seen(*screen).bottomBar()->playButton();
     ASSERT_TRUE(ui.tap(play));
-    EXPECT_EQ(s.lessons[1]->playStatus.get(), 1);
+    EXPECT_EQ(s.lessons[1]->playStatus.get(), LMLessonPlayStatus::Paused);
     engine()->reportPlaybackState(media::PlaybackState::Paused);
     ASSERT_TRUE(ui.tap(play));
-    EXPECT_EQ(s.lessons[1]->playStatus.get(), 2);
+    EXPECT_EQ(s.lessons[1]->playStatus.get(), LMLessonPlayStatus::Playing);
 
     // Folding the chapter at position 1 removes rows 2 to 4, unfolding brings them back.
     screen->didSelectObject(s.chapter, *screen->tableView(), ui::IndexPath{0, 1});
@@ -448,7 +448,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     quit(*screen);
     EXPECT_EQ(completed, 1);
     for (const auto& row : s.lessons)
-        EXPECT_EQ(row->playStatus.get(), 0);
+        EXPECT_EQ(row->playStatus.get(), LMLessonPlayStatus::NotPlaying);
     EXPECT_FALSE(onScreen(screen));
     EXPECT_TRUE(requests("leave").empty());
 }
@@ -472,7 +472,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
     advance(2);
     settle();
     EXPECT_EQ(engines->made.size(), players) << "the retry died with the screen";
-    EXPECT_EQ(s.lessons[0]->playStatus.get(), 0);
+    EXPECT_EQ(s.lessons[0]->playStatus.get(), LMLessonPlayStatus::NotPlaying);
 }
 
 TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)

@@ -1,0 +1,3 @@
+#pragma once
+#include "lower/../upper/Up.h"
+#include <attic/Attic.h>
