@@ -12,6 +12,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewController.h"
 #include "testing/UIDriver.h"
@@ -106,6 +107,20 @@ inline std::vector<std::shared_ptr<WTableViewCellItem>> rowItems(WTableViewContr
     for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
         out.push_back(screen.objectForTableView(*table, ui::IndexPath{section, row}));
     return out;
+}
+
+// The download picker a shown course detail's download button opens, tapped as a person does;
+// null when the course does not show or nothing opens.
+inline std::shared_ptr<ui::ViewController> openDownloadPicker(lmtest::UIDriver& ui, const std::shared_ptr<WListTableViewController>& detail)
+{
+    if (!ui.runUntil([&] { return showsCourse(*detail); }))
+        return nullptr;
+    ui.runUntilIdle();
+    auto stack = detail->navigationController();
+    if (!stack || !ui.tap(downloadBarButton(*detail)))
+        return nullptr;
+    ui.runUntilIdle();
+    return stack->topViewController();
 }
 
 // How many of those rows are items of the class Item.

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
-#include "app/Classes/Session/WUser.h"
-#include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
 #include "app/messages/LMMsgCenterViewController.h"
 #include "app/messages/PZPushClient.h"
@@ -13,32 +10,11 @@
 #include "platform/core/File.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
-#include "testing/Fresh.h"
-#include "testing/UIDriver.h"
+#include "testing/DemoClientTestSupport.h"
 
 namespace {
 
-class DemoMessagesTest : public lmtest::Fresh {
-protected:
-    void SetUp() override
-    {
-        Fresh::SetUp();
-        demo.start();
-        AppDelegate app;
-        app.setupUIAppearance();
-        app.setupURLMap();
-        WNavigator::navigator()->window()->makeKeyAndVisible();
-    }
-    void signIn()
-    {
-        const auto learner = demo.learner();
-        ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
-        WUser::sharedInstance()->setUserID(core::Json(learner.id));
-    }
-
-    lmdemo::DemoPlatform demo;
-    lmtest::UIDriver ui;
-};
+class DemoMessagesTest : public lmtest::DemoClientTest {};
 
 } // namespace
 

@@ -348,13 +348,9 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://root", {{"courseId", "1029"}}));
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail); }));
-    ui.runUntilIdle();
-    auto stack = detail->navigationController();
-    ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*detail)));
-    ui.runUntilIdle();
-    auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack->topViewController());
+    auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(coursetest::openDownloadPicker(ui, detail));
     ASSERT_TRUE(picker);
+    auto stack = detail->navigationController();
     screen = picker;
     EXPECT_EQ(coursetest::selectedTab(ui, picker->view()), 1);
 
