@@ -28,7 +28,8 @@ class View;
 // down when the last one resigns, announcing will-show, did-show, will-hide and did-hide with
 // its frames (216 points high at the bottom of the screen unless set) and a 0.25 s duration.
 // While up it is drawn as a panel of keys across the bottom of the key window, on top of the
-// screens (which move their inputs above it); a tap on a key types it. A height of 0 is a
+// screens (which move their inputs above it): letters, or a pad of digits for the number types;
+// a tap on a key types it. A height of 0 is a
 // physical keyboard: nothing is drawn and screens keep their whole height.
 // Main thread only; process-wide, reset between tests.
 class Keyboard {
@@ -40,12 +41,16 @@ public:
     Rect frame() const;
     double height() const { return m_height; }
     void setHeight(double h) { m_height = h; }
+    // The focused input's keyboard and return-key types, which the keys drawn follow
+    // (Default with no input focused).
+    KeyboardType keyboardType() const;
+    ReturnKeyType returnKeyType() const;
 
     void show();
     void hide();
     // Text inputs call these as they become and resign first responder; the keyboard stays
-    // up while focus moves from one input to another.
-    void inputBegan() { show(); }
+    // up while focus moves from one input to another, its keys following the focused input.
+    void inputBegan();
     void inputEnded();
 
     // Keys, as typed on it (or on a desktop keyboard): they go to the first responder, a text

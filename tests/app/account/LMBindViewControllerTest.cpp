@@ -195,3 +195,24 @@ TEST_F(LMBindViewControllerTest, ThePhoneFieldTakesOnlyDigitsFromTheWindowsKeybo
     EXPECT_FALSE(keys.text("xyz"));
     EXPECT_EQ(telField(*screen)->text(), "13800138000");
 }
+
+// With a mouse alone: both fields bring up the drawn number pad, and its keys type.
+TEST_F(LMBindViewControllerTest, TheDrawnNumberPadTypesTheNumberAndTheCode)
+{
+    auto screen = open();
+    ASSERT_TRUE(ui.tap(telField(*screen)));
+    EXPECT_FALSE(ui.findText("q")) << "a pad of digits, not letters";
+    for (const char key : std::string("138001380009"))
+        ASSERT_TRUE(ui.tapText(std::string(1, key))) << key;
+    ASSERT_TRUE(ui.tapText("\u232B"));
+    EXPECT_EQ(telField(*screen)->text(), "13800138000");
+    EXPECT_TRUE(codeButton(*screen)->isEnabled());
+    screenshot("bind-number-pad");
+
+    ASSERT_TRUE(ui.tap(codeField(*screen)));
+    for (const char key : std::string("2468"))
+        ASSERT_TRUE(ui.tapText(std::string(1, key))) << key;
+    EXPECT_EQ(codeField(*screen)->text(), "2468");
+    EXPECT_EQ(telField(*screen)->text(), "13800138000");
+    EXPECT_TRUE(bindButton(*screen)->isEnabled());
+}

@@ -121,8 +121,11 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
 
     ASSERT_TRUE(ui.tap(nameField(*form)));
     ui.typeText("王\"小明");
+    // The number on the drawn pad, as with a mouse alone; the keyboard stays up from the name.
     ASSERT_TRUE(ui.tap(telField(*form)));
-    ui.typeText("13800138000");
+    for (const char key : std::string("13800138000"))
+        ASSERT_TRUE(ui.tapText(std::string(1, key))) << key;
+    screenshot("address_number_pad");
     detailView(*form)->setText("文三路90号");
     ASSERT_TRUE(ui.tap(defaultBox(*form)));
     EXPECT_TRUE(defaultBox(*form)->isSelected());

@@ -39,6 +39,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -457,7 +458,13 @@ TEST_F(LMLiveViewControllerTest, ReturnSendsTheLineAndClearsTheField)
     EXPECT_TRUE(requests("pushChatMsgGroup").empty()) << "an empty field sends nothing";
 
     ASSERT_TRUE(ui.typeText("老师好 & 大家好"));
-    EXPECT_FALSE(ui.pressReturn());
+    // The drawn keyboard's return key is the field's Send key, named as a phone names it.
+    auto send = ui.findText("发送");
+    ASSERT_TRUE(send);
+    const ui::Rect key = send->convertRect(send->bounds(), nullptr);
+    EXPECT_EQ(ui::Keyboard::shared().frame().intersection(key), key) << "on the keyboard";
+    EXPECT_TRUE(ui.writePNG(home() / "chat-keyboard.png"));
+    ASSERT_TRUE(ui.tap(send));
     settle();
     const auto sent = requests("pushChatMsgGroup");
     ASSERT_EQ(sent.size(), 1u);
@@ -1269,12 +1276,19 @@ TEST_F(LMLiveViewControllerTest, TheQuestionPanelFitsAboveTheKeyboard)
     ui.runUntilIdle();
     ASSERT_TRUE(field->isFirstResponder());
 
+    // The options' letters, not the keyboard's keys of the same letters.
+    const auto optionText = [&](const std::string& text) -> std::shared_ptr<ui::View> {
+        for (const auto& view : ui.findAllText(text))
+            if (view->isDescendantOf(panel->view().get()))
+                return view;
+        return nullptr;
+    };
     const ui::Rect bar = drawnRect(*seen().chatBar());
     const ui::Rect exit = drawnRect(*ui.findText("退出答题"));
     ASSERT_FALSE(exit.isEmpty());
     for (const char* text : {"a", "b", "c"}) {
         SCOPED_TRACE(text);
-        auto option = ui.findText(text);
+        auto option = optionText(text);
         ASSERT_TRUE(option);
         const ui::Rect drawn = drawnRect(*option->superview());
         EXPECT_FALSE(drawn.intersects(exit)) << "no option under the buttons";
@@ -1287,7 +1301,7 @@ TEST_F(LMLiveViewControllerTest, TheQuestionPanelFitsAboveTheKeyboard)
     ASSERT_TRUE(options);
     ASSERT_TRUE(ui.pan(options, {0, -200}));
     ui.runUntilIdle();
-    auto c = ui.findText("c");
+    auto c = optionText("c");
     ASSERT_TRUE(ui.tap(c));
     ui.runUntilIdle();
     auto chosen = std::dynamic_pointer_cast<AnswerView>(c->superview());

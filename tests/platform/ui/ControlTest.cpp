@@ -15,6 +15,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "testing/UIDriver.h"
 
 using namespace ui;
 
@@ -200,6 +201,93 @@ TEST_F(ControlTest, TheKeyboardIsDrawnAsAPanelWhoseKeysType)
     Keyboard::shared().setHeight(0);
     field->becomeFirstResponder();
     EXPECT_EQ(window->subviews().size(), 1u);
+}
+
+// A number field's keyboard is a pad of digits, as on a phone, and its keys type, also when
+// the focus moves to it from a letter field with the keyboard up.
+TEST_F(ControlTest, NumberFieldsGetAPadOfDigitsWhoseKeysType)
+{
+    lmtest::UIDriver ui(window);
+    auto letters = std::make_shared<TextField>(Rect{20, 40, 200, 30});
+    window->addSubview(letters);
+    struct Pad {
+        KeyboardType type;
+        std::string extraKey; // the key left of 0
+    };
+    const std::vector<Pad> pads = {{KeyboardType::NumberPad, ""}, {KeyboardType::DecimalPad, "."}, {KeyboardType::PhonePad, "+"}};
+    for (const auto& [type, extraKey] : pads) {
+        SCOPED_TRACE(extraKey);
+        auto field = std::make_shared<TextField>(Rect{20, 100, 200, 30});
+        field->setKeyboardType(type);
+        window->addSubview(field);
+        ASSERT_TRUE(ui.tap(letters));
+        ASSERT_TRUE(ui.findText("q"));
+        ASSERT_TRUE(ui.tap(field));
+        EXPECT_FALSE(ui.findText("q")) << "no letters on a pad";
+        // Three columns a third of the width each, 1 2 3 on top and 0 under 8.
+        auto one = ui.findText("1"), three = ui.findText("3"), eight = ui.findText("8"), zero = ui.findText("0");
+        ASSERT_TRUE(one && three && eight && zero);
+        const Rect keys = Keyboard::shared().frame();
+        const auto at = [](const std::shared_ptr<View>& v) { return v->convertRect(v->bounds(), nullptr); };
+        EXPECT_GT(at(one).width(), keys.width() / 3 - 10);
+        EXPECT_TRUE(keys.contains(at(one).origin));
+        EXPECT_LT(at(one).maxX(), at(three).minX());
+        EXPECT_EQ(at(zero).midX(), at(eight).midX());
+        EXPECT_GT(at(zero).minY(), at(eight).maxY());
+        EXPECT_EQ(ui.findText("+") != nullptr, extraKey == "+");
+
+        std::string typed;
+        for (const std::string key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}) {
+            ASSERT_TRUE(ui.tapText(key)) << key;
+            typed += key;
+        }
+        if (!extraKey.empty()) {
+            ASSERT_TRUE(ui.tapText(extraKey));
+            typed += extraKey;
+        }
+        EXPECT_EQ(field->text(), typed);
+        ASSERT_TRUE(ui.tapText("\u232B"));
+        typed.pop_back();
+        EXPECT_EQ(field->text(), typed);
+        field->removeFromSuperview();
+    }
+}
+
+// The return key names what the focused input's return does, as a phone in a Chinese locale
+// shows it, and a tap on it is that input's return.
+TEST_F(ControlTest, TheReturnKeyIsNamedByTheFocusedInput)
+{
+    lmtest::UIDriver ui(window);
+    const std::vector<std::pair<ReturnKeyType, std::string>> cases = {
+        {ReturnKeyType::Default, "\u23CE"}, {ReturnKeyType::Send, "发送"}, {ReturnKeyType::Go, "前往"},
+        {ReturnKeyType::Search, "搜索"}, {ReturnKeyType::Done, "完成"}, {ReturnKeyType::Next, "下一项"}};
+    for (const auto& [type, title] : cases) {
+        SCOPED_TRACE(title);
+        auto field = std::make_shared<TextField>(Rect{20, 100, 200, 30});
+        field->setReturnKeyType(type);
+        window->addSubview(field);
+        int returns = 0;
+        field->addAction(ControlEvent::EditingDidEndOnExit, [&](Control&) { ++returns; });
+        ASSERT_TRUE(ui.tap(field));
+        auto key = ui.findText(title);
+        ASSERT_TRUE(key);
+        const Rect box = key->convertRect(key->bounds(), nullptr);
+        EXPECT_EQ(Keyboard::shared().frame().intersection(box), box) << "on the keyboard";
+        EXPECT_GT(box.midX(), 375 * 0.75) << "at the right of the bottom row";
+        // The title is drawn: its caption's pixels differ from the cap around it.
+        window->updateIfNeeded();
+        auto img = window->snapshot(1);
+        ASSERT_TRUE(img);
+        const uint32_t cap = img->pixel(int(box.minX()) + 2, int(box.minY()) + 2).rgbHex();
+        int ink = 0;
+        for (int y = int(box.minY()); y < int(box.maxY()); ++y)
+            for (int x = int(box.minX()); x < int(box.maxX()); ++x)
+                ink += img->pixel(x, y).rgbHex() != cap;
+        EXPECT_GT(ink, 20);
+        ASSERT_TRUE(ui.tap(key));
+        EXPECT_EQ(returns, 1);
+        field->removeFromSuperview();
+    }
 }
 
 TEST_F(ControlTest, SwitchSliderAndPageControlReportValueChanges)
