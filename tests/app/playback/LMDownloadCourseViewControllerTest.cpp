@@ -360,9 +360,9 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
 
     // The lessons whose videos the demo serves.
     size_t picked = 0;
-    for (const auto& row : lessons())
-        if (row->lesson->recordInfo && row->lesson->recordInfo->name.starts_with("lesson-")) {
-            picker->didSelectObject(row, *picker->tableView(), std::nullopt);
+    for (size_t i = 0; i < lessons().size(); ++i)
+        if (const auto row = lessons()[i]; row->lesson->recordInfo && row->lesson->recordInfo->name.starts_with("lesson-")) {
+            tapLesson(i);
             ++picked;
         }
     ASSERT_EQ(picked, 3u);
