@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -203,6 +204,21 @@ bool UIDriver::pullUp(const std::shared_ptr<ui::ScrollView>& list)
     const double end = std::max(-inset.top, list->contentSize().height + inset.bottom - list->bounds().height());
     list->setContentOffset({list->contentOffset().x, end});
     return pan(list, {0, -kPull});
+}
+
+bool UIDriver::tapBack()
+{
+    auto bar = find<ui::NavigationBar>();
+    if (!bar)
+        return false;
+    std::shared_ptr<ui::Button> back;
+    double leftmost = bar->bounds().width() / 3; // a back button sits on the bar's left
+    for (const auto& button : findAll<ui::Button>(bar))
+        if (const double x = button->convertPoint({0, 0}, bar.get()).x; x < leftmost) {
+            leftmost = x;
+            back = button;
+        }
+    return back && tap(back);
 }
 
 bool UIDriver::tapRow(int section, int row)

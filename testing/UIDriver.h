@@ -109,6 +109,10 @@ public:
     bool pullDown(const std::shared_ptr<ui::ScrollView>& list);
     bool pullUp(const std::shared_ptr<ui::ScrollView>& list);
 
+    // The back button (the leftmost button) of the frontmost navigation bar on screen, tapped.
+    // False when there is none or the tap is not taken.
+    bool tapBack();
+
     // A row of the frontmost table on screen: scrolled into view (not animated), then its cell
     // tapped. False when there is no such table or row.
     bool tapRow(int section, int row);

@@ -289,7 +289,7 @@ TEST_F(LMDownloadCourseViewControllerTest, ListedLessonsLeadToTheDownloadCentreA
         ui.runUntilIdle();
         EXPECT_TRUE(LMDownloadSelectionMode());
         if (back)
-            pushed->dismiss();
+            ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         else
             nav->popViewControllerAnimated(true);
         ui.runUntilIdle();
@@ -391,14 +391,14 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     screenshot("download-centre-demo");
 
     // Back in the picker the lessons read as downloaded; leaving it ends the mode.
-    centre->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();
     ASSERT_EQ(stack->topViewController(), picker);
     size_t downloaded = 0;
     for (const auto& row : lessons())
         downloaded += row->status.get() == 2;
     EXPECT_EQ(downloaded, 3u);
-    picker->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();
     EXPECT_FALSE(LMDownloadSelectionMode());
 }

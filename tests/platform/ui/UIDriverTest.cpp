@@ -127,6 +127,12 @@ TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
         std::error_code ec;
         std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing, ec);
     }
+
+    // Back by the bar's back button.
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_EQ(nav->topViewController(), nav->viewControllers().front());
+    EXPECT_TRUE(ui.findText("查看课程"));
 }
 
 TEST_F(UIDriverTest, TapsATableRowOutOfView)
