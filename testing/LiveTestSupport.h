@@ -162,7 +162,7 @@ protected:
     template <class Screen>
     void loadSecondPage(Screen& screen, WPRLMWrapper& wrapper)
     {
-        screen.scrollView_didTriggerLoadMore(*screen.tableView(), wrapper);
+        ASSERT_TRUE(ui.pullUp(screen.tableView())) << ui.dumpTree();
         settle();
         EXPECT_EQ(requests("chatRecords").back().param("start"), "50");
         EXPECT_FALSE(wrapper.hasMore());

@@ -1,8 +1,12 @@
 #include "testing/UIDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cxxabi.h>
+#include <optional>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
@@ -10,6 +14,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -177,6 +183,44 @@ bool UIDriver::pan(const std::shared_ptr<ui::View>& view, ui::Point delta, int s
     return drag(c, c + delta, steps);
 }
 
+namespace {
+// Far enough past an edge, after the list's resistance halves it, for a refresh or a next page.
+constexpr double kPull = 220;
+} // namespace
+
+bool UIDriver::pullDown(const std::shared_ptr<ui::ScrollView>& list)
+{
+    if (!list || !isOnScreen(*list))
+        return false;
+    list->setContentOffset({list->contentOffset().x, -list->contentInset().top});
+    return pan(list, {0, kPull});
+}
+
+bool UIDriver::pullUp(const std::shared_ptr<ui::ScrollView>& list)
+{
+    if (!list || !isOnScreen(*list))
+        return false;
+    const auto inset = list->contentInset();
+    const double end = std::max(-inset.top, list->contentSize().height + inset.bottom - list->bounds().height());
+    list->setContentOffset({list->contentOffset().x, end});
+    return pan(list, {0, -kPull});
+}
+
+bool UIDriver::tapBack()
+{
+    auto bar = find<ui::NavigationBar>();
+    if (!bar)
+        return false;
+    std::shared_ptr<ui::Button> back;
+    double leftmost = bar->bounds().width() / 3; // a back button sits on the bar's left
+    for (const auto& button : findAll<ui::Button>(bar))
+        if (const double x = button->convertPoint({0, 0}, bar.get()).x; x < leftmost) {
+            leftmost = x;
+            back = button;
+        }
+    return back && tap(back);
+}
+
 bool UIDriver::tapRow(int section, int row)
 {
     auto w = window();
@@ -218,7 +262,9 @@ bool UIDriver::pressReturn()
     return ui::Keyboard::shared().pressReturn();
 }
 
-bool UIDriver::runUntilIdle(core::Seconds watchdog)
+namespace {
+// What a wait for idle was still waiting for when it gave up, or nothing once idle.
+std::optional<std::string> settle(core::Seconds watchdog)
 {
     auto& loop = core::RunLoop::main();
     const bool isVirtual = loop.clock().isVirtual();
@@ -228,27 +274,32 @@ bool UIDriver::runUntilIdle(core::Seconds watchdog)
         loop.runUntilIdle();
         // Replies, decodes and label drawings still on their way back count as not idle.
         while (core::PendingWork::count() > 0) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::ostringstream late;
+                late << core::PendingWork::count() << " replies, decodes or drawings still on their way after " << watchdog << " s";
+                return late.str();
+            }
             loop.runOnce(0.01);
         }
         loop.runUntilIdle();
         if (!ui::Animator::shared().isAnimating())
-            return true;
+            return std::nullopt;
+        const bool late = isVirtual ? moved >= watchdog : std::chrono::steady_clock::now() > deadline;
+        if (late) {
+            std::ostringstream out;
+            out << "animations still running after " << watchdog << (isVirtual ? " s of virtual time" : " s");
+            return out.str();
+        }
         if (isVirtual) {
-            if (moved >= watchdog)
-                return false;
             loop.advance(kFrame);
             moved += kFrame;
         } else {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
             loop.runOnce(kFrame);
         }
     }
 }
 
-bool UIDriver::runUntil(const std::function<bool()>& pred, core::Seconds timeout)
+bool waitFor(const std::function<bool()>& pred, core::Seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (!pred()) {
@@ -257,6 +308,36 @@ bool UIDriver::runUntil(const std::function<bool()>& pred, core::Seconds timeout
         step(0.01);
     }
     return true;
+}
+} // namespace
+
+bool UIDriver::runUntilIdle(core::Seconds watchdog, std::source_location at)
+{
+    const auto late = settle(watchdog);
+    if (late)
+        ADD_FAILURE_AT(at.file_name(), int(at.line())) << "runUntilIdle gave up waiting for the UI to come to rest: " << *late;
+    return !late;
+}
+
+bool UIDriver::tryRunUntilIdle(core::Seconds watchdog)
+{
+    return !settle(watchdog);
+}
+
+bool UIDriver::runUntil(const std::function<bool()>& pred, core::Seconds timeout, std::source_location at)
+{
+    const bool met = waitFor(pred, timeout);
+    if (!met) {
+        std::ostringstream late;
+        late << "runUntil gave up: its condition did not hold within " << timeout << " real seconds";
+        ADD_FAILURE_AT(at.file_name(), int(at.line())) << late.str();
+    }
+    return met;
+}
+
+bool UIDriver::tryRunUntil(const std::function<bool()>& pred, core::Seconds timeout)
+{
+    return waitFor(pred, timeout);
 }
 
 std::string UIDriver::dumpTree(const std::shared_ptr<ui::View>& root) const

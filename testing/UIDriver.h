@@ -3,12 +3,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+
+namespace ui {
+class ScrollView;
+}
 
 namespace lmtest {
 
@@ -98,6 +103,16 @@ public:
     // A drag from the view's centre by delta.
     bool pan(const std::shared_ptr<ui::View>& view, ui::Point delta, int steps = 10);
 
+    // A finger pulls the list past its top (a refresh) or past its end (the next page) and lets
+    // go; the list is first brought to that edge, as a flick there leaves it. False when the
+    // list is not on screen or touches are held off.
+    bool pullDown(const std::shared_ptr<ui::ScrollView>& list);
+    bool pullUp(const std::shared_ptr<ui::ScrollView>& list);
+
+    // The back button (the leftmost button) of the frontmost navigation bar on screen, tapped.
+    // False when there is none or the tap is not taken.
+    bool tapBack();
+
     // A row of the frontmost table on screen: scrolled into view (not animated), then its cell
     // tapped. False when there is no such table or row.
     bool tapRow(int section, int row);
@@ -111,10 +126,18 @@ public:
     bool pressReturn();
 
     // Runs queued work and, on a virtual clock, moves time one frame at a time while animations
-    // run, until nothing is left. False when the watchdog (that much virtual time) fires.
-    bool runUntilIdle(core::Seconds watchdog = 10);
-    // Runs the loop (and animations, as above) until pred holds; false after timeout real seconds.
-    bool runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10);
+    // run, until nothing is left. When the watchdog fires first (that much virtual time of
+    // animation, or real time for replies still on their way) the test fails at the caller,
+    // saying what it waited for, and the answer is false.
+    bool runUntilIdle(core::Seconds watchdog = 10, std::source_location at = std::source_location::current());
+    // Runs the loop (and animations, as above) until pred holds. After timeout real seconds the
+    // test fails at the caller and the answer is false.
+    bool runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
+                  std::source_location at = std::source_location::current());
+    // The same for a wait that may rightly give up (a screen that never comes to rest, a thing
+    // that must not happen): false then, and the test goes on.
+    bool tryRunUntilIdle(core::Seconds watchdog);
+    bool tryRunUntil(const std::function<bool()>& pred, core::Seconds timeout);
 
     // One line per view, indented by depth: class name, frame, text, "hidden" (whose subtree is left out).
     std::string dumpTree(const std::shared_ptr<ui::View>& root = nullptr) const;

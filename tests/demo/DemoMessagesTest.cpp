@@ -31,14 +31,17 @@ TEST_F(DemoMessagesTest, TheSignedInLearnersCentreIsFilledPageByPage)
     EXPECT_EQ(hud ? hud->detailsLabelText() : "", "请先登录") << "signed out the demo lists nothing";
 
     signIn();
-    screen->prlmWrapper()->triggerPullToRefresh();
+    advance(3); // the hint goes, and the list takes touches again
+    ui.runUntilIdle();
+    ASSERT_FALSE(ui.findText("请先登录"));
+    ASSERT_TRUE(ui.pullDown(screen->tableView()));
     ui.runUntilIdle();
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 10);
     EXPECT_TRUE(ui.findText((*data)[0]["title"].get<std::string>()));
     const char* dir = std::getenv("LM_SCREENSHOTS");
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "message-centre.png"));
 
-    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *screen->prlmWrapper());
+    ASSERT_TRUE(ui.pullUp(screen->tableView()));
     ui.runUntilIdle();
     EXPECT_EQ(size_t(screen->tableView()->numberOfRowsInSection(0)), data->size());
     screen->tableView()->scrollToRowAtIndexPath({0, int(data->size()) - 1}, ui::TableViewScrollPosition::Bottom, false);

@@ -129,7 +129,7 @@ TEST_F(LMFeedBackControllerTest, AFailureKeepsTheTextsAndAClosedFormSendsNothing
     // "发送" then back within half a second.
     server.clearRequests();
     ASSERT_TRUE(ui.tapText("发送"));
-    screen->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     screen.reset();
     ui.runUntilIdle();
     advance(1);

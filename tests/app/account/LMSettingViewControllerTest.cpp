@@ -126,7 +126,7 @@ TEST_F(LMSettingViewControllerTest, RowsLayOutAndTheAboutRowOpensTheAboutPage)
     // Back from settings: its rows go, then it is popped.
     Navigation::dismiss(*screen->navigationController()->topViewController());
     ui.runUntilIdle();
-    screen->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();
     EXPECT_TRUE(screen->items().empty());
     EXPECT_EQ(screen->navigationController(), nullptr);

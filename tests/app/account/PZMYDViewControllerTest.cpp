@@ -107,7 +107,7 @@ TEST_F(PZMYDViewControllerTest, AReplyOfAnotherKindCountsAsAFailure)
         ui.runUntilIdle();
         EXPECT_TRUE(ticks(*screen)[1]) << "the choice stays";
         EXPECT_NE(screen->navigationController(), nullptr);
-        screen->dismiss();
+        ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         ui.runUntilIdle();
     }
 }

@@ -16,10 +16,12 @@
 #include "platform/net/Operation.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/services/ShareSheetView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "testing/Fresh.h"
 #include "demo/LoopbackServer.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "testing/CourseTestSupport.h"
 #include "testing/UIDriver.h"
@@ -94,6 +96,27 @@ protected:
         auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
         ASSERT_TRUE(ui.runUntil([&] { return requestCount() >= n && queue->operationCount() == 0; }));
         ASSERT_TRUE(ui.runUntilIdle());
+    }
+
+    // A tap on the play button of the lesson in row of the lessons, then back by the bar's back
+    // button from what it opened.
+    void tapPlay(int row)
+    {
+        auto table = screen->tableView();
+        const ui::IndexPath path{1, row};
+        table->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::Middle, false);
+        ui.runUntilIdle();
+        auto cell = table->cellForRowAtIndexPath(path);
+        auto play = cell ? lmtest::viewIn<ui::Button>(cell->contentView()) : nullptr;
+        ASSERT_TRUE(play && ui.tap(play)) << ui.dumpTree();
+        ui.runUntilIdle();
+        if (WNavigator::navigator()->visibleViewController() == screen)
+            return;
+        auto bar = ui.find<ui::NavigationBar>();
+        auto back = bar ? lmtest::viewIn<ui::Button>(bar) : nullptr;
+        ASSERT_TRUE(back && ui.tap(back)) << ui.dumpTree();
+        ui.runUntilIdle();
+        ASSERT_EQ(WNavigator::navigator()->visibleViewController(), screen);
     }
 
     // The rows the table shows under the tab strip.
@@ -372,8 +395,7 @@ TEST_F(LMCourseDetailViewControllerTest, AFlatLessonsButtonOpensTheLiveScreenWit
     const Case cases[] = {{1, "Lplain", "Splain", "plain"}, {2, "Lscheduled", "Sscheduled-Sscheduled", "scheduled"}, {3, "", "", "bare"}};
     for (const auto& c : cases) {
         RouteTarget::opened.clear();
-        screen->handleActionForCell(*std::make_shared<WTableViewCell>(), rows()[size_t(c.row)], "");
-        ui.runUntilIdle();
+        tapPlay(c.row);
         ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://live"}) << c.title;
         const auto& q = RouteTarget::opened[0].second;
         EXPECT_EQ(core::at(q, "courseID").text(), "1024");
@@ -396,8 +418,7 @@ TEST_F(LMCourseDetailViewControllerTest, AFlatLessonsButtonOpensTheLiveScreenWit
     // Without a network nothing opens.
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
     RouteTarget::opened.clear();
-    screen->handleActionForCell(*std::make_shared<WTableViewCell>(), rows()[1], "");
-    ui.runUntilIdle();
+    tapPlay(1);
     EXPECT_TRUE(RouteTarget::opened.empty());
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailSheetRecordBtn").size(), 3u);
 }
@@ -425,8 +446,7 @@ TEST_F(LMCourseDetailViewControllerTest, ADownloadedRecordingPlaysFromTheDeviceA
     script(detail(1, 1, {tab}));
     open();
     for (int row : {1, 2, 3})
-        screen->handleActionForCell(*std::make_shared<WTableViewCell>(), rows()[size_t(row)], "");
-    ui.runUntilIdle();
+        tapPlay(row);
     ASSERT_EQ(openedRoutes(), (std::vector<std::string>{"lm://local_player", "lm://local_player", "lm://live"}));
     const auto& scheduled = RouteTarget::opened[0].second;
     EXPECT_EQ(core::at(scheduled, "path").text(), manager->targetPathWith("done.mp4"));

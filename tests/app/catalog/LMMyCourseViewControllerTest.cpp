@@ -15,6 +15,8 @@
 #include "app/Classes/Rows/LMTablePlaceHolderItem.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/ClassRegistry.h"
@@ -80,6 +82,16 @@ protected:
         WNavigator::navigator()->window()->makeKeyAndVisible();
         settle();
         return screen;
+    }
+    // Shown again as a person brings it back: a screen opened over it, then that one's back button.
+    void showAgain()
+    {
+        ASSERT_TRUE(URLAction::open("lm://category"));
+        ui.runUntilIdle();
+        auto bar = ui.find<ui::NavigationBar>();
+        auto back = bar ? lmtest::viewIn<ui::Button>(bar) : nullptr;
+        ASSERT_TRUE(back && ui.tap(back)) << ui.dumpTree();
+        settle();
     }
     size_t requestCount() const { return server.requests("course", catalogtest::kMyCoursePath).size(); }
     // Until every request sent was answered and its reply handled.
@@ -304,12 +316,10 @@ TEST_F(LMMyCourseViewControllerTest, ReloadsWhenShownAndOnUpdateCourse)
     core::NotificationCenter::defaultCenter().post("updateCourse");
     settle();
     EXPECT_EQ(requestCount(), ++count);
-    screen->viewDidAppear(false);
-    settle();
+    showAgain();
     EXPECT_EQ(requestCount(), ++count);
     WUser::sharedInstance()->logout();
-    screen->viewDidAppear(false);
-    settle();
+    showAgain();
     EXPECT_EQ(requestCount(), count) << "signed out, being shown sends nothing";
 }
 

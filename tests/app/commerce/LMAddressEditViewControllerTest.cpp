@@ -191,7 +191,7 @@ TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUntur
         EXPECT_EQ(regionLabel(*form)->text(), c.region);
         if (!c.item)
             screenshot("address_after_done");
-        form->dismiss();
+        ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         ui.runUntilIdle();
     }
 

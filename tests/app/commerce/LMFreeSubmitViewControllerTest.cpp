@@ -38,7 +38,7 @@ TEST_F(LMFreeSubmitViewControllerTest, TheFormIgnoresMaterialsAndAFailedSummaryK
     EXPECT_EQ(rowClasses(*screen), (std::vector<std::string>{"LMSubmitCell", "LMCourseRemindCell", "LMCustomEmptyCell", "LMSubmitBtnCell"}));
     EXPECT_EQ(ui.find<LMSubmitCell>()->feeLabel()->text(), "￥0");
     auto nav = screen->navigationController();
-    screen->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();
 
     open({{"error", "课程不存在"}});
@@ -78,8 +78,9 @@ TEST_F(LMFreeSubmitViewControllerTest, OnlyASuccessThatReadsOneSignsUp)
         ui.runUntilIdle();
         EXPECT_EQ(completed, c.signedUp ? 1 : 0);
         EXPECT_EQ(nav->topViewController() == screen, !c.signedUp);
-        if (nav->topViewController() == screen)
-            screen->dismiss();
+        if (nav->topViewController() == screen) {
+            ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
+        }
         ui.runUntilIdle();
     }
 }
@@ -133,7 +134,7 @@ TEST_F(LMFreeSubmitViewControllerTest, TheCourseIdComesFromTheQueryOrTheAddressA
         ASSERT_TRUE(form) << c.url;
         settle([&] { return server.requests("course", signuptest::kSummaryPath).size() > before; });
         EXPECT_EQ(server.requests("course", signuptest::kSummaryPath).back().formValue("courseId"), c.courseId) << c.url;
-        form->dismiss();
+        ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         ui.runUntilIdle();
     }
 

@@ -65,7 +65,7 @@ TEST_F(LMPurchaseCourseViewControllerTest, TheSummaryBuildsTheFormWithTheAddress
         ASSERT_TRUE(remind);
         EXPECT_EQ(remind->titleLabel()->text(), "开课提醒");
         EXPECT_EQ(remind->bindLabel()->text(), "138****8000");
-        screen->dismiss();
+        ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         ui.runUntilIdle();
     }
 }
@@ -139,7 +139,7 @@ TEST_F(LMPurchaseCourseViewControllerTest, PhoneAddressAndBalanceGateTheSubmissi
             EXPECT_EQ(core::at(RouteTarget::opened[0].second, "courseSalePrice").doubleValue(), 30);
         }
         advance(3);
-        screen->dismiss();
+        ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         ui.runUntilIdle();
     }
 }

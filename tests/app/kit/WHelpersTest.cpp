@@ -20,13 +20,28 @@ class WHelpersTest : public lmtest::Fresh {};
 
 TEST_F(WHelpersTest, HexAndGrayIntegersBecomeColoursOnTheZeroToOneScale)
 {
-    const ui::Color green = WColorWithHex(0x09BC64);
-    EXPECT_FLOAT_EQ(green.r, 9 / 255.0f);
-    EXPECT_FLOAT_EQ(green.g, 188 / 255.0f);
-    EXPECT_FLOAT_EQ(green.b, 100 / 255.0f);
-    EXPECT_EQ(green.a, 1);
-    EXPECT_FLOAT_EQ(WColorWithGray(242).g, 242 / 255.0f);
-    EXPECT_EQ(WColorWithHexAlpha(0xFF0000, 0.5).a, 0.5);
+    struct Case {
+        ui::Color made;
+        double r, g, b, a;
+        uint32_t hex; // the colour read back
+    };
+    const Case cases[] = {
+        {WColorWithHex(0x09BC64), 0.035294, 0.737255, 0.392157, 1, 0x09BC64},
+        {WColorWithHex(0xFFFFFF), 1, 1, 1, 1, 0xFFFFFF},
+        {WColorWithHex(0x000000), 0, 0, 0, 1, 0x000000},
+        {WColorWithHex(0xFF0000), 1, 0, 0, 1, 0xFF0000},
+        {WColorWithGray(242), 0.949020, 0.949020, 0.949020, 1, 0xF2F2F2},
+        {WColorWithHexAlpha(0x007AFF, 0.5), 0, 0.478431, 1, 0.5, 0x007AFF},
+        {WColorWithRGBA(128, 1, 254, 0.25), 0.501961, 0.003922, 0.996078, 0.25, 0x8001FE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_NEAR(c.made.r, c.r, 1e-6);
+        EXPECT_NEAR(c.made.g, c.g, 1e-6);
+        EXPECT_NEAR(c.made.b, c.b, 1e-6);
+        EXPECT_EQ(c.made.a, c.a);
+        EXPECT_EQ(c.made.rgbHex(), c.hex);
+    }
 }
 
 TEST_F(WHelpersTest, FrameAccessorsAndFittingAddOnePointOfWidth)

@@ -13,6 +13,7 @@
 #include "app/playback/LMPlayerToolBottomBar.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/PendingWork.h"
 #include "platform/media/VideoView.h"
 #include "testing/Fresh.h"
 #include "testing/LiveTestSupport.h"
@@ -170,12 +171,16 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     ui.pressReturn();
     ASSERT_TRUE(ui.runUntil([&] { return field->text().empty() && demo.live()->echoTries() > tries; }));
     EXPECT_FALSE(shown("断线时发的"));
+    // The reconnect waits out its back-off in virtual time; the socket it then opens and the
+    // line's way back are real I/O, waited for as such.
     demo.broker().setConnackCode(0);
-    for (int second = 0; second < 30 && !shown("断线时发的"); ++second) {
+    const size_t refused = demo.broker().connects().size();
+    for (int second = 0; second < 30 && demo.broker().connects().size() == refused; ++second) {
         advance(1);
-        ui.runUntil([&] { return shown("断线时发的"); }, 0.3);
+        loop().runUntilIdle();
+        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
     }
-    EXPECT_TRUE(shown("断线时发的")) << "delivered once the channel is back";
+    EXPECT_TRUE(ui.runUntil([&] { return shown("断线时发的"); })) << "delivered once the channel is back";
 
     // The host does not take the line: it stays in the field, and the learner is told.
     demo.server().reply("POST", "live", "/pushChatMsgGroup", lmdemo::Reply::text("busy", "text/plain", 503));

@@ -35,6 +35,7 @@
 #include "demo/LoopbackServer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/HostedAnalytics.h"
@@ -413,7 +414,7 @@ TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
     // the same line.
     wrapper->setHasMore(true);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+        ASSERT_TRUE(ui.pullUp(screen->tableView()));
         settle();
         EXPECT_EQ(requests("chatRecords").back().param("start"), "62");
         EXPECT_EQ(rows(*screen).size(), 62u);
@@ -422,12 +423,19 @@ TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
 
     // A first page that fails keeps the rows; one whose value is no list empties them.
     server.reply("GET", "live", "/chatRecords", Reply::text("gone", "text/plain", 500));
-    screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
+    const size_t asked = requests("chatRecords").size();
+    ASSERT_TRUE(ui.pullDown(screen->tableView()));
     settle();
+    ASSERT_EQ(requests("chatRecords").size(), asked + 1);
+    EXPECT_EQ(requests("chatRecords").back().param("start"), "0");
     EXPECT_EQ(rows(*screen).size(), 62u);
     server.reply("GET", "live", "/chatRecords", envelope({{"rows", 1}}));
-    screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
+    advance(3); // the failure's hint goes, and the list takes touches again
+    ui.runUntilIdle();
+    ASSERT_FALSE(ui.findText("加载失败，请检查网络"));
+    ASSERT_TRUE(ui.pullDown(screen->tableView()));
     settle();
+    ASSERT_EQ(requests("chatRecords").size(), asked + 2);
     EXPECT_TRUE(rows(*screen).empty());
     EXPECT_FALSE(wrapper->hasMore());
 }
@@ -598,7 +606,6 @@ TEST_F(LMLiveViewControllerTest, LeavingTheForegroundPausesAndReturningResumesBo
 {
     entry(entryValue(true));
     open();
-    screen->viewDidAppear(false);
     auto e = engine();
     e->reportLoadState(media::LoadState::Playable);
     auto& center = core::NotificationCenter::defaultCenter();
@@ -624,48 +631,17 @@ std::string lastNotice(const LMLiveViewController& screen)
 
 } // namespace
 
-TEST_F(LMLiveViewControllerTest, ControlMessagesActOnlyFromTheClassStaff)
+// Which sender's messages act, and how, is the live parts' table; here what only the screen
+// shows of them: the notice list, the question panel and its answers, the new entry, the ejection.
+TEST_F(LMLiveViewControllerTest, ControlMessagesActOnTheScreen)
 {
     server.reply("GET", "live", "/allNotice", envelope(Json::array()));
     entry(entryValue(true));
     open();
-    auto field = seen().chatBar()->textField();
 
-    // Forged senders: a participant's line or one without a role is chat, whatever it claims.
-    deliver(Json::array({pushed("forbidAllChat", "0"), pushed("stopPlay", ""), pushed("question", "3", {}, Json{{"num", 2}})}));
+    deliver(Json::array({pushed("noticeAll", "platform", {{"value", "明天 &amp; 后天停课"}})}));
     loop().runUntilIdle();
-    ASSERT_EQ(rows(*screen).size(), 3u);
-    for (const auto& row : rows(*screen))
-        EXPECT_TRUE(std::dynamic_pointer_cast<LMChatCellItem>(row));
-    EXPECT_TRUE(field->isEnabled());
-    EXPECT_FALSE(questionPanel(*screen));
-    EXPECT_TRUE(onScreen());
-
-    struct Case {
-        Json element;
-        std::string row; // the notice row appended; empty: none
-        bool chatEnabled;
-    };
-    const Case cases[] = {
-        {pushed("allowChat", "1"), "", true}, // allowed already: nothing
-        {pushed("forbidChat", "2"), "提示:您已被禁止发言", false},
-        {pushed("forbidChat", "1"), "提示:您已被禁止发言", false}, // repeated forbids repeat
-        {pushed("allowChat", "1"), "提示:您已被允许发言", true},
-        {pushed("forbidAllChat", "platform"), "提示:课堂禁止发言", false},
-        {pushed("allowAllChat", "1"), "提示:课堂开放发言", true},
-        {pushed("noticeAll", "platform", {{"value", "明天 &amp; 后天停课"}}), "提示:有新的公告", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.element.dump());
-        const size_t before = rows(*screen).size();
-        deliver(Json::array({c.element}));
-        loop().runUntilIdle();
-        EXPECT_EQ(rows(*screen).size(), before + (c.row.empty() ? 0 : 1));
-        if (!c.row.empty()) {
-            EXPECT_EQ(lastNotice(*screen), c.row);
-        }
-        EXPECT_EQ(field->isEnabled(), c.chatEnabled);
-    }
+    EXPECT_EQ(lastNotice(*screen), "提示:有新的公告");
     // The notice went to the notice list, and the tab row shows news.
     settle();
     EXPECT_FALSE(tabRow(*screen)->redDot()->isHidden());
@@ -758,12 +734,18 @@ TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
     server.reply("GET", "push", "/genSignature", Reply::json({{"success", 1}, {"expire_time", 1700086400}, {"nonce", "n1"}, {"signature", "s1"}}));
     PZPushClient::sharedInstance()->sendPushInfoToServer("live-token");
     // The client connects after its registration, or a while after a refusal. Its session is
-    // the first made.
+    // the first made. The registration's requests are real I/O, waited for; the wait after a
+    // refusal is virtual time.
     const auto channel = [&] { return mqtt->sessions.empty() ? nullptr : mqtt->sessions.front(); };
     const auto connecting = [&] {
         const auto ready = [&] { return channel() && channel()->connecting(); };
-        for (int waited = 0; waited < 20 && !loop().runUntil(ready, 0.2); ++waited)
-            advance(1);
+        for (int waited = 0; waited < 20 && !ready(); ++waited) {
+            loop().runUntilIdle();
+            EXPECT_TRUE(ui.runUntil([&] { return ready() || core::PendingWork::count() == 0; }));
+            loop().runUntilIdle();
+            if (!ready())
+                advance(1);
+        }
         return ready();
     };
     ASSERT_TRUE(connecting());
@@ -872,7 +854,6 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);
 
     // The keyboard lifts the chat bar and shortens the table; a tap on the picture puts it away.
-    screen->viewDidAppear(false);
     ASSERT_TRUE(ui.tap(chatBar->textField()));
     ui.runUntilIdle();
     EXPECT_EQ(H - chatBar->frame().maxY(), 216);

@@ -306,11 +306,11 @@ TEST_F(LiveHostTest, OlderRoomValidatesEntersAndLeavesWithOneLessonId)
     EXPECT_EQ(engines->last()->url, "http://live.example.test/pull/s.flv");
 
     // Back pauses and asks; "取消" resumes; "确定" leaves with the lesson id entry used.
-    screen->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();
     ASSERT_TRUE(ui.tapText("取消"));
     ui.runUntilIdle();
-    screen->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();
     EXPECT_TRUE(ui.writePNG(home() / "older-room.png"));
     ASSERT_TRUE(ui.tapText("确定"));

@@ -156,19 +156,19 @@ TEST_F(ReplayScreensTest, LocalReplayPlaysTheFileAndPagesItsChatHistory)
 
     // A failed page changes nothing; a value that is no list empties the list on a refresh.
     wrapper->setHasMore(true);
-    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+    ASSERT_TRUE(ui.pullUp(screen->tableView()));
     settle();
     EXPECT_EQ(screen->oneDItems()->items.size(), 62u);
     EXPECT_TRUE(wrapper->hasMore());
     server.reply("GET", "live", "/chatRecords", envelope({{"rows", 1}}));
-    screen->scrollView_didTriggerPullToRefresh(*screen->tableView(), *wrapper);
+    ASSERT_TRUE(ui.pullDown(screen->tableView()));
     settle();
     EXPECT_TRUE(screen->oneDItems()->items.empty());
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
     EXPECT_FALSE(wrapper->hasMore());
     // The emptied list pages from its start again.
     wrapper->setHasMore(true);
-    screen->scrollView_didTriggerLoadMore(*screen->tableView(), *wrapper);
+    ASSERT_TRUE(ui.pullUp(screen->tableView()));
     settle();
     EXPECT_EQ(requests("chatRecords").back().param("start"), "0");
 }
@@ -228,7 +228,8 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
     advance(300);
     EXPECT_EQ(LMPlayBackTimeManager::manager()->playBackTime(), 300);
 
-    screen->dismiss();
+    showBars(*screen);
+    ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView())) << ui.dumpTree();
     ui.runUntilIdle();
     server.clearRequests();
     ASSERT_TRUE(ui.tapText("确定"));
@@ -388,7 +389,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     EXPECT_EQ(cell->teacherButtons()[2]->frame().origin.x, 142);
 
     // Another lesson plays it; the playing one changes nothing.
-    screen->didSelectObject(s.lessons[1], *screen->tableView(), ui::IndexPath{0, 3});
+    ASSERT_TRUE(ui.tapRow(0, 3)) << ui.dumpTree();
     settle();
     advance(1);
     settle();
@@ -397,7 +398,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     EXPECT_EQ(screen->wNavigationItem()->title(), "第2课");
     EXPECT_EQ(engine()->url, "http://live.example.test/record/l2.mp4");
     const size_t players = engines->made.size();
-    screen->didSelectObject(s.lessons[1], *screen->tableView(), ui::IndexPath{0, 3});
+    ASSERT_TRUE(ui.tapRow(0, 3)) << ui.dumpTree();
     advance(1);
     settle();
     EXPECT_EQ(engines->made.size(), players);
@@ -413,10 +414,10 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     EXPECT_EQ(s.lessons[1]->playStatus.get(), LMLessonPlayStatus::Playing);
 
     // Folding the chapter at position 1 removes rows 2 to 4, unfolding brings them back.
-    screen->didSelectObject(s.chapter, *screen->tableView(), ui::IndexPath{0, 1});
+    ASSERT_TRUE(ui.tapRow(0, 1)) << ui.dumpTree();
     EXPECT_FALSE(s.chapter->selected.get());
     EXPECT_EQ(list.size(), 2u);
-    screen->didSelectObject(s.chapter, *screen->tableView(), ui::IndexPath{0, 1});
+    ASSERT_TRUE(ui.tapRow(0, 1)) << ui.dumpTree();
     EXPECT_TRUE(s.chapter->selected.get());
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[2], s.lessons[0]);
@@ -428,8 +429,8 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     record->downloadUrl = server.url("cdn", "/files/l2.mp4");
     server.serveFile("cdn", "/files/l2.mp4", std::string(4000, 'v'), lmdemo::FileFaults::heldAfter(100));
     s.lessons[1]->lesson->recordInfo = record;
-    screen->didSelectObject(s.lessons[0], *screen->tableView(), ui::IndexPath{0, 2});
-    screen->didSelectObject(s.lessons[1], *screen->tableView(), ui::IndexPath{0, 3});
+    ASSERT_TRUE(ui.tapRow(0, 2)) << ui.dumpTree();
+    ASSERT_TRUE(ui.tapRow(0, 3)) << ui.dumpTree();
     advance(1);
     settle();
     engine()->reportLoadState(media::LoadState::Playable);
@@ -464,10 +465,10 @@ TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
     ui.runUntilIdle();
     showBars(*screen);
     ASSERT_TRUE(ui.tapText("重新加载"));
-    ui.runUntilIdle(0.3);
+    ui.tryRunUntilIdle(0.3);
     const size_t players = engines->made.size();
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
-    ui.runUntilIdle(0.5);
+    ui.tryRunUntilIdle(0.5);
     ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
     advance(2);
     settle();
@@ -549,10 +550,7 @@ TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
             ASSERT_TRUE(ui.tap(seen.bottomBar()->fullScreenToggle()));
             ui.runUntilIdle();
         }
-        screen->dismiss();
-        ui.runUntilIdle();
-        ASSERT_TRUE(ui.tapText("确定"));
-        ui.runUntilIdle();
+        quit(*screen);
         settle();
         EXPECT_FALSE(onScreen(screen));
     }

@@ -289,7 +289,7 @@ TEST_F(LMDownloadCourseViewControllerTest, ListedLessonsLeadToTheDownloadCentreA
         ui.runUntilIdle();
         EXPECT_TRUE(LMDownloadSelectionMode());
         if (back)
-            pushed->dismiss();
+            ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         else
             nav->popViewControllerAnimated(true);
         ui.runUntilIdle();
@@ -356,9 +356,9 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
 
     // The lessons whose videos the demo serves.
     size_t picked = 0;
-    for (const auto& row : lessons())
-        if (row->lesson->recordInfo && row->lesson->recordInfo->name.starts_with("lesson-")) {
-            picker->didSelectObject(row, *picker->tableView(), std::nullopt);
+    for (size_t i = 0; i < lessons().size(); ++i)
+        if (const auto row = lessons()[i]; row->lesson->recordInfo && row->lesson->recordInfo->name.starts_with("lesson-")) {
+            tapLesson(i);
             ++picked;
         }
     ASSERT_EQ(picked, 3u);
@@ -387,14 +387,14 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     screenshot("download-centre-demo");
 
     // Back in the picker the lessons read as downloaded; leaving it ends the mode.
-    centre->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();
     ASSERT_EQ(stack->topViewController(), picker);
     size_t downloaded = 0;
     for (const auto& row : lessons())
         downloaded += row->status.get() == 2;
     EXPECT_EQ(downloaded, 3u);
-    picker->dismiss();
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();
     EXPECT_FALSE(LMDownloadSelectionMode());
 }

@@ -6,6 +6,7 @@
 #include "demo/MqttBroker.h"
 #include "demo/TestCertificates.h"
 #include "platform/core/Log.h"
+#include "platform/core/PendingWork.h"
 #include "platform/mqtt/Session.h"
 #include "platform/net/Settings.h"
 #include "testing/Fresh.h"
@@ -151,7 +152,8 @@ TEST_F(SessionTest, CloseReportsClosedBeforeItReturnsAndTellsTheBroker)
     session->close();
     EXPECT_EQ(recorder->events.back(), StreamEvent::Closed);
     const auto before = recorder->events.size();
-    loop().runUntil([] { return false; }, 0.3);
+    runUntil([] { return core::PendingWork::count() == 0; }); // the connect ends on its queue
+    loop().runUntilIdle();
     EXPECT_EQ(recorder->events.size(), before);
     EXPECT_FALSE(session->isConnected());
 }

@@ -2,6 +2,10 @@
 #include <memory>
 #include <string>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+
+#include "platform/core/PendingWork.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -123,6 +127,12 @@ TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
         std::error_code ec;
         std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing, ec);
     }
+
+    // Back by the bar's back button.
+    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_EQ(nav->topViewController(), nav->viewControllers().front());
+    EXPECT_TRUE(ui.findText("查看课程"));
 }
 
 TEST_F(UIDriverTest, TapsATableRowOutOfView)
@@ -142,4 +152,47 @@ TEST_F(UIDriverTest, TapsATableRowOutOfView)
     EXPECT_TRUE(ui.findText("第31课"));
     EXPECT_FALSE(ui.tapRow(0, 40));
     EXPECT_FALSE(ui.tapRow(1, 0));
+}
+
+TEST_F(UIDriverTest, AWaitThatGivesUpFailsTheTestWhereItWaitedSayingWhatFor)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto fading = std::make_shared<View>(Rect{0, 0, 100, 100});
+    window->addSubview(fading);
+    View::animate(5, [&] { fading->setAlpha(0); });
+    lmtest::UIDriver ui;
+
+    // A fade longer than the watchdog: one failure, at the line that waited.
+    ::testing::TestPartResultArray failures;
+    int line = 0;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catching(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                             &failures);
+        line = __LINE__ + 1;
+        EXPECT_FALSE(ui.runUntilIdle(1));
+    }
+    ASSERT_EQ(failures.size(), 1);
+    const auto& failure = failures.GetTestPartResult(0);
+    EXPECT_TRUE(failure.nonfatally_failed());
+    EXPECT_THAT(failure.file_name(), ::testing::EndsWith("UIDriverTest.cpp"));
+    EXPECT_EQ(failure.line_number(), line);
+    EXPECT_THAT(failure.message(), ::testing::HasSubstr("animations still running after 1 s of virtual time"));
+
+    // A wait that may give up does so quietly; one long enough sees the fade end.
+    EXPECT_FALSE(ui.tryRunUntilIdle(1));
+    EXPECT_TRUE(ui.runUntilIdle(5));
+    EXPECT_EQ(fading->alpha(), 0);
+
+    // Work still on its way back (a reply) holds a wait in real time, and fails it the same way.
+    {
+        auto reply = core::PendingWork::start();
+        EXPECT_NONFATAL_FAILURE(ui.runUntilIdle(0.05), "1 replies, decodes or drawings still on their way after 0.05 s");
+        EXPECT_FALSE(ui.tryRunUntilIdle(0.05));
+    }
+    EXPECT_TRUE(ui.runUntilIdle());
+
+    EXPECT_NONFATAL_FAILURE(ui.runUntil([] { return false; }, 0.05), "its condition did not hold within 0.05 real seconds");
+    EXPECT_FALSE(ui.tryRunUntil([] { return false; }, 0.05));
+    EXPECT_TRUE(ui.runUntil([] { return true; }, 0));
 }
