@@ -439,7 +439,10 @@ void LMCourseDetailViewController::shareAction()
 {
     PZLogManager::log("CourseDetailShareBtn", m_courseID);
     const auto model = m_detailModel.get();
-    LMShareProvider::shareOnViewController(*this, m_courseID, m_courseName, model ? model->courseAppImage : std::string());
+    // A detail opened by id alone (a link of a page) has no name from its route: share the title
+    // the reply gave rather than an empty pair of quotes.
+    const std::string name = m_courseName.empty() && model ? model->courseTitle : m_courseName;
+    LMShareProvider::shareOnViewController(*this, m_courseID, name, model ? model->courseAppImage : std::string());
 }
 
 void LMCourseDetailViewController::downloadAction()

@@ -17,6 +17,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/net/Url.h"
+#include "platform/services/ShareAggregator.h"
 #include "platform/services/ShareSheetView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "testing/Fresh.h"
@@ -264,6 +266,22 @@ TEST_F(LMCourseDetailViewControllerTest, TheBarButtonsShareTheCourseAndOpenTheDo
     ui.runUntilIdle();
     EXPECT_TRUE(ui.find<services::ShareSheetView>());
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailShareBtn"), (std::vector<catalogtest::Event>{{"CourseDetailShareBtn", "1024"}}));
+}
+
+// Opened by its id alone, as a page's link opens it, the detail shares the course by the title
+// its reply gave.
+TEST_F(LMCourseDetailViewControllerTest, ADetailOpenedByIdAloneSharesTheCourseByItsTitle)
+{
+    script(detail(0, 1));
+    open({{"courseId", "1024"}});
+    AppDelegate().thirdSSOConfig();
+    ASSERT_TRUE(ui.tap(coursetest::shareBarButton(*screen)));
+    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.tapText("新浪微博")) << ui.dumpTree();
+    ASSERT_TRUE(ui.runUntilIdle());
+    const auto& opened = services::ShareAggregator::shared().openedURLs();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_NE(net::formDecode(opened.back()).find("学习“雅思7分冲刺”"), std::string::npos) << net::formDecode(opened.back());
 }
 
 TEST_F(LMCourseDetailViewControllerTest, TabsSlideTowardsTheirSideAndTheSpacerFillsShortTabs)
