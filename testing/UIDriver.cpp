@@ -166,6 +166,31 @@ bool UIDriver::tapAt(ui::Point point)
     return true;
 }
 
+bool UIDriver::doubleTap(const std::shared_ptr<ui::View>& view, core::Seconds gap, const std::function<bool()>& between)
+{
+    auto w = window();
+    if (!view || !w)
+        return false;
+    w->updateIfNeeded();
+    const ui::Point p = view->convertPoint(view->bounds().center(), nullptr);
+    const core::Seconds first = core::now();
+    if (!tap(view))
+        return false;
+    auto& loop = core::RunLoop::main();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (between && !between()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        loop.runOnce(0.01);
+    }
+    loop.runUntilIdle();
+    if (const core::Seconds left = first + gap - core::now(); left > 0)
+        loop.advance(left);
+    // The window decides where it goes, as it would for a finger: maybe nowhere.
+    w->tap(p);
+    return true;
+}
+
 bool UIDriver::drag(ui::Point from, ui::Point to, int steps)
 {
     auto w = window();

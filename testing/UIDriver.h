@@ -98,6 +98,11 @@ public:
     bool tapText(const std::string& text);
     // A tap at a point of the window.
     bool tapAt(ui::Point point);
+    // A person's fast double tap on the view: a tap, then a second at the same point `gap` later
+    // on the clock, wherever it lands. Between them the loop runs with the clock still until
+    // between() holds (the first request's answer is in, say), if given. False when the first
+    // tap cannot land or between() does not hold within 10 real seconds.
+    bool doubleTap(const std::shared_ptr<ui::View>& view, core::Seconds gap = 0.05, const std::function<bool()>& between = {});
     // A drag in window coordinates, in steps that take no time.
     bool drag(ui::Point from, ui::Point to, int steps = 10);
     // A drag from the view's centre by delta.

@@ -134,8 +134,8 @@ void LMBindViewController::updateButtons()
 {
     // While the countdown runs the get-code button stays off whatever the number.
     if (m_seconds == 60 && !m_timer)
-        m_validateBtn->setEnabled(LMCellphone::isMobileNumber(m_telText->text()));
-    m_bindBtn->setEnabled(!m_telText->text().empty() && !m_validateText->text().empty());
+        m_validateBtn->setEnabled(!m_fetchingCode.isSending() && LMCellphone::isMobileNumber(m_telText->text()));
+    m_bindBtn->setEnabled(!m_binding.isSending() && !m_telText->text().empty() && !m_validateText->text().empty());
 }
 
 void LMBindViewController::textFieldDidBeginEditing(ui::TextField& field) { field.layer().setBorderColor(kGreen); }
@@ -157,7 +157,11 @@ void LMBindViewController::getVcode()
         showHint("请输入正确的手机号", 1);
         return;
     }
-    request("user/register/vcodeFetch.json", {{"mobile", phone}}, [this](bool ok) {
+    if (!m_fetchingCode.begin(m_validateBtn))
+        return;
+    request("user/register/vcodeFetch.json", {{"mobile", phone}}, m_fetchingCode, [this](bool ok) {
+        m_fetchingCode.end();
+        updateButtons();
         if (!ok || m_timer)
             return;
         showHint("验证码已发送", 1);
@@ -170,18 +174,22 @@ void LMBindViewController::getVcode()
     });
 }
 
-void LMBindViewController::request(const std::string& path, const core::Json& parameters, std::function<void(bool)> answered)
+void LMBindViewController::request(const std::string& path, const core::Json& parameters, LMRequestGate& gate,
+                                   std::function<void(bool)> answered)
 {
     auto weak = weakSelf<LMBindViewController>();
     m_manager->GET(path, parameters,
-                   [weak, answered](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+                   [weak, &gate, answered](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                        auto self = weak.lock();
                        if (!self)
                            return;
-                       if (error)
+                       if (error) {
+                           gate.end();
+                           self->updateButtons();
                            self->showHint("网络不给力", 1);
-                       else
+                       } else {
                            answered(reply && core::asInt(core::at(*reply, "success")) != 0);
+                       }
                    });
 }
 
@@ -205,10 +213,12 @@ void LMBindViewController::bindCellphone()
     LM_ASSERT_MAIN();
     PZLogEvent("AccountBoundSmitBtn");
     const std::string phone = m_telText->text();
-    if (!LMCellphone::isMobileNumber(phone))
+    if (!LMCellphone::isMobileNumber(phone) || !m_binding.begin(m_bindBtn))
         return;
-    request("user/register/vcodeVerify.json", {{"mobile", phone}, {"code", m_validateText->text()}}, [this, phone](bool ok) {
+    request("user/register/vcodeVerify.json", {{"mobile", phone}, {"code", m_validateText->text()}}, m_binding, [this, phone](bool ok) {
         if (!ok) {
+            m_binding.end();
+            updateButtons();
             showHint("验证码错误", 1);
             m_tipsLabel->setHidden(false);
             return;

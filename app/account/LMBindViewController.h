@@ -7,6 +7,7 @@
 
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Rows/LMTextField.h"
+#include "app/kit/LMRequestGate.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/RunLoop.h"
@@ -45,13 +46,17 @@ private:
     void dismissSuccess();
     void updateButtons();
     void close(bool bound);
-    // A course-site request read only for "success"; a transport failure is a hint.
-    void request(const std::string& path, const core::Json& parameters, std::function<void(bool succeeded)> answered);
+    // A course-site request read only for "success"; a transport failure is a hint. The gate is
+    // open again when the answer comes, except after a bound phone: the screen is closing.
+    void request(const std::string& path, const core::Json& parameters, LMRequestGate& gate,
+                 std::function<void(bool succeeded)> answered);
 
     std::shared_ptr<LMHTTPManager> m_manager;
     std::function<void(bool)> m_complete;
     std::shared_ptr<LMTextField> m_telText, m_validateText;
     std::shared_ptr<ui::Button> m_validateBtn, m_bindBtn;
+    // Each button sends once until its answer comes.
+    LMRequestGate m_fetchingCode, m_binding;
     std::shared_ptr<WLabel> m_tipsLabel;
     unsigned m_seconds = 60;
     std::shared_ptr<core::Timer> m_timer;

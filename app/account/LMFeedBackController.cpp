@@ -159,6 +159,8 @@ bool LMFeedBackController::textViewShouldEndEditing(ui::TextView&)
 void LMFeedBackController::commitUP()
 {
     LM_ASSERT_MAIN();
+    if (!m_sending.begin(m_commitButton))
+        return;
     PZLogEvent("AccountFBSmitBtn");
     touchDown();
     // A form closed in the meantime sends nothing.
@@ -169,6 +171,7 @@ void LMFeedBackController::commit()
 {
     LM_ASSERT_MAIN();
     auto refuse = [this](const std::string& message) {
+        m_sending.end();
         auto alert = std::make_shared<ui::AlertView>("提示", message, selfAs<LMFeedBackController>(), "确定");
         alert->setTag(0);
         alert->show();
@@ -190,7 +193,8 @@ void LMFeedBackController::commit()
                       {"comment", comment},
                       {"isSubmited", "true"},
                       {"refer", url}},
-                     {"application/json", "text/html", "text/json", "text/javascript"}, [weak] {
+                     {"application/json", "text/html", "text/json", "text/javascript"},
+                     core::guarded(weak, [](LMFeedBackController& screen) { screen.m_sending.end(); }), [weak] {
                          auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的意见已提交成功!", weak, "继续反馈",
                                                                       std::vector<std::string>{"返回上一层"});
                          alert->setTag(1);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Classes/Rows/LMTextField.h"
+#include "app/kit/LMRequestGate.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WViewController.h"
 #include "platform/ui/AlertView.h"
@@ -58,6 +59,8 @@ private:
     std::shared_ptr<LMTextField> m_mailText, m_telText;
     std::shared_ptr<ui::ScrollView> m_feedScrollView;
     std::shared_ptr<ui::Button> m_commitButton;
+    // "发送" stays off from its tap until the form is refused or answered.
+    LMRequestGate m_sending;
     ui::View* m_firstResponder = nullptr;
     double m_keyboardHeight = 216;
 };

@@ -126,8 +126,10 @@ void LMPersonViewController::setupLoginView()
     std::weak_ptr<ui::Button> weakButton = m_userBtn;
     m_lifetime += user->observeUserIcon().subscribe(core::guarded(weakButton, [weakButton](const std::string& icon) {
         auto button = weakButton.lock();
+        // The placeholder through the loader too, so a picture still on its way for the learner
+        // who signed out does not land after it.
         if (icon.empty())
-            button->setBackgroundImage(ui::Image::named("pictures"), ui::ControlState::Normal);
+            ui::WebImage::setBackgroundImage(button, "", ui::ControlState::Normal, ui::Image::named("pictures"));
         else if (containsHttp(icon))
             ui::WebImage::setBackgroundImage(button, icon, ui::ControlState::Normal, ui::Image::named("pictures"));
     }));

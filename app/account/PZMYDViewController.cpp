@@ -130,7 +130,7 @@ void PZMYDViewController::sendMYD()
 
     auto weak = weakSelf<PZMYDViewController>();
     LMFormPost::send(LMSettings::shared().text("npsRoot") + "/nps/add?app=course&abtest=1&score=" + score,
-                     {{"keyfrom", LMFormPost::productType()}, {"version", version}}, {"text/plain"}, [weak] {
+                     {{"keyfrom", LMFormPost::productType()}, {"version", version}}, {"text/plain"}, {}, [weak] {
                          auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的评分已提交成功!", weak, "好");
                          alert->setTag(1);
                          alert->show();

@@ -29,8 +29,9 @@ void LMFreeSubmitViewController::submit()
     const auto phone = boundPhoneOrHint();
     if (!phone)
         return;
+    if (!beginSubmission())
+        return;
     PZLogEvent("Mobile_FreeApplyBtn");
-    setSubmitting(true);
     LMHTTPManager::baseManager()->POST(submitPath(courseId()), {{"json", signUpText(*phone)}},
                                        submissionCompletion([](LMSubmitFormViewController& screen, const core::Json& reply) {
                                            // 1, "1" and true all read "1".

@@ -153,7 +153,7 @@ void LMMyOrderCell::continuePay()
 {
     LM_ASSERT_MAIN();
     auto order = this->order();
-    if (!order)
+    if (!order || m_paying.isSending())
         return;
     const double price = order->payPrice;
     if (!std::isfinite(price) || price < 0 || price > kMaxPayPrice) {
@@ -172,11 +172,12 @@ void LMMyOrderCell::cancelOrder()
 {
     LM_ASSERT_MAIN();
     auto order = this->order();
-    if (!order)
+    if (!order || !m_fetchingSurvey.begin(m_cancelButton))
         return;
     auto weak = weakSelf<LMMyOrderCell>();
     LMHTTPManager::baseManager()->GET("/api/survey/get.jsonp?surveyType=1", nullptr,
                                       core::guarded(weak, [this, order](auto&, const std::optional<core::Json>& reply, auto&) {
+                                          m_fetchingSurvey.end();
                                           if (!reply) {
                                               hint("请检查网络");
                                               return;
@@ -263,10 +264,13 @@ void LMMyOrderCell::alertView_didDismissWithButtonIndex(ui::AlertView& alert, in
 
 void LMMyOrderCell::submit(const std::shared_ptr<LMOrderItem>& order)
 {
+    if (!m_paying.begin(m_continueButton))
+        return;
     auto weak = weakSelf<LMMyOrderCell>();
     LMHTTPManager::courseManager()->GET(
         "orderSubmit.json", {{"orderId", order->orderId}},
         core::guarded(weak, [this, order](auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
+            m_paying.end();
             if (error || !reply) {
                 hint("支付失败");
                 return;

@@ -4,6 +4,7 @@
 
 #include "app/commerce/LMCourseWapperView.h"
 #include "app/commerce/LMOrderItem.h"
+#include "app/kit/LMRequestGate.h"
 #include "app/kit/WLabel.h"
 #include "app/kit/WTableViewCell.h"
 #include "platform/ui/AlertView.h"
@@ -55,6 +56,8 @@ private:
     std::shared_ptr<ui::Button> m_expressInfoButton;
     std::shared_ptr<ui::Button> m_cancelButton;
     std::shared_ptr<ui::Button> m_continueButton;
+    // The survey fetch and the payment each go once until answered.
+    LMRequestGate m_fetchingSurvey, m_paying;
     std::shared_ptr<ui::View> m_topLine;
     std::shared_ptr<ui::View> m_bottomLine;
     std::shared_ptr<LMCourseWapperView> m_wapperView;

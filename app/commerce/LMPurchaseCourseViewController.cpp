@@ -60,8 +60,9 @@ void LMPurchaseCourseViewController::submit(const LMSubmitCellItem& course, bool
         URLAction::openWithQuery("lm://recharge", {{"courseSalePrice", course.courseSalePrice}}, true);
         return;
     }
+    if (!beginSubmission())
+        return;
     PZLogEvent("Mobile_FreeApplyBtn");
-    setSubmitting(true);
     const core::Json addressObject = address ? core::parseJson(address->descAddress()).value_or(core::Json::object()) : core::Json();
     LMHTTPManager::baseManager()->GET(
         "course/app/appPaySubmit.json", {{"courseId", courseId()}, {"json", signUpText(*phone, course, addressObject)}},

@@ -108,7 +108,8 @@ void LMRechargeViewController::didSelectObject(const std::shared_ptr<WTableViewC
 {
     LM_ASSERT_MAIN();
     auto package = std::dynamic_pointer_cast<LMRechargeCellItem>(object);
-    if (!package)
+    // One purchase at a time, whatever reaches the row while one runs.
+    if (!package || m_loading)
         return;
     if (!store::PaymentQueue::canMakePayments()) {
         std::make_shared<ui::AlertView>("", "由于您的账户原因，暂无法购买", std::weak_ptr<ui::AlertViewDelegate>(), "确定")->show();

@@ -50,6 +50,7 @@ void LMSubmitFormViewController::summaryFailed(const std::string& error) { showH
 void LMSubmitFormViewController::showRefusal(const core::Json& message)
 {
     LM_ASSERT_MAIN();
+    m_submission.end();
     const std::string text = core::asText(message);
     showHint(text.empty() ? "报名失败" : text, 1);
 }
@@ -68,7 +69,19 @@ std::shared_ptr<WTableViewCellItem> LMSubmitFormViewController::submitRow(std::f
 {
     const auto weak = weakSelf<LMSubmitFormViewController>();
     return std::make_shared<LMSubmitBtnCellItem>()->applyActionBlock(
-        core::guarded(weak, [submit = std::move(submit)](LMSubmitFormViewController& screen, auto&, auto&) { submit(screen); }));
+        core::guarded(weak, [submit = std::move(submit)](LMSubmitFormViewController& screen, auto&, auto&) {
+            // A tap while a sign-up is out (or done) asks nothing again: no hints, no recharge.
+            if (!screen.m_submission.isSending())
+                submit(screen);
+        }));
+}
+
+bool LMSubmitFormViewController::beginSubmission()
+{
+    if (!m_submission.begin())
+        return false;
+    setSubmitting(true);
+    return true;
 }
 
 void LMSubmitFormViewController::setSubmitting(bool submitting)
@@ -87,6 +100,7 @@ net::Completion LMSubmitFormViewController::submissionCompletion(
                                                         const auto& error) {
         screen.setSubmitting(false);
         if (error) {
+            screen.m_submission.end();
             screen.submissionUnreachable();
             return;
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/commerce/LMSubmitCellItem.h"
+#include "app/kit/LMRequestGate.h"
 #include "app/kit/WListTableViewController.h"
 #include "platform/core/Json.h"
 #include "platform/net/HttpClient.h"
@@ -47,6 +48,9 @@ protected:
     void submissionUnreachable() { showHint("网络不好", 1); }
     // "报名成功", then dismissSuccess a second later.
     void submissionSucceeded();
+    // Starts a submission: false while one is out or after one succeeded (the screen is
+    // closing), so however fast the taps one confirmation sends one sign-up.
+    bool beginSubmission();
     // Drops what the screen shows while a submission runs, and gives the screen back.
     virtual void setSubmitting(bool submitting);
     // A completion that ends the submission first and holds the screen weakly.
@@ -58,4 +62,6 @@ private:
     Complete m_complete;
     // Counts summary requests; a reply applies only while its request is the latest.
     uint64_t m_generation = 0;
+    // Open again only after a failed submission.
+    LMRequestGate m_submission;
 };

@@ -28,6 +28,7 @@
 #include "platform/core/Json.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMLiveViewController);
@@ -212,6 +213,10 @@ void LMLiveViewController::touchDownAction()
 void LMLiveViewController::viewDidAppear(bool animated)
 {
     WListTableViewController::viewDidAppear(animated);
+    if (m_overlay->rotated()) {
+        ui::Screen::main().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeLeft);
+        ui::Application::shared().setStatusBarHidden(true);
+    }
     m_playback->appeared();
     m_chat->observeKeyboard([this](double height) {
         m_overlay->setKeyboardHeight(height);
@@ -224,8 +229,12 @@ void LMLiveViewController::viewDidDisappear(bool animated)
 {
     WListTableViewController::viewDidDisappear(animated);
     m_playback->disappeared();
-    if (m_overlay->rotated())
+    // The screens shown instead stand upright with their status bar; the class keeps its full
+    // screen for when it comes back.
+    if (m_overlay->rotated()) {
         ui::Application::shared().setStatusBarHidden(false);
+        ui::Screen::main().setStatusBarOrientation(ui::InterfaceOrientation::Portrait);
+    }
 }
 
 // MARK: entry

@@ -109,6 +109,10 @@ void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::strin
     if (!view)
         return;
     cache().wanted[view.get()] = url;
+    if (url.empty()) {
+        view->setImage(std::move(placeholder));
+        return;
+    }
     view->setImage(cached(url) ? cached(url) : placeholder);
     load(url, core::guarded(view, [v = view.get(), url](std::shared_ptr<Image> image) {
         if (image && cache().wanted[v] == url)
@@ -123,6 +127,10 @@ void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const s
     if (!button)
         return;
     cache().wanted[button.get()] = url;
+    if (url.empty()) {
+        button->setBackgroundImage(std::move(placeholder), state);
+        return;
+    }
     button->setBackgroundImage(cached(url) ? cached(url) : placeholder, state);
     load(url, core::guarded(button, [b = button.get(), url, state](std::shared_ptr<Image> image) {
         if (image && cache().wanted[b] == url)

@@ -15,7 +15,8 @@ class WebImageCache;
 // thread), else fetched through the HTTP client and decoded off the main thread, then kept in
 // the cache; set on a view only while the view still wants that address.
 //   WebImage::setImage(*cover, url, Image::named("banner0"));
-// Main thread. A view that is gone when the image arrives is left alone.
+// Main thread. A view that is gone when the image arrives is left alone. An empty address shows
+// the placeholder and fetches nothing; an image for an address asked earlier no longer lands.
 class WebImage {
 public:
     using Done = std::function<void(std::shared_ptr<Image>)>;

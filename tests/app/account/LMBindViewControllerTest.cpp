@@ -158,6 +158,44 @@ TEST_F(LMBindViewControllerTest, BindingSetsThePhoneThenReportsYesOnceTheScreenH
     EXPECT_EQ(results, (std::vector<std::string>{"YES gone"}));
 }
 
+TEST_F(LMBindViewControllerTest, TwoTapsWithin50msSendOneRequestUntilTheAnswerComes)
+{
+    struct Case {
+        const char* name;
+        const char* button;
+        const char* path;
+        int success;
+        bool answerFirst; // the first answer is in before the second tap; else it is held
+        size_t sent;
+    };
+    const Case cases[] = {
+        {"code, answer on its way", "获取验证码", kFetch, 1, false, 1},
+        {"bind, answer on its way", "绑定", kVerify, 1, false, 1},
+        {"bind, answer in", "绑定", kVerify, 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn("");
+        Reply reply = Reply::json({{"success", c.success}});
+        if (!c.answerFirst)
+            reply.holdAfter = 0;
+        server.reply("GET", "course", c.path, reply);
+        server.clearRequests();
+        auto screen = open();
+        type(telField(*screen), "13800138000");
+        type(codeField(*screen), "1234");
+        const auto sent = [&] { return server.requests("course", c.path).size(); };
+        ASSERT_TRUE(ui.doubleTap(button(*screen, c.button), 0.05,
+                                 [&] { return sent() == 1 && (!c.answerFirst || core::PendingWork::count() == 0); }));
+        server.release();
+        ASSERT_TRUE(ui.runUntil([&] { return core::PendingWork::count() == 0; }));
+        loop().runUntilIdle();
+        EXPECT_EQ(sent(), c.sent);
+        screen->dismiss();
+        ui.runUntilIdle();
+    }
+}
+
 // Escape in the window closes the screen as its back button does.
 TEST_F(LMBindViewControllerTest, TheBackButtonOrEscapeReportsNoAndStopsTheCountdown)
 {

@@ -136,6 +136,33 @@ TEST_F(LMFeedBackControllerTest, AFailureKeepsTheTextsAndAClosedFormSendsNothing
     EXPECT_TRUE(posts().empty());
 }
 
+TEST_F(LMFeedBackControllerTest, TwoTapsWithin50msOnSendPostOneFormUntilItIsAnswered)
+{
+    server.reply("POST", "course", "/feedback", Reply::text("<html>ok</html>", "text/html"));
+    auto screen = open();
+    commentView(*screen)->setText("建议");
+    ASSERT_TRUE(ui.doubleTap(ui.findText("发送")));
+    advance(0.5);
+    ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+    ui.runUntilIdle();
+    EXPECT_EQ(posts().size(), 1u);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), "感谢支持,您的意见已提交成功!");
+    alert()->tapButtonAtIndex(0);
+    ui.runUntilIdle();
+
+    // Answered, or refused before sending, the form takes the next tap.
+    commentView(*screen)->setText("");
+    send(*screen);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), "请填写反馈内容");
+    alert()->tapButtonAtIndex(0);
+    ui.runUntilIdle();
+    commentView(*screen)->setText("再提一条");
+    send(*screen);
+    EXPECT_EQ(posts().size(), 2u);
+}
+
 TEST_F(LMFeedBackControllerTest, EditingTheLowestFieldMovesTheFormUpByTheOverlap)
 {
     ui::Screen::main().setSize({320, 480});

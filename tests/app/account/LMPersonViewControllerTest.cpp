@@ -4,7 +4,9 @@
 #include "app/Classes/Courses/LMDownloadManager.h"
 #include "app/Classes/Courses/LMRecordModel.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/PendingWork.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "testing/AccountTestSupport.h"
@@ -190,4 +192,57 @@ TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
     ui.runUntilIdle();
     EXPECT_TRUE(ui.findText("我的账户") && ui.findText("退出登录"));
     EXPECT_EQ(eventsNamed("AccountIDBtn").size(), 1u);
+}
+
+TEST_F(LMPersonViewControllerTest, AfterSignOutTheHeaderShowsThePlaceholderAlsoForTheNextLearner)
+{
+    const auto picture = ui::Image::filled(ui::Color::hex(0xFF0000), {90, 90}, 2);
+    server.reply("GET", "cdn", "/avatars/1.png", lmdemo::Reply::text(picture->pngData(), "image/png"));
+    lmdemo::Reply slow = lmdemo::Reply::text(picture->pngData(), "image/png");
+    slow.holdAfter = 0;
+    server.reply("GET", "cdn", "/avatars/slow.png", slow);
+    auto screen = open();
+    const auto placeholder = ui::Image::named("pictures");
+    const auto shown = [&] { return pictureButton(*screen)->backgroundImageForState(ui::ControlState::Normal); };
+    const auto settled = [&] {
+        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        ui.runUntilIdle();
+    };
+    // Signs out as a learner does: the profile's button signs out and closes it a second later.
+    const auto signOut = [&] {
+        URLAction::open("lm://profile");
+        ui.runUntilIdle();
+        ASSERT_TRUE(ui.tapText("退出登录"));
+        advance(1.1);
+        ui.runUntilIdle();
+        ASSERT_EQ(WNavigator::navigator()->visibleViewController(), screen);
+    };
+
+    signIn();
+    WUser::sharedInstance()->setUserIcon(server.url("cdn", "/avatars/1.png"));
+    settled();
+    ASSERT_NE(shown(), placeholder);
+    ASSERT_EQ(shown()->size(), picture->size());
+    signOut();
+    EXPECT_EQ(shown(), placeholder);
+    EXPECT_EQ(nameLabel(*screen)->text(), "立即登录");
+
+    // The next learner has no picture of their own.
+    signIn();
+    screen->viewWillAppear(false);
+    settled();
+    EXPECT_EQ(shown(), placeholder);
+    EXPECT_EQ(nameLabel(*screen)->text(), "小墨同学");
+    screenshot("me-next-learner");
+
+    // A picture still on its way when its learner signs out does not land afterwards.
+    WUser::sharedInstance()->setUserIcon(server.url("cdn", "/avatars/slow.png"));
+    ASSERT_TRUE(ui.runUntil([&] { return !server.requests("cdn", "/avatars/slow.png").empty(); }));
+    // The session ends at once (the picture's request keeps the loop from idling until it is let go).
+    WUser::sharedInstance()->logout();
+    loop().runUntilIdle();
+    EXPECT_EQ(shown(), placeholder);
+    server.release();
+    settled();
+    EXPECT_EQ(shown(), placeholder);
 }

@@ -393,3 +393,29 @@ TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccess
     EXPECT_FALSE(survey());
     EXPECT_EQ(hint(*screen), "请检查网络");
 }
+
+TEST_F(LMMyOrderViewControllerTest, TwoTapsWithin50msOnCancelAskTheSurveyOnce)
+{
+    serve(1, false, 10);
+    auto screen = openList();
+    settle();
+    // The survey's answer waits until the second tap is in.
+    Reply held = Reply::json({{"success", true}, {"question", "取消原因"}, {"choices", core::Json::array()}});
+    held.holdAfter = 0;
+    server.reply("GET", "course", kSurvey, held);
+    server.reply("GET", "course", kCancel, Reply::json({{"info", "x"}}));
+    screen->hideLoading(false);
+    server.clearRequests();
+    const auto card = firstCard();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(ui.doubleTap(card->cancelButton(), 0.05, [&] { return requestCount(kSurvey) == 1; }));
+    server.release();
+    settle();
+    ui.runUntilIdle();
+    EXPECT_EQ(requestCount(kSurvey), 1u);
+    ASSERT_TRUE(ui.tapText("直接取消"));
+    settle();
+    ui.runUntilIdle();
+    EXPECT_EQ(requestCount(kCancel), 1u);
+    EXPECT_TRUE(card->cancelButton()->isEnabled()) << "the answer gives the button back";
+}

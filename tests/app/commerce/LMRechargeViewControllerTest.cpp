@@ -204,6 +204,19 @@ TEST_F(LMRechargeViewControllerTest, EachWayAPurchaseEndsReleasesTheScreenWithIt
     EXPECT_EQ(store::PaymentQueue::defaultQueue().transactions().size(), 2u);
 }
 
+TEST_F(LMRechargeViewControllerTest, TwoTapsWithin50msOnAPackageBuyItOnce)
+{
+    open({}, 12);
+    verify(core::Json{{"status", 1}});
+    ASSERT_TRUE(ui.doubleTap(ui.findText("10学习币")));
+    ui.runUntilIdle();
+    ASSERT_EQ(store::PaymentQueue::defaultQueue().transactions().size(), 1u);
+    store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
+    ui.runUntil([&] { return !held(); });
+    EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty());
+    EXPECT_EQ(verify.answered(), 1);
+}
+
 TEST_F(LMRechargeViewControllerTest, WithoutPackagesItAsksTheStoreAgainAndCloses)
 {
     items(core::Json{{"data", core::Json::array()}});

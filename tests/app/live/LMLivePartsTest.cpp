@@ -415,7 +415,7 @@ TEST_F(LMLivePartsTest, TheSessionEntersAndLeavesWithTheLiveHost)
     // Its calls carry its own time-out; the shared manager keeps its own.
     auto manager = LMHTTPManager::liveManager();
     const core::Seconds shared = manager->client()->timeout();
-    EXPECT_EQ(session.request("GET", "leave", Json::object(), true, {})->request().timeout, LMLiveSession::kRequestTimeout);
+    EXPECT_EQ(session.request("GET", "leave", Json::object(), true, {})->request().timeout, 3);
     EXPECT_EQ(manager->client()->timeout(), shared);
     idle();
 

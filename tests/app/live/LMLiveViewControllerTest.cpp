@@ -1165,11 +1165,13 @@ TEST_F(LMLiveViewControllerTest, AnOptimisedServerThatFailsGivesBackTheStreamTha
     settle();
     ASSERT_TRUE(onScreen());
     EXPECT_TRUE(engine()->url.starts_with("http://10.0.0.1/")) << engine()->url;
-    engine()->reportLoadState(media::LoadState::Playable);
+    // Read while the new stream still loads: once it plays the bar is laid out again anyway.
     showBars();
     auto title = ui.findText("网络已优化");
     ASSERT_TRUE(title);
     EXPECT_LE(title->convertRect(title->bounds(), nullptr).maxX(), ui.window()->bounds().maxX()) << "the longer title fits";
+    engine()->reportLoadState(media::LoadState::Playable);
+    showBars();
     EXPECT_TRUE(ui.writePNG(home() / "optimised.png"));
 
     // The optimised server cannot play it: the learner is told and gets the stream back.
@@ -1446,4 +1448,41 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
         quit();
         ui.runUntilIdle();
     }
+}
+
+TEST_F(LMLiveViewControllerTest, LeavingTheClassFromFullScreenGivesTheStatusBarBack)
+{
+    serveOptimisation();
+    entry(entryValue(true));
+    const auto root = WNavigator::navigator()->visibleViewController();
+    const auto statusBarShown = [] { return !ui::Application::shared().isStatusBarHidden(); };
+
+    // "优化网络" pushes its screen over the class in full screen.
+    open();
+    engine()->reportLoadState(media::LoadState::Playable);
+    toggleFullScreen();
+    ASSERT_FALSE(statusBarShown());
+    showBars();
+    ASSERT_TRUE(ui.tapText("优化网络"));
+    settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<LMOptimizeNetworkViewController>(WNavigator::navigator()->visibleViewController()));
+    EXPECT_TRUE(statusBarShown()) << "over the optimisation screen";
+    deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
+    advance(1);
+    ui.runUntilIdle();
+    ASSERT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    EXPECT_TRUE(statusBarShown());
+
+    // Another device takes the class over while it fills the screen.
+    server.clearRequests();
+    open();
+    engine()->reportLoadState(media::LoadState::Playable);
+    toggleFullScreen();
+    ASSERT_FALSE(statusBarShown());
+    deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
+    advance(1);
+    ui.runUntilIdle();
+    ASSERT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    EXPECT_TRUE(statusBarShown()) << "on the screen under the class";
+    EXPECT_EQ(ui::Screen::main().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
 }
