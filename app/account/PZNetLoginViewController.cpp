@@ -64,6 +64,8 @@ std::shared_ptr<InsetsTextField> PZNetLoginViewController::makeField(const ui::R
     field->setBackgroundColor(ui::Color::white());
     field->setClearButtonMode(ui::TextFieldViewMode::Always);
     field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    // A black caret on the white fields, not the app's green tint.
+    field->setTintColor(ui::Color::black());
     field->setDelegate(selfAs<PZNetLoginViewController>());
     m_loginCon->addSubview(field);
     return field;

@@ -13,6 +13,9 @@ LM_REGISTER_CLASS(WTableViewCell, LMAddressButtonCell);
 
 namespace {
 
+// Under the address's last line, so a cut address does not touch the next row.
+constexpr double kAddressBottomMargin = 8;
+
 std::shared_ptr<WLabel> greyLabel()
 {
     auto label = std::make_shared<WLabel>();
@@ -97,9 +100,12 @@ void LMAddressCell::layoutSubviews()
     Sizes::setRight(*m_telLabel, width - 18);
     // The recipient gives way to the number on a narrow row.
     Sizes::setWidth(*m_nameLabel, std::min(Sizes::width(*m_nameLabel), std::max(0.0, Sizes::left(*m_telLabel) - 8 - 18)));
-    Sizes::sizeToFitSize(*m_addressLabel, {std::max(0.0, width - 36), ui::kUnlimited});
+    // The row's height is fixed: a long address ends with "…" on the last line that fits in it.
+    const double top = Sizes::bottom(*m_nameLabel) + 14;
+    const double room = std::max(1.0, contentView()->bounds().height() - top - kAddressBottomMargin);
+    Sizes::sizeToFitSize(*m_addressLabel, {std::max(0.0, width - 36), room});
     Sizes::setLeft(*m_addressLabel, Sizes::left(*m_nameLabel));
-    Sizes::setTop(*m_addressLabel, Sizes::bottom(*m_nameLabel) + 14);
+    Sizes::setTop(*m_addressLabel, top);
 }
 
 std::shared_ptr<LMAddressButtonCellItem> LMAddressButtonCellItem::itemWithType(uint64_t type)

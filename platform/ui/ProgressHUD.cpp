@@ -181,6 +181,14 @@ Rect ProgressHUD::boxFrame() const
     return m_box->frame();
 }
 
+std::shared_ptr<View> ProgressHUD::hitTest(Point point, const Event* event)
+{
+    // A hint only tells: the tap meant for the button under it must reach the button.
+    if (m_mode == ProgressHUDMode::Text)
+        return nullptr;
+    return View::hitTest(point, event);
+}
+
 void ProgressHUD::layoutSubviews()
 {
     View::layoutSubviews();

@@ -14,8 +14,9 @@ namespace ui {
 enum class ProgressHUDMode { Indeterminate, Text };
 
 // The loading and hint overlay: a dark rounded box in the middle of a view with a turning
-// wheel (indeterminate mode) or text only, a label and a details label. It covers the view it
-// is shown on and takes its touches while shown.
+// wheel (indeterminate mode) or text only, a label and a details label. While shown, a loading
+// overlay (indeterminate) covers the view and takes its touches; a hint (text only) lets every
+// touch through to what lies under it.
 //   auto hud = ProgressHUD::showHUDAddedTo(view, true);
 //   hud->setMode(ProgressHUDMode::Text);  hud->setDetailsLabelText("已复制");  hud->hide(true, 1);
 // Fades take 0.3 s on the run loop's clock; a delayed hide waits on it too (default mode) and is
@@ -60,6 +61,7 @@ public:
     // The box's frame, in the HUD's coordinates.
     Rect boxFrame() const;
     void layoutSubviews() override;
+    std::shared_ptr<View> hitTest(Point point, const Event* event = nullptr) override;
 
 private:
     void finishHide();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
@@ -13,6 +14,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
@@ -26,14 +28,35 @@ namespace ui {
 
 namespace {
 
+// scheme in lower case, with its colon.
+bool hasScheme(const std::string& url, std::string_view scheme)
+{
+    return url.size() >= scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 bool isSystemURL(const std::string& url)
 {
-    for (const char* scheme : {"tel:", "mailto:", "sms:"}) {
-        const size_t n = std::char_traits<char>::length(scheme);
-        if (url.size() >= n && std::equal(scheme, scheme + n, url.begin(), [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
-            return true;
-    }
-    return false;
+    static constexpr std::string_view kSchemes[] = {"tel:", "mailto:", "sms:"};
+    return std::any_of(std::begin(kSchemes), std::end(kSchemes), [&](std::string_view scheme) { return hasScheme(url, scheme); });
+}
+
+// Longer than any number a phone would dial.
+constexpr size_t kMaxPhoneNumberBytes = 64;
+
+// A phone never calls a number from a page unasked: it shows the number and offers the call,
+// and only "呼叫" places it (the system records it).
+void offerCall(const std::string& url)
+{
+    const std::string number = url.substr(4);
+    if (number.empty() || number.size() > kMaxPhoneNumberBytes || !Application::shared().canOpenURL(url))
+        return;
+    auto offer = std::make_shared<AlertView>(number, "", std::weak_ptr<AlertViewDelegate>(), "取消", std::vector<std::string>{"呼叫"});
+    offer->setClickHandler([url](AlertView& alert, int index) {
+        if (index != alert.cancelButtonIndex())
+            Application::shared().openURL(url);
+    });
+    offer->show();
 }
 
 // What a page may pull in besides itself.
@@ -181,9 +204,12 @@ void WebView::start(Page page, WebViewNavigationType type, int historyIndex)
     if (auto d = delegate(); d && !d->webView_shouldStartLoadWithRequest(*this, page.request, type))
         return;
     // A phone number or a mail address is the system's to handle, as on the phone: it is handed
-    // on (and recorded there), and the page stays as it is.
+    // on (and recorded there), a number after the offer to call, and the page stays as it is.
     if (isSystemURL(page.request.url)) {
-        Application::shared().openURL(page.request.url);
+        if (hasScheme(page.request.url, "tel:"))
+            offerCall(page.request.url);
+        else
+            Application::shared().openURL(page.request.url);
         return;
     }
     stopLoading();

@@ -44,8 +44,9 @@ public:
 // finish (once the page is laid out with its stylesheets and images) or failure; a page that
 // answers with an error status still loads, as a browser shows it. A tapped link goes through
 // the same path as followLink. Addresses for the system ("tel:", "mailto:", "sms:") go to
-// Application::openURL, as a phone's browser view hands them on; other schemes fail with
-// UnsupportedURL. Finished loads make a back/forward history. The page scrolls in scrollView().
+// Application::openURL, as a phone's browser view hands them on; a number only once the
+// learner answers "呼叫" to the offer to call (an alert of the number with "取消" and "呼叫").
+// Other schemes fail with UnsupportedURL. Finished loads make a back/forward history. The page scrolls in scrollView().
 //   web->setDelegate(self);  web->loadRequest(net::HttpRequest::get("https://course.example.test/about"));
 //   ... web->pageTitle() ... web->goBack();
 // Main thread only; results arrive on later run-loop turns. A new load, stopLoading or

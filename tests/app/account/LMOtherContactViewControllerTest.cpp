@@ -54,6 +54,11 @@ TEST_F(LMOtherContactViewControllerTest, EachRowReachesItsContact)
     advance(2);
 
     tapRow(3);
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui::Application::shared().openedURLs().empty()) << "the system offers the call first";
+    ASSERT_TRUE(ui.findText("400-600-1234"));
+    ASSERT_TRUE(ui.tapText("呼叫"));
+    ui.runUntilIdle();
     EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{"tel:400-600-1234"}));
 
     // The mail composer: recorded as sent, then dismissed; no mail account gives a hint.

@@ -182,10 +182,22 @@ TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
     LMDownloadManager::sharedInstance()->deleteOperation(running);
     server.release();
 
-    // The hotline is handed to the system to dial.
-    ASSERT_TRUE(tapRow(*screen, "客服热线"));
+    // The hotline is handed to the system, which offers to call it; only "呼叫" calls.
+    for (const char* answer : {"取消", "呼叫"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(tapRow(*screen, "客服热线"));
+        ui.runUntilIdle();
+        ASSERT_TRUE(ui.findText("取消") && ui.findText("呼叫")) << "the offer to call";
+        EXPECT_EQ(ui.findAllText("400-600-1234").size(), 1u) << "the number, over the row that shows it too";
+        if (std::string(answer) == "呼叫")
+            screenshot("me-offer-to-call");
+        EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
+        ASSERT_TRUE(ui.tapText(answer));
+        ui.runUntilIdle();
+        EXPECT_FALSE(ui.findText("呼叫"));
+    }
     EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{"tel:400-600-1234"}));
-    EXPECT_EQ(eventsNamed("AccountServiceTab").size(), 1u);
+    EXPECT_EQ(eventsNamed("AccountServiceTab").size(), 2u);
 
     // The avatar opens the profile when signed in, the sign-in screen otherwise.
     ASSERT_TRUE(ui.tap(pictureButton(*screen)));

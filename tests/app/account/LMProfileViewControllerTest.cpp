@@ -125,7 +125,7 @@ TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsO
     loop().runUntilIdle();
     EXPECT_EQ(hint(*editor), "请输入正确的昵称");
     EXPECT_EQ(WUser::sharedInstance()->userName(), "小墨同学");
-    // The hint covers the screen until it goes.
+    // The hint goes after its time.
     advance(1.5);
     ui.runUntilIdle();
 

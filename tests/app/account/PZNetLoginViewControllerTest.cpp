@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZNetLoginViewController.h"
 #include "app/account/PZNetLoginWebViewController.h"
+#include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ProgressHUD.h"
@@ -146,6 +148,41 @@ TEST_F(PZNetLoginViewControllerTest, TheAccountFieldOffersMailDomainCompletions)
     EXPECT_TRUE(completions()->isHidden());
     EXPECT_TRUE(passwordField()->isFirstResponder());
     EXPECT_TRUE(loginButton()->isEnabled()) << "the account field ended editing with a text";
+}
+
+// The app tints everything green; on these white fields the caret is drawn black.
+TEST_F(PZNetLoginViewControllerTest, BothFieldsDrawABlackCaret)
+{
+    ui::View::setAppearanceTintColor(WColorWithHex(0x09BC64)); // as the app does at launch
+    for (const auto& field : {accountField(), passwordField()}) {
+        SCOPED_TRACE(field == accountField() ? "account" : "password");
+        ASSERT_TRUE(ui.tap(field));
+        ui.runUntilIdle();
+        // Half a second apart the caret has blinked: the pixels that changed are the caret's.
+        auto first = field->snapshot(2);
+        advance(0.5);
+        auto second = field->snapshot(2);
+        int black = 0, coloured = 0;
+        for (int x = 0; x < first->pixelWidth(); ++x)
+            for (int y = 0; y < first->pixelHeight(); ++y) {
+                const ui::Color a = first->pixel(x, y), b = second->pixel(x, y);
+                if (a == b)
+                    continue;
+                const ui::Color ink = a.r + a.g + a.b < b.r + b.g + b.b ? a : b;
+                // Its edges blend with the white field: grey, never a hue.
+                black += std::max({ink.r, ink.g, ink.b}) < 0.15;
+                coloured += std::max({ink.r, ink.g, ink.b}) - std::min({ink.r, ink.g, ink.b}) > 0.1;
+            }
+        EXPECT_GT(black, 40) << "a black caret two points wide blinks in the field";
+        EXPECT_EQ(coloured, 0) << "caret pixels in a colour";
+        ASSERT_TRUE(ui.tapAt({5, 600}));
+        ui.runUntilIdle();
+    }
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    ASSERT_TRUE(ui.tap(passwordField()));
+    ASSERT_TRUE(ui.typeText("secret"));
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "mail-sign-in-caret.png"));
 }
 
 TEST_F(PZNetLoginViewControllerTest, ThePasswordIsHiddenFromTheStart)

@@ -371,7 +371,7 @@ TEST_F(LMDiscoverViewControllerTest, TheDeveloperEntriesOpenTheCourseOrLiveClass
             EXPECT_EQ(RouteTarget::opened.size(), before);
             EXPECT_EQ(hint(), c.hint);
             EXPECT_TRUE(ui.find<ui::TextField>()) << "the cover stays for another try";
-            // The hint takes the screen's touches while it shows; then a touch beside the strip closes.
+            // Once the hint has gone, a touch beside the strip closes.
             advance(1.5);
             ASSERT_TRUE(ui.runUntilIdle());
             EXPECT_EQ(hint(), "");

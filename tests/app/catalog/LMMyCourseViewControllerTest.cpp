@@ -291,7 +291,7 @@ TEST_F(LMMyCourseViewControllerTest, AFailedLoadOffersAReloadOrKeepsTheCoursesSh
     auto screen = open();
     EXPECT_EQ(layout(*screen), Layout{"reload"}) << "not the empty state: nothing says there are no courses";
     EXPECT_TRUE(ui.findText("网络不给力!"));
-    advance(1.5); // the hint covers the screen for a second
+    advance(1.5); // the hint goes after a second
     ASSERT_TRUE(ui.runUntilIdle());
     ASSERT_TRUE(ui.tapText("重新加载"));
     settle();

@@ -109,6 +109,43 @@ TEST_F(LMAddressViewControllerTest, RowsShowTheAddressAndATapAnywhereMakesItTheD
     EXPECT_EQ(checks(), (std::vector<std::string>{"- 设为默认地址", "- 设为默认地址", "x 默认地址"}));
 }
 
+// The row keeps its fixed height: a long detail is cut with "…" inside it, never drawn over
+// the next row or the add button.
+TEST_F(LMAddressViewControllerTest, ALongAddressStaysInsideItsRow)
+{
+    core::Json first = record("1", true), second = record("2", false);
+    std::string detail; // 300 characters
+    for (int i = 0; i < 30; ++i)
+        detail += "文三路九十九号大厦" + std::to_string(i % 10);
+    first["address"] = detail;
+    openList({first, second});
+    ASSERT_EQ(rows().size(), 2u);
+    screenshot("address_list_long");
+
+    auto add = ui.findText("新增地址");
+    ASSERT_TRUE(add);
+    const ui::Rect addFrame = add->convertRect(add->bounds(), nullptr);
+    for (const auto& row : rows()) {
+        const ui::Rect rowFrame = row->convertRect(row->bounds(), nullptr);
+        EXPECT_EQ(rowFrame.height(), 134);
+        auto label = row->addressLabel();
+        const ui::Rect frame = label->convertRect(label->bounds(), nullptr);
+        SCOPED_TRACE(label->text());
+        EXPECT_GE(frame.minY(), rowFrame.minY());
+        EXPECT_LE(frame.maxY(), rowFrame.maxY()) << "drawn past its row";
+        EXPECT_LE(frame.maxY(), addFrame.minY()) << "drawn under the add button";
+        EXPECT_LE(frame.maxX(), rowFrame.maxX());
+        EXPECT_GE(label->layout()->lines().size(), 1u);
+        EXPECT_LE(label->layout()->size().height, frame.height() + 0.5) << "every drawn line inside the label";
+    }
+    // What the whole text would take at the label's width, against what the label holds.
+    auto wholeHeight = [](WLabel& label) { return label.sizeThatFits({label.bounds().width(), ui::kUnlimited}).height; };
+    auto cut = rows()[0]->addressLabel();
+    EXPECT_GT(wholeHeight(*cut), cut->bounds().height() * 3) << "the long address is cut";
+    auto whole = rows()[1]->addressLabel();
+    EXPECT_EQ(wholeHeight(*whole), whole->bounds().height()) << "a short one is whole";
+}
+
 TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
 {
     auto screen = openList({record("1", true), record("2", false)});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "app/Classes/Courses/LMCourseScheduleHeaderItem.h"
@@ -282,6 +283,30 @@ TEST_F(ReplayScreensTest, AtTheEndOfALocalReplayTimeAndSliderShowOnePosition)
     EXPECT_EQ(slider->progress(), position);
     const double shown = slider->minImageView()->frame().width() / slider->bounds().width();
     EXPECT_NEAR(shown, position / 600, 0.05) << "the played bar shows the position the time shows";
+}
+
+// The clip ends while the quit confirmation is up: its one-second hint shows over the
+// confirmation, and the first tap on "确定" still leaves.
+TEST_F(ReplayScreensTest, AHintOverTheQuitConfirmationLetsTheFirstTapThrough)
+{
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-7.mp4")}});
+    auto e = playing(60);
+    advance(5);
+    showBars(*screen);
+    ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.findText("确定要退出学习么?"));
+
+    e->reportFinished();
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.findText("视频已结束"));
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "hint-over-quit.png"));
+    ASSERT_TRUE(ui.tapText("确定"));
+    ui.runUntilIdle();
+    settle();
+    EXPECT_FALSE(onScreen(screen)) << "the hint took the tap";
+    EXPECT_EQ(lmtest::eventsNamed("RecordQuitConfirmBtn").size(), 1u);
 }
 
 TEST_F(ReplayScreensTest, TheSlidersThumbNeverCoversTheTimeText)

@@ -173,13 +173,32 @@ TEST_F(WebViewTest, RefusedAndUnsupportedAddressesLeaveThePage)
     EXPECT_EQ(web->pageTitle(), "关于 & 帮助");
     EXPECT_FALSE(web->canGoBack());
 
-    // A phone number or mail address goes to the system; the page stays and nothing loads.
+    // A phone number or mail address goes to the system; the page stays and nothing loads. The
+    // system offers to call the number first, and calls only on "呼叫"; a mail goes at once.
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    window->addSubview(web);
+    lmtest::UIDriver ui;
     delegate->log.clear();
-    web->loadRequest(net::HttpRequest::get("tel:400-600-1234"));
+    for (const char* answer : {"取消", "呼叫"}) {
+        SCOPED_TRACE(answer);
+        web->loadRequest(net::HttpRequest::get("tel:400-600-1234"));
+        ui.runUntilIdle();
+        EXPECT_FALSE(web->isLoading());
+        ASSERT_TRUE(ui.findText("400-600-1234") && ui.findText("取消") && ui.findText("呼叫")) << ui.dumpTree();
+        EXPECT_TRUE(Application::shared().openedURLs().empty()) << "nothing called before the answer";
+        ASSERT_TRUE(ui.tapText(answer));
+        ui.runUntilIdle();
+        EXPECT_FALSE(ui.findText("呼叫"));
+    }
+    web->loadRequest(net::HttpRequest::get("tel:" + std::string(4000, '1')));
+    ui.runUntilIdle();
+    EXPECT_FALSE(ui.findText("呼叫")) << "no number is that long";
     web->followLink("MAILTO:help@course.example.test");
     EXPECT_FALSE(web->isLoading());
     EXPECT_EQ(Application::shared().openedURLs(), (Lines{"tel:400-600-1234", "MAILTO:help@course.example.test"}));
-    EXPECT_EQ(delegate->log, (Lines{"should tel:400-600-1234", "should MAILTO:help@course.example.test"}));
+    EXPECT_EQ(delegate->log, (Lines{"should tel:400-600-1234", "should tel:400-600-1234", "should tel:" + std::string(4000, '1'),
+                                    "should MAILTO:help@course.example.test"}));
     EXPECT_EQ(web->pageTitle(), "关于 & 帮助");
 }
 
