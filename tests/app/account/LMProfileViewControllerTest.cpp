@@ -94,8 +94,12 @@ TEST_F(LMProfileViewControllerTest, RowsShowTheAvatarAndTheNickname)
     // Without a nickname the row shows the placeholder picture instead; a changed name shows on return.
     WUser::sharedInstance()->setUserName(std::nullopt);
     WUser::sharedInstance()->setUserIcon(std::nullopt);
-    screen->viewDidAppear(false);
+    URLAction::openWithQuery("lm://nickname", {{"nickname", ""}});
     ui.runUntilIdle();
+    ASSERT_NE(navigation()->topViewController(), screen);
+    ASSERT_TRUE(ui.tapBack());
+    ui.runUntilIdle();
+    ASSERT_EQ(navigation()->topViewController(), screen);
     nickname = std::dynamic_pointer_cast<LMProfileCell>(table->cellForRowAtIndexPath({0, 1}));
     EXPECT_FALSE(nickname->iconImg()->isHidden());
     EXPECT_EQ(nickname->iconImg()->image(), ui::Image::named("pictures"));

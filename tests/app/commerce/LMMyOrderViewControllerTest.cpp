@@ -419,3 +419,31 @@ TEST_F(LMMyOrderViewControllerTest, TwoTapsWithin50msOnCancelAskTheSurveyOnce)
     EXPECT_EQ(requestCount(kCancel), 1u);
     EXPECT_TRUE(card->cancelButton()->isEnabled()) << "the answer gives the button back";
 }
+
+TEST_F(LMMyOrderViewControllerTest, TwoTapsWithin50msOnConfirmPayOnce)
+{
+    // Enough coins, also once the balance the list asks for on opening is in (else "确定" opens
+    // the recharge screen over the list).
+    server.reply("GET", "course", "/course/app/user/balance.json", Reply::json({{"status", true}, {"data", {{"balance", 1000}}}}));
+    serve(1, false, 10);
+    auto screen = openList();
+    settle();
+    LMAccountManager::sharedInstance()->setCoin(1000);
+    // The payment's answer waits until the second tap is in.
+    Reply held = Reply::json({{"status", 1}});
+    held.holdAfter = 0;
+    server.reply("GET", "course", kSubmit, held);
+    screen->hideLoading(false);
+    server.clearRequests();
+    ASSERT_TRUE(ui.tap(firstCard()->continueButton()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(alert());
+    ASSERT_TRUE(ui.doubleTap(ui.findText("确定"), 0.05, [&] { return requestCount(kSubmit) == 1; }));
+    server.release();
+    settle();
+    ui.runUntilIdle();
+    settle();
+    EXPECT_EQ(requestCount(kSubmit), 1u);
+    EXPECT_EQ(hint(*screen), "支付成功");
+    EXPECT_EQ(orderRows(*screen), 1u) << "the list shows the orders again";
+}

@@ -513,9 +513,10 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*centre, 0), 1u);
 
         // Back to the course for the next run, without the lesson.
-        centre->dismiss();
+        ASSERT_TRUE(ui.tapBack());
         ui.runUntilIdle();
-        picker->dismiss();
+        ASSERT_EQ(stack()->topViewController(), picker);
+        ASSERT_TRUE(ui.tapBack());
         ui.runUntilIdle();
         ASSERT_EQ(stack()->topViewController(), detail);
         ASSERT_TRUE(manager->deleteOperation(manager->downloadedItems().front()));
@@ -652,7 +653,7 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
     ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
     EXPECT_TRUE(hintShows("您已报名该课程"));
     waitOutHint();
-    form->dismiss();
+    ASSERT_TRUE(ui.tapBack());
     ui.runUntilIdle();
     ASSERT_EQ(stack()->topViewController(), detail);
     pullDown();

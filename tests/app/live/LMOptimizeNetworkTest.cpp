@@ -224,8 +224,10 @@ TEST_F(OptimizeNetworkTest, FailuresShowHintsAndAnswerNothing)
     // A refused region list leaves the carrier step working.
     server.reply("GET", "live", "/cdn/operators", envelope({"电信"}));
     server.route("GET", "live", "/cdn/provinces/*", [](const lmdemo::RecordedRequest&) { return Reply::text("down", "text/plain", 502); });
-    screen->viewDidAppear(false);
-    settle();
+    // Left and opened again, the screen asks for the carriers again.
+    ASSERT_TRUE(ui.tapBack());
+    ui.runUntilIdle();
+    open(false);
     ASSERT_TRUE(ui.tapText("电信"));
     settle();
     ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);

@@ -7,6 +7,7 @@
 #include "app/kit/WViewController.h"
 #include "platform/core/Json.h"
 #include "platform/services/HostedAnalytics.h"
+#include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 
 class PZLogManagerTest : public lmtest::Fresh {};
@@ -32,7 +33,10 @@ TEST_F(PZLogManagerTest, EventsWithANameReachTheHostedClientAndEmptyOnesDoNot)
 
     // Shown screens report their page views here once the tracker runs.
     auto screen = std::make_shared<WViewController>();
-    screen->viewDidAppear(false);
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    loop().runUntilIdle();
     advance(2);
     PZLogManager::endView(screen->logViewName());
     EXPECT_EQ(hosted.pendingEventCount(), before + 4);

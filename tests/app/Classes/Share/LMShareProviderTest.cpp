@@ -40,8 +40,10 @@ TEST_F(LMShareProviderTest, CourseShareWritesEachPlatformsDataAndShowsThePlatfor
     auto shown = sheet();
     ASSERT_TRUE(shown) << "a failed image fetch still shows the sheet";
     EXPECT_EQ(shown->platforms(), (std::vector<P>{P::SinaWeibo, P::QQ, P::WeChatSession, P::WeChatTimeline}));
-    shown->dismiss();
+    // Cancel closes it; the next share brings a sheet of its own.
+    ASSERT_TRUE(lmtest::UIDriver(window).tapText("取消"));
     loop().runUntilIdle();
+    EXPECT_FALSE(sheet());
 
     for (const char* scheme : {"zamra", "dozozudizave"})
         ui::Application::shared().setSchemeAvailable(scheme, true);
