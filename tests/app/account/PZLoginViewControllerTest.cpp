@@ -265,7 +265,7 @@ TEST_F(PZLoginViewControllerTest, AnUnreachableAccountServerShowsItsTextOnTheScr
 
     ASSERT_TRUE(ui.tapText("新浪微博登录"));
     ASSERT_TRUE(services::ShareAggregator::shared().playAnswer({{"access_token", "tok"}, {"openid", "uid"}}));
-    ASSERT_TRUE(ui.runUntil([&] { return !accountRequests("login").empty(); }, 3));
+    ASSERT_TRUE(ui.runUntil([&] { return !accountRequests("login").empty(); }));
     ASSERT_TRUE(ui.runUntil([&] {
         auto hud = ui::ProgressHUD::HUDForView(login->view());
         return hud && hud->labelText() == "获取用户信息失败!";

@@ -238,7 +238,7 @@ TEST_F(LMDiscoverViewControllerTest, ReloadsOncePerSignInValueAndPerUpdateNotifi
         lone->view();
         weak = lone;
     }
-    ASSERT_TRUE(ui.runUntil([&] { return weak.expired(); }, 2));
+    ASSERT_TRUE(ui.runUntil([&] { return weak.expired(); }));
     core::NotificationCenter::defaultCenter().post("updateDiscover");
     waitForLoads(5);
     advance(5);

@@ -116,7 +116,7 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == demo.learner().nickname + ": 我也来了"; });
     });
     EXPECT_TRUE(seen.chatBar()->textField()->text().empty()) << "the field empties once sent";
-    ui.runUntilIdle(1);
+    ui.runUntilIdle();
     EXPECT_TRUE(ui.writePNG(home() / "live-class.png"));
 
     // The heartbeat finds this device's own sign; leaving tells the host.
@@ -138,7 +138,7 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     ASSERT_TRUE(screen);
     runUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
     lmtest::UIDriver ui;
-    ui.runUntilIdle(1);
+    ui.runUntilIdle();
     const livetest::Seen seen(*screen);
     const auto field = seen.chatBar()->textField();
     const auto shown = [&](const std::string& text) {
@@ -150,7 +150,7 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     const size_t connects = demo.broker().connects().size();
     if (screen->pzNavigationBar()->isHidden() || screen->pzNavigationBar()->alpha() < 1) {
         ASSERT_TRUE(ui.tap(seen.playerView()));
-        ui.runUntilIdle(1);
+        ui.runUntilIdle();
     }
     ASSERT_TRUE(ui.tapText("优化网络")) << ui.dumpTree();
     for (const char* choice : {"中国电信", "上海", "确定"}) {
@@ -158,7 +158,7 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
         ASSERT_TRUE(ui.tapText(choice));
     }
     ASSERT_TRUE(ui.runUntil([&] { return ui.findText("网络已优化") != nullptr; })) << ui.dumpTree();
-    ui.runUntilIdle(1);
+    ui.runUntilIdle();
     EXPECT_EQ(demo.broker().connects().size(), connects) << "optimising does not reconnect the push channel";
 
     // The channel drops and its reconnects are refused for now: the host takes the line, which
@@ -190,6 +190,6 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     ASSERT_TRUE(ui.runUntil([&] { return ui.findText("发送失败，请检查网络") != nullptr; })) << ui.dumpTree();
     EXPECT_EQ(demo.server().requests("live", "/pushChatMsgGroup").size(), sent + 1);
     EXPECT_EQ(field->text(), "没送到");
-    ui.runUntilIdle(3);
+    ui.runUntilIdle();
     EXPECT_FALSE(shown("没送到"));
 }
