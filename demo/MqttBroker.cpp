@@ -83,6 +83,7 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
         std::mutex writeMutex;
         uint16_t nextId = 1;
         bool open = true;
+        bool session = false; // its CONNECT was accepted (under the broker's mutex)
         std::thread thread;
     };
 
@@ -112,6 +113,12 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
     void send(Connection& c, const std::string& bytes)
     {
         std::lock_guard g(c.writeMutex);
+        write(c, bytes);
+    }
+
+    // With c.writeMutex held.
+    static void write(Connection& c, const std::string& bytes)
+    {
         size_t at = 0;
         while (at < bytes.size()) {
             const ssize_t n = c.ssl ? SSL_write(c.ssl, bytes.data() + at, int(bytes.size() - at))
@@ -216,13 +223,18 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
                 if (!readField(body, at, rec.willTopic) || !readField(body, at, rec.willMessage))
                     return false;
             }
+            // Publishes go out only after the CONNACK, and never to a connection being refused:
+            // a line sent there would count as heard and be lost. Holding the writes, a publish
+            // that finds the session waits for the CONNACK to be written.
             int code;
+            std::lock_guard writes(c.writeMutex);
             {
                 std::lock_guard g(mutex);
                 connects.push_back(rec);
                 code = connackCode;
+                c.session = code == 0;
             }
-            send(c, packet(0x20, std::string{char(0), char(code)}));
+            write(c, packet(0x20, std::string{char(0), char(code)}));
             return code == 0;
         }
         case 3: { // PUBLISH
@@ -298,12 +310,12 @@ struct MqttBroker::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    std::vector<std::shared_ptr<Connection>> open() const
+    std::vector<std::shared_ptr<Connection>> open(bool sessionsOnly = false) const
     {
         std::lock_guard g(mutex);
         std::vector<std::shared_ptr<Connection>> out;
         for (const auto& c : connections)
-            if (c->open)
+            if (c->open && (c->session || !sessionsOnly))
                 out.push_back(c);
         return out;
     }
@@ -444,7 +456,7 @@ void MqttBroker::servePush(std::string domain, PushScript script)
 
 bool MqttBroker::publish(const std::string& topic, const std::string& payload)
 {
-    auto open = m_impl->open();
+    auto open = m_impl->open(true);
     for (auto& c : open)
         m_impl->sendPublish(*c, {topic, payload, 1, false});
     return !open.empty();

@@ -77,7 +77,7 @@ public:
     // The push service's acknowledgements for the product domain (any domain when empty).
     void servePush(std::string domain, PushScript script);
 
-    // Publishes to every open connection (QoS 1); false when none is open.
+    // Publishes to every connection whose CONNECT was accepted (QoS 1); false when there is none.
     bool publish(const std::string& topic, const std::string& payload);
     // A "/specify", "/broadcast" or "/attachment" batch: the elements as one JSON array.
     bool publishBatch(const std::string& domain, const std::string& path, const core::Json& elements);

@@ -129,12 +129,18 @@ TEST_F(SessionTest, AnIdleSessionPingsAndAStalledBrokerEndsTheConnection)
     broker.setStalled(false);
 }
 
-TEST_F(SessionTest, ARefusedConnectIsReported)
+TEST_F(SessionTest, ARefusedConnectIsReportedAndHearsNoPublish)
 {
+    // The broker holds the CONNECT: the connection is open, yet nobody there can hear a publish.
     broker.setConnackCode(5);
+    broker.setStalled(true);
     session->connect("127.0.0.1", broker.port());
+    runUntil([&] { return broker.openConnections() == 1; });
+    EXPECT_FALSE(broker.publish("pz.course/specify", "[1]"));
+    broker.setStalled(false);
     runUntil([&] { return !recorder->events.empty(); });
     EXPECT_EQ(recorder->events, std::vector{StreamEvent::Refused});
+    EXPECT_TRUE(recorder->messages.empty());
 }
 
 TEST_F(SessionTest, CloseReportsClosedBeforeItReturnsAndTellsTheBroker)
