@@ -129,7 +129,8 @@ TEST_F(DruminClientBrokerTest, ABrokerThatAcceptsThenClosesSeesTheBackOffGrow)
     advance(5.9);
     EXPECT_EQ(client->connectStatus(), DruminClient::Disconnected);
     advance(0.1);
-    EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
+    // The answer may already be in when the loop turns after the timer.
+    EXPECT_NE(client->connectStatus(), DruminClient::Disconnected) << "the reconnect starts at 6 s";
     runUntil([&] { return connects() == 3; });
     EXPECT_EQ(broker.connects().size(), 3u);
     client->disconnect();
