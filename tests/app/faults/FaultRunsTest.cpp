@@ -55,6 +55,7 @@
 #include "testing/FakeMediaEngine.h"
 #include "testing/CourseTestSupport.h"
 #include "testing/Fresh.h"
+#include "testing/HeldReplies.h"
 #include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
 
@@ -147,12 +148,7 @@ protected:
             releasing = false;
             if (pred())
                 return true;
-            const size_t held = server().heldReplies();
-            if (held > 0 && size_t(core::PendingWork::count()) <= held) {
-                loop().advance(kGiveUp);
-                server().release();
-                releasing = true;
-            }
+            releasing = lmtest::giveUpOnHeldReplies(server(), kGiveUp);
             return false;
         });
     }
@@ -279,6 +275,7 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
             launch();
             const Shows shows = discoverSettles();
             server().clearFaults();
+            ASSERT_TRUE(ui.runUntil([&] { return server().heldReplies() == 0; })) << "no hold left for the next run";
             if (r == "account" || r == "course") {
                 EXPECT_GT(server().faultsApplied(), applied) << "the launch met the fault";
             }
