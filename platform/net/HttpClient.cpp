@@ -394,10 +394,11 @@ HttpResult sendSynchronousRequest(const HttpRequest& request, int retries)
                     return;
                 // Weak: the timer is the wait's, and the waiting thread keeps the wait.
                 wait->timer = core::Timer::schedule(timeout, false, [waiting = std::weak_ptr<Wait>(wait), weak, timeout](core::Timer&) {
-                    if (auto t = weak.lock())
-                        t->cancel();
+                    // Settled first: the cancelled transfer's own end must find the answer given.
                     if (auto w = waiting.lock())
                         w->settle(HttpResult{{}, timedOut(timeout)});
+                    if (auto t = weak.lock())
+                        t->cancel();
                 }, core::Mode::Common);
             });
         }
