@@ -269,7 +269,7 @@ private:
     static void setTimeouts(CURL* e, const HttpRequest& r, core::Seconds backstop)
     {
         auto millis = [](core::Seconds t) { return long(std::max(1.0, std::ceil(t * 1000))); };
-        const core::Seconds timeout = backstop > 0 ? backstop : limitedTimeout(r.timeout), idleTimeout = limitedTimeout(r.idleTimeout);
+        const core::Seconds timeout = backstop > 0 ? backstop : limitedTimeout(r.timeout), idleTimeout = limitedIdleTimeout(r.idleTimeout);
         if (timeout > 0) {
             curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(timeout));
             curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(timeout));

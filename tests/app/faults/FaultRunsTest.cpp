@@ -69,9 +69,12 @@ const Fault kFaults[] = {Fault::drop(), Fault::drop(40), Fault::stall(), Fault::
 
 // How long the client waits on a stalled host here, on the loop's clock: its real limits are far
 // longer. The clock moves by this only once nothing is out but the replies the host holds, so a
-// reply that is merely slow on a busy machine is never given up on. A download notices a stall by
-// its transfer's idle timer on real sockets, so the download runs still meet about a real second.
-constexpr core::Seconds kGiveUp = 1;
+// reply that is merely slow on a busy machine is never given up on. It is well above the frames
+// that waits move through while animations run, however slow the reply.
+constexpr core::Seconds kGiveUp = 5;
+// A download notices a stall by its transfer's idle timer on real sockets, so the download runs
+// still meet about a real second per stall.
+constexpr core::Seconds kStallNoticed = 1;
 
 class FaultRunsTest : public lmtest::Fresh {
 protected:
@@ -82,6 +85,7 @@ protected:
         demo->setServerWorkers(32);
         demo->start();
         net::setTimeLimit(kGiveUp);
+        net::setIdleTimeLimit(kStallNoticed);
     }
 
     void TearDown() override
@@ -105,6 +109,7 @@ protected:
         net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
         server().attachClient();
         net::setTimeLimit(kGiveUp);
+        net::setIdleTimeLimit(kStallNoticed);
     }
 
     // The client launches past its guide.
@@ -555,6 +560,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
 
     // Stuck before the client gives up: a tap pauses, the next one goes on from the partial file.
     net::setTimeLimit(0);
+    net::setIdleTimeLimit(0);
     server().clearRequests();
     server().injectFault("cdn", Fault::stall(40), 1, path);
     auto op = manager->addOperationWithRecordInfo(lesson, "第二课", "雅思");
