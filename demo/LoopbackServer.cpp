@@ -210,6 +210,7 @@ struct LoopbackServer::Impl {
     size_t recordLimit = std::numeric_limits<size_t>::max();
     std::vector<PendingFault> faults;
     size_t faultsApplied = 0;
+    size_t held = 0; // replies waiting for release()
     std::set<std::string> encodedBodyRoles;
 
     std::unique_ptr<httplib::Server> http;
@@ -340,10 +341,13 @@ struct LoopbackServer::Impl {
     {
         std::unique_lock lk(mutex);
         auto done = [&] { return stopping || (seconds < 0 && releases != releasesAtStart); };
-        if (seconds < 0)
+        if (seconds < 0) {
+            ++held;
             wake.wait(lk, done);
-        else
+            --held;
+        } else {
             wake.wait_for(lk, std::chrono::duration<double>(seconds), done);
+        }
         return !stopping;
     }
 
@@ -671,6 +675,12 @@ size_t LoopbackServer::faultsApplied() const
 {
     std::lock_guard g(m_impl->mutex);
     return m_impl->faultsApplied;
+}
+
+size_t LoopbackServer::heldReplies() const
+{
+    std::lock_guard g(m_impl->mutex);
+    return m_impl->held;
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const

@@ -158,6 +158,8 @@ public:
     void clearFaults();
     // How many requests got a fault so far.
     size_t faultsApplied() const;
+    // How many replies wait for release() now.
+    size_t heldReplies() const;
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& role, const std::string& path) const;

@@ -3,6 +3,7 @@
 // Shared by the live and replay screens' tests: the live host on loopback with an empty chat
 // history, fake media engines, and a root screen to push the screen under test onto.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -141,6 +142,19 @@ protected:
         for (int pass = 0; pass < 3; ++pass) {
             runUntil([&] { return queue->operationCount() == 0; });
             ui.runUntilIdle();
+        }
+    }
+
+    // Moves the clock by dt a second at a time; the live-host requests a step starts are answered
+    // before time moves on, as their time-out runs on this clock.
+    void advanceAnswered(core::Seconds dt)
+    {
+        auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
+        while (dt > 0) {
+            const core::Seconds step = std::min<core::Seconds>(dt, 1);
+            advance(step);
+            dt -= step;
+            runUntil([&] { return queue->operationCount() == 0; });
         }
     }
 

@@ -2,6 +2,7 @@
 #include "platform/net/InFlight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 
 #include "platform/core/Dispatch.h"
@@ -10,12 +11,22 @@
 #include "platform/core/PendingWork.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/Settings.h"
 #include "platform/net/Transfer.h"
 #include "platform/net/Url.h"
 
 namespace net {
 
 namespace {
+
+// How much later than the run loop's time-out the transfer library gives up on its own: only a
+// backstop, for a loop too blocked to fire the timer or a clock that tests hold still.
+constexpr core::Seconds kBackstopMargin = 30;
+
+Error timedOut(core::Seconds after)
+{
+    return Error{ErrorCode::TimedOut, "Operation timed out after " + std::to_string(std::lround(after * 1000)) + " milliseconds"};
+}
 
 // Holds a completion group entered until the last owner lets go.
 std::shared_ptr<void> holdGroup(const std::shared_ptr<core::DispatchGroup>& group)
@@ -110,6 +121,15 @@ void HttpOperation::main()
         return;
     }
     auto weak = weakSelf<HttpOperation>();
+    // The time-out runs on the loop's clock, so it follows the clock a test moves; the transfer
+    // keeps a later one of its own in case the loop cannot fire it.
+    const core::Seconds timeout = limitedTimeout(m_request.timeout);
+    const bool onLoop = timeout > 0 && core::RunLoop::isMainThread();
+    if (onLoop) {
+        m_timeoutTimer = core::Timer::schedule(timeout, false, core::guarded(weak, [timeout](HttpOperation& op, core::Timer&) {
+            op.timeOut(timeout);
+        }), core::Mode::Common);
+    }
     auto exchange = std::make_shared<Exchange>(m_request, [weak, policy = m_policy, group = m_completionGroup](HttpResponse response,
                                                                                                              std::optional<Error> error) {
         auto hold = holdGroup(group);
@@ -124,6 +144,8 @@ void HttpOperation::main()
             }));
         });
     });
+    if (onLoop)
+        exchange->setBackstop(m_request.timeout + kBackstopMargin);
     {
         std::lock_guard g(m_exchangeMutex);
         m_exchange = exchange;
@@ -132,6 +154,26 @@ void HttpOperation::main()
     m_pending = core::PendingWork::start();
     core::ProcessLocal<detail::InFlight<HttpOperation>>::get().add(weak);
     exchange->start();
+}
+
+void HttpOperation::timeOut(core::Seconds after)
+{
+    if (m_delivered)
+        return;
+    // The transfer's own end, cancelled or not, finds the operation delivered and is dropped.
+    stopExchange();
+    deliver({}, std::nullopt, timedOut(after));
+}
+
+void HttpOperation::stopExchange()
+{
+    std::shared_ptr<Exchange> exchange;
+    {
+        std::lock_guard g(m_exchangeMutex);
+        exchange = m_exchange;
+    }
+    if (exchange)
+        exchange->cancel();
 }
 
 void HttpOperation::letGoAtReset()
@@ -145,13 +187,7 @@ void HttpOperation::cancel()
 {
     if (!markCancelled())
         return;
-    std::shared_ptr<Exchange> exchange;
-    {
-        std::lock_guard g(m_exchangeMutex);
-        exchange = m_exchange;
-    }
-    if (exchange)
-        exchange->cancel();
+    stopExchange();
     auto self = std::static_pointer_cast<HttpOperation>(shared_from_this());
     core::RunLoop::main().post([self] { self->deliver({}, std::nullopt, Error{ErrorCode::Cancelled, "cancelled"}); });
 }
@@ -170,6 +206,8 @@ void HttpOperation::deliver(HttpResponse response, std::optional<Json> reply, st
         return;
     m_delivered = true;
     m_pending.reset();
+    if (auto timer = std::exchange(m_timeoutTimer, nullptr))
+        timer->invalidate();
     if (m_epoch != detail::processEpoch()) {
         m_completion = nullptr;
         m_keepAlive.reset();
@@ -315,14 +353,55 @@ std::shared_ptr<HttpOperation> HttpClient::DELETE(const std::string& path, const
 
 HttpResult sendSynchronousRequest(const HttpRequest& request, int retries)
 {
-    for (;;) {
+    // One answer wins: the transfer's end or the time-out on the loop's clock.
+    struct Wait {
         std::promise<HttpResult> promise;
-        auto future = promise.get_future();
+        std::atomic<bool> settled = false;
+        std::shared_ptr<core::Timer> timer; // main thread only
+        void settle(HttpResult result)
+        {
+            if (!settled.exchange(true))
+                promise.set_value(std::move(result));
+        }
+    };
+    for (;;) {
         if (!parseURL(request.url))
             return HttpResult{{}, Error{ErrorCode::UnsupportedURL, "unsupported URL \"" + request.url + "\""}};
-        auto transfer = std::make_shared<BufferedTransfer>(request, [&promise](HttpResponse response, std::optional<Error> error) {
-            promise.set_value(HttpResult{std::move(response), std::move(error)});
+        auto wait = std::make_shared<Wait>();
+        auto future = wait->promise.get_future();
+        // Off the main thread the time-out runs on the main loop's clock like every other; on it
+        // the loop is blocked here, so the transfer keeps the time-out itself.
+        const core::Seconds timeout = limitedTimeout(request.timeout);
+        const bool onLoop = timeout > 0 && !core::RunLoop::isMainThread();
+        // Its timer is the loop's work until the transfer ends.
+        auto pending = onLoop ? core::PendingWork::start() : nullptr;
+        auto transfer = std::make_shared<BufferedTransfer>(request, [wait, onLoop, pending](HttpResponse response, std::optional<Error> error) mutable {
+            wait->settle(HttpResult{std::move(response), std::move(error)});
+            pending.reset();
+            if (onLoop)
+                core::RunLoop::main().post([wait] {
+                    if (wait->timer)
+                        wait->timer->invalidate();
+                });
         });
+        if (onLoop)
+            transfer->setBackstop(request.timeout + kBackstopMargin);
+        pending.reset();
+        // Posted before the transfer starts, so a test that sees the request arrive finds the timer.
+        if (onLoop) {
+            core::RunLoop::main().post([wait, weak = std::weak_ptr<BufferedTransfer>(transfer), timeout] {
+                if (wait->settled)
+                    return;
+                // Weak: the timer is the wait's, and the waiting thread keeps the wait.
+                wait->timer = core::Timer::schedule(timeout, false, [waiting = std::weak_ptr<Wait>(wait), weak, timeout](core::Timer&) {
+                    // Settled first: the cancelled transfer's own end must find the answer given.
+                    if (auto w = waiting.lock())
+                        w->settle(HttpResult{{}, timedOut(timeout)});
+                    if (auto t = weak.lock())
+                        t->cancel();
+                }, core::Mode::Common);
+            });
+        }
         transfer->start();
         HttpResult result = future.get();
         if (result.error && result.error->code == ErrorCode::TimedOut && retries-- > 0)

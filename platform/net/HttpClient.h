@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/RunLoop.h"
 #include "platform/net/HttpTypes.h"
 #include "platform/net/MultipartFormData.h"
 #include "platform/net/Operation.h"
@@ -45,6 +46,8 @@ struct ReplyPolicy {
 //   queue->addOperation(op);   // or op->start()
 // cancel() may be called from any thread; the completion then reports Cancelled, even when the
 // transfer had already ended but not yet been reported.
+// The request's time-out is a timer on the main run loop's clock (a virtual clock in tests moves
+// it); when it fires first, the transfer is cancelled and the completion reports TimedOut.
 // With a completion queue the completion runs there instead of on the main queue. A completion
 // group is held from the end of the transfer until the completion is scheduled, and the
 // completion itself runs as a member of that group (of sharedCompletionGroup() when it has none).
@@ -82,6 +85,10 @@ private:
     friend class detail::InFlight<HttpOperation>;
     // A process reset drops the delivery of a request in flight: it must not keep itself.
     void letGoAtReset();
+    // Ends the request with a time-out unless it has already been delivered (main thread).
+    void timeOut(core::Seconds after);
+    // Cancels the transfer, if it began (any thread).
+    void stopExchange();
     void deliver(HttpResponse response, std::optional<Json> reply, std::optional<Error> error);
 
     HttpRequest m_request;
@@ -96,6 +103,7 @@ private:
     std::shared_ptr<Exchange> m_exchange;
     std::shared_ptr<Operation> m_keepAlive; // while the transfer runs, for callers that drop the operation
     std::shared_ptr<void> m_pending;        // counts the request as work in flight until it is delivered
+    std::shared_ptr<core::Timer> m_timeoutTimer; // the time-out on the run loop's clock
     bool m_delivered = false;
     uint64_t m_epoch;
 };
@@ -160,7 +168,8 @@ private:
 };
 
 // Sends a request and blocks the calling thread until it ends; a time-out is retried up to retries
-// more times. Never call it on the network thread (from a transfer hook).
+// more times. Never call it on the network thread (from a transfer hook). Off the main thread the
+// time-out runs on the main loop's clock, as an operation's does; on it, on the transfer's own.
 HttpResult sendSynchronousRequest(const HttpRequest& request, int retries = 0);
 
 } // namespace net

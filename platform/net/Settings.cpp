@@ -15,12 +15,14 @@ struct State {
     std::string caFile;
     bool onlyRouted = false;
     core::Seconds timeLimit = 0;
+    core::Seconds idleTimeLimit = 0;
 
     void reset()
     {
         routes.clear();
         caFile.clear();
         timeLimit = 0;
+        idleTimeLimit = 0;
         // Closed routing stays: a reset between a test's steps must not open the way out.
     }
 };
@@ -93,6 +95,17 @@ core::Seconds timeLimit()
 core::Seconds limitedTimeout(core::Seconds timeout)
 {
     const core::Seconds limit = timeLimit();
+    return timeout > 0 && limit > 0 ? std::min(timeout, limit) : timeout;
+}
+
+void setIdleTimeLimit(core::Seconds seconds)
+{
+    state().with([&](State& s) { s.idleTimeLimit = std::max<core::Seconds>(seconds, 0); });
+}
+
+core::Seconds limitedIdleTimeout(core::Seconds timeout)
+{
+    const core::Seconds limit = state().with([](const State& s) { return s.idleTimeLimit > 0 ? s.idleTimeLimit : s.timeLimit; });
     return timeout > 0 && limit > 0 ? std::min(timeout, limit) : timeout;
 }
 

@@ -211,7 +211,7 @@ private:
             return Error{ErrorCode::Other, "cannot build the request's headers"};
         if (!setRoutes(t))
             return Error{ErrorCode::Other, "cannot build the request's routes"};
-        setTimeouts(e, r);
+        setTimeouts(e, r, t.m_backstop);
         if (const long size = t.bufferSize(); size > 0)
             curl_easy_setopt(e, CURLOPT_BUFFERSIZE, size);
 
@@ -266,10 +266,10 @@ private:
         return true;
     }
 
-    static void setTimeouts(CURL* e, const HttpRequest& r)
+    static void setTimeouts(CURL* e, const HttpRequest& r, core::Seconds backstop)
     {
         auto millis = [](core::Seconds t) { return long(std::max(1.0, std::ceil(t * 1000))); };
-        const core::Seconds timeout = limitedTimeout(r.timeout), idleTimeout = limitedTimeout(r.idleTimeout);
+        const core::Seconds timeout = backstop > 0 ? backstop : limitedTimeout(r.timeout), idleTimeout = limitedIdleTimeout(r.idleTimeout);
         if (timeout > 0) {
             curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(timeout));
             curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(timeout));

@@ -25,6 +25,9 @@ public:
 
     const HttpRequest& request() const { return m_request; }
 
+    // Before start(): the transfer gives up on its own only after this many seconds, under no test
+    // cap, because the request's time-out runs as a timer on the run loop's clock.
+    void setBackstop(core::Seconds seconds) { m_backstop = seconds; }
     // Hands the transfer to the network thread.
     void start();
     // Stops it; onDone follows with a Cancelled error unless it had already ended.
@@ -50,6 +53,7 @@ private:
     HttpRequest m_request;
     std::unique_ptr<State> m_state;
     std::atomic<Engine*> m_engine = nullptr;
+    core::Seconds m_backstop = 0;
 };
 
 } // namespace net::detail

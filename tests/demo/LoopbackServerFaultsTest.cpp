@@ -5,6 +5,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/Settings.h"
 #include "testing/Fresh.h"
+#include "testing/HeldReplies.h"
 #include "demo/LoopbackServer.h"
 
 using namespace net;
@@ -12,6 +13,9 @@ using lmdemo::Fault;
 using lmdemo::Reply;
 
 namespace {
+
+// How long the client waits on a stalled host here, on the loop's clock.
+constexpr core::Seconds kCap = 0.3;
 
 struct Outcome {
     bool done = false;
@@ -26,7 +30,7 @@ protected:
         Fresh::SetUp();
         server.start();
         // Stalls end when the client gives up: quickly, whatever the request asked for.
-        setTimeLimit(0.3);
+        setTimeLimit(kCap);
         server.reply("GET", "course", "/a.json", Reply::json({{"data", std::string(4000, 'a')}}));
         server.reply("GET", "course", "/b.json", Reply::json({{"data", "b"}}));
         server.serveFile("cdn", "/f.mp4", std::string(10000, 'f'));
@@ -34,10 +38,14 @@ protected:
         client->setReplyKind(ReplyKind::Text);
     }
 
-    Outcome get(const std::string& url)
+    // A stalled reply is given up on by moving the clock past the cap.
+    Outcome get(const std::string& url, bool stalled = false)
     {
         Outcome out;
         client->GET(url, nullptr, [&out](auto&, auto& reply, auto& error) { out = Outcome{true, reply, error}; });
+        if (stalled) {
+            EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
+        }
         runUntil([&] { return out.done; });
         return out;
     }
@@ -65,7 +73,7 @@ TEST_F(LoopbackServerFaultsTest, EachFaultEndsTheExchangeItsOwnWayOnRepliesAndSe
                                               std::tuple{"cdn", server.url("cdn", "/f.mp4"), size_t(10000)}}) {
             SCOPED_TRACE(c.fault.name() + " on " + role);
             server.injectFault(role, c.fault);
-            const Outcome faulted = get(url);
+            const Outcome faulted = get(url, c.fault.kind == Fault::Kind::Stall);
             if (c.error) {
                 ASSERT_TRUE(faulted.error);
                 EXPECT_EQ(faulted.error->code, *c.error);

@@ -42,6 +42,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
 #include "platform/core/UserDefaults.h"
@@ -54,6 +55,7 @@
 #include "testing/FakeMediaEngine.h"
 #include "testing/CourseTestSupport.h"
 #include "testing/Fresh.h"
+#include "testing/HeldReplies.h"
 #include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
 
@@ -65,11 +67,14 @@ namespace {
 // Every kind of fault, mid-body ones a little way into the body.
 const Fault kFaults[] = {Fault::drop(), Fault::drop(40), Fault::stall(), Fault::stall(40), Fault::truncate(), Fault::cut()};
 
-// How long the client waits on a stalled host here: its real limits are far longer. A stall is
-// noticed by the transfer library's own timer on real sockets, not on the run loop's clock, so
-// these runs meet real time: about a second for every stalled reply. Less would fail replies
-// that are merely slow on a busy machine or under the sanitizers.
-constexpr core::Seconds kGiveUp = 1;
+// How long the client waits on a stalled host here, on the loop's clock: its real limits are far
+// longer. The clock moves by this only once nothing is out but the replies the host holds, so a
+// reply that is merely slow on a busy machine is never given up on. It is well above the frames
+// that waits move through while animations run, however slow the reply.
+constexpr core::Seconds kGiveUp = 5;
+// A download notices a stall by its transfer's idle timer on real sockets, so the download runs
+// still meet about a real second per stall.
+constexpr core::Seconds kStallNoticed = 1;
 
 class FaultRunsTest : public lmtest::Fresh {
 protected:
@@ -80,6 +85,7 @@ protected:
         demo->setServerWorkers(32);
         demo->start();
         net::setTimeLimit(kGiveUp);
+        net::setIdleTimeLimit(kStallNoticed);
     }
 
     void TearDown() override
@@ -103,6 +109,7 @@ protected:
         net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
         server().attachClient();
         net::setTimeLimit(kGiveUp);
+        net::setIdleTimeLimit(kStallNoticed);
     }
 
     // The client launches past its guide.
@@ -135,9 +142,33 @@ protected:
     }
     size_t indexRequests() { return server().requests("course", "/course/app/index.json").size(); }
 
+    // Runs until pred holds. Replies the host holds meanwhile are given up on: once nothing else is
+    // out, the clock moves past the client's time-out and the host lets them go.
+    bool runUntilGivenUp(const std::function<bool()>& pred)
+    {
+        bool releasing = false;
+        return ui.runUntil([&] {
+            if (releasing && server().heldReplies() > 0)
+                return false;
+            releasing = false;
+            if (pred())
+                return true;
+            releasing = lmtest::giveUpOnHeldReplies(server(), kGiveUp);
+            return false;
+        });
+    }
+    // The UI at rest, the held replies given up on first.
+    void settle()
+    {
+        EXPECT_TRUE(runUntilGivenUp([] { return core::PendingWork::count() == 0; }));
+        ui.runUntilIdle();
+    }
+
     // Until the discover screen shows either its content or its reload row, and its request ended.
     enum class Shows { Content, ReloadRow };
-    Shows discoverSettles()
+    // firstShown: the screen shows its reply before a held reply is given up on (no give-up
+    // races its request).
+    Shows discoverSettles(bool firstShown = false)
     {
         auto shows = [&]() -> std::optional<Shows> {
             auto screen = discover();
@@ -148,8 +179,12 @@ protected:
                 return Shows::ReloadRow;
             return screen->items().size() == 2 ? std::optional(Shows::Content) : std::nullopt;
         };
-        EXPECT_TRUE(ui.runUntil([&] { return shows().has_value(); }));
-        ui.runUntilIdle();
+        if (firstShown) {
+            EXPECT_TRUE(ui.runUntil([&] { return shows().has_value(); }));
+        } else {
+            EXPECT_TRUE(runUntilGivenUp([&] { return shows().has_value(); }));
+        }
+        settle();
         return shows().value_or(Shows::ReloadRow);
     }
 
@@ -249,8 +284,9 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
             const size_t applied = server().faultsApplied();
             server().injectFault(role, fault, 0);
             launch();
-            const Shows shows = discoverSettles();
+            const Shows shows = discoverSettles(r != "course");
             server().clearFaults();
+            ASSERT_TRUE(ui.runUntil([&] { return server().heldReplies() == 0; })) << "no hold left for the next run";
             if (r == "account" || r == "course") {
                 EXPECT_GT(server().faultsApplied(), applied) << "the launch met the fault";
             }
@@ -318,10 +354,10 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
     auto detailRequests = [&] { return server().requests("course", "/course/app/detail.json").size(); };
     std::shared_ptr<LMCourseDetailViewController> screen;
     auto settles = [&](size_t requests) {
-        const bool ended = ui.runUntil([&] {
+        const bool ended = runUntilGivenUp([&] {
             return detailRequests() >= requests && LMHTTPManager::courseManager()->client()->operationQueue()->operationCount() == 0;
         });
-        ui.runUntilIdle();
+        settle();
         return ended;
     };
     auto showsError = [&] {
@@ -387,8 +423,8 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
         return rows.empty() ? nullptr : std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows[0]);
     };
     auto introSettles = [&] {
-        const bool ended = ui.runUntil([&] { return intro() && !intro()->webView()->isLoading(); });
-        ui.runUntilIdle();
+        const bool ended = runUntilGivenUp([&] { return intro() && !intro()->webView()->isLoading(); });
+        settle();
         return ended;
     };
     for (const auto& fault : kFaults) {
@@ -524,6 +560,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
 
     // Stuck before the client gives up: a tap pauses, the next one goes on from the partial file.
     net::setTimeLimit(0);
+    net::setIdleTimeLimit(0);
     server().clearRequests();
     server().injectFault("cdn", Fault::stall(40), 1, path);
     auto op = manager->addOperationWithRecordInfo(lesson, "第二课", "雅思");
@@ -565,7 +602,7 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open(route));
             ASSERT_TRUE(screen);
             const livetest::Seen seen(*screen);
-            ASSERT_TRUE(ui.runUntil([&] { return seen.alertView() != nullptr; }));
+            ASSERT_TRUE(runUntilGivenUp([&] { return seen.alertView() != nullptr; }));
             ui.runUntilIdle();
             EXPECT_EQ(liveRequests(), before + 1);
             EXPECT_TRUE(ui.findText("数据加载失败"));
@@ -622,7 +659,7 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
         auto hud = ui::ProgressHUD::HUDForView(form->view());
         return hud ? hud->detailsLabelText() : std::string();
     };
-    auto hintShows = [&](const std::string& text) { return ui.runUntil([&] { return hint() == text && idle(); }); };
+    auto hintShows = [&](const std::string& text) { return runUntilGivenUp([&] { return hint() == text && idle(); }); };
     auto waitOutHint = [&] {
         advance(2);
         ui.runUntilIdle();

@@ -412,11 +412,30 @@ TEST_F(LMLivePartsTest, TheSessionEntersAndLeavesWithTheLiveHost)
         EXPECT_EQ(sent[0].param("sign"), core::UserDefaults::standard().stringForKey("SIGNKEY")) << "a new sign, kept";
     }
 
-    // Its calls carry its own time-out; the shared manager keeps its own.
+    // Its calls give up on a stalled host after 3 seconds of the loop's clock; the shared manager
+    // keeps its own time-out.
     auto manager = LMHTTPManager::liveManager();
     const core::Seconds shared = manager->client()->timeout();
-    EXPECT_EQ(session.request("GET", "leave", Json::object(), true, {})->request().timeout, 3);
+    server.clearRequests();
+    server.reply("GET", "live", "/leave", livetest::envelope(Json::object()));
+    server.injectFault("live", lmdemo::Fault::stall(), 1, "/leave");
+    std::optional<net::Error> stalled;
+    bool ended = false;
+    session.request("GET", "leave", Json::object(), true, [&](auto&, auto&, const std::optional<net::Error>& error) {
+        ended = true;
+        stalled = error;
+    });
+    runUntil([&] { return server.requests("live", "/leave").size() == 1; }); // the host holds the reply
+    advance(2.9);
+    loop().runUntilIdle();
+    EXPECT_FALSE(ended) << "still waiting at 2.9 s";
+    advance(0.1);
+    loop().runUntilIdle();
+    ASSERT_TRUE(ended) << "given up at 3 s, without waiting in real time";
+    ASSERT_TRUE(stalled);
+    EXPECT_EQ(stalled->code, net::ErrorCode::TimedOut);
     EXPECT_EQ(manager->client()->timeout(), shared);
+    server.clearFaults();
     idle();
 
     server.clearRequests();

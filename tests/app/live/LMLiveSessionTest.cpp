@@ -119,8 +119,12 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     ui.runUntilIdle();
     EXPECT_TRUE(ui.writePNG(home() / "live-class.png"));
 
-    // The heartbeat finds this device's own sign; leaving tells the host.
-    advance(60);
+    // The heartbeat finds this device's own sign; leaving tells the host. The clock moves a second
+    // at a time, each second's requests answered first: their time-outs run on it.
+    for (int second = 0; second < 60 && demo.server().requests("live", "/heartbeat").empty(); ++second) {
+        advance(1);
+        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+    }
     runUntil([&] { return !demo.server().requests("live", "/heartbeat").empty(); });
     loop().runUntilIdle();
     EXPECT_EQ(WNavigator::navigator()->visibleViewController(), screen);

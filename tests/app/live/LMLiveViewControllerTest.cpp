@@ -354,6 +354,11 @@ TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
             settleInPlace();
             EXPECT_EQ(requests("heartbeat").size(), 2u);
         } else {
+            // An ejected screen leaves after its hint; the leave is answered before time moves on.
+            advance(LMLiveSession::kEjectDelay);
+            if (c.ejected)
+                runUntil([&] { return requests("leave").size() == 1; });
+            settleInPlace();
             advance(120);
             settleInPlace();
             ui.runUntilIdle();
@@ -375,7 +380,7 @@ TEST_F(LMLiveViewControllerTest, TwoLiveEntriesMakeOneSubscriptionAndOneChain)
     reenter();
     EXPECT_EQ(requests("validateAndEntry").size(), 2u);
     server.reply("GET", "live", "/heartbeat", envelope({{"sign", storedSign()}}));
-    advance(60);
+    advanceAnswered(60);
     settle();
     EXPECT_EQ(requests("heartbeat").size(), 1u) << "one chain, from the first entry";
 

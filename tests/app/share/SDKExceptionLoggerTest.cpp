@@ -10,6 +10,7 @@
 #include "demo/LoopbackServer.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
+#include "platform/core/PendingWork.h"
 #include "testing/ShareFixture.h"
 
 using lmdemo::Reply;
@@ -40,6 +41,8 @@ protected:
 
     static SDKExceptionLogger& reporter() { return SDKExceptionLogger::sharedManager(); }
     size_t reports() const { return server.requests("feedback", kReport).size(); }
+    // Every report sent so far answered: their time-outs run on the clock the cases move.
+    void answered() { runUntil([] { return core::PendingWork::count() == 0; }); }
     void waitForReports(size_t n)
     {
         runUntil([&] { return reports() >= n; });
@@ -61,8 +64,10 @@ TEST_F(SDKExceptionLoggerTest, AtMostOneReportInAnySixtySeconds)
     for (const auto& c : cases) {
         advance(1000);
         VHAPIManager::sharedManager().log("first", nullptr);
+        answered();
         advance(c.gap);
         VHAPIManager::sharedManager().log("second", nullptr);
+        answered();
         total += c.sent;
         // A report that always goes out marks the end of the case.
         advance(1000);
@@ -170,7 +175,9 @@ TEST_F(SDKExceptionLoggerTest, TheAttachmentIsUploadedAfterTheTextAndLinkedToIt)
 
 TEST_F(SDKExceptionLoggerTest, EachReportKeepsItsOwnAttachmentAndCommentId)
 {
-    // The first report's reply waits until the second report has gone all the way through.
+    // The first report's attachment waits until the second report has gone all the way through.
+    // Each wait stays within a time-out: the reply comes half a minute later, the upload it starts
+    // is answered once the second report is done.
     server.route("POST", "feedback", kReport, [](const lmdemo::RecordedRequest& r) {
         const bool first = fromGB18030(r.formValue("content")).ends_with("reason:image description 1025 > 1024");
         Reply reply = Reply::text(first ? "cid-first" : "cid-second");
@@ -180,7 +187,11 @@ TEST_F(SDKExceptionLoggerTest, EachReportKeepsItsOwnAttachmentAndCommentId)
     });
     server.route("POST", "feedback", kUpload, [](const lmdemo::RecordedRequest& r) {
         const auto part = r.parts.find("Filedata");
-        return Reply::json({{"success", true}, {"fileId", "f-" + std::to_string(part == r.parts.end() ? 0 : part->second.content.size())}});
+        const size_t size = part == r.parts.end() ? 0 : part->second.content.size();
+        Reply reply = Reply::json({{"success", true}, {"fileId", "f-" + std::to_string(size)}});
+        if (size == 16)
+            reply.holdAfter = 0;
+        return reply;
     });
     server.reply("POST", "feedback", kLink, Reply::text("ok"));
 
@@ -190,8 +201,11 @@ TEST_F(SDKExceptionLoggerTest, EachReportKeepsItsOwnAttachmentAndCommentId)
     first->thumbData = std::string(16, 't');
     EXPECT_FALSE(first->isValid());
     runUntil([&] { return reports() == 1; });
+    advance(30);
+    server.release();
+    runUntil([&] { return server.requests("feedback", kUpload).size() == 1; });
 
-    advance(61);
+    advance(31);
     auto second = VHMediaMessage::message();
     second->mediaObject = VHImageObject::object();
     second->title = std::string(513, 'x');

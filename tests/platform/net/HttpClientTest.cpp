@@ -1,6 +1,7 @@
 #include <atomic>
 #include <future>
 #include <optional>
+#include <thread>
 
 #include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
@@ -160,7 +161,15 @@ TEST_F(HttpClientTest, TimeOutsDropsAndCancelsEndInOneCompletionWithTheirError)
         cancelled = Outcome{true, true, nullptr, reply, error};
     });
     op->cancel();
-    wait(slow), wait(dropped), wait(cancelled);
+    wait(dropped), wait(cancelled);
+    // The time-out runs on the loop's clock: the slow reply is still awaited until it moves.
+    runUntil([&] { return !server.requests("course", "/slow").empty(); });
+    advance(0.29);
+    loop().runUntilIdle();
+    EXPECT_FALSE(slow.done);
+    advance(0.01);
+    loop().runUntilIdle();
+    ASSERT_TRUE(slow.done);
 
     EXPECT_EQ(slow.error->code, ErrorCode::TimedOut);
     EXPECT_EQ(dropped.error->code, ErrorCode::ConnectionLost);
@@ -193,6 +202,18 @@ TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
     ASSERT_EQ(polls.size(), 3u);
     EXPECT_EQ(polls[2].param("product"), "VELD");
     EXPECT_EQ(polls[2].headers.get("pc"), "secret");
+
+    // Off the main thread the time-out is the loop's: the worker waits until the clock moves.
+    server.reply("GET", "account", "/login/acc/held", [] { auto r = Reply::json({}); r.delay = 30; return r; }());
+    request.url = server.url("account", "/login/acc/held");
+    std::optional<HttpResult> off;
+    std::thread worker([&] { off = sendSynchronousRequest(request); });
+    runUntil([&] { return server.requests("account", "/login/acc/held").size() == 1; });
+    loop().runUntilIdle();
+    advance(0.3);
+    worker.join();
+    ASSERT_TRUE(off && off->error);
+    EXPECT_EQ(off->error->code, ErrorCode::TimedOut);
 }
 
 TEST_F(HttpClientTest, MultipartPostSendsTheParametersThenTheAddedParts)

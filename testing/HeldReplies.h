@@ -1,0 +1,53 @@
+#pragma once
+
+#include "demo/LoopbackServer.h"
+#include "platform/core/PendingWork.h"
+#include "platform/core/RunLoop.h"
+
+namespace lmtest {
+
+// Whether the host holds a reply and nothing else is out. A request about to start counts too:
+// the loop runs what is queued before the second look.
+inline bool onlyHeldRepliesOut(lmdemo::LoopbackServer& server)
+{
+    const auto onlyHeld = [&] {
+        const size_t held = server.heldReplies();
+        return held > 0 && size_t(core::PendingWork::count()) <= held;
+    };
+    if (!onlyHeld())
+        return false;
+    core::RunLoop::main().runUntilIdle();
+    return onlyHeld();
+}
+
+// When nothing but held replies is out, moves the clock by giveUp, past the client's time-out,
+// and lets the host drop them; false, with the clock kept, otherwise. A first small step lets
+// work posted meanwhile start a request, whose own time-out then falls after the held ones'.
+inline bool giveUpOnHeldReplies(lmdemo::LoopbackServer& server, core::Seconds giveUp)
+{
+    constexpr core::Seconds kStep = 0.01;
+    if (!onlyHeldRepliesOut(server))
+        return false;
+    auto& loop = core::RunLoop::main();
+    loop.advance(kStep);
+    if (!onlyHeldRepliesOut(server))
+        return false;
+    loop.advance(giveUp - kStep);
+    server.release();
+    return true;
+}
+
+// Replies a loopback host holds end when the client gives up, on the loop's clock. Waits in real
+// time until every piece of work still out is one the host holds (the rest came back), gives them
+// up, and waits until the host let them go. False when the host never held a reply or other work
+// never ended.
+//   server.injectFault("course", Fault::stall());  ... ;  ASSERT_TRUE(outwaitHeldReplies(server, 1));
+inline bool outwaitHeldReplies(lmdemo::LoopbackServer& server, core::Seconds giveUp, core::Seconds watchdog = 10)
+{
+    auto& loop = core::RunLoop::main();
+    if (!loop.runUntil([&] { return giveUpOnHeldReplies(server, giveUp); }, watchdog))
+        return false;
+    return loop.runUntil([&] { return server.heldReplies() == 0; }, watchdog);
+}
+
+} // namespace lmtest
