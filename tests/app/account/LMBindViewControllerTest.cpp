@@ -191,7 +191,7 @@ TEST_F(LMBindViewControllerTest, TwoTapsWithin50msSendOneRequestUntilTheAnswerCo
         ASSERT_TRUE(ui.runUntil([&] { return core::PendingWork::count() == 0; }));
         loop().runUntilIdle();
         EXPECT_EQ(sent(), c.sent);
-        screen->dismiss();
+        ASSERT_TRUE(ui.tapBack());
         ui.runUntilIdle();
     }
 }

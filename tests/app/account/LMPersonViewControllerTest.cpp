@@ -61,10 +61,18 @@ protected:
         loop().runUntilIdle();
         return tapped;
     }
+    // Back on the tab as a learner comes back to it: the profile opened over it and left by its
+    // back button.
+    void showAgain()
+    {
+        URLAction::open("lm://profile");
+        ui.runUntilIdle();
+        ASSERT_TRUE(ui.tapBack());
+        ui.runUntilIdle();
+    }
     void back()
     {
-        auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController());
-        Navigation::dismiss(*navigation->topViewController());
+        ASSERT_TRUE(ui.tapBack());
         ui.runUntilIdle();
     }
 };
@@ -100,7 +108,7 @@ TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBring
     EXPECT_TRUE(openedRoutes().empty());
 
     signIn();
-    screen->viewWillAppear(false);
+    showAgain();
     screen->view()->layoutIfNeeded();
     for (const char* title : {"绑定手机", "账户余额", "收货地址", "我的订单"})
         EXPECT_FALSE(row(*screen, title)->isHidden()) << title;
@@ -241,7 +249,7 @@ TEST_F(LMPersonViewControllerTest, AfterSignOutTheHeaderShowsThePlaceholderAlsoF
 
     // The next learner has no picture of their own.
     signIn();
-    screen->viewWillAppear(false);
+    showAgain();
     settled();
     EXPECT_EQ(shown(), placeholder);
     EXPECT_EQ(nameLabel(*screen)->text(), "小墨同学");

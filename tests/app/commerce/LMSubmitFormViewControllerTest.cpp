@@ -72,8 +72,9 @@ TEST_F(LMSubmitFormViewControllerTest, TwoTapsOnConfirmWithin50msSendOneSignUp)
         advance(1);
         ui.runUntilIdle();
         EXPECT_EQ(completed, c.sent == 1 ? 1 : 0);
-        if (nav->topViewController() == form)
-            form->dismiss();
+        if (nav->topViewController() == form) {
+            ASSERT_TRUE(ui.tapBack());
+        }
         ui.runUntilIdle();
     }
 }
