@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cairo.h>
 #include <utility>
 
@@ -533,6 +534,55 @@ void View::displaySubtree()
         sub->displaySubtree();
 }
 
+namespace {
+
+// The cover a display's frame is drawn from; main thread only.
+View* s_drawingStart = nullptr;
+
+} // namespace
+
+void View::skipDrawingUntil(View* view)
+{
+    LM_ASSERT_MAIN();
+    s_drawingStart = view;
+}
+
+bool View::reachedDrawingStart()
+{
+    LM_ASSERT_MAIN();
+    return s_drawingStart == nullptr;
+}
+
+View* View::opaqueCover(const AffineTransform& toDevice, const Rect& clip)
+{
+    LM_ASSERT_MAIN();
+    if (m_hidden || m_alpha < 1 || !m_animations.empty() || m_layer->hasAnimations())
+        return nullptr;
+    // Only straight or quarter-turned placements keep a rectangle a rectangle.
+    const double size = std::abs(toDevice.a) + std::abs(toDevice.b) + std::abs(toDevice.c) + std::abs(toDevice.d);
+    const auto zero = [size](double v) { return std::abs(v) <= 1e-9 * size; };
+    const bool rectilinear = (zero(toDevice.b) && zero(toDevice.c)) || (zero(toDevice.a) && zero(toDevice.d));
+    if (!rectilinear)
+        return nullptr;
+    const Rect placed = toDevice.apply(m_bounds);
+    constexpr double eps = 1e-6;
+    const bool spans = placed.minX() <= clip.minX() + eps && placed.minY() <= clip.minY() + eps &&
+                       placed.maxX() >= clip.maxX() - eps && placed.maxY() >= clip.maxY() - eps;
+    View* found = nullptr;
+    if (spans && m_layer->backgroundColor().a >= 1 && m_layer->cornerRadius() <= 0)
+        found = this;
+    // A view clipping its subviews to less than the clip, or to a rounded shape, holds no cover.
+    if (m_layer->masksToBounds() && (!spans || m_layer->cornerRadius() > 0))
+        return found;
+    for (const auto& sub : m_subviews) {
+        if (sub->m_hidden || sub->m_alpha <= 0.001)
+            continue;
+        if (View* inner = sub->opaqueCover(sub->toSuperview().concat(toDevice), clip))
+            found = inner;
+    }
+    return found;
+}
+
 void View::render(GraphicsContext& ctx)
 {
     renderContent(ctx, presentation());
@@ -592,21 +642,27 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
     const bool inClip = b.width() <= 0 || b.height() <= 0 || b.intersects({x1, y1, x2 - x1, y2 - y1});
     if (!inClip && m_layer->masksToBounds())
         return;
+    if (s_drawingStart == this)
+        s_drawingStart = nullptr;
+    // Under the cover a frame starts from, nothing of this view's own would show.
+    const bool covered = s_drawingStart != nullptr;
     ctx.save();
     if (m_layer->masksToBounds())
         m_layer->clipToShape(ctx, b);
-    if (inClip) {
+    if (inClip && !covered) {
         m_layer->renderBackground(ctx, b, m_contentMode, p.background);
         CurrentContextScope current(ctx);
         ctx.save();
         drawRect(ctx, b);
         ctx.restore();
     }
-    m_layer->renderSublayers(ctx);
+    if (!covered)
+        m_layer->renderSublayers(ctx);
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
         sub->renderInParent(ctx);
     ctx.restore();
-    if (inClip)
+    // A border lies over the subviews, so over a cover among them too.
+    if (inClip && s_drawingStart == nullptr)
         m_layer->renderBorder(ctx, b);
 }
 

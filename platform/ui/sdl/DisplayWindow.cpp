@@ -409,27 +409,58 @@ void DisplayWindow::render(const std::vector<std::shared_ptr<Window>>& windows, 
     double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     m_stats.lastDrawnPixels = int64_t(std::lround((cx1 - cx0) * (cy1 - cy0)));
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    for (auto& window : windows) {
-        if (window->isHidden())
+    // The frame is drawn from the topmost opaque view that covers all of it: in full screen the
+    // picture's own view, so the windows and backgrounds under it are not filled in vain.
+    const Rect clip{cx0, cy0, cx1 - cx0, cy1 - cy0};
+    size_t first = 0;
+    View* cover = nullptr;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i]->isHidden())
             continue;
-        const Rect f = window->frame();
-        const Rect b = window->bounds();
-        cairo_save(cr);
-        cairo_translate(cr, f.x() * m_scale, f.y() * m_scale);
-        cairo_scale(cr, m_scale, m_scale);
-        cairo_translate(cr, -b.x(), -b.y());
-        GraphicsContext ctx(cr);
-        if (window->alpha() < 1) {
-            cairo_push_group(cr);
-            window->render(ctx);
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, window->alpha());
-        } else {
-            window->render(ctx);
+        const Rect f = windows[i]->frame(), b = windows[i]->bounds();
+        const auto toDevice = AffineTransform::translation(-b.x(), -b.y())
+                                  .concat(AffineTransform::scale(m_scale, m_scale))
+                                  .concat(AffineTransform::translation(f.x() * m_scale, f.y() * m_scale));
+        if (View* found = windows[i]->opaqueCover(toDevice, clip)) {
+            cover = found;
+            first = i;
         }
-        cairo_restore(cr);
+    }
+    auto draw = [&](View* from, size_t firstWindow) {
+        if (!from) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+        }
+        View::skipDrawingUntil(from);
+        for (size_t i = firstWindow; i < windows.size(); ++i) {
+            const auto& window = windows[i];
+            if (window->isHidden())
+                continue;
+            const Rect f = window->frame();
+            const Rect b = window->bounds();
+            cairo_save(cr);
+            cairo_translate(cr, f.x() * m_scale, f.y() * m_scale);
+            cairo_scale(cr, m_scale, m_scale);
+            cairo_translate(cr, -b.x(), -b.y());
+            GraphicsContext ctx(cr);
+            if (window->alpha() < 1) {
+                cairo_push_group(cr);
+                window->render(ctx);
+                cairo_pop_group_to_source(cr);
+                cairo_paint_with_alpha(cr, window->alpha());
+            } else {
+                window->render(ctx);
+            }
+            cairo_restore(cr);
+        }
+        const bool reached = View::reachedDrawingStart();
+        View::skipDrawingUntil(nullptr);
+        return reached;
+    };
+    // A cover the drawing never reached would leave the frame unpainted: draw it all instead.
+    if (!draw(cover, first)) {
+        LM_VERIFY(!"the frame's cover was not drawn");
+        draw(nullptr, 0);
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);

@@ -1,10 +1,14 @@
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessState.h"
+#include <cairo.h>
+
 #include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -36,6 +40,46 @@ protected:
 };
 
 class Controller : public Responder {};
+
+// A view drawing a diagonal in its own colour over its background, counting its draws.
+class Scribble : public View {
+public:
+    using View::View;
+    int draws = 0;
+    void drawRect(GraphicsContext& ctx, const Rect& rect) override
+    {
+        ++draws;
+        ctx.setStrokeColor(Color::hex(0x336699));
+        ctx.setLineWidth(3);
+        ctx.beginPath();
+        ctx.moveTo({0, 0});
+        ctx.lineTo({rect.maxX(), rect.maxY()});
+        ctx.strokePath();
+    }
+};
+
+// The root drawn at two pixels a point into bytes: over black as a display draws its frame, or
+// from a cover over a surface full of stale magenta.
+std::vector<unsigned char> drawn(View& root, View* cover)
+{
+    constexpr int w = 400, h = 200;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, cover ? 1 : 0, 0, cover ? 1 : 0);
+    cairo_paint(cr);
+    cairo_scale(cr, 2, 2);
+    GraphicsContext ctx(cr);
+    View::skipDrawingUntil(cover);
+    root.render(ctx);
+    EXPECT_TRUE(View::reachedDrawingStart());
+    View::skipDrawingUntil(nullptr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> bytes(data, data + size_t(cairo_image_surface_get_stride(surface)) * h);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
 
 } // namespace
 
@@ -277,4 +321,59 @@ TEST_F(ViewTest, TheFirstResponderBelongsToTheMainThread)
     EXPECT_DEATH(std::thread([] { (void)Responder::firstResponder(); }).join(), "check failed");
     EXPECT_DEATH(std::thread([&] { (void)responder->resignFirstResponder(); }).join(), "check failed");
 #endif
+}
+
+// The cover a frame may be drawn from is the last opaque view over the whole part drawn, also
+// through a quarter turn; drawing from it changes no pixel and skips what lies under it.
+TEST_F(ViewTest, AFrameDrawnFromItsOpaqueCoverHasTheSamePixelsAndSkipsWhatIsUnder)
+{
+    const auto toDevice = AffineTransform::scale(2, 2);
+    const Rect whole{0, 0, 400, 200};
+    auto root = box({0, 0, 200, 100});
+    root->setBackgroundColor(Color::white());
+    auto under = std::make_shared<Scribble>(Rect{0, 0, 200, 100});
+    under->setBackgroundColor(Color::hex(0xff0000));
+    // Full screen: a portrait-shaped view turned a quarter over the landscape root.
+    auto turned = box({50, -50, 100, 200});
+    turned->setTransform(AffineTransform::rotation(M_PI / 2));
+    auto picture = std::make_shared<Scribble>(Rect{0, 0, 100, 200});
+    picture->setBackgroundColor(Color::hex(0x0000ff));
+    picture->layer().setBorderWidth(2);
+    picture->layer().setBorderColor(Color::hex(0x00ff00));
+    turned->addSubview(picture);
+    auto tint = box({10, 10, 50, 50});
+    tint->setBackgroundColor(Color::hex(0x00ff00, 0.5));
+    auto badge = box({150, 10, 20, 20});
+    badge->setBackgroundColor(Color::hex(0xffff00));
+    for (const auto& view : {std::static_pointer_cast<View>(under), turned, tint, badge})
+        root->addSubview(view);
+
+    EXPECT_EQ(root->opaqueCover(toDevice, whole), picture.get());
+    EXPECT_EQ(root->opaqueCover(toDevice, {300, 20, 40, 40}), badge.get()) << "the last one over the part drawn";
+    const auto plain = drawn(*root, nullptr);
+    const int before = under->draws;
+    EXPECT_EQ(drawn(*root, picture.get()), plain);
+    EXPECT_EQ(under->draws, before) << "the view under the cover is not drawn";
+
+    // What does not cover opaquely, or hides what it holds, gives the cover back to the view under.
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> cases = {
+        {"rounded corners", [&](bool on) { picture->layer().setCornerRadius(on ? 4 : 0); }},
+        {"a see-through background", [&](bool on) { picture->setBackgroundColor(Color::hex(0x0000ff, on ? 0.9 : 1)); }},
+        {"a faded ancestor", [&](bool on) { turned->setAlpha(on ? 0.5 : 1); }},
+        {"hidden", [&](bool on) { picture->setHidden(on); }},
+        {"an ancestor clipping to less", [&](bool on) {
+             turned->setBounds(on ? Rect{0, 0, 100, 150} : Rect{0, 0, 100, 200});
+             turned->setClipsToBounds(on);
+         }},
+        {"a turn that is not a quarter", [&](bool on) { turned->setTransform(AffineTransform::rotation(on ? 1.0 : M_PI / 2)); }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        change(true);
+        View* cover = root->opaqueCover(toDevice, whole);
+        EXPECT_EQ(cover, under.get());
+        EXPECT_EQ(drawn(*root, cover), drawn(*root, nullptr));
+        change(false);
+        EXPECT_EQ(root->opaqueCover(toDevice, whole), picture.get());
+    }
 }
