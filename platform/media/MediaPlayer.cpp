@@ -199,14 +199,16 @@ void MediaPlayer::engineFramePixelSize(int sw, int sh, int& width, int& height) 
     if (!m_view)
         return;
     m_view->setSourceSize(sw, sh);
-    double scale = ui::Screen::main().scale();
+    const double scale = m_view->drawnScale() > 0 ? m_view->drawnScale() : ui::Screen::main().scale();
     ui::Rect r = VideoView::fit(sw, sh, m_view->bounds(), m_scalingMode);
     if (m_scalingMode == ScalingMode::None || r.size.width <= 0) {
         width = sw;
         height = sh;
         return;
     }
-    width = int(std::lround(r.size.width * scale));
+    // The nearest even width: the scaler's fast paths take no odd one, and the view draws a
+    // picture within a pixel of its place pixel for pixel.
+    width = 2 * int(std::lround(r.size.width * scale / 2));
     height = int(std::lround(r.size.height * scale));
 }
 

@@ -31,8 +31,9 @@ bool drawPixelForPixel(cairo_t* cr, const ui::Image& picture, const ui::Rect& r)
     const double sx = r.width() / w, sy = r.height() / h;
     const double a = m.xx * sx, b = m.yx * sx, c = m.xy * sy, d = m.yy * sy;
     auto zero = [](double v) { return std::abs(v) < 1e-9; };
-    // A unit step along a side of n pixels, within one pixel over the side.
-    auto unit = [](double v, double n) { return std::abs(std::abs(v) - 1) * n <= 1; };
+    // A unit step along a side of n pixels, within one pixel over the side (the player's even
+    // widths are a whole pixel off, which rounding must not push over).
+    auto unit = [](double v, double n) { return std::abs(std::abs(v) - 1) * n <= 1 + 1e-6; };
     const bool straight = zero(b) && zero(c) && unit(a, w) && unit(d, h);
     const bool turned = zero(a) && zero(d) && unit(b, w) && unit(c, h);
     if (!straight && !turned)
@@ -131,6 +132,8 @@ ui::Rect VideoView::fit(double sw, double sh, const ui::Rect& b, ScalingMode mod
 
 void VideoView::drawRect(ui::GraphicsContext& ctx, const ui::Rect&)
 {
+    // Before the picture is made: it is made for this density.
+    m_drawnScale = ctx.deviceScale();
     auto frame = frameImage();
     if (!frame)
         return;

@@ -22,6 +22,10 @@ public:
     // The size of the source picture, which frames are fitted by (pixels).
     void setSourceSize(int width, int height);
 
+    // Pixels per point where the view was last drawn (a window may draw at another density than
+    // the screen's), or 0 before it is drawn: pictures are made for it.
+    double drawnScale() const { return m_drawnScale; }
+
     // Where a source of that size goes inside bounds, in points.
     static ui::Rect fit(double sourceWidth, double sourceHeight, const ui::Rect& bounds, ScalingMode mode);
 
@@ -33,6 +37,7 @@ private:
     ScalingMode m_mode = ScalingMode::None;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
+    double m_drawnScale = 0;
 };
 
 } // namespace media

@@ -8,6 +8,7 @@
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 #include "testing/Fresh.h"
 #include "testing/MediaFiles.h"
 
@@ -98,6 +99,38 @@ TEST_F(FFmpegEngineTest, PlaysAFileToItsEndAndDrawsItsPictures)
     EXPECT_EQ(player->playbackState(), PlaybackState::Stopped);
     EXPECT_NEAR(player->currentPlaybackTime(), 3.0, 0.15);
     EXPECT_NEAR(player->playableDuration(), 3.0, 0.15);
+}
+
+// Pictures are made at the size they show: in the pixels of the screen, or of the window the view
+// was drawn in, which may have fewer; of an even width (the scaler's fast paths take no odd one),
+// the nearest, so the view can still draw them pixel for pixel.
+TEST_F(FFmpegEngineTest, PicturesAreMadeAtTheirShownSizeOfTheNearestEvenWidth)
+{
+    auto player = open(video("clip.mp4").string());
+    ASSERT_TRUE(player);
+    struct Case {
+        const char* name;
+        double screenScale, drawnAt; // drawnAt 0: not drawn yet
+        ui::Rect view;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"portrait", 2, 0, {0, 0, 375, 375 * 9 / 16.0}, 750, 422},
+        {"full screen", 2, 0, {0, 0, 667, 375}, 1334, 750},
+        {"full screen at one pixel a point (666.67 shown)", 1, 0, {0, 0, 667, 375}, 666, 375},
+        {"portrait in a window of one pixel a point", 2, 1, {0, 0, 375, 375 * 9 / 16.0}, 376, 211},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Screen::main().setScale(c.screenScale);
+        player->view()->setFrame(c.view);
+        if (c.drawnAt > 0)
+            player->view()->snapshot(c.drawnAt);
+        int w = 0, h = 0;
+        static_cast<media::EngineClient&>(*player).engineFramePixelSize(1280, 720, w, h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
 }
 
 // The main loop follows a player only while it has something to follow: a paused player whose

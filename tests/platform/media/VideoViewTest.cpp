@@ -47,8 +47,12 @@ TEST_F(VideoViewTest, APictureMadeAtItsShownSizeLandsPixelForPixelStraightAndTur
         std::string name;
         bool turned;
         int pictureWidth, pictureHeight;
+        double scale; // screen pixels a point
     };
-    for (const Case& c : {Case{"portrait", false, 750, 422}, Case{"full screen", true, 1334, 750}}) {
+    // At one pixel a point full screen shows 666.67 pixels, and the player makes its pictures of
+    // the nearest even width.
+    for (const Case& c : {Case{"portrait", false, 750, 422, 2}, Case{"full screen", true, 1334, 750, 2},
+                          Case{"full screen, one pixel a point", true, 666, 375, 1}}) {
         SCOPED_TRACE(c.name);
         auto window = std::make_shared<ui::Window>();
         auto content = std::make_shared<ui::View>(window->bounds());
@@ -66,15 +70,15 @@ TEST_F(VideoViewTest, APictureMadeAtItsShownSizeLandsPixelForPixelStraightAndTur
         content->addSubview(video);
         window->makeKeyAndVisible();
 
-        auto shot = window->snapshot(2);
-        ASSERT_EQ(shot->pixelWidth(), 750);
-        ASSERT_EQ(shot->pixelHeight(), 1334);
+        auto shot = window->snapshot(c.scale);
+        ASSERT_EQ(shot->pixelWidth(), int(375 * c.scale));
+        ASSERT_EQ(shot->pixelHeight(), int(667 * c.scale));
         // Where a point of the picture (in its pixels) is on the screen, in screen pixels.
         const ui::Rect fitted = media::VideoView::fit(320, 180, video->bounds(), media::ScalingMode::AspectFit);
         auto onScreen = [&](double px, double py) {
             const ui::Point p = video->convertPoint(
                 {fitted.x() + px * fitted.width() / c.pictureWidth, fitted.y() + py * fitted.height() / c.pictureHeight}, nullptr);
-            return shot->pixel(int(std::floor(p.x * 2)), int(std::floor(p.y * 2)));
+            return shot->pixel(int(std::floor(p.x * c.scale)), int(std::floor(p.y * c.scale)));
         };
         EXPECT_EQ(onScreen(2, 2), Color::red());
         EXPECT_EQ(onScreen(c.pictureWidth - 2, 2), Color::green());
