@@ -55,7 +55,7 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
     core::UserDefaults onDisk(core::UserDefaults::standard().path());
     EXPECT_FALSE(onDisk.boolForKey(LMSettingStore::kRemindKey));
     EXPECT_FALSE(onDisk.boolForKey(LMSettingStore::kPushKey));
-    Navigation::dismiss(*screen);
+    ASSERT_TRUE(ui.tapBack());
     ui.runUntilIdle();
     screen = open();
     EXPECT_FALSE(switchRow(*screen, kRemind)->switchButton()->isOn());
@@ -124,7 +124,7 @@ TEST_F(LMSettingViewControllerTest, RowsLayOutAndTheAboutRowOpensTheAboutPage)
     EXPECT_EQ(screen->navigationController()->viewControllers().size(), 3u);
 
     // Back from settings: its rows go, then it is popped.
-    Navigation::dismiss(*screen->navigationController()->topViewController());
+    ASSERT_TRUE(ui.tapBack());
     ui.runUntilIdle();
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     ui.runUntilIdle();

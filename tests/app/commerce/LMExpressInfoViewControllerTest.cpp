@@ -45,7 +45,7 @@ TEST_F(LMExpressInfoViewControllerTest, TheRowGrowsWithCoursesAndParcels)
             EXPECT_EQ(row->parcelLabels()[0]->frame().minY(), row->timeLabel()->frame().maxY() + 35);
             screenshot("express_info");
         }
-        Navigation::dismiss(*screen);
+        ASSERT_TRUE(ui.tapBack());
         ui.runUntilIdle();
     }
 }

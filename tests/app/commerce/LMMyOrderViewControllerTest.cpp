@@ -129,7 +129,7 @@ TEST_F(LMMyOrderViewControllerTest, PagesOfTenCountOrdersNotRowsAndAFailureKeeps
         EXPECT_EQ(screen->oneDItems()->items.size(), c.rows);
         EXPECT_EQ(screen->prlmWrapper()->hasMore(), c.hasMore);
         EXPECT_EQ(lastRequest(kList).param("length"), "10");
-        Navigation::dismiss(*screen);
+        ASSERT_TRUE(ui.tapBack());
         ui.runUntilIdle();
     }
 
@@ -251,8 +251,9 @@ TEST_F(LMMyOrderViewControllerTest, ContinuingPaysWithCoinsOrOpensTheRechargeScr
         EXPECT_EQ(requestCount(kList), c.refreshed ? 1u : 0u);
         EXPECT_EQ(requestCount("/course/app/user/balance.json"), c.refreshed ? 1u : 0u);
         ui.runUntilIdle();
-        if (top() != screen)
-            Navigation::dismiss(*top());
+        if (top() != screen) {
+            ASSERT_TRUE(ui.tapBack());
+        }
         ui.runUntilIdle();
         order = std::static_pointer_cast<LMOrderItem>(screen->oneDItems()->items[0]);
         order->payPrice = 9.5;

@@ -125,7 +125,7 @@ TEST_F(LMRechargeViewControllerTest, APriceToReachTellsWhatIsMissingOrThatTheBal
         closeAlert();
         EXPECT_EQ(alertAfterAPurchase(c.coins), c.priceKept ? c.alert : "") << c.price.text();
         closeAlert();
-        Navigation::dismiss(*screen);
+        ASSERT_TRUE(ui.tapText("取消"));
         ui.runUntilIdle();
     }
 
@@ -134,7 +134,7 @@ TEST_F(LMRechargeViewControllerTest, APriceToReachTellsWhatIsMissingOrThatTheBal
     ui.runUntilIdle();
     EXPECT_EQ(alertText(), "充值提醒|您本次充值需要支付30.00元");
     closeAlert();
-    Navigation::dismiss(*top<LMRechargeViewController>());
+    ASSERT_TRUE(ui.tapText("取消"));
     ui.runUntilIdle();
 
     // "去报名" goes back.
