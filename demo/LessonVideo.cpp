@@ -67,6 +67,21 @@ std::string describe(int rc)
     return text;
 }
 
+// Opens the file and writes the header with the index first, so a player reading over the
+// network can start before the whole file has arrived.
+bool startFile(AVFormatContext& out, const std::filesystem::path& file, std::string* error)
+{
+    if (int rc = avio_open(&out.pb, file.c_str(), AVIO_FLAG_WRITE); rc < 0)
+        return fail(error, "cannot write " + file.string() + ": " + describe(rc));
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    const int rc = avformat_write_header(&out, &options);
+    av_dict_free(&options);
+    if (rc < 0)
+        return fail(error, "cannot write the header: " + describe(rc));
+    return true;
+}
+
 // The title card in YUV 4:2:0: a green gradient with the lesson's name.
 Frame titleCard(const std::string& title)
 {
@@ -154,16 +169,7 @@ public:
         m_videoStream->time_base = m_video->time_base;
         m_audioStream->time_base = m_audio->time_base;
 
-        if (int rc = avio_open(&m_out->pb, file.c_str(), AVIO_FLAG_WRITE); rc < 0)
-            return fail(error, "cannot write " + file.string() + ": " + describe(rc));
-        AVDictionary* options = nullptr;
-        // The index goes first, so a player can start before the whole file has arrived.
-        av_dict_set(&options, "movflags", "+faststart", 0);
-        const int rc = avformat_write_header(m_out.get(), &options);
-        av_dict_free(&options);
-        if (rc < 0)
-            return fail(error, "cannot write the header: " + describe(rc));
-        return true;
+        return startFile(*m_out, file, error);
     }
 
     bool encode(const AVFrame& card, int seconds, std::string* error)
@@ -267,15 +273,8 @@ bool writeLoopedVideo(const std::filesystem::path& source, const std::filesystem
         stream->codecpar->codec_tag = 0;
         stream->time_base = in->streams[i]->time_base;
     }
-    if (int rc = avio_open(&out->pb, file.c_str(), AVIO_FLAG_WRITE); rc < 0)
-        return fail(error, "cannot write " + file.string() + ": " + describe(rc));
-    // The index first, so a player reading over the network starts at once.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
-    const int started = avformat_write_header(out.get(), &options);
-    av_dict_free(&options);
-    if (started < 0)
-        return fail(error, "cannot start the file: " + describe(started));
+    if (!startFile(*out, file, error))
+        return false;
     Packet packet(av_packet_alloc());
     if (!packet)
         return fail(error, "out of memory");
