@@ -23,7 +23,8 @@ public:
     // is never scaled. The maker answers null once the engine is gone.
     using PictureMaker = std::function<std::shared_ptr<ui::Image>()>;
     virtual void enginePresentFrame(PictureMaker picture) = 0;
-    // The pixel size a source picture of w by h pixels is scaled to for the view.
+    // The pixel size a source picture of w by h pixels is scaled to for the view, of an even
+    // width where it is scaled.
     virtual void engineFramePixelSize(int sourceWidth, int sourceHeight, int& width, int& height) const = 0;
 };
 

@@ -767,10 +767,6 @@ std::shared_ptr<ui::Image> FFmpegEngine::scale(const AVFrame& frame)
         w = frame.width;
         h = frame.height;
     }
-    // The scaler's vector paths take even widths only: an odd one costs it five times as much. The
-    // view cuts the half pixel more.
-    if (w != frame.width && w % 2 != 0)
-        ++w;
     w = std::min(w, kMaxDimension);
     h = std::min(h, kMaxDimension);
     m_sws = sws_getCachedContext(m_sws, frame.width, frame.height, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_BGRA,

@@ -206,8 +206,8 @@ void MediaPlayer::engineFramePixelSize(int sw, int sh, int& width, int& height) 
         height = sh;
         return;
     }
-    // The nearest even width: the scaler's fast paths take no odd one, and the view draws a
-    // picture within a pixel of its place pixel for pixel.
+    // The nearest even width: the scaler's vector paths take no odd one (it costs them five times
+    // as much), and the view still draws a picture within a pixel of its place pixel for pixel.
     width = 2 * int(std::lround(r.size.width * scale / 2));
     height = int(std::lround(r.size.height * scale));
 }
