@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WPRLMWrapper.h"
 #include "app/kit/LMLiveAlertView.h"
@@ -23,6 +24,7 @@
 #include "app/playback/LMPlayerHistoryView.h"
 #include "app/playback/LMPlayerToolBottomBar.h"
 #include "app/playback/LMPlayerToolSideView.h"
+#include "demo/DemoPlatform.h"
 #include "demo/LoopbackServer.h"
 #include "platform/services/HostedAnalytics.h"
 #include "testing/FakeMediaEngine.h"
@@ -32,6 +34,19 @@
 namespace livetest {
 
 using Json = core::Json;
+
+// The demo platform started with the push channel on its broker, and the classroom's routes
+// mapped under a root screen of the test's own, which is opened.
+inline void openDemoClassRoutes(lmdemo::DemoPlatform& demo, const std::string& rootClass)
+{
+    demo.start();
+    LMSettings::shared().setText("pushMqttPort", std::to_string(demo.broker().port()));
+    auto& map = WNavigator::navigator()->urlMap();
+    map.add("lm://root", rootClass);
+    map.add("lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "LMLiveViewController");
+    map.add("lm://optimize_network", "LMOptimizeNetworkViewController");
+    URLAction::open("lm://root");
+}
 
 inline lmdemo::Reply envelope(const Json& value) { return lmdemo::Reply::json(Json{{"issucc", 1}, {"value", value}}); }
 

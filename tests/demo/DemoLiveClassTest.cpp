@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Classes/Settings/LMSettings.h"
 #include "app/kit/WNavigator.h"
 #include "app/live/LMChatCellItem.h"
 #include "app/live/LMLiveSectionItem.h"
@@ -63,16 +62,10 @@ protected:
     {
         Fresh::SetUp();
         engines = lmtest::installFakeMediaEngines();
-        demo.start();
+        livetest::openDemoClassRoutes(demo, "DemoClassRoot");
         const auto data = core::parseJson(core::File::read(lmdemo::DemoPlatform::defaultDataDir() / "live.json").value_or(""));
         ASSERT_TRUE(data);
         lines = core::at(*data, "live");
-        LMSettings::shared().setText("pushMqttPort", std::to_string(demo.broker().port()));
-        auto& map = WNavigator::navigator()->urlMap();
-        map.add("lm://root", "DemoClassRoot");
-        map.add("lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "LMLiveViewController");
-        map.add("lm://optimize_network", "LMOptimizeNetworkViewController");
-        URLAction::open("lm://root");
         WNavigator::navigator()->window()->makeKeyAndVisible();
         PZPushClient::sharedInstance()->sendPushInfoToServer("demo-class-token");
         lifetime += PZPushClient::sharedInstance()->messageSignal().subscribe([this](const Json& batch) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/Classes/Settings/LMSettings.h"
 #include "app/kit/WNavigator.h"
 #include "app/live/LMChatBottomBar.h"
 #include "app/live/LMChatCellItem.h"
@@ -17,6 +16,7 @@
 #include "platform/media/VideoView.h"
 #include "testing/Fresh.h"
 #include "testing/LiveTestSupport.h"
+#include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
 
 namespace {
@@ -28,13 +28,7 @@ protected:
     // Course 1025's class on the demo, entered with the push channel on the demo's broker.
     std::shared_ptr<LMLiveViewController> enterDemoClass(lmdemo::DemoPlatform& demo, const std::string& token)
     {
-        demo.start();
-        LMSettings::shared().setText("pushMqttPort", std::to_string(demo.broker().port()));
-        auto& map = WNavigator::navigator()->urlMap();
-        map.add("lm://root", "LiveSessionRoot");
-        map.add("lm://live/(initWithCourseID:)/(lesson:)/(subLesson:)", "LMLiveViewController");
-        map.add("lm://optimize_network", "LMOptimizeNetworkViewController");
-        URLAction::open("lm://root");
+        livetest::openDemoClassRoutes(demo, "LiveSessionRoot");
         PZPushClient::sharedInstance()->sendPushInfoToServer(token);
         return std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
     }
