@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -211,6 +212,7 @@ struct LoopbackServer::Impl {
     std::vector<PendingFault> faults;
     size_t faultsApplied = 0;
     size_t held = 0; // replies waiting for release()
+    std::map<uint64_t, size_t> heldSince; // of those, how many by the releases counted when they began
     std::set<std::string> encodedBodyRoles;
 
     std::unique_ptr<httplib::Server> http;
@@ -343,8 +345,11 @@ struct LoopbackServer::Impl {
         auto done = [&] { return stopping || (seconds < 0 && releases != releasesAtStart); };
         if (seconds < 0) {
             ++held;
+            ++heldSince[releasesAtStart];
             wake.wait(lk, done);
             --held;
+            if (--heldSince[releasesAtStart] == 0)
+                heldSince.erase(releasesAtStart);
         } else {
             wake.wait_for(lk, std::chrono::duration<double>(seconds), done);
         }
@@ -681,6 +686,16 @@ size_t LoopbackServer::heldReplies() const
 {
     std::lock_guard g(m_impl->mutex);
     return m_impl->held;
+}
+
+size_t LoopbackServer::releasedRepliesStillHeld() const
+{
+    std::lock_guard g(m_impl->mutex);
+    size_t n = 0;
+    for (const auto& [releases, count] : m_impl->heldSince)
+        if (releases != m_impl->releases)
+            n += count;
+    return n;
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const

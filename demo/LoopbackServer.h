@@ -160,6 +160,9 @@ public:
     size_t faultsApplied() const;
     // How many replies wait for release() now.
     size_t heldReplies() const;
+    // Of those, how many were released already and have yet to go on: replies held after the last
+    // release() are not counted.
+    size_t releasedRepliesStillHeld() const;
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& role, const std::string& path) const;

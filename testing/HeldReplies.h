@@ -47,7 +47,7 @@ inline bool outwaitHeldReplies(lmdemo::LoopbackServer& server, core::Seconds giv
     auto& loop = core::RunLoop::main();
     if (!loop.runUntil([&] { return giveUpOnHeldReplies(server, giveUp); }, watchdog))
         return false;
-    return loop.runUntil([&] { return server.heldReplies() == 0; }, watchdog);
+    return loop.runUntil([&] { return server.releasedRepliesStillHeld() == 0; }, watchdog);
 }
 
 } // namespace lmtest

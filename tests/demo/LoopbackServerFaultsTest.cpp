@@ -158,3 +158,27 @@ TEST_F(LoopbackServerFaultsTest, ABoundedRecordKeepsTheNewestRequests)
     EXPECT_EQ(kept[0].path, "/a.json");
     EXPECT_EQ(kept[1].path, "/b.json");
 }
+
+// A reply held after a release waits for the next one, and is not counted among the released
+// replies still on their way.
+TEST_F(LoopbackServerFaultsTest, AReplyHeldAfterAReleaseWaitsForTheNextAndIsNotCountedAsReleased)
+{
+    setTimeLimit(0);
+    server.injectFault("course", Fault::stall(10), 0);
+    Outcome first, second;
+    client->GET("a.json", nullptr, [&first](auto&, auto& reply, auto& error) { first = Outcome{true, reply, error}; });
+    runUntil([&] { return server.heldReplies() == 1; });
+    EXPECT_EQ(server.releasedRepliesStillHeld(), 0u);
+    server.release();
+    client->GET("b.json", nullptr, [&second](auto&, auto& reply, auto& error) { second = Outcome{true, reply, error}; });
+    runUntil([&] { return first.done && server.faultsApplied() == 2 && server.heldReplies() == 1; });
+    ASSERT_TRUE(first.done);
+    EXPECT_FALSE(first.error);
+    EXPECT_FALSE(second.done);
+    EXPECT_EQ(server.releasedRepliesStillHeld(), 0u) << "the second came after the release";
+
+    server.clearFaults();
+    runUntil([&] { return second.done; });
+    EXPECT_FALSE(second.error);
+    EXPECT_EQ(server.heldReplies(), 0u);
+}

@@ -143,12 +143,13 @@ protected:
     size_t indexRequests() { return server().requests("course", "/course/app/index.json").size(); }
 
     // Runs until pred holds. Replies the host holds meanwhile are given up on: once nothing else is
-    // out, the clock moves past the client's time-out and the host lets them go.
+    // out, the clock moves past the client's time-out and the host lets them go. A request the
+    // client sends again while they go is held anew and given up on in its turn.
     bool runUntilGivenUp(const std::function<bool()>& pred)
     {
         bool releasing = false;
         return ui.runUntil([&] {
-            if (releasing && server().heldReplies() > 0)
+            if (releasing && server().releasedRepliesStillHeld() > 0)
                 return false;
             releasing = false;
             if (pred())
