@@ -38,7 +38,9 @@ core::Json addressInfo(const RecordedRequest& request)
 
 core::Json failure(const char* info) { return {{"success", 0}, {"info", info}}; }
 
-constexpr int kCourseOrder = 1, kPackageOrder = 2, kUnpaid = 10, kPaid = 11;
+constexpr int kCourseOrder = 1, kPackageOrder = 2, kLapsed = 0, kUnpaid = 10, kPaid = 11;
+// Tracking numbers of the parcels the demo sends count on from here, past those of the data.
+constexpr long long kFirstParcel = 1428706000000LL;
 const char* const kSignedOut = "请先登录";
 
 // The courses an order is for: its course, or every course of its package.
@@ -52,6 +54,24 @@ std::vector<std::pair<std::string, std::string>> coursesOf(const core::Json& ord
         for (const auto& course : core::asArray(core::at(item, "courses")))
             out.emplace_back(core::asText(core::at(course, "courseId")), core::asText(core::at(course, "courseTitle")));
     return out;
+}
+
+// What an order bought, by name: its package or its course.
+std::string itemTitle(const core::Json& order)
+{
+    const core::Json& item = core::at(order, "item");
+    const std::string package = core::asText(core::at(item, "packageTitle"));
+    return package.empty() ? core::asText(core::at(item, "courseTitle")) : package;
+}
+
+// Ids of the courses an order is for, the empty ones left out.
+std::vector<std::string> courseIdsOf(const core::Json& order)
+{
+    std::vector<std::string> ids;
+    for (const auto& [id, title] : coursesOf(order))
+        if (!id.empty())
+            ids.push_back(id);
+    return ids;
 }
 
 std::string htmlEscaped(const std::string& text)
@@ -178,10 +198,15 @@ void DemoOrders::serve(LoopbackServer& server)
 
 std::string DemoOrders::addOrder(core::Json order)
 {
+    std::lock_guard lock(m_mutex);
+    return addLocked(std::move(order));
+}
+
+std::string DemoOrders::addLocked(core::Json order)
+{
     if (!order.is_object())
         order = core::Json::object();
     const long long now = nowMillis();
-    std::lock_guard lock(m_mutex);
     if (!order.contains("orderTime"))
         order["orderTime"] = now;
     if (core::asText(core::at(order, "orderId")).empty())
@@ -352,16 +377,66 @@ core::Json* DemoOrders::findOrder(const std::string& orderId)
     return nullptr;
 }
 
+bool DemoOrders::claimLocked(const std::string& orderId, const std::vector<std::string>& courses)
+{
+    if (m_payingOrders.count(orderId) || std::any_of(courses.begin(), courses.end(), [&](const auto& id) { return m_payingCourses.count(id) > 0; }))
+        return false;
+    if (!orderId.empty())
+        m_payingOrders.insert(orderId);
+    m_payingCourses.insert(courses.begin(), courses.end());
+    return true;
+}
+
+void DemoOrders::releaseLocked(const std::string& orderId, const std::vector<std::string>& courses)
+{
+    m_payingOrders.erase(orderId);
+    for (const auto& id : courses)
+        m_payingCourses.erase(id);
+}
+
+void DemoOrders::settleLocked(core::Json& order, int coins)
+{
+    const long long now = nowMillis();
+    order["status"] = kPaid;
+    order["payTime"] = now;
+    order["payMethod"] = DemoOrders::kPaidWithCoins;
+    // What the order shows is what was taken.
+    order["payPrice"] = coins;
+    // Printed materials go out at once, to the address the order carries.
+    const bool materials = core::at(order, "address").is_object();
+    order["expressage"] = materials;
+    order.erase("expressInfo");
+    if (materials) {
+        char number[24];
+        std::snprintf(number, sizeof number, "SF%013lld", kFirstParcel + m_nextParcel++);
+        order["expressInfo"] = core::Json::array(
+            {{{"logisticId", number}, {"item", "《" + itemTitle(order) + "》讲义"}, {"company", "顺丰速运"}, {"sendTime", now}}});
+    }
+    // An order left unpaid for a course owned now could only be refused: it lapses.
+    const auto owned = ownedLocked();
+    for (auto& other : m_orders) {
+        if (core::asInt(core::at(other, "status")) != kUnpaid || m_payingOrders.count(core::asText(core::at(other, "orderId"))))
+            continue;
+        for (const auto& [id, title] : coursesOf(other))
+            if (std::find(owned.begin(), owned.end(), id) != owned.end()) {
+                other["status"] = kLapsed;
+                break;
+            }
+    }
+}
+
 core::Json DemoOrders::submitOrder(const RecordedRequest& request)
 {
     if (!m_signedIn(request))
         return {{"status", 0}, {"error", kSignedOut}};
+    const std::string orderId = request.param("orderId");
     std::function<bool(int, const std::string&)> pay;
+    std::vector<std::string> courses;
     int coins = 0;
     std::string text;
     {
         std::lock_guard lock(m_mutex);
-        core::Json* order = findOrder(request.param("orderId"));
+        core::Json* order = findOrder(orderId);
         if (!order || core::asInt(core::at(*order, "status")) != kUnpaid)
             return {{"status", 0}, {"error", "订单状态已变更，请刷新后重试"}};
         // A course is bought once: an order for one the learner owns is not charged again.
@@ -369,23 +444,58 @@ core::Json DemoOrders::submitOrder(const RecordedRequest& request)
         for (const auto& [id, title] : coursesOf(*order))
             if (std::find(owned.begin(), owned.end(), id) != owned.end())
                 return {{"status", 0}, {"error", "您已拥有课程《" + title + "》，无需重复购买"}};
+        courses = courseIdsOf(*order);
+        if (!claimLocked(orderId, courses))
+            return {{"status", 0}, {"error", "订单正在支付中，请勿重复提交"}};
         coins = static_cast<int>(std::ceil(core::asDouble(core::at(*order, "payPrice"))));
-        const core::Json& item = core::at(*order, "item");
-        std::string title = core::asText(core::at(item, "packageTitle"));
-        text = "支付订单《" + (title.empty() ? core::asText(core::at(item, "courseTitle")) : title) + "》";
+        text = "支付订单《" + itemTitle(*order) + "》";
         pay = m_payWithCoins;
     }
-    // Outside the lock: the coin account has its own.
-    if (pay && !pay(coins, text))
-        return {{"status", 0}, {"error", "学习币余额不足"}};
+    // Outside the lock, as the coin account has its own; the claim keeps a second payment out.
+    const bool taken = coins <= 0 || !pay || pay(coins, text);
     std::lock_guard lock(m_mutex);
-    core::Json* order = findOrder(request.param("orderId"));
+    releaseLocked(orderId, courses);
+    core::Json* order = findOrder(orderId);
+    if (!taken)
+        return {{"status", 0}, {"error", "学习币余额不足"}};
     if (!order)
         return {{"status", 0}, {"error", "订单不存在"}};
-    (*order)["status"] = kPaid;
-    (*order)["payTime"] = nowMillis();
-    (*order)["payMethod"] = DemoOrders::kPaidWithCoins;
+    settleLocked(*order, coins);
     return {{"status", 1}, {"data", *order}};
+}
+
+std::string DemoOrders::signUp(const std::string& courseId, core::Json order, int coins, const std::string& text,
+                               const std::function<bool(int, const std::string&)>& debit)
+{
+    const std::vector<std::string> courses{courseId};
+    {
+        std::lock_guard lock(m_mutex);
+        const auto owned = ownedLocked();
+        if (std::find(owned.begin(), owned.end(), courseId) != owned.end())
+            return "您已报名该课程";
+        if (!claimLocked({}, courses))
+            return "正在报名，请勿重复提交";
+    }
+    const bool taken = coins <= 0 || !debit || debit(coins, text);
+    std::lock_guard lock(m_mutex);
+    releaseLocked({}, courses);
+    if (!taken)
+        return "学习币余额不足";
+    // One standing order per course: the sign-up pays the course's unpaid order when there is one.
+    auto standing = std::find_if(m_orders.begin(), m_orders.end(), [&](const core::Json& o) {
+        return core::asInt(core::at(o, "itemType")) == kCourseOrder && core::asText(core::at(o, "itemId")) == courseId &&
+               core::asInt(core::at(o, "status")) == kUnpaid;
+    });
+    if (standing == m_orders.end()) {
+        addLocked(std::move(order));
+        standing = m_orders.begin();
+    } else if (core::at(order, "address").is_object()) {
+        (*standing)["address"] = order["address"];
+    } else {
+        standing->erase("address");
+    }
+    settleLocked(*standing, coins);
+    return {};
 }
 
 core::Json DemoOrders::cancelOrder(const RecordedRequest& request)
@@ -394,7 +504,7 @@ core::Json DemoOrders::cancelOrder(const RecordedRequest& request)
         return failure(kSignedOut);
     std::lock_guard lock(m_mutex);
     core::Json* order = findOrder(request.param("orderid"));
-    if (!order || core::asInt(core::at(*order, "status")) != kUnpaid)
+    if (!order || core::asInt(core::at(*order, "status")) != kUnpaid || m_payingOrders.count(request.param("orderid")))
         return failure("订单无法取消");
     (*order)["status"] = 12;
     return {{"success", 1}};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ public:
     // Takes the coins an unpaid order costs (its price rounded up), with a record text naming the
     // order; false when the balance is too small. Without one every payment goes through.
     void setPayWithCoins(std::function<bool(int coins, const std::string& text)> pay);
+    // A sign-up's payment of a course: debit takes the coins (none when coins is 0), then the
+    // course's own unpaid order is paid, or, without one, `order` (the members of a new course
+    // order: item, prices, the address when materials go out) is added paid. Answers "" when done,
+    // else why not: the course is the learner's, or being paid for, or the coins are short.
+    std::string signUp(const std::string& courseId, core::Json order, int coins, const std::string& text,
+                       const std::function<bool(int, const std::string&)>& debit);
     // Whether a request carries the learner's session: every order and address service answers
     // only such a request. Without one nobody is signed in.
     void setSessionCheck(std::function<bool(const RecordedRequest&)> signedIn);
@@ -83,7 +90,15 @@ private:
     core::Json updateAddress(const RecordedRequest& request);
     core::Json deleteAddress(const RecordedRequest& request);
     core::Json* findOrder(const std::string& orderId);
+    std::string addLocked(core::Json order);
     std::vector<std::string> ownedLocked() const;
+    // A payment holds its order and courses from its checks until it is marked, so a second
+    // payment of any of them meanwhile is refused, not charged: false when one is held already.
+    bool claimLocked(const std::string& orderId, const std::vector<std::string>& courses);
+    void releaseLocked(const std::string& orderId, const std::vector<std::string>& courses);
+    // Marks an order paid with the coins taken, sends its materials when it carries an address,
+    // and lapses every other unpaid order for a course the learner owns now.
+    void settleLocked(core::Json& order, int coins);
     core::Json* findAddress(const std::string& addressId);
     void makeDefault(const std::string& addressId);
 
@@ -94,6 +109,8 @@ private:
     std::string m_trackingPage;
     int64_t m_nextAddressId = 1;
     int64_t m_nextOrder = 1;
+    int64_t m_nextParcel = 1;
+    std::set<std::string> m_payingOrders, m_payingCourses;
     std::function<bool(int, const std::string&)> m_payWithCoins;
     SessionCheck m_signedIn;
 };

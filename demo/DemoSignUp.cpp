@@ -110,10 +110,10 @@ core::Json DemoSignUp::paidSubmit(const RecordedRequest& request)
     if (materials && !core::at(text, "address").is_object())
         return refused("请先设定收货地址");
     const std::string title = core::asText(core::at(data, "courseTitle"));
-    if (debit && !debit(static_cast<int>(std::ceil(price)), "报名：" + title))
-        return refused("学习币余额不足");
-    if (!addOrder(id, data, materials ? core::at(text, "address") : core::Json()))
-        return refused("您已报名该课程");
+    const std::string error = m_orders.signUp(id, newOrder(id, data, materials ? core::at(text, "address") : core::Json()),
+                                              static_cast<int>(std::ceil(price)), "报名：" + title, debit);
+    if (!error.empty())
+        return {{"status", 0}, {"error", error}};
     return {{"status", 1}, {"error", ""}};
 }
 
@@ -133,16 +133,14 @@ core::Json DemoSignUp::freeSubmit(const RecordedRequest& request)
     const core::Json text = signUpText(request.formValue("json"));
     if (!text.is_object() || core::asText(core::at(text, "mobile")).empty())
         return freeRefused("请先绑定手机号");
-    if (!addOrder(id, data, nullptr))
-        return freeRefused("您已报名该课程");
+    const std::string error = m_orders.signUp(id, newOrder(id, data, nullptr), 0, {}, {});
+    if (!error.empty())
+        return {{"success", 0}, {"info", error}};
     return {{"success", 1}, {"info", ""}};
 }
 
-bool DemoSignUp::addOrder(const std::string& courseId, const core::Json& data, const core::Json& address)
+core::Json DemoSignUp::newOrder(const std::string& courseId, const core::Json& data, const core::Json& address)
 {
-    std::lock_guard lock(m_signUpMutex);
-    if (signedUp(courseId))
-        return false;
     const double price = core::asDouble(core::at(data, "courseSalePrice"));
     core::Json order = {
         {"itemId", courseId},
@@ -152,19 +150,15 @@ bool DemoSignUp::addOrder(const std::string& courseId, const core::Json& data, c
          {{"courseTitle", core::at(data, "courseTitle")},
           {"courseImage", core::at(data, "courseAppImage")},
           {"coursePeriod", core::asInt(core::at(data, "coursePeriod"))}}},
-        {"payMethod", DemoOrders::kPaidWithCoins},
         {"payPrice", price},
         {"salePrice", price},
-        {"status", 11},
-        // Printed materials go out to the address confirmed with the sign-up.
-        {"expressage", address.is_object()},
+        {"status", 10},
+        {"expressage", false},
     };
-    order["payTime"] = static_cast<long long>(core::now() * 1000);
-    // The address the learner confirmed with the sign-up.
+    // Printed materials go out to the address confirmed with the sign-up.
     if (address.is_object())
         order["address"] = address;
-    m_orders.addOrder(std::move(order));
-    return true;
+    return order;
 }
 
 void DemoPlatform::serveSignUp()

@@ -16,8 +16,8 @@ class DemoCourses;
 class DemoOrders;
 
 // Sign-ups for the demo courses: the course summary the confirmation screens load, the paid
-// sign-up (paid with study coins) and the free one. Each sign-up adds its paid order to the
-// orders, which makes the course the learner's in every course reply. Which courses send printed
+// sign-up (paid with study coins) and the free one. Each sign-up pays the course's unpaid order,
+// or adds a paid one, which makes the course the learner's in every course reply. Which courses send printed
 // materials (and so need a delivery address) comes from "signup.json" of the data folder.
 //   DemoSignUp signUp(orders, courses);  signUp.load(dir);  signUp.serve(server);
 // Thread-safe: the server's threads and the program may call it at once.
@@ -42,15 +42,13 @@ private:
     core::Json summary(const RecordedRequest& request) const;
     core::Json paidSubmit(const RecordedRequest& request);
     core::Json freeSubmit(const RecordedRequest& request);
-    // Adds the course's order, with the address when materials go out; false when the learner
-    // had signed up already.
-    bool addOrder(const std::string& courseId, const core::Json& course, const core::Json& address);
+    // A new order for the course, unpaid until the sign-up pays it, with the address when
+    // materials go out.
+    static core::Json newOrder(const std::string& courseId, const core::Json& course, const core::Json& address);
 
     DemoOrders& m_orders;
     const DemoCourses& m_courses;
     mutable std::mutex m_mutex;
-    // Held from the check that the course is not the learner's yet to its order.
-    std::mutex m_signUpMutex;
     std::set<std::string> m_materials;
     std::function<bool(int, const std::string&)> m_debit;
     SessionCheck m_signedIn;

@@ -75,7 +75,8 @@ void LMExpressCell::setTableViewCellItem(const std::shared_ptr<WTableViewCellIte
     m_wapperView->setItemInfo(row->itemInfo);
     const double sent = row->expresses.empty() ? 0 : row->expresses.front()->sendTime;
     // HH: the hour of a 24-hour day; "hh" would show 2 in the afternoon as 02 with nothing to tell.
-    m_timeLabel->setText(core::DateFormatter("yyyy.MM.dd HH:mm").stringFromDate(sent / 1000));
+    // No time (0, or none) is no date: 1970 is never a hand-over the service meant.
+    m_timeLabel->setText(sent > 0 ? core::DateFormatter("yyyy.MM.dd HH:mm").stringFromDate(sent / 1000) : std::string());
 
     for (auto& view : m_parcelViews)
         view->removeFromSuperview();

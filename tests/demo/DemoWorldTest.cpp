@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
+#include <thread>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -136,6 +140,36 @@ protected:
             EXPECT_EQ(core::asText(s.card[key]), core::asText(s.detail[key])) << key;
         EXPECT_EQ(core::asText(s.card["userNum"]), core::asText(s.detail["userNum"]));
     }
+    // Whether every screen shows a course as the learner's, a package's courses too: the detail
+    // (its sign-up bar), my courses, its zone's card and a paid order holding it.
+    void expectOwned(const std::string& id, bool owned)
+    {
+        SCOPED_TRACE("course " + id);
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        EXPECT_EQ(core::asInt(detail["isBuy"]), owned ? 1 : 0) << "the detail's bar";
+        bool listed = false;
+        const Json mine = core::at(course("mycourse.json"), "data");
+        for (const char* list : {"startCourses", "unstartCourses"})
+            for (const auto& item : core::asArray(core::at(mine, list)))
+                listed = listed || core::asText(item["courseId"]) == id;
+        EXPECT_EQ(listed, owned) << "my courses";
+        std::optional<bool> carded;
+        const Json zone = core::at(course("list.json", {{"cateId", detail["categoryId"]}, {"page", 1}, {"tag", 0}}), "data");
+        for (const auto& card : core::asArray(core::at(zone, "courseList")))
+            if (core::asText(card["courseId"]) == id)
+                carded = core::asInt(card["isBuy"]) == 1;
+        EXPECT_EQ(carded, std::optional<bool>(owned)) << "the zone's card";
+        bool ordered = false;
+        const Json orders = course("myOrder.json", {{"offset", 0}, {"length", 50}});
+        for (const auto& order : core::asArray(core::at(orders, "data"))) {
+            if (core::asInt(order["status"]) != 11)
+                continue;
+            ordered = ordered || (core::asInt(order["itemType"]) == 1 && core::asText(order["itemId"]) == id);
+            for (const auto& one : core::asArray(core::at(order["item"], "courses")))
+                ordered = ordered || core::asText(one["courseId"]) == id;
+        }
+        EXPECT_EQ(ordered, owned) << "the orders";
+    }
     // The live host's answer ("value") to a lesson's entry or chat history.
     Json live(const std::string& path, const std::string& courseId, const std::string& lessonKey)
     {
@@ -205,6 +239,8 @@ TEST_F(DemoWorldTest, SignUpsPaymentsAndCancellationsShowOnEveryScreenAtOnce)
     ASSERT_FALSE(package.empty());
     EXPECT_EQ(core::asInt(site("GET", "api/order/cancel.json", {{"orderid", package}})["success"]), 1);
     EXPECT_EQ(core::asInt(demo.orders().order(package)["status"]), 12);
+    for (const auto& one : demo.orders().order(package)["item"]["courses"])
+        expectOwned(core::asText(one["courseId"]), false);
     EXPECT_EQ(core::asInt(site("GET", "api/order/cancel.json", {{"orderid", order}})["success"]), 0);
     for (const auto& [id, bought] : start)
         expectAgreement(id, true);
@@ -686,18 +722,17 @@ TEST_F(DemoWorldTest, ACourseIsChargedOnceAndAPackageOwnsItsCourses)
 {
     signIn();
     int coins = balance();
+    // One standing order per course: signing up pays the course's unpaid order, no second one.
+    const std::string standing = unpaidOrder("1027");
+    ASSERT_FALSE(standing.empty());
+    const size_t orders = demo.orders().orders().size();
     const Json text = {{"mobile", "13800138000"}, {"price", "399"}, {"address", demo.orders().defaultAddress()}};
     EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1027"}, {"json", text.dump()}})["status"], 1);
     coins -= 399;
     EXPECT_EQ(balance(), coins);
-
-    // The older unpaid order of the course owned now is refused, and nothing is charged.
-    const std::string stale = unpaidOrder("1027");
-    ASSERT_FALSE(stale.empty());
-    const Json again = course("orderSubmit.json", {{"orderId", stale}});
-    EXPECT_EQ(core::asInt(again["status"]), 0);
-    EXPECT_EQ(core::asText(again["error"]), "您已拥有课程《留学文书写作指导》，无需重复购买");
-    EXPECT_EQ(core::asInt(demo.orders().order(stale)["status"]), 10);
+    EXPECT_EQ(demo.orders().orders().size(), orders);
+    EXPECT_EQ(core::asInt(demo.orders().order(standing)["status"]), 11);
+    EXPECT_TRUE(unpaidOrder("1027").empty()) << "no order left to continue paying";
     EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1027"}, {"json", text.dump()}})["error"], "您已报名该课程");
     EXPECT_EQ(balance(), coins);
     int paid = 0;
@@ -705,34 +740,120 @@ TEST_F(DemoWorldTest, ACourseIsChargedOnceAndAPackageOwnsItsCourses)
         paid += core::asText(order["itemId"]) == "1027" && core::asInt(order["status"]) == 11;
     EXPECT_EQ(paid, 1);
 
-    // Paying a package makes each of its courses the learner's, on every screen.
+    // Paying a package makes each of its courses the learner's, on every screen, and an order
+    // left unpaid for one of them lapses: paying it could only be refused.
     const std::string package = unpaidOrder("5001");
     ASSERT_FALSE(package.empty());
     const Json courses = demo.orders().order(package)["item"]["courses"];
     ASSERT_GE(courses.size(), 2u);
     for (const auto& one : courses)
         EXPECT_EQ(core::asInt(core::at(course("detail.json", {{"courseId", one["courseId"]}}), "data")["isBuy"]), 0);
+    const std::string single = demo.orders().addOrder(
+        {{"itemId", courses[0]["courseId"]}, {"itemType", 1}, {"status", 10}, {"payPrice", 299}, {"item", {{"courseTitle", courses[0]["courseTitle"]}}}});
     EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", package}})["status"]), 1);
-    const Json mine = core::at(course("mycourse.json"), "data");
+    EXPECT_EQ(core::asInt(demo.orders().order(single)["status"]), 0) << "已失效";
     for (const auto& one : courses) {
         const std::string id = core::asText(one["courseId"]);
-        SCOPED_TRACE(id);
+        expectOwned(id, true);
         const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
-        EXPECT_EQ(core::asInt(detail["isBuy"]), 1);
-        bool listed = false;
-        for (const char* list : {"startCourses", "unstartCourses"})
-            for (const auto& item : core::asArray(core::at(mine, list)))
-                listed = listed || core::asText(item["courseId"]) == id;
-        EXPECT_TRUE(listed) << "my courses";
-        bool carded = false;
-        const Json zone = core::at(course("list.json", {{"cateId", detail["categoryId"]}, {"page", 1}, {"tag", 0}}), "data");
-        for (const auto& card : core::at(zone, "courseList"))
-            if (core::asText(card["courseId"]) == id)
-                carded = core::asInt(card["isBuy"]) == 1;
-        EXPECT_TRUE(carded) << "the zone's card";
         Json signUp = text;
         signUp["price"] = core::asText(detail["courseSalePrice"]);
         EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", id}, {"json", signUp.dump()}})["error"], "您已报名该课程");
+    }
+}
+
+TEST_F(DemoWorldTest, EveryPriceIsWhatTheCoinsTakeAndAnOrderShowsWhatWasTaken)
+{
+    signIn();
+    // Coins are whole: a price in cents would show one figure and take another.
+    for (const auto& order : demo.orders().orders())
+        EXPECT_EQ(core::asDouble(order["payPrice"]), std::ceil(core::asDouble(order["payPrice"]))) << core::asText(order["orderId"]);
+    for (const auto& id : demo.courses().courseIds()) {
+        const double price = core::asDouble(core::at(course("detail.json", {{"courseId", id}}), "data")["courseSalePrice"]);
+        EXPECT_EQ(price, std::ceil(price)) << id;
+    }
+    for (const char* item : {"5001", "1027"}) {
+        SCOPED_TRACE(item);
+        const int coins = balance();
+        const std::string order = unpaidOrder(item);
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", order}})["status"]), 1);
+        const Json shown = core::at(course("order/detail.json", {{"id", order}}), "data");
+        EXPECT_EQ(core::asDouble(shown["payPrice"]), coins - balance());
+    }
+}
+
+namespace {
+
+// The coin account's hook that holds the first payment until released, as a slow payment
+// would, while letting every later one through at once.
+class HeldPayment {
+public:
+    std::function<bool(int, const std::string&)> hook()
+    {
+        return [this](int, const std::string&) {
+            std::unique_lock lock(m_mutex);
+            const bool first = m_calls++ == 0;
+            m_changed.notify_all();
+            if (first)
+                m_changed.wait(lock, [this] { return m_released; });
+            return true;
+        };
+    }
+    // Waits for the first payment to be held; false when none came.
+    bool waitForFirst()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_calls > 0; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    int calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_calls = 0;
+    bool m_released = false;
+};
+
+} // namespace
+
+TEST_F(DemoWorldTest, TwoPaymentsAtOnceChargeOnce)
+{
+    signIn();
+    const Json text = {{"mobile", "13800138000"}, {"price", "199"}};
+    struct Case {
+        const char* name;
+        std::function<Json()> pay;
+    };
+    const Case cases[] = {
+        {"an unpaid order paid twice", [&] { return course("orderSubmit.json", {{"orderId", unpaidOrder("1027")}}); }},
+        {"a sign-up sent twice", [&] { return site("GET", "course/app/appPaySubmit.json", {{"courseId", "1028"}, {"json", text.dump()}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPayment held;
+        demo.orders().setPayWithCoins(held.hook());
+        demo.signUp().setDebit(held.hook());
+        Json first;
+        std::thread firstPayment([&] { first = c.pay(); });
+        const bool reached = held.waitForFirst();
+        const Json second = reached ? c.pay() : Json();
+        held.release();
+        firstPayment.join();
+        ASSERT_TRUE(reached) << "the first payment never reached the coins";
+        EXPECT_EQ(held.calls(), 1) << "charged twice";
+        EXPECT_EQ(core::asInt(first["status"]), 1) << first.dump();
+        EXPECT_EQ(core::asInt(second["status"]), 0) << second.dump();
     }
 }
 
@@ -862,10 +983,17 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
 {
     signIn();
     const double now = core::now() * 1000;
+    const int startBalance = balance();
     // Orders: placed before now, paid after placing, a course bought before its last lesson;
     // a package's courses start when their first lessons do.
     // A free sign-up adds an order numbered as the others are.
     EXPECT_EQ(site("POST", "pay/freeSubmit/1026.json", {{"json", Json{{"mobile", "13800138000"}}.dump()}})["success"], 1);
+    // Materials bought now, a course and a package with printed lectures, go out now.
+    const Json withMaterials = {{"mobile", "13800138000"}, {"price", "399"}, {"address", demo.orders().defaultAddress()}};
+    EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1027"}, {"json", withMaterials.dump()}})["status"], 1);
+    const std::string package = unpaidOrder("5001");
+    EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", package}})["status"]), 1);
+    EXPECT_FALSE(core::asArray(core::at(demo.orders().order(package), "expressInfo")).empty()) << "the package's lectures";
     std::set<std::string> materials;
     const Json signUp = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "signup.json");
     for (const auto& id : core::asArray(core::at(signUp, "materials")))
@@ -890,9 +1018,16 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
             EXPECT_TRUE(order["address"].is_object());
             EXPECT_FALSE(core::asArray(core::at(order, "expressInfo")).empty());
         }
+        // Parcels exactly when the order says so, each handed over after the payment, not ahead.
+        EXPECT_EQ(core::asBool(order["expressage"]), !core::asArray(core::at(order, "expressInfo")).empty());
+        for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
+            EXPECT_GE(core::asDouble(parcel["sendTime"]), core::asDouble(order["payTime"]));
+            EXPECT_LE(core::asDouble(parcel["sendTime"]), now);
+        }
         if (core::asInt(order["status"]) == 11) {
             EXPECT_GE(core::asDouble(order["payTime"]), placed);
             EXPECT_LE(core::asDouble(order["payTime"]), now);
+            EXPECT_EQ(core::asBool(order["expressage"]), order["address"].is_object()) << "materials go where the order names";
         } else {
             EXPECT_FALSE(core::asBool(order["expressage"])) << "nothing is sent for an order not paid";
         }
@@ -926,10 +1061,13 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
         }
     }
 
-    // Coins: every spending names a course of the records; none is dated ahead.
+    // Coins: every spending names a course of the records or a package of the orders; none is dated ahead.
     std::set<std::string> titles;
     for (const auto& id : demo.courses().courseIds())
         titles.insert(core::asText(core::at(course("detail.json", {{"courseId", id}}), "data")["courseTitle"]));
+    for (const auto& order : demo.orders().orders())
+        if (const std::string package = core::asText(core::at(order["item"], "packageTitle")); !package.empty())
+            titles.insert(package);
     for (const char* type : {"0", "1"}) {
         const Json records = core::at(course("user/goldCoinRecord.json", {{"type", type}}), "data");
         for (const auto& record : core::asArray(records)) {
@@ -972,7 +1110,7 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
     ASSERT_FALSE(recharges.empty());
     EXPECT_GE(core::asDouble(recharge["sendTime"]), core::asDouble(recharges[0]["time"]));
     EXPECT_NE(core::asText(recharge["content"]).find(core::asText(recharges[0]["coinNum"]) + " 学习币"), std::string::npos);
-    EXPECT_NE(core::asText(recharge["content"]).find("当前余额 " + std::to_string(balance())), std::string::npos);
+    EXPECT_NE(core::asText(recharge["content"]).find("当前余额 " + std::to_string(startBalance)), std::string::npos);
 }
 
 TEST_F(DemoWorldTest, ThePassportAndServicePagesAreDesignedAndDated)

@@ -73,3 +73,24 @@ TEST_F(LMExpressInfoViewControllerTest, ATapOnANumberOpensItsTrackingPageOverHtt
     EXPECT_EQ(core::at(query, "url").text(), "https://www.elsewhere.test/index_all.html?type=%E9%A1%BA%E4%B8%B0%20%E9%80%9F%E8%BF%90"
                                              "&postid=SF1%26type%3Dx%23y#result&ui-state=dialog");
 }
+
+TEST_F(LMExpressInfoViewControllerTest, AParcelWithoutASendTimeShowsNoDate)
+{
+    struct Case {
+        const char* name;
+        core::Json sendTime;
+    };
+    for (const auto& c : {Case{"zero", 0}, Case{"missing", nullptr}, Case{"before 1970", -1000}}) {
+        SCOPED_TRACE(c.name);
+        core::Json order = ordertest::orderJson("1", 11, 99, 1);
+        if (c.sendTime.is_null())
+            order["expressInfo"][0].erase("sendTime");
+        else
+            order["expressInfo"][0]["sendTime"] = c.sendTime;
+        ASSERT_TRUE(openFor(order));
+        EXPECT_EQ(cell()->timeLabel()->text(), "");
+        EXPECT_EQ(cell()->parcelLabels().size(), 1u) << "the parcel itself still shows";
+        ASSERT_TRUE(ui.tapBack());
+        ui.runUntilIdle();
+    }
+}
