@@ -259,9 +259,11 @@ core::Json DemoCourses::detail(const std::string& courseId, bool signedIn) const
         return nullptr;
     core::Json data = course->data;
     eachLesson(data, [&](core::Json& lesson, bool) {
-        lesson["status"] = lessonStatus(core::asDouble(core::at(lesson, "startTime")) / 1000, now);
+        const int status = lessonStatus(core::asDouble(core::at(lesson, "startTime")) / 1000, now);
+        lesson["status"] = status;
+        // A class is recorded, and so downloads, once it has been given.
         core::Json& record = lesson["recordInfo"];
-        if (record.is_null()) {
+        if (record.is_null() || status != 2) {
             lesson.erase("recordInfo");
             return;
         }

@@ -774,6 +774,47 @@ TEST_F(DemoWorldTest, EachRecordedLessonPlaysItsOwnRecordingWithItsOwnChat)
     EXPECT_EQ(videos.size(), 2u);
 }
 
+// A lesson once given is recorded, and its recording downloads; a class live now or still to come
+// offers none yet, and gets one as soon as it is over.
+TEST_F(DemoWorldTest, EveryLessonGivenHasItsDownloadAndNoneAhead)
+{
+    signIn();
+    const auto check = [&] {
+        for (const auto& id : demo.courses().courseIds()) {
+            const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+            for (const auto& tab : detail["schedule"])
+                for (const auto& chapter : tab["subList"])
+                    for (const auto& entry : chapter["subList"]) {
+                        const Json& lesson = entry["lesson"];
+                        SCOPED_TRACE(id + " " + core::asText(tab["title"]) + " " + core::asText(lesson["lessonTitle"]));
+                        const Json& record = core::at(lesson, "recordInfo");
+                        EXPECT_EQ(record.is_object(), core::asInt(lesson["status"]) == 2) << "given, it downloads";
+                        if (record.is_object()) {
+                            EXPECT_TRUE(core::asText(record["downloadUrl"]).starts_with("http://"));
+                        }
+                    }
+        }
+    };
+    check();
+    const auto [courseId, lessonKey] = demo.courses().teachingNow();
+    ASSERT_FALSE(courseId.empty());
+    advance(lmdemo::DemoCourses::kLessonMinutes * 60);
+    check();
+}
+
+// Only a bought course opens its lessons, so no lesson is offered for trying before buying.
+TEST_F(DemoWorldTest, NoLessonIsOfferedForTryingBeforeBuying)
+{
+    std::vector<std::string> texts;
+    for (const auto& id : demo.courses().courseIds())
+        texts.push_back(course("detail.json", {{"courseId", id}}).dump());
+    for (const char* path : {"/activity/season.html", "/activity/free.html", "/topic/special.html", "/service/chat", "/service/weibo", "/sw/m/1019046"})
+        texts.push_back(body(demo.server().url("course", path)));
+    for (const auto& text : texts)
+        for (const char* word : {"试听", "试看", "免费观看"})
+            EXPECT_EQ(text.find(word), std::string::npos) << word << " in " << text.substr(0, 200);
+}
+
 // A lesson downloaded from the picker or from a replay screen takes its record from the detail;
 // the download centre replays it under the record's lesson id, the detail's "看录播" under the
 // id it composes. Either way the lesson's discussion comes.
@@ -1057,16 +1098,16 @@ TEST_F(DemoWorldTest, CategoriesAndRecordingCaptionsAgreeWithTheRecords)
         for (const auto& chapter : detail["schedule"][0]["subList"])
             scheduled[id] += int(chapter["subList"].size());
     }
-    bool trial = false;
+    bool lecture = false;
     for (const auto& lesson : lmdemo::recordedLessons(records)) {
         SCOPED_TRACE(lesson.lessonId + "-" + lesson.subLessonId);
         if (lesson.place.starts_with("第")) {
             EXPECT_LE(std::atoi(lesson.place.c_str() + std::string("第").size()), scheduled[lesson.courseId]) << lesson.place;
         }
         if (lesson.lessonId == "102490") {
-            EXPECT_EQ(lesson.place, "试听课");
-            trial = true;
+            EXPECT_EQ(lesson.place, "备考讲座");
+            lecture = true;
         }
     }
-    EXPECT_TRUE(trial);
+    EXPECT_TRUE(lecture);
 }
