@@ -88,7 +88,7 @@ public:
     std::string expand(std::string text) const;
     // A page of the demo's site with whatever it says of courses, lessons and dates filled from the
     // records as they stand now (DemoPages.cpp), so it cannot tell another story than the screens:
-    // "{title:<id>}", "{course:<id>}" (the title linking to the detail), "{time:<id>}",
+    // "{title:<id>}", "{course:<id>}" (the title linking to the detail),
     // "{next:<id>}" and "{nextLesson:<id>}" (the next class not begun, its title), "{classes:<id>,..}"
     // (list items of each course's class live now and its next class, in order of time), "{free}"
     // (list items of every free course with classes to come) and "{zone:<id>}" (the zone's name as

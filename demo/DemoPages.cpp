@@ -23,6 +23,16 @@ bool freeCourse(const core::Json& data)
     return !price.empty() && end && *end == '\0' && value == 0;
 }
 
+// The items one after the other, earliest first.
+std::string inOrder(std::vector<std::pair<core::Seconds, std::string>> items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string list;
+    for (const auto& item : items)
+        list += item.second;
+    return list;
+}
+
 } // namespace
 
 std::vector<DemoCourses::Lesson> DemoCourses::comingLessons(const Course& course, core::Seconds now)
@@ -61,7 +71,6 @@ std::string DemoCourses::page(std::string text) const
     auto nextLesson = [&](const std::string& id) { return DemoCourses::nextLesson(find(id), now); };
     replaceEach(text, "{title:", [&](const std::string& id) { return htmlEscaped(title(data(id))); });
     replaceEach(text, "{course:", [&](const std::string& id) { return find(id) ? detailLink(id, title(data(id))) : std::string(); });
-    replaceEach(text, "{time:", [&](const std::string& id) { return htmlEscaped(core::asText(core::at(data(id), "courseTime"))); });
     replaceEach(text, "{next:", [&](const std::string& id) {
         const Lesson* lesson = nextLesson(id);
         return lesson ? dayClockText(lesson->start) : std::string();
@@ -87,11 +96,7 @@ std::string DemoCourses::page(std::string text) const
                 items.push_back({coming[i].start, "<li>" + classText(coming[i]) + " " + detailLink(id, title(course->data)) + "</li>"});
             }
         }
-        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::string list;
-        for (const auto& item : items)
-            list += item.second;
-        return list;
+        return inOrder(std::move(items));
     });
     replaceEach(text, "{zone:", [&](const std::string& zoneId) {
         const core::Json& zone = core::at(m_zones, zoneId);
@@ -113,15 +118,12 @@ std::string DemoCourses::page(std::string text) const
             const auto coming = comingLessons(course, now);
             if (!freeCourse(course.data) || coming.empty())
                 continue;
+            const bool live = lessonStatus(coming[0].start, now) == 1;
             items.push_back({coming[0].start, "<li>" + detailLink(id, title(course.data)) + "：" +
-                                                  htmlEscaped(core::asText(core::at(course.data, "courseTime"))) + "，下节 " +
+                                                  htmlEscaped(core::asText(core::at(course.data, "courseTime"))) + (live ? "，" : "，下节 ") +
                                                   classText(coming[0]) + "</li>"});
         }
-        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::string list;
-        for (const auto& item : items)
-            list += item.second;
-        replaceAll(text, "{free}", list);
+        replaceAll(text, "{free}", inOrder(std::move(items)));
     }
     return text;
 }
