@@ -7,19 +7,12 @@
 
 #include "demo/DemoOrders.h"
 #include "demo/DemoRecords.h"
+#include "demo/DemoText.h"
 #include "platform/core/File.h"
 
 namespace lmdemo {
 
 namespace {
-
-tm localTm(core::Seconds at)
-{
-    const time_t t = static_cast<time_t>(at);
-    tm local{};
-    localtime_r(&t, &local);
-    return local;
-}
 
 // The local time `day` days after the day of `start`, at `minutes` after its midnight.
 core::Seconds placed(core::Seconds start, int day, int minutes)
@@ -45,27 +38,6 @@ int clockMinutes(const std::string& clock, core::Seconds start)
     if (std::sscanf(clock.c_str(), "%d:%d", &hours, &minutes) != 2 || hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
         return 20 * 60;
     return hours * 60 + minutes;
-}
-
-std::string format(const char* pattern, int a, int b)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, pattern, a, b);
-    return text;
-}
-
-std::string clockText(int minutes) { return format("%02d:%02d", minutes / 60, minutes % 60); }
-
-std::string dayText(core::Seconds at)
-{
-    const tm local = localTm(at);
-    return format("%d月%d日", local.tm_mon + 1, local.tm_mday);
-}
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 // The array under key of an object, null when there is none.
@@ -95,22 +67,6 @@ std::string lessonKey(const core::Json& lesson)
 {
     return core::asText(core::at(lesson, "lessonId")) + "-" + core::asText(core::at(lesson, "subLessonId"));
 }
-
-std::string htmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 
 // The introduction's "{title}", "{time}", "{count}", "{hours}", "{teachers}" (links to their
 // pages), "{timetable}" (the schedule's chapters with their dates and lessons) and
@@ -154,19 +110,10 @@ std::string introduction(const Course& course, const Courses& courses)
     replaceAll(text, "{hours}", hours);
     replaceAll(text, "{teachers}", teachers);
     replaceAll(text, "{timetable}", timetable);
-    static const std::string kCourse = "{course:";
-    for (size_t at = text.find(kCourse); at != std::string::npos; at = text.find(kCourse, at)) {
-        const size_t end = text.find('}', at);
-        if (end == std::string::npos)
-            break;
-        const std::string other = text.substr(at + kCourse.size(), end - at - kCourse.size());
+    replaceEach(text, "{course:", [&](const std::string& other) {
         auto it = courses.find(other);
-        const std::string link = it == courses.end() ? std::string()
-                                                     : "<a href=\"lm://courseDetail?courseId=" + other + "\">" +
-                                                           htmlEscaped(core::asText(core::at(it->second.data, "courseTitle"))) + "</a>";
-        text.replace(at, end + 1 - at, link);
-        at += link.size();
-    }
+        return it == courses.end() ? std::string() : detailLink(other, core::asText(core::at(it->second.data, "courseTitle")));
+    });
     return text;
 }
 
@@ -259,9 +206,11 @@ core::Json DemoCourses::detail(const std::string& courseId, bool signedIn) const
         return nullptr;
     core::Json data = course->data;
     eachLesson(data, [&](core::Json& lesson, bool) {
-        lesson["status"] = lessonStatus(core::asDouble(core::at(lesson, "startTime")) / 1000, now);
+        const int status = lessonStatus(core::asDouble(core::at(lesson, "startTime")) / 1000, now);
+        lesson["status"] = status;
+        // A class is recorded, and so downloads, once it has been given.
         core::Json& record = lesson["recordInfo"];
-        if (record.is_null()) {
+        if (record.is_null() || status != 2) {
             lesson.erase("recordInfo");
             return;
         }
@@ -490,26 +439,13 @@ std::string DemoCourses::nextLessonText(const std::string& courseId) const
 {
     const core::Seconds now = core::now();
     std::lock_guard lock(m_mutex);
-    if (const Course* course = find(courseId))
-        for (const auto& lesson : course->lessons)
-            if (lesson.start > now) {
-                const tm local = localTm(lesson.start);
-                return dayText(lesson.start) + " " + clockText(local.tm_hour * 60 + local.tm_min);
-            }
-    return {};
+    const Lesson* lesson = nextLesson(find(courseId), now);
+    return lesson ? dayClockText(lesson->start) : std::string();
 }
 
 std::string DemoCourses::expand(std::string text) const
 {
-    static const std::string kNext = "{next:";
-    for (size_t at = text.find(kNext); at != std::string::npos; at = text.find(kNext, at)) {
-        const size_t end = text.find('}', at);
-        if (end == std::string::npos)
-            break;
-        const std::string value = nextLessonText(text.substr(at + kNext.size(), end - at - kNext.size()));
-        text.replace(at, end + 1 - at, value);
-        at += value.size();
-    }
+    replaceEach(text, "{next:", [&](const std::string& id) { return nextLessonText(id); });
     return text;
 }
 

@@ -86,6 +86,14 @@ public:
     std::string nextLessonText(const std::string& courseId) const;
     // The text with every "{next:<courseId>}" replaced by that course's nextLessonText().
     std::string expand(std::string text) const;
+    // A page of the demo's site with whatever it says of courses, lessons and dates filled from the
+    // records as they stand now (DemoPages.cpp), so it cannot tell another story than the screens:
+    // "{title:<id>}", "{course:<id>}" (the title linking to the detail),
+    // "{next:<id>}" and "{nextLesson:<id>}" (the next class not begun, its title), "{classes:<id>,..}"
+    // (list items of each course's class live now and its next class, in order of time), "{free}"
+    // (list items of every free course with classes to come) and "{zone:<id>}" (the zone's name as
+    // a heading over its first courses).
+    std::string page(std::string text) const;
     // The local time `day` days after the day of `start` at "HH:MM" ("now": the half hour `start` is in).
     static core::Seconds localTime(core::Seconds start, int day, const std::string& clock);
     // A web page of the course for the course site's "/course/detail/<id>".
@@ -108,6 +116,10 @@ private:
     };
 
     const Course* find(const std::string& courseId) const;
+    // The course's lessons live now or still to come, in order; the lock held.
+    static std::vector<Lesson> comingLessons(const Course& course, core::Seconds now);
+    // The course's next lesson not yet begun, null when none; the lock held.
+    static const Lesson* nextLesson(const Course* course, core::Seconds now);
     core::Json card(const Course& course, const core::Json& listed, bool signedIn) const;
     core::Json myCourse(const std::string& id, const Course& course, core::Seconds now) const;
     static int lessonStatus(core::Seconds start, core::Seconds now);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "demo/DemoLessons.h"
+#include "demo/DemoText.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
@@ -202,18 +203,17 @@ void DemoPlatform::start()
     m_broker.servePush("", {});
     // The push operator's address discovery names the loopback broker.
     m_server.reply("GET", "push", "/dns/publicIps", Reply::json(core::Json{{"publicIps", {"127.0.0.1"}}}));
-    // The pages the banners and topics open.
-    // The season's campaign, named for the demo's date.
-    if (auto page = core::File::read(m_dataDir / "pages/season.html"))
-        m_server.route("GET", "course", "/activity/season.html", [page = std::move(*page)](const RecordedRequest&) {
-            std::string text = page;
-            const std::string name = campaign(core::now());
-            for (size_t at = text.find("{campaign}"); at != std::string::npos; at = text.find("{campaign}", at + name.size()))
-                text.replace(at, std::string("{campaign}").size(), name);
-            return Reply::text(std::move(text), "text/html; charset=utf-8");
-        });
-    serveFile("course", "/activity/free.html", "pages/free.html", "text/html; charset=utf-8");
-    serveFile("course", "/topic/special.html", "pages/special.html", "text/html; charset=utf-8");
+    // The pages the banners and topics open, and the customer-service pages: the season's campaign
+    // named for the demo's date, the courses, classes and dates as the records hold them now.
+    for (const auto& [path, file] : {std::pair{"/activity/season.html", "pages/season.html"}, std::pair{"/activity/free.html", "pages/free.html"},
+                                     std::pair{"/topic/special.html", "pages/special.html"}, std::pair{"/service/chat", "service/chat.html"},
+                                     std::pair{"/service/weibo", "service/weibo.html"}, std::pair{"/sw/m/1019046", "service/self-service.html"}})
+        if (auto page = core::File::read(m_dataDir / file))
+            m_server.route("GET", "course", path, [this, page = std::move(*page)](const RecordedRequest&) {
+                std::string text = page;
+                replaceAll(text, "{campaign}", campaign(core::now()));
+                return Reply::text(m_courses.page(std::move(text)), "text/html; charset=utf-8");
+            });
     serveFile("passport", "/reg/regClient.jsp", "passport/register.html", "text/html; charset=utf-8");
     serveFile("passport", "/getpasswd/RetakePassword.jsp", "passport/password.html", "text/html; charset=utf-8");
     // The introductions' and pages' styles.
@@ -375,13 +375,6 @@ void DemoPlatform::serveAccountServices()
     });
     m_server.reply("POST", "course", "/feedback", Reply::text("<html><body>ok</body></html>", "text/html"));
     m_server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));
-    // The service pages name the next classes as the records place them now.
-    for (const auto& [path, file] : {std::pair{"/service/chat", "service/chat.html"}, std::pair{"/service/weibo", "service/weibo.html"},
-                                     std::pair{"/sw/m/1019046", "service/self-service.html"}})
-        if (auto page = core::File::read(m_dataDir / file))
-            m_server.route("GET", "course", path, [this, page = std::move(*page)](const RecordedRequest&) {
-                return Reply::text(m_courses.expand(page), "text/html; charset=utf-8");
-            });
 }
 
 std::filesystem::path DemoPlatform::lessonsDir()

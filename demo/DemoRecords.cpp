@@ -141,20 +141,20 @@ std::map<std::string, core::Json> courseRecords(const std::filesystem::path& dat
                 list.push_back(it->second);
         data["teacherList"] = std::move(list);
         data.erase("teachers");
-        // Every lesson plays its own recording; its download record names the file it downloads as
-        // and its lesson by the id the detail composes.
+        // Every lesson plays its own recording and downloads it once given; its download record
+        // names the file it downloads as and its lesson by the id the detail composes.
         std::set<std::string> scheduled;
         eachLesson(data, [&](core::Json& lesson, size_t tab, const core::Json&) {
             const std::string lessonId = core::asText(core::at(lesson, "lessonId"));
             const std::string sub = core::asText(core::at(lesson, "subLessonId"));
             lesson["videoUrl"] = recordingUrl(id, lessonId, sub);
-            if (lesson.contains("recordInfo") && lesson["recordInfo"].is_object()) {
-                core::Json& record = lesson["recordInfo"];
-                if (core::asText(core::at(record, "name")).empty())
-                    record["name"] = id + "-" + sub + ".mp4";
-                // A download replays with the lesson's chat, whichever screen it is opened from.
-                record["lessonId"] = composedLessonId(lesson);
-            }
+            if (!lesson.contains("recordInfo") || !lesson["recordInfo"].is_object())
+                lesson["recordInfo"] = {{"courseId", std::stoll(id)}};
+            core::Json& record = lesson["recordInfo"];
+            if (core::asText(core::at(record, "name")).empty())
+                record["name"] = id + "-" + sub + ".mp4";
+            // A download replays with the lesson's chat, whichever screen it is opened from.
+            record["lessonId"] = composedLessonId(lesson);
             if (tab == 0)
                 scheduled.insert(lessonId + "-" + sub);
         });

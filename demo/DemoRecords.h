@@ -27,7 +27,7 @@ std::map<std::string, core::Json> teacherRecords(const std::filesystem::path& da
 // A lesson with a recording of its own.
 struct RecordedLesson {
     std::string courseId, lessonId, subLessonId, courseTitle, lessonTitle;
-    // Its place: "第3讲" in the course's schedule, or the chapter of a recording outside it ("试听课").
+    // Its place: "第3讲" in the course's schedule, or the chapter of a recording outside it ("备考讲座").
     std::string place;
     // The recording's file name, which the play address names too.
     std::string file() const { return "replay-" + lessonId + "-" + subLessonId + ".mp4"; }

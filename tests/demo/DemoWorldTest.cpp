@@ -895,6 +895,47 @@ TEST_F(DemoWorldTest, EachRecordedLessonPlaysItsOwnRecordingWithItsOwnChat)
     EXPECT_EQ(videos.size(), 2u);
 }
 
+// A lesson once given is recorded, and its recording downloads; a class live now or still to come
+// offers none yet, and gets one as soon as it is over.
+TEST_F(DemoWorldTest, EveryLessonGivenHasItsDownloadAndNoneAhead)
+{
+    signIn();
+    const auto check = [&] {
+        for (const auto& id : demo.courses().courseIds()) {
+            const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+            for (const auto& tab : detail["schedule"])
+                for (const auto& chapter : tab["subList"])
+                    for (const auto& entry : chapter["subList"]) {
+                        const Json& lesson = entry["lesson"];
+                        SCOPED_TRACE(id + " " + core::asText(tab["title"]) + " " + core::asText(lesson["lessonTitle"]));
+                        const Json& record = core::at(lesson, "recordInfo");
+                        EXPECT_EQ(record.is_object(), core::asInt(lesson["status"]) == 2) << "given, it downloads";
+                        if (record.is_object()) {
+                            EXPECT_TRUE(core::asText(record["downloadUrl"]).starts_with("http://"));
+                        }
+                    }
+        }
+    };
+    check();
+    const auto [courseId, lessonKey] = demo.courses().teachingNow();
+    ASSERT_FALSE(courseId.empty());
+    advance(lmdemo::DemoCourses::kLessonMinutes * 60);
+    check();
+}
+
+// Only a bought course opens its lessons, so no lesson is offered for trying before buying.
+TEST_F(DemoWorldTest, NoLessonIsOfferedForTryingBeforeBuying)
+{
+    std::vector<std::string> texts;
+    for (const auto& id : demo.courses().courseIds())
+        texts.push_back(course("detail.json", {{"courseId", id}}).dump());
+    for (const char* path : {"/activity/season.html", "/activity/free.html", "/topic/special.html", "/service/chat", "/service/weibo", "/sw/m/1019046"})
+        texts.push_back(body(demo.server().url("course", path)));
+    for (const auto& text : texts)
+        for (const char* word : {"试听", "试看", "免费观看"})
+            EXPECT_EQ(text.find(word), std::string::npos) << word << " in " << text.substr(0, 200);
+}
+
 // A lesson downloaded from the picker or from a replay screen takes its record from the detail;
 // the download centre replays it under the record's lesson id, the detail's "看录播" under the
 // id it composes. Either way the lesson's discussion comes.
@@ -1127,6 +1168,168 @@ TEST_F(DemoWorldTest, ThePassportAndServicePagesAreDesignedAndDated)
     EXPECT_NE(body(demo.server().url("course", "/service/weibo")).find(demo.courses().nextLessonText("1024")), std::string::npos);
 }
 
+namespace {
+
+// The demo site's own pages: the banners', the special topic's and the customer service's.
+const char* const kSitePages[] = {"/activity/season.html", "/activity/free.html", "/topic/special.html",
+                                  "/service/chat",         "/service/weibo",      "/sw/m/1019046"};
+
+std::string withoutTags(const std::string& html) { return std::regex_replace(html, std::regex("<[^>]*>"), ""); }
+
+} // namespace
+
+// What the site's pages say of courses, classes, dates, zones and the client's own screens is what
+// the records and the screens hold, now and a day later.
+TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
+{
+    struct Lesson {
+        std::string title;
+        double start = 0;
+    };
+    struct Known {
+        std::string title;
+        bool free = false;
+        std::vector<Lesson> lessons; // the schedule's, in order
+    };
+    std::map<std::string, Known> known;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        Known& k = known[id];
+        k.title = core::asText(detail["courseTitle"]);
+        k.free = core::asDouble(detail["courseSalePrice"]) == 0;
+        for (const auto& chapter : detail["schedule"][0]["subList"])
+            for (const auto& entry : chapter["subList"])
+                k.lessons.push_back({core::asText(entry["lesson"]["lessonTitle"]), core::asDouble(entry["lesson"]["startTime"]) / 1000});
+    }
+    const Json zones = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "categories.json");
+    // The places of the client a page may send the learner to: its tabs and the account tab's rows.
+    const std::set<std::string> places = {"发现课程", "我的课程", "我的账户", "绑定手机", "账户余额", "收货地址", "我的订单", "消息中心", "下载中心",
+                                          "在线咨询", "客服热线", "自助服务", "其他联系方式", "意见反馈", "满意度调查", "设置"};
+    const double lesson = lmdemo::DemoCourses::kLessonMinutes * 60;
+    static const std::regex block(R"re(<(li|p|h2|span)\b[^>]*>([\s\S]*?)</\1>)re");
+    static const std::regex list(R"re(<ul>([\s\S]*?)</ul>)re");
+    static const std::regex link(R"re(<a href="lm://courseDetail\?courseId=(\d+)">([^<]*)</a>)re");
+    static const std::regex dated(R"((\d{1,2})月(\d{1,2})日 (\d\d:\d\d)(《(.*?)》)?\s*(开讲|开课)?)");
+
+    const auto check = [&] {
+        const double now = core::now();
+        const auto [liveCourse, liveKey] = demo.courses().teachingNow();
+        for (const char* path : kSitePages) {
+            SCOPED_TRACE(path);
+            const std::string page = body(demo.server().url("course", path));
+            EXPECT_FALSE(std::regex_search(page, std::regex(R"(\{[A-Za-z]+(:[\d,]*)?\})"))) << "a placeholder left";
+            std::smatch title;
+            ASSERT_TRUE(std::regex_search(page, title, std::regex("<title>([^<]*)</title>")));
+            // Every course a page links is called by its title; a page of free or live classes lists only such.
+            std::set<std::string> linked;
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it) {
+                const Known& k = known[(*it)[1].str()];
+                EXPECT_TRUE((*it)[2] == k.title || (*it)[2] == "立即报名") << (*it)[2].str() << " for " << k.title;
+                linked.insert((*it)[1].str());
+                if (title[1].str().find("免费") != std::string::npos) {
+                    EXPECT_TRUE(k.free) << k.title;
+                }
+                if (title[1].str().find("直播") != std::string::npos) {
+                    EXPECT_TRUE(std::any_of(k.lessons.begin(), k.lessons.end(), [&](const Lesson& l) { return l.start + lesson > now; }))
+                        << k.title << ": no class to come";
+                }
+            }
+            // Each dated class is a class of a course the same block names, not over yet, with its
+            // lesson's title; a list of classes runs in order of time and leaves out no class taught now.
+            const auto classes = [&](const std::string& text, const std::string& scope) {
+                std::set<std::string> named;
+                for (const auto& [id, k] : known)
+                    if (text.find(k.title) != std::string::npos)
+                        named.insert(id);
+                std::vector<std::pair<double, std::string>> found;
+                const std::string plain = withoutTags(text);
+                for (auto it = std::sregex_iterator(plain.begin(), plain.end(), dated); it != std::sregex_iterator(); ++it) {
+                    const std::smatch& m = *it;
+                    SCOPED_TRACE(m[0].str());
+                    bool matched = false;
+                    for (const auto& id : named) {
+                        const auto& lessons = known[id].lessons;
+                        for (size_t i = 0; i < lessons.size(); ++i) {
+                            const tm local = [&] {
+                                const time_t t = time_t(lessons[i].start);
+                                tm out{};
+                                localtime_r(&t, &out);
+                                return out;
+                            }();
+                            char clock[8];
+                            std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
+                            if (std::stoi(m[1]) != local.tm_mon + 1 || std::stoi(m[2]) != local.tm_mday || m[3] != clock)
+                                continue;
+                            matched = true;
+                            found.push_back({lessons[i].start, id});
+                            EXPECT_GT(lessons[i].start + lesson, now) << "over already";
+                            EXPECT_EQ(m[5].str(), lessons[i].title) << "the class's lesson";
+                            if (m[6].matched) {
+                                EXPECT_EQ(i, 0u) << "the course began earlier";
+                            }
+                        }
+                    }
+                    EXPECT_TRUE(matched) << "no class of " << named.size() << " courses named in " << scope;
+                }
+                if (plain.find("正在直播") != std::string::npos) {
+                    EXPECT_TRUE(named.count(liveCourse)) << "nothing is taught now but " << liveCourse;
+                    found.insert(found.begin(), {demo.courses().lessonStart(liveCourse, liveKey), liveCourse});
+                }
+                if (found.size() < 2)
+                    return;
+                EXPECT_TRUE(std::is_sorted(found.begin(), found.end())) << scope << ": not in order of time";
+                const bool live = std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.first <= now; });
+                if (named.count(liveCourse)) {
+                    EXPECT_TRUE(live) << scope << " leaves out the class taught now";
+                }
+            };
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), list); it != std::sregex_iterator(); ++it)
+                classes((*it)[1].str(), "a list");
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), block); it != std::sregex_iterator(); ++it) {
+                const std::string text = (*it)[2].str();
+                SCOPED_TRACE(withoutTags(text));
+                classes(text, "a block");
+                // A page sends the learner to the client's places by their names, and speaks of a
+                // place only to send the learner there.
+                static const std::regex place("「(.*?)」");
+                const std::string plain = withoutTags(text);
+                for (auto p = std::sregex_iterator(plain.begin(), plain.end(), place); p != std::sregex_iterator(); ++p)
+                    EXPECT_TRUE(places.count((*p)[1].str())) << (*p)[0].str();
+                const std::string outside = std::regex_replace(plain, place, "");
+                for (const auto& name : places)
+                    if (outside.find(name) != std::string::npos && (*it)[1] != "h2") {
+                        EXPECT_NE(plain.find("「" + name + "」"), std::string::npos) << name;
+                    }
+                // A zone's section lists courses of that zone.
+                if ((*it)[1] == "h2")
+                    for (const auto& [zoneId, zone] : zones.items())
+                        if (core::asText(zone["name"]) == plain) {
+                            const size_t at = page.find("<ul>", it->position() + it->length());
+                            const std::string section = page.substr(at, page.find("</ul>", at) - at);
+                            for (auto l = std::sregex_iterator(section.begin(), section.end(), link); l != std::sregex_iterator(); ++l)
+                                EXPECT_TRUE(std::any_of(zone["courses"].begin(), zone["courses"].end(),
+                                                        [&](const Json& c) { return core::asText(c["courseId"]) == (*l)[1].str(); }))
+                                    << (*l)[2].str() << " is not in " << plain;
+                        }
+            }
+            // The goals a page promises each head a section.
+            std::smatch goals;
+            if (std::regex_search(page, goals, std::regex("按目标挑课：(.*?)[，<]"))) {
+                const std::string all = goals[1].str();
+                for (size_t from = 0; from < all.size();) {
+                    const size_t end = std::min(all.find("、", from), all.size());
+                    const std::string goal = all.substr(from, end - from);
+                    EXPECT_TRUE(std::regex_search(page, std::regex("<h2>[^<]*" + goal + "[^<]*</h2>"))) << goal << " has no section";
+                    from = end + std::string("、").size();
+                }
+            }
+        }
+    };
+    check();
+    advance(26 * 3600);
+    check();
+}
+
 // A number bound with the SMS code is the learner's from then on: every later sign-in's status
 // names it.
 TEST_F(DemoWorldTest, ABoundPhoneStaysTheLearnersAcrossSignIns)
@@ -1195,16 +1398,16 @@ TEST_F(DemoWorldTest, CategoriesAndRecordingCaptionsAgreeWithTheRecords)
         for (const auto& chapter : detail["schedule"][0]["subList"])
             scheduled[id] += int(chapter["subList"].size());
     }
-    bool trial = false;
+    bool lecture = false;
     for (const auto& lesson : lmdemo::recordedLessons(records)) {
         SCOPED_TRACE(lesson.lessonId + "-" + lesson.subLessonId);
         if (lesson.place.starts_with("第")) {
             EXPECT_LE(std::atoi(lesson.place.c_str() + std::string("第").size()), scheduled[lesson.courseId]) << lesson.place;
         }
         if (lesson.lessonId == "102490") {
-            EXPECT_EQ(lesson.place, "试听课");
-            trial = true;
+            EXPECT_EQ(lesson.place, "备考讲座");
+            lecture = true;
         }
     }
-    EXPECT_TRUE(trial);
+    EXPECT_TRUE(lecture);
 }
