@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "demo/DemoPlatform.h"
+#include "demo/DemoText.h"
 #include "platform/core/Clock.h"
 #include "platform/core/File.h"
 
@@ -74,26 +75,9 @@ std::vector<std::string> courseIdsOf(const core::Json& order)
     return ids;
 }
 
-std::string htmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string dateTime(double seconds)
 {
-    const time_t t = static_cast<time_t>(seconds);
-    tm local{};
-    localtime_r(&t, &local);
+    const tm local = localTm(static_cast<core::Seconds>(seconds));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;
@@ -103,19 +87,11 @@ std::string dateTime(double seconds)
 // ("2026121320150018").
 std::string orderNumber(double placedMillis, int64_t serial)
 {
-    const time_t t = static_cast<time_t>(placedMillis / 1000);
-    tm local{};
-    localtime_r(&t, &local);
+    const tm local = localTm(static_cast<core::Seconds>(placedMillis / 1000));
     char text[48];
     const size_t n = std::strftime(text, sizeof text, "%Y%m%d%H%M", &local);
     std::snprintf(text + n, sizeof text - n, "%04d", int(serial % 10000));
     return text;
-}
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 } // namespace
