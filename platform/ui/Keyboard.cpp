@@ -99,7 +99,7 @@ void Keyboard::inputBegan()
     show();
     // Focus may have moved between inputs with the keyboard up: their keys may differ.
     if (m_panel)
-        m_panel->setNeedsLayout();
+        m_panel->inputChanged();
 }
 
 bool Keyboard::insertText(const std::string& text)
@@ -179,7 +179,7 @@ void Keyboard::showPanel(bool visible)
     const Rect b = window->bounds();
     m_panel->setFrame({0, b.height() - m_height, b.width(), m_height});
     m_panel->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
-    m_panel->setNeedsLayout();
+    m_panel->inputChanged();
     window->addSubview(m_panel);
 }
 

@@ -11,9 +11,37 @@ namespace ui {
 
 namespace {
 constexpr double kKeyGap = 6;
+// The rows of character keys of each text layer, one key per character; the third row sits
+// between a layer's left key and delete.
 constexpr std::array<const char*, 3> kLetterRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr std::array<const char*, 3> kNumberRows = {"1234567890", "-/:;()$&@\"", ".,?!'"};
+constexpr std::array<const char*, 3> kSymbolRows = {"[]{}#%^*+=", "_\\|~<>€£¥•", ".,?!'"};
 constexpr std::array<const char*, 3> kDigitRows = {"123", "456", "789"};
 const std::string kDeleteCap = "\u232B";
+const std::string kShiftCap = "\u21E7";
+
+// The characters of a row, each a UTF-8 sequence of its own.
+std::vector<std::string> characters(const std::string& row)
+{
+    std::vector<std::string> out;
+    for (unsigned char c : row) {
+        if ((c & 0xC0) == 0x80 && !out.empty())
+            out.back() += char(c);
+        else
+            out.emplace_back(1, char(c));
+    }
+    return out;
+}
+
+// Keys beside the space bar where an address is typed, as a phone offers them.
+std::vector<std::string> spaceBarExtras(KeyboardType type)
+{
+    switch (type) {
+    case KeyboardType::EmailAddress: return {"@", "."};
+    case KeyboardType::URL: return {"/", "."};
+    default: return {};
+    }
+}
 
 // The return key's title as a phone in a Chinese locale shows it.
 std::string returnTitle(ReturnKeyType type)
@@ -53,20 +81,34 @@ std::optional<std::string> padExtraKey(KeyboardType type)
 
 KeyboardPanel::KeyboardPanel() { setBackgroundColor(Color::hex(0xD1D5DB)); }
 
+void KeyboardPanel::inputChanged()
+{
+    m_fresh = true;
+    setNeedsLayout();
+}
+
+void KeyboardPanel::relayout()
+{
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
 void KeyboardPanel::layoutSubviews()
 {
     const auto& keyboard = Keyboard::shared();
     const KeyboardType type = keyboard.keyboardType();
-    const ReturnKeyType returnType = keyboard.returnKeyType();
-    const Size size = bounds().size;
+    if (m_fresh || !m_shown || m_shown->type != type) {
+        m_layer = type == KeyboardType::NumbersAndPunctuation ? Layer::Numbers : Layer::Letters;
+        m_shifted = false;
+        m_fresh = false;
+    }
+    const Shown shown{type, keyboard.returnKeyType(), bounds().size, m_layer, m_shifted};
     // Captions added below mark the panel for layout again: that pass finds nothing to do.
-    if (type == m_type && returnType == m_returnType && size == m_laidOutSize)
+    if (shown == m_shown)
         return;
-    m_type = type;
-    m_returnType = returnType;
-    m_laidOutSize = size;
+    m_shown = shown;
     const auto extraKey = padExtraKey(type);
-    m_keys = extraKey ? padKeys(*extraKey) : letterKeys(returnType);
+    m_keys = extraKey ? padKeys(*extraKey) : textKeys(shown);
 
     for (const auto& caption : m_captions)
         caption->removeFromSuperview();
@@ -75,8 +117,13 @@ void KeyboardPanel::layoutSubviews()
         if (key.cap.empty())
             continue;
         auto caption = std::make_shared<Label>(key.box);
-        caption->setFont(Font::systemFont(key.kind != Kind::Character ? 17 : extraKey ? 24 : 20));
-        caption->setTextColor(key.kind == Kind::Return && isBlueReturn(returnType) ? Color::white() : Color::black());
+        double size = 17;
+        if (key.kind == Kind::Character)
+            size = extraKey ? 24 : 20;
+        else if (key.kind == Kind::Layer)
+            size = 15;
+        caption->setFont(Font::systemFont(size));
+        caption->setTextColor(key.kind == Kind::Return && isBlueReturn(shown.returnType) ? Color::white() : Color::black());
         caption->setTextAlignment(TextAlignment::Center);
         caption->setText(key.cap);
         addSubview(caption);
@@ -92,11 +139,11 @@ void KeyboardPanel::drawRect(GraphicsContext& ctx, const Rect&)
         ctx.beginPath();
         ctx.addRoundedRect(key.box.offsetBy(0, 1), 5);
         ctx.fillPath();
-        // Characters on white caps, delete and return on grey ones.
+        // Characters on white caps, the other keys on grey ones; shift turns white while on.
         Color fill = Color::hex(0xABB0BA);
-        if (key.kind == Kind::Character || key.kind == Kind::Space)
+        if (key.kind == Kind::Character || key.kind == Kind::Space || (key.kind == Kind::Shift && m_shifted))
             fill = Color::white();
-        else if (key.kind == Kind::Return && isBlueReturn(m_returnType))
+        else if (key.kind == Kind::Return && m_shown && isBlueReturn(m_shown->returnType))
             fill = Color::hex(0x007AFF);
         ctx.setFillColor(fill);
         ctx.beginPath();
@@ -120,33 +167,83 @@ void KeyboardPanel::touchesEnded(const TouchSet& touches, const Event&)
         case Kind::Delete: keyboard.deleteBackward(); break;
         case Kind::Return: keyboard.pressReturn(); break;
         case Kind::Space: keyboard.insertText(" "); break;
-        case Kind::Character: keyboard.insertText(tapped.cap); break;
+        case Kind::Character:
+            keyboard.insertText(tapped.cap);
+            // One capital, then small letters again.
+            if (m_shifted) {
+                m_shifted = false;
+                relayout();
+            }
+            break;
+        case Kind::Shift:
+            m_shifted = !m_shifted;
+            relayout();
+            break;
+        case Kind::Layer:
+            m_layer = tapped.to;
+            m_shifted = false;
+            relayout();
+            break;
         }
         return;
     }
 }
 
-// Four rows 6 points apart: three of letters, then delete, the space bar and return.
-std::vector<KeyboardPanel::Key> KeyboardPanel::letterKeys(ReturnKeyType returnType) const
+// Four rows 6 points apart, as a phone's: two rows of characters; a third between a wider key
+// (shift, or the other symbol layer) and delete; then the layer key, the space bar, the address
+// keys of the type and return.
+std::vector<KeyboardPanel::Key> KeyboardPanel::textKeys(const Shown& shown) const
 {
     std::vector<Key> out;
     const Rect b = bounds();
     const double rowHeight = (b.height() - 5 * kKeyGap) / 4, keyWidth = (b.width() - 11 * kKeyGap) / 10;
     if (rowHeight <= 0 || keyWidth <= 0)
         return out;
-    for (size_t r = 0; r < kLetterRows.size(); ++r) {
-        const std::string row = kLetterRows[r];
-        const double y = kKeyGap + double(r) * (rowHeight + kKeyGap);
-        double x = (b.width() - double(row.size()) * keyWidth - double(row.size() - 1) * kKeyGap) / 2;
-        for (char c : row) {
-            out.push_back({Kind::Character, std::string(1, c), {x, y, keyWidth, rowHeight}});
-            x += keyWidth + kKeyGap;
+    const auto& rows = shown.layer == Layer::Letters ? kLetterRows : shown.layer == Layer::Numbers ? kNumberRows : kSymbolRows;
+    const auto rowY = [&](int r) { return kKeyGap + r * (rowHeight + kKeyGap); };
+    const auto cap = [&](std::string c) {
+        if (shown.shifted && c.size() == 1 && c[0] >= 'a' && c[0] <= 'z')
+            c[0] = char(c[0] - 'a' + 'A');
+        return c;
+    };
+    // A row of characters of one width, centred between left and right.
+    const auto putRow = [&](const std::vector<std::string>& keys, double y, double left, double right, double width) {
+        const double n = double(keys.size());
+        double x = left + (right - left - n * width - (n - 1) * kKeyGap) / 2;
+        for (const auto& c : keys) {
+            out.push_back({Kind::Character, cap(c), {x, y, width, rowHeight}});
+            x += width + kKeyGap;
         }
+    };
+    putRow(characters(rows[0]), rowY(0), 0, b.width(), keyWidth);
+    putRow(characters(rows[1]), rowY(1), 0, b.width(), keyWidth);
+
+    const double wide = 1.5 * keyWidth, y2 = rowY(2);
+    switch (shown.layer) {
+    case Layer::Letters: out.push_back({Kind::Shift, kShiftCap, {kKeyGap, y2, wide, rowHeight}}); break;
+    case Layer::Numbers: out.push_back({Kind::Layer, "#+=", {kKeyGap, y2, wide, rowHeight}, Layer::Symbols}); break;
+    case Layer::Symbols: out.push_back({Kind::Layer, "123", {kKeyGap, y2, wide, rowHeight}, Layer::Numbers}); break;
     }
-    const double y = kKeyGap + 3 * (rowHeight + kKeyGap), side = 2 * keyWidth + kKeyGap;
-    out.push_back({Kind::Delete, kDeleteCap, {kKeyGap, y, side, rowHeight}});
-    out.push_back({Kind::Space, "", {2 * kKeyGap + side, y, b.width() - 2 * side - 4 * kKeyGap, rowHeight}});
-    out.push_back({Kind::Return, returnTitle(returnType), {b.width() - kKeyGap - side, y, side, rowHeight}});
+    out.push_back({Kind::Delete, kDeleteCap, {b.width() - kKeyGap - wide, y2, wide, rowHeight}});
+    const auto middle = characters(rows[2]);
+    const double left = 3 * kKeyGap + wide, right = b.width() - 3 * kKeyGap - wide;
+    const double n = double(middle.size());
+    // Letters keep their width; the five punctuation keys share the row.
+    putRow(middle, y2, left, right, shown.layer == Layer::Letters ? keyWidth : (right - left - (n - 1) * kKeyGap) / n);
+
+    const double y3 = rowY(3), side = 2 * keyWidth + kKeyGap;
+    if (shown.layer == Layer::Letters)
+        out.push_back({Kind::Layer, "123", {kKeyGap, y3, side, rowHeight}, Layer::Numbers});
+    else
+        out.push_back({Kind::Layer, "ABC", {kKeyGap, y3, side, rowHeight}, Layer::Letters});
+    double x = b.width() - kKeyGap - side;
+    out.push_back({Kind::Return, returnTitle(shown.returnType), {x, y3, side, rowHeight}});
+    const auto extras = spaceBarExtras(shown.type);
+    for (auto it = extras.rbegin(); it != extras.rend(); ++it) {
+        x -= kKeyGap + keyWidth;
+        out.push_back({Kind::Character, *it, {x, y3, keyWidth, rowHeight}});
+    }
+    out.push_back({Kind::Space, "空格", {2 * kKeyGap + side, y3, x - 3 * kKeyGap - side, rowHeight}});
     return out;
 }
 
