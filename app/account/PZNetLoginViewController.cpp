@@ -98,6 +98,8 @@ void PZNetLoginViewController::viewDidLoad()
     view()->addSubview(m_loginCon);
 
     m_accountField = makeField({40, 85, W - 80, 50}, "Kelvora邮箱", WColorWithHex(0x5FC20F));
+    // A mail address: "@" and "." beside the space bar.
+    m_accountField->setKeyboardType(ui::KeyboardType::EmailAddress);
     m_accountField->addAction(ui::ControlEvent::EditingChanged, core::guarded(weak, [this](ui::Control& field) {
         textFieldDidChange(static_cast<ui::TextField&>(field));
     }));

@@ -184,6 +184,11 @@ void LMLivePlayback::build(const std::string& address)
         return;
     m_player = player;
     m_openedUrl = address;
+    // The counter keeps the last player's rate; a new player and its counter start at the rate
+    // the bar shows.
+    const float rate = LMPlayerToolSideView::kRates[size_t(m_overlay.sideView()->rateIndex())];
+    LMPlayBackTimeManager::manager()->setRate(rate);
+    player->setCurrentPlaybackRate(rate);
     player->setFinish(core::guarded(m_owner, [this] {
         if (m_player && m_player->finishedWithError() && !m_ipUrl.empty() && m_openedUrl != m_playUrl) {
             fallBackFromOptimisedServer();

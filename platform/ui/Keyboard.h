@@ -22,14 +22,14 @@ inline const std::string KeyboardFrameBeginUserInfoKey = "KeyboardFrameBegin";
 inline const std::string KeyboardFrameEndUserInfoKey = "KeyboardFrameEnd";
 inline const std::string KeyboardAnimationDurationUserInfoKey = "KeyboardAnimationDuration";
 
-class View;
+class KeyboardPanel;
 
 // The on-screen keyboard: it comes up when a text input becomes first responder and goes
 // down when the last one resigns, announcing will-show, did-show, will-hide and did-hide with
 // its frames (216 points high at the bottom of the screen unless set) and a 0.25 s duration.
 // While up it is drawn as a panel of keys across the bottom of the key window, on top of the
-// screens (which move their inputs above it): letters, or a pad of digits for the number types;
-// a tap on a key types it. A height of 0 is a
+// screens (which move their inputs above it): a phone's keys with shift and layers of digits
+// and symbols, or a pad of digits for the number types; a tap on a key types it. A height of 0 is a
 // physical keyboard: nothing is drawn and screens keep their whole height.
 // Main thread only; process-wide, reset between tests.
 class Keyboard {
@@ -71,7 +71,7 @@ private:
 
     bool m_visible = false;
     double m_height = 216;
-    std::shared_ptr<View> m_panel;
+    std::shared_ptr<KeyboardPanel> m_panel;
 };
 
 } // namespace ui

@@ -12,7 +12,7 @@ namespace ui {
 
 namespace {
 constexpr core::Seconds kFade = 0.3;
-constexpr double kMargin = 20;
+constexpr double kHUDMargin = 20;
 constexpr double kPadding = 4;
 } // namespace
 
@@ -193,7 +193,7 @@ void ProgressHUD::layoutSubviews()
 {
     View::layoutSubviews();
     const Rect b = bounds();
-    const double maxWidth = b.width() - 4 * kMargin;
+    const double maxWidth = b.width() - 4 * kHUDMargin;
     const bool wheel = m_mode == ProgressHUDMode::Indeterminate;
     m_indicator->setHidden(!wheel);
     if (m_label->text() != m_labelText)
@@ -214,9 +214,9 @@ void ProgressHUD::layoutSubviews()
             ++parts;
         }
     height += kPadding * std::max(0, parts - 1);
-    const Size box{width + 2 * kMargin, height + 2 * kMargin};
+    const Size box{width + 2 * kHUDMargin, height + 2 * kHUDMargin};
     m_box->setFrame({(b.width() - box.width) / 2, (b.height() - box.height) / 2 + m_yOffset, box.width, box.height});
-    double y = kMargin;
+    double y = kHUDMargin;
     auto place = [&](View& v, Size s) {
         if (s.height <= 0)
             return;

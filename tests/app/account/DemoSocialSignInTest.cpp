@@ -16,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "testing/KeyTaps.h"
 #include "testing/UIDriver.h"
 
 namespace {
@@ -132,6 +133,33 @@ TEST_F(DemoSocialSignInTest, EachPlatformsWebPageSignsTheDemoLearnerInOrLeavesQu
         WUser::sharedInstance()->logout();
         ui.runUntilIdle();
     }
+}
+
+// The mail sign-in with the mouse alone: the demo learner's address and password typed with taps
+// on the drawn keyboard sign in.
+TEST_F(DemoSocialSignInTest, TheMailSignInTakesTheDemoLearnerTypedOnTheDrawnKeysAlone)
+{
+    auto& ui = *driver;
+    auto login = std::dynamic_pointer_cast<PZLoginViewController>(URLAction::open("lm://login"));
+    ASSERT_TRUE(login);
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("Kelvora通行证登录"));
+    ui.runUntilIdle();
+    const auto learner = demo.learner();
+    const std::pair<const char*, std::string> fields[] = {{"Kelvora邮箱", learner.mail}, {"邮箱密码", learner.password}};
+    for (const auto& [placeholder, text] : fields) {
+        SCOPED_TRACE(placeholder);
+        ASSERT_TRUE(ui.tapText(placeholder)) << ui.dumpTree();
+        ui.runUntilIdle();
+        ASSERT_TRUE(lmtest::tapKeys(ui, text)) << ui.dumpTree(ui.find<ui::KeyboardPanel>());
+        // A touch beside the fields closes the keyboard and the completions over the password.
+        ASSERT_TRUE(ui.tapAt({5, 400}));
+        ui.runUntilIdle();
+    }
+    ASSERT_TRUE(ui.tapText("登录"));
+    ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->isLogined(); }));
+    EXPECT_EQ(WUser::sharedInstance()->userID(), learner.id);
+    EXPECT_EQ(demo.server().requests("account", "/login/acc/login").back().param("username"), learner.mail);
 }
 
 // Without the platforms' apps a share goes to the demo's stand-in, which shows what was shared

@@ -1,5 +1,7 @@
 #include "app/commerce/LMAddressEditViewController.h"
+#include "app/commerce/LMAddressViewController.h"
 #include "app/kit/WLabel.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/Keyboard.h"
 #include "testing/OrderScreenTestSupport.h"
 
@@ -255,4 +257,34 @@ TEST_F(LMAddressEditViewControllerTest, ATapOnTheBackgroundClosesThePickerAndThe
     ASSERT_TRUE(ui.tapAt({200, 500}));
     ui.runUntilIdle();
     EXPECT_FALSE(shownPicker()) << "the picker panel is gone";
+}
+
+// As in the window: the form comes over the address list by "新增地址", and each click is the
+// mouse's press and release with the loop turning between, not a tap in one step.
+TEST_F(LMAddressEditViewControllerTest, MouseClicksFromTheAddressListKeepTheRegionTheWheelsShow)
+{
+    server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", core::Json::array()}}));
+    open<LMAddressViewController>("lm://address");
+    ui::DisplayInput mouse(1);
+    const auto click = [&](const std::string& text) {
+        auto view = ui.findText(text);
+        if (!view)
+            return false;
+        const ui::Point at = view->convertRect(view->bounds(), nullptr).center();
+        mouse.pointerPressed(at);
+        advance(0.1);
+        mouse.pointerReleased(at);
+        settle();
+        advance(0.5); // what the click opened has come in
+        return true;
+    };
+    ASSERT_TRUE(click("新增地址")) << ui.dumpTree();
+    auto form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(click("所在地区"));
+    ASSERT_TRUE(shownPicker());
+    EXPECT_EQ(namesInBand(*shownPicker()), (std::vector<std::string>{"北京", "北京市", "东城区"}));
+    ASSERT_TRUE(click("完成"));
+    EXPECT_FALSE(shownPicker());
+    EXPECT_EQ(regionLabel(*form)->text(), "北京 北京市 东城区");
 }

@@ -580,3 +580,52 @@ TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
         EXPECT_FALSE(onScreen(screen));
     }
 }
+
+// Each new player and its counter run at the rate the side bar shows: a lesson opened after one
+// played at 2x shows, plays and counts 1x; a lesson chosen on a screen showing 2x plays and
+// counts 2x.
+TEST_F(ReplayScreensTest, ANewPlayerAndItsCounterRunAtTheRateTheBarShows)
+{
+    auto counter = [] { return LMPlayBackTimeManager::manager()->playBackTime(); };
+    auto faster = [&](LMLiveViewController& screen, int taps) {
+        showBars(screen);
+        for (int i = 0; i < taps; ++i)
+            ASSERT_TRUE(ui.tap(livetest::Seen(screen).sideView()->rateButton()));
+    };
+    auto first = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-8.mp4")}});
+    playing(60);
+    faster(*first, 2);
+    EXPECT_EQ(engine()->rate, 2);
+    advance(2);
+    quit(*first);
+
+    const std::string file = std::filesystem::canonical(downloaded("lesson-9.mp4")).string();
+    auto next = open<LMLocalPlayerViewController>("lm://local_player", {{"path", file}});
+    auto e = playing(5);
+    showBars(*next);
+    const auto seen = livetest::Seen(*next);
+    EXPECT_EQ(seen.sideView()->rateButton()->imageForState(ui::ControlState::Normal), ui::Image::named("1x"));
+    EXPECT_EQ(e->rate, 1);
+    advance(2.9);
+    EXPECT_EQ(seen.bottomBar()->timeLabel()->attributedText().string(), "0:02/0:05");
+    advance(1.1);
+    quit(*next);
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 4) << "the resume bar's time is where it was left";
+
+    Schedule s = makeSchedule(2);
+    auto rows = std::make_shared<WListTableViewController::Items>(WListTableViewController::Items{s.chapter, s.lessons[0], s.lessons[1]});
+    auto schedule = open<LMCourseSchedulePlayerController>("lm://player", {{"courseInfos", rows}, {"playingItem", s.lessons[0]}});
+    playing(60);
+    faster(*schedule, 2);
+    ASSERT_TRUE(ui.tapText("第2课")) << ui.dumpTree();
+    advance(1);
+    settle();
+    EXPECT_EQ(engine()->url, "http://live.example.test/record/l2.mp4");
+    e = playing(60);
+    EXPECT_EQ(livetest::Seen(*schedule).sideView()->rateButton()->imageForState(ui::ControlState::Normal), ui::Image::named("2x"));
+    EXPECT_EQ(e->rate, 2);
+    const double before = counter();
+    advance(1);
+    EXPECT_EQ(counter() - before, 2);
+    quit(*schedule);
+}
