@@ -7,13 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/DemoServices.h"
 #include "app/frame/AppDelegate.h"
 #include "bench/support/ProcessStats.h"
 #include "bench/support/Smoke.h"
 #include "bench/support/VirtualX.h"
 #include "demo/DemoPlatform.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/File.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
@@ -57,7 +57,7 @@ void BM_IdleInWindow(benchmark::State& state)
         demo.start();
         useDemoPlatform(demo);
         if (discover)
-            core::UserDefaults::standard().setObject(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")),
+            core::UserDefaults::standard().setObject(appVersion(),
                                                      "HasShowGuid");
         auto app = std::make_shared<AppDelegate>();
         ui::Application::shared().launch(app);

@@ -14,10 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/DemoServices.h"
 #include "app/frame/AppDelegate.h"
 #include "demo/DemoPlatform.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/File.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
@@ -88,7 +88,7 @@ void BM_LaunchToFilledDiscover(benchmark::State& state)
         demo.server().attachClient();
         useDemoPlatform(demo);
         if (!guide)
-            core::UserDefaults::standard().setObject(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")),
+            core::UserDefaults::standard().setObject(appVersion(),
                                                      "HasShowGuid");
         auto& loop = core::RunLoop::main();
         const auto t1 = Clock::now();

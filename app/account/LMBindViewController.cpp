@@ -130,6 +130,7 @@ void LMBindViewController::viewDidLoad()
     updateButtons();
 }
 
+// The one place the buttons are switched: the gates only say whether a request is out.
 void LMBindViewController::updateButtons()
 {
     // While the countdown runs the get-code button stays off whatever the number.
@@ -157,8 +158,9 @@ void LMBindViewController::getVcode()
         showHint("请输入正确的手机号", 1);
         return;
     }
-    if (!m_fetchingCode.begin(m_validateBtn))
+    if (!m_fetchingCode.begin())
         return;
+    updateButtons();
     request("user/register/vcodeFetch.json", {{"mobile", phone}}, m_fetchingCode, [this](bool ok) {
         m_fetchingCode.end();
         updateButtons();
@@ -213,8 +215,9 @@ void LMBindViewController::bindCellphone()
     LM_ASSERT_MAIN();
     PZLogEvent("AccountBoundSmitBtn");
     const std::string phone = m_telText->text();
-    if (!LMCellphone::isMobileNumber(phone) || !m_binding.begin(m_bindBtn))
+    if (!LMCellphone::isMobileNumber(phone) || !m_binding.begin())
         return;
+    updateButtons();
     request("user/register/vcodeVerify.json", {{"mobile", phone}, {"code", m_validateText->text()}}, m_binding, [this, phone](bool ok) {
         if (!ok) {
             m_binding.end();

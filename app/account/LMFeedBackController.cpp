@@ -1,5 +1,6 @@
 #include "app/account/LMFeedBackController.h"
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/account/LMFormPost.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Log/PZLogManager.h"
@@ -183,7 +184,7 @@ void LMFeedBackController::commit()
         return refuse("反馈内容过长，请删减后再提交");
 
     const std::string url = LMSettings::shared().text("feedbackRoot") + "/feedback?backurl=manual";
-    const std::string product = LMFormPost::productType();
+    const std::string product = appKeyFrom();
     auto weak = weakSelf<LMFeedBackController>();
     LMFormPost::send(url,
                      {{"prodtype", product},

@@ -1,15 +1,9 @@
 #include "app/account/LMFormPost.h"
 
-#include "platform/core/Bundle.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
 
 namespace LMFormPost {
-
-std::string productType()
-{
-    return "course." + core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")) + ".ios";
-}
 
 void send(const std::string& url, const core::Json& fields, std::vector<std::string> acceptableContentTypes,
           std::function<void()> answered, std::function<void()> succeeded)

@@ -10,8 +10,6 @@
 // (no common fields), the reply's content unread.
 namespace LMFormPost {
 
-// "course.<short version>.ios".
-std::string productType();
 // Posts the fields form-encoded; whatever comes back first calls answered, then a reply of an
 // acceptable type calls succeeded, anything else shows the alert "反馈失败，请检查网络！".
 void send(const std::string& url, const core::Json& fields, std::vector<std::string> acceptableContentTypes,

@@ -1,10 +1,10 @@
 #include "app/account/PZAboutViewController.h"
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Image.h"
@@ -67,7 +67,7 @@ void PZAboutViewController::viewDidLoad()
     Sizes::setTop(*sloganLabel, Sizes::bottom(*icon) + 43);
     panel->addSubview(sloganLabel);
 
-    const std::string version = core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
+    const std::string version = appVersion();
     auto versionLabel = leftLabel("当前版本 " + version, 14, ui::Color::white());
     Sizes::setLeft(*versionLabel, 18);
     Sizes::setBottom(*versionLabel, Sizes::height(*panel) - 13);

@@ -1,12 +1,12 @@
 #include "app/account/PZMYDViewController.h"
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/account/LMFormPost.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/BarButtonItem.h"
@@ -126,11 +126,11 @@ void PZMYDViewController::sendMYD()
     const auto& rows = oneDItems()->items;
     const auto index = std::find(rows.begin(), rows.end(), m_selectedItem) - rows.begin();
     const std::string score = std::to_string(10 - index);
-    const std::string version = core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
+    const std::string version = appVersion();
 
     auto weak = weakSelf<PZMYDViewController>();
     LMFormPost::send(LMSettings::shared().text("npsRoot") + "/nps/add?app=course&abtest=1&score=" + score,
-                     {{"keyfrom", LMFormPost::productType()}, {"version", version}}, {"text/plain"}, {}, [weak] {
+                     {{"keyfrom", appKeyFrom()}, {"version", version}}, {"text/plain"}, {}, [weak] {
                          auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的评分已提交成功!", weak, "好");
                          alert->setTag(1);
                          alert->show();

@@ -1,5 +1,6 @@
 #include "app/analytics/QSTracker.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -39,12 +40,23 @@ void qsLog(const char* file, int line, const char* function, const std::string& 
 
 struct TrackerState {
     core::Locked<std::shared_ptr<QSTracker>> tracker;
-    void reset()
+    // One queue for every tracker of the process, since the store is used from it alone: a tracker
+    // made after selfDestroy() queues behind the work of the one before, so two never use the
+    // store at once and one's confirmed upload cannot delete a batch the other is sending.
+    const std::shared_ptr<core::DispatchQueue> queue = core::DispatchQueue::serial("com.kelvora.tallymetry");
+    // Moves at a process reset: work of a tracker from before it belongs to a home that is gone.
+    std::atomic<uint64_t> generation = 0;
+
+    // Never waits for work already queued, a request on its way included: that runs on.
+    void drop()
     {
         std::shared_ptr<QSTracker> old;
         tracker.with([&](std::shared_ptr<QSTracker>& current) { old.swap(current); });
-        if (old)
-            old->waitForQueuedWork();
+    }
+    void reset()
+    {
+        generation.fetch_add(1);
+        drop();
     }
 };
 
@@ -134,16 +146,18 @@ std::shared_ptr<QSTracker> QSTracker::sharedTracker()
 
 void QSTracker::selfDestroy()
 {
-    trackerState().reset();
+    trackerState().drop();
 }
 
-QSTracker::QSTracker() : m_dispatchQueue(core::DispatchQueue::serial("com.kelvora.tallymetry")) {}
+QSTracker::QSTracker() : m_generation(trackerState().generation.load()), m_dispatchQueue(trackerState().queue) {}
 
 QSTracker::~QSTracker() = default;
 
 void QSTracker::enqueue(const char* name, std::function<void(QSTracker&)> work, bool inGroup)
 {
     auto task = [self = shared_from_this(), name, work = std::move(work)] {
+        if (self->m_generation != trackerState().generation.load())
+            return;
         try {
             work(*self);
         } catch (const std::exception& e) {

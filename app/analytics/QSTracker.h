@@ -35,8 +35,10 @@ struct QSReceivers {
 // Any thread may call it: every operation only queues work on the tracker's own serial queue, which
 // alone touches the tracker's state and the store, so records keep the order of the calls.
 // A session closes when the application goes to the background and a new one opens on a return
-// after more than 15 seconds. Uploads and the activation are sent synchronously on that queue.
-// selfDestroy() drops the singleton; work already queued still runs.
+// after more than 15 seconds. Uploads and the activation are sent synchronously on that queue,
+// which every tracker of the process shares.
+// selfDestroy() drops the singleton at once, never waiting on the network: work already queued,
+// an upload on its way included, still runs, and a tracker made after it queues behind that work.
 // What the tracker's class gives others by name: the push library asks it for the device id.
 struct QSTrackerClass {
     virtual ~QSTrackerClass() = default;
@@ -122,6 +124,7 @@ private:
     // Sends the last run's crash record as a "qs_crash" event; at most 10 a process.
     void recordCrashFromLastRun();
 
+    const uint64_t m_generation;
     bool m_isAutoUpload = false;
     bool m_sendOnWifi = false;
     bool m_isSessionOpen = false;

@@ -45,9 +45,8 @@ std::shared_ptr<ui::Button> barButton(const char* image, const char* pressed)
 LMCourseDetailViewController::LessonRouteIds LMCourseDetailViewController::lessonRouteIds(const LMLessonModel& lesson)
 {
     // The part after the sub-lesson id repeats it; the live host expects the id in this form.
-    if (lesson.hasSchedule())
-        return {lesson.lessonId + "-" + lesson.subLessonId + "-" + lesson.subLessonId, lesson.subLessonId + "-" + lesson.subLessonId};
-    return {lesson.lessonId + "-" + lesson.subLessonId, lesson.subLessonId};
+    const std::string sub = lesson.hasSchedule() ? LMLessonModel::joinedLessonId(lesson.subLessonId, lesson.subLessonId) : lesson.subLessonId;
+    return {LMLessonModel::joinedLessonId(lesson.lessonId, sub), sub};
 }
 
 void LMCourseDetailViewController::initWithNavigatorURL(const std::string& url, const core::ValueMap& query)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Session/WUser.h"
@@ -30,13 +31,6 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebImage.h"
-
-namespace {
-std::string appVersion()
-{
-    return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
-}
-} // namespace
 
 bool AppDelegate::application_didFinishLaunchingWithOptions(ui::Application& app, const core::ValueMap& launchOptions)
 {

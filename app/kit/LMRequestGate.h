@@ -9,8 +9,10 @@ class Control;
 // Lets a control that sends a request send it once however fast the taps: the first tap passes
 // and turns the control off, later ones do nothing until the answer has come. A success that
 // closes its screen need not end the gate, so the control stays off while the screen goes.
-//   if (!m_sending.begin(m_bindBtn)) return;
-//   manager->GET(path, parameters, [this](...) { m_sending.end(); ... });
+// A screen that works out its buttons' state itself passes no control and reads isSending(), so
+// one owner switches each button.
+//   if (!m_sending.begin(m_commitButton)) return;
+//   manager->GET(path, parameters, core::guarded(weakSelf<Screen>(), [](Screen& screen, auto&&...) { screen.m_sending.end(); ... }));
 // Main thread only. Destroying it leaves the control as it is.
 class LMRequestGate {
 public:

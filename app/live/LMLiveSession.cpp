@@ -4,12 +4,13 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/Classes/Courses/LMLessonModel.h"
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/live/LMDelayedCalls.h"
 #include "app/live/LMValidateResponseItem.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -18,8 +19,6 @@
 namespace {
 
 const char* const kSignKey = "SIGNKEY";
-
-std::string appVersion() { return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")); }
 
 } // namespace
 
@@ -38,6 +37,8 @@ void LMLiveSession::setIds(std::string courseID, std::string lesson, std::string
     m_subLesson = std::move(subLesson);
 }
 
+std::string LMLiveSession::lessonID() const { return LMLessonModel::joinedLessonId(m_lesson, m_subLesson); }
+
 core::Json LMLiveSession::commonFields() const
 {
     LM_ASSERT_MAIN();
@@ -45,7 +46,7 @@ core::Json LMLiveSession::commonFields() const
                       {"lessonId", lessonID()},
                       {"isTest", 0},
                       {"isLive", m_live ? 1 : 0},
-                      {"version", "course." + appVersion() + ".ios"},
+                      {"version", appKeyFrom()},
                       {"r", core::now() * 1000}};
 }
 

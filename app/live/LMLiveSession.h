@@ -44,7 +44,7 @@ public:
     const std::string& courseID() const { return m_courseID; }
     const std::string& lesson() const { return m_lesson; }
     const std::string& subLesson() const { return m_subLesson; }
-    std::string lessonID() const { return m_lesson + "-" + m_subLesson; }
+    std::string lessonID() const;
     bool hasIds() const { return !m_courseID.empty() && !m_lesson.empty() && !m_subLesson.empty(); }
 
     // Live mode: the last entry reply said the lesson is taught now.

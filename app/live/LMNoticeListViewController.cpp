@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Classes/Courses/LMLessonModel.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/kit/WHelpers.h"
 #include "app/kit/WTableSection.h"
@@ -50,7 +51,7 @@ void LMNoticeListViewController::viewDidLoad()
 void LMNoticeListViewController::loadNotices()
 {
     const auto weak = weakSelf<LMNoticeListViewController>();
-    core::Json parameters{{"courseId", m_courseId}, {"lessonId", m_lessonId + "-" + m_subLessonId}};
+    core::Json parameters{{"courseId", m_courseId}, {"lessonId", LMLessonModel::joinedLessonId(m_lessonId, m_subLessonId)}};
     m_networkManager->send("GET", "allNotice", parameters, kNoticeTimeout,
                            core::guarded(weak, [this](const auto&, const std::optional<core::Json>& reply,
                                                       const std::optional<net::Error>& error) {

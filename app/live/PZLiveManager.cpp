@@ -1,10 +1,11 @@
 #include "app/live/PZLiveManager.h"
 
+#include "app/Classes/Courses/LMLessonModel.h"
+#include "app/Classes/HTTP/LMHTTPManager.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/live/LMLiveSession.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "platform/core/Json.h"
 #include "platform/core/ProcessState.h"
@@ -13,8 +14,6 @@
 namespace {
 
 const char* const kSignKey = "SIGNKEY";
-
-std::string appVersion() { return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")); }
 
 std::optional<std::string> textAt(const core::Json& value, const char* key)
 {
@@ -56,10 +55,7 @@ const std::string& PZLiveRequest::macaddress()
 core::Json PZLiveRequest::commonParam()
 {
     LM_ASSERT_MAIN();
-    const std::string version = appVersion();
-    const std::string id = macaddress();
-    return core::Json{{"client", "iphone"}, {"keyfrom", "course." + version + ".ios"}, {"imei", id},
-                      {"model", core::Device::model()}, {"vendor", "iPhone"}, {"mid", version}, {"deviceid", id}};
+    return LMHTTPManager::commonParamFor(macaddress());
 }
 
 std::shared_ptr<net::HttpOperation> PZLiveRequest::GET(const std::string& path, const core::Json& parameters, net::Completion complete)
@@ -106,7 +102,7 @@ void PZLiveManager::validateRoom(const std::string& courseId, const std::string&
 void PZLiveManager::entryRoom(const std::string& courseId, const std::string& lessonId, const std::string& subLessonId,
                               EntryBlock complete)
 {
-    core::Json parameters{{"courseId", courseId}, {"lessonId", joinedLessonId(lessonId, subLessonId)}, {"sign", entrySign(courseId)}};
+    core::Json parameters{{"courseId", courseId}, {"lessonId", LMLessonModel::joinedLessonId(lessonId, subLessonId)}, {"sign", entrySign(courseId)}};
     PZLiveRequest::liveManager()->GET(
         "entry", parameters, [complete](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
             if (!complete)
@@ -126,7 +122,7 @@ void PZLiveManager::entryRoom(const std::string& courseId, const std::string& le
 
 void PZLiveManager::leaveRoom(const std::string& courseId, const std::string& lessonId, const std::string& subLessonId)
 {
-    PZLiveRequest::liveManager()->GET("leave", core::Json{{"courseId", courseId}, {"lessonId", joinedLessonId(lessonId, subLessonId)}},
+    PZLiveRequest::liveManager()->GET("leave", core::Json{{"courseId", courseId}, {"lessonId", LMLessonModel::joinedLessonId(lessonId, subLessonId)}},
                                       [](const auto&, const auto&, const auto&) {});
 }
 

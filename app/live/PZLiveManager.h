@@ -67,6 +67,4 @@ public:
     // A new entry sign for the course, kept under "SIGNKEY".
     std::string entrySign(const std::string& courseId);
     void startHeartBeat() {}
-
-    static std::string joinedLessonId(const std::string& lessonId, const std::string& subLessonId) { return lessonId + "-" + subLessonId; }
 };

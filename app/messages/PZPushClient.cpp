@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/Settings/LMSettingStore.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/CheckedInteger.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
@@ -20,16 +20,6 @@
 namespace {
 
 constexpr const char* kRegInfoKey = "PUSH_SETTING_REGINFO";
-
-std::string appVersion()
-{
-    return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
-}
-
-std::string keyfrom()
-{
-    return "course." + appVersion() + ".ios";
-}
 
 // The push server's address; the token and the learner's binding travel only over https.
 std::optional<std::string> pushRoot()
@@ -130,7 +120,7 @@ std::string PZPushClient::buildPushRegisterURL(const std::string& token) const
     const auto root = pushRoot();
     if (!root)
         return {};
-    return *root + "/register?token=" + net::percentEncode(token) + "&keyfrom=" + net::percentEncode(keyfrom()) +
+    return *root + "/register?token=" + net::percentEncode(token) + "&keyfrom=" + net::percentEncode(appKeyFrom()) +
            "&push=" + (LMSettingStore::isRemindOn() ? "on" : "off");
 }
 
@@ -251,7 +241,7 @@ void PZPushClient::genSignature(const std::string& userID)
     const auto root = pushRoot();
     if (!root)
         return;
-    sendPlain(*root + "/genSignature?keyfrom=" + net::percentEncode(keyfrom()), net::ReplyKind::Json,
+    sendPlain(*root + "/genSignature?keyfrom=" + net::percentEncode(appKeyFrom()), net::ReplyKind::Json,
               core::guarded(weak_from_this(), [userID](PZPushClient& self, const std::shared_ptr<net::HttpOperation>&,
                                                        const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
                   if (error || !reply || !reply->is_object() || core::asInt64(core::at(*reply, "success")) == 0)
@@ -279,7 +269,7 @@ void PZPushClient::offPush()
     if (!m_token || m_token->empty() || !root)
         return;
     const std::string imei = LMHTTPManager::baseManager()->macaddress().value_or("");
-    sendPlain(*root + "/register?token=" + net::percentEncode(*m_token) + "&keyfrom=" + net::percentEncode(keyfrom()) +
+    sendPlain(*root + "/register?token=" + net::percentEncode(*m_token) + "&keyfrom=" + net::percentEncode(appKeyFrom()) +
                   "&push=off&imei=" + net::percentEncode(imei),
               net::ReplyKind::Text, nullptr);
 }

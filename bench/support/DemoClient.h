@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/DemoServices.h"
 #include "app/account/PZLoginViewController.h"
@@ -15,7 +16,6 @@
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigationController.h"
 #include "demo/DemoPlatform.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
@@ -61,7 +61,7 @@ struct SignedInClient {
         lmtest::freshProcess();
         demo.start();
         useDemoPlatform(demo);
-        core::UserDefaults::standard().setObject(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")),
+        core::UserDefaults::standard().setObject(appVersion(),
                                                  "HasShowGuid");
         app = std::make_shared<AppDelegate>();
         ui::Application::shared().launch(app);

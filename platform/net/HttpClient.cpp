@@ -5,6 +5,7 @@
 #include <cmath>
 #include <future>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
@@ -115,6 +116,7 @@ std::pair<std::optional<Json>, std::optional<Error>> HttpOperation::parseReply(c
 
 void HttpOperation::main()
 {
+    LM_ASSERT_MAIN();
     if (!parseURL(m_request.url)) {
         auto self = std::static_pointer_cast<HttpOperation>(shared_from_this());
         core::RunLoop::main().post([self] { self->deliver({}, std::nullopt, Error{ErrorCode::UnsupportedURL, "unsupported URL \"" + self->m_request.url + "\""}); });
@@ -124,7 +126,7 @@ void HttpOperation::main()
     // The time-out runs on the loop's clock, so it follows the clock a test moves; the transfer
     // keeps a later one of its own in case the loop cannot fire it.
     const core::Seconds timeout = limitedTimeout(m_request.timeout);
-    const bool onLoop = timeout > 0 && core::RunLoop::isMainThread();
+    const bool onLoop = timeout > 0;
     if (onLoop) {
         m_timeoutTimer = core::Timer::schedule(timeout, false, core::guarded(weak, [timeout](HttpOperation& op, core::Timer&) {
             op.timeOut(timeout);

@@ -40,6 +40,9 @@ public:
     std::string scheduleId;
 
     bool hasSchedule() const { return !scheduleId.empty() && scheduleId != "0"; }
+    // The id the live host, the notices and the downloads know a lesson by: the lesson and the
+    // sub-lesson joined by "-".
+    static std::string joinedLessonId(const std::string& lessonId, const std::string& subLessonId) { return lessonId + "-" + subLessonId; }
 
 protected:
     void mapFields(WMapper& m) override;

@@ -3,18 +3,13 @@
 #include <array>
 #include <cstdio>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/Device.h"
 #include "platform/core/ProcessState.h"
 
 namespace {
-
-std::string appVersion()
-{
-    return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
-}
 
 enum Role { Live, Course, Base, Order, RoleCount };
 
@@ -82,10 +77,13 @@ std::optional<std::string> LMHTTPManager::macaddress()
 core::Json LMHTTPManager::commonParam()
 {
     LM_ASSERT_MAIN();
-    const std::string version = appVersion();
-    const std::string id = macaddress().value_or("");
-    return core::Json{{"client", "iphone"}, {"keyfrom", "course." + version + ".ios"}, {"imei", id},
-                      {"model", core::Device::model()}, {"vendor", "iPhone"}, {"mid", version}, {"deviceid", id}};
+    return commonParamFor(macaddress().value_or(""));
+}
+
+core::Json LMHTTPManager::commonParamFor(const std::string& deviceId)
+{
+    return core::Json{{"client", "iphone"}, {"keyfrom", appKeyFrom()}, {"imei", deviceId},
+                      {"model", core::Device::model()}, {"vendor", "iPhone"}, {"mid", appVersion()}, {"deviceid", deviceId}};
 }
 
 std::string LMHTTPManager::commonString()

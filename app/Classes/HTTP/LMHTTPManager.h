@@ -29,6 +29,8 @@ public:
                                              core::Seconds timeout, Completion complete);
 
     core::Json commonParam();
+    // The common fields for a device id: the live room's own client sends them too.
+    static core::Json commonParamFor(const std::string& deviceId);
     // The common fields as JSON object members without the braces.
     std::string commonString();
     // The device identifier, worked out once per manager; nullopt when the device has none.

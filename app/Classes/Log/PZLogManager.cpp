@@ -1,11 +1,11 @@
 #include "app/Classes/Log/PZLogManager.h"
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/analytics/QSTracker.h"
 #include "app/analytics/QS_NSCEncryption.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/Json.h"
 #include "platform/services/HostedAnalytics.h"
 
@@ -27,12 +27,12 @@ void PZLogManager::startTracker()
     auto& settings = LMSettings::shared();
     hosted().setReceiverURL(settings.hostedAnalyticsRoot().url() + "/hosted/collect");
     hosted().startWithAppKey(settings.text("hostedAnalyticsKey"), 0, "App Store");
-    hosted().setAppVersion(core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")));
+    hosted().setAppVersion(appVersion());
     const std::string receiver = settings.hostRoot("analyticsRoot").url() + "/receiver";
     tracker()->setReceivers({receiver, receiver, settings.text("analyticsUploadKey"), settings.text("analyticsCampaignKey")});
     QS_NSCEncryption::setServerCertificate(settings.text("analyticsServerCertificate"));
     tracker()->startTrackerWithAppKey(settings.text("trackerAppKey"),
-                                      core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString")), std::string("AppStore"));
+                                      appVersion(), std::string("AppStore"));
     tracker()->enableCampaign();
     WViewController::setPageViewHook([](const std::string& page) { beginView(page); });
     WViewController::setEventHook([](const std::string& event) { log(event); });

@@ -11,6 +11,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/PendingWork.h"
 #include "platform/ui/Application.h"
 #include "testing/Fresh.h"
 
@@ -247,6 +248,34 @@ TEST_F(QSTrackerTest, ABatchTravelsPackedAndEncipheredWithItsHeadersAndIsDeleted
     tracker->upload();
     tracker->waitForQueuedWork();
     EXPECT_EQ(uploads().size(), 1u) << "nothing new, nothing sent";
+}
+
+// The upload's time-out is a timer on the main loop: a main thread waiting for the upload would
+// hold it until the transfer library's own backstop, long after.
+TEST_F(QSTrackerTest, DroppingTheTrackerWaitsOnNoUploadAndTheUploadStillConfirmsItsBatch)
+{
+    auto tracker = start(false);
+    tracker->trackEvent(std::string("Tap"));
+    server.injectFault("analytics", lmdemo::Fault::stall(), 1, "/receiver");
+    tracker->upload();
+    tracker.reset();
+    runUntil([&] { return server.heldReplies() == 1; });
+
+    QSTracker::selfDestroy();
+    EXPECT_EQ(core::PendingWork::count(), 1) << "dropping the tracker waited until the upload had ended";
+
+    // A tracker made meanwhile queues behind the upload, which the worker carries to its end.
+    auto next = QSTracker::sharedTracker();
+    next->setReceivers({server.url("analytics", "/receiver", true), server.url("analytics", "/receiver", true), kUploadKey, kCampaignKey});
+    next->startTrackerWithAppKey(kAppKey, std::string("1.0"), std::string("AppStore"), false);
+    next->trackEvent(std::string("Late"));
+    next->upload();
+    server.release();
+    EXPECT_TRUE(stored().empty()) << "a batch was not confirmed";
+    const auto sent = uploads();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(kinds(uploadedLines(sent[0])), (std::vector<std::string>{"h", "s", "e:Tap"}));
+    EXPECT_EQ(kinds(uploadedLines(sent[1])), (std::vector<std::string>{"h", "s", "e:Late"}));
 }
 
 TEST_F(QSTrackerTest, OnlyANumericCode200ConfirmsABatchAndRefusedOnesAreResentThenGivenUp)

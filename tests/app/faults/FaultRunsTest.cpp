@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/Classes/Session/WUser.h"
@@ -39,7 +40,6 @@
 #include "app/Classes/Courses/LMFileManager.h"
 #include "app/playback/LMPlayBackTimeManager.h"
 #include "app/Classes/Courses/LMRecordModel.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/Crypto.h"
 #include "platform/core/File.h"
 #include "platform/core/PendingWork.h"
@@ -117,7 +117,7 @@ protected:
     {
         auto& defaults = core::UserDefaults::standard();
         if (defaults.objectForKey("HasShowGuid").is_null())
-            defaults.setObject(core::Bundle::main().infoValue("CFBundleShortVersionString"), "HasShowGuid");
+            defaults.setObject(appVersion(), "HasShowGuid");
         m_app = std::make_shared<AppDelegate>();
         ASSERT_TRUE(ui::Application::shared().launch(m_app));
         ui = lmtest::UIDriver(m_app->window());
@@ -313,7 +313,7 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
             }
 
             // Nothing else was lost: the guide mark, a playback position, the finished download.
-            EXPECT_EQ(core::UserDefaults::standard().objectForKey("HasShowGuid"), core::Bundle::main().infoValue("CFBundleShortVersionString"));
+            EXPECT_EQ(core::UserDefaults::standard().objectForKey("HasShowGuid"), appVersion());
             EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(played), 754);
             EXPECT_TRUE(LMDownloadManager::sharedInstance()->hasDownloaded(lesson->name));
             EXPECT_TRUE(core::File::read(lessonPath) == lessonBytes);

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/frame/AppDelegate.h"
 #include "app/frame/LMRootViewController.h"
@@ -8,7 +9,6 @@
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
 #include "app/playback/LMPlayBackTimeManager.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
@@ -141,7 +141,7 @@ TEST_F(AppDelegateTest, LaunchChecksTheSessionBeforeTheWindowThenOpensRootThenGu
 
 TEST_F(AppDelegateTest, TheGuideShowsOncePerVersionAndIsMarkedOnlyWhenShown)
 {
-    const std::string version = core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
+    const std::string version = appVersion();
     struct Case {
         std::optional<std::string> stored; // before the launch; nullopt keeps what the last launch stored
         const char* guideClass;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/Classes/Settings/LMSettingStore.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/messages/PZPushClient.h"
 #include "demo/LoopbackServer.h"
-#include "platform/core/Bundle.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
@@ -17,11 +17,6 @@ namespace {
 
 using lmdemo::Reply;
 using lmtest::FakeMqttSession;
-
-std::string version()
-{
-    return core::asText(core::Bundle::main().infoValue("CFBundleShortVersionString"));
-}
 
 class PZPushClientTest : public lmtest::Fresh {
 protected:
@@ -87,9 +82,9 @@ TEST_F(PZPushClientTest, CheckMaskDecidesTheWorkOfTheNextConnection)
     };
     const Case cases[] = {
         {"no record", std::nullopt, 8, 8 | 2},
-        {"fresh, same mask", std::tuple{version(), 86400.0, uint64_t(3)}, 0, 0},
-        {"fresh, other mask", std::tuple{version(), 60.0, uint64_t(1)}, 0, 8},
-        {"a second too old", std::tuple{version(), 86401.0, uint64_t(3)}, 8, 2},
+        {"fresh, same mask", std::tuple{appVersion(), 86400.0, uint64_t(3)}, 0, 0},
+        {"fresh, other mask", std::tuple{appVersion(), 60.0, uint64_t(1)}, 0, 8},
+        {"a second too old", std::tuple{appVersion(), 86401.0, uint64_t(3)}, 8, 2},
         {"another version", std::tuple{std::string("0.9"), 60.0, uint64_t(3)}, 8, 2},
     };
     for (const auto& c : cases) {
@@ -100,7 +95,7 @@ TEST_F(PZPushClientTest, CheckMaskDecidesTheWorkOfTheNextConnection)
         auto fresh = PZPushClient::initWithDeviceToken(std::nullopt);
         // Earlier pending bits come from earlier answers.
         if (c.before & 8) {
-            storeRecord(version(), 0, 99);
+            storeRecord(appVersion(), 0, 99);
             fresh->checkMask(3);
             if (c.record)
                 storeRecord(std::get<0>(*c.record), std::get<1>(*c.record), std::get<2>(*c.record));
@@ -130,7 +125,7 @@ TEST_F(PZPushClientTest, OneEscapedRegistrationPerTokenAndANewTokenReplacesTheCo
     EXPECT_TRUE(first.secure);
     EXPECT_EQ(first.param("token"), "ab cd&push=off");
     EXPECT_EQ(first.param("push"), "on");
-    EXPECT_EQ(first.param("keyfrom"), "course." + version() + ".ios");
+    EXPECT_EQ(first.param("keyfrom"), "course." + appVersion() + ".ios");
     EXPECT_EQ(client->druminClient()->deviceToken(), "ab cd&push=off");
     EXPECT_EQ(client->druminClient()->port(), 6001);
 
@@ -167,7 +162,7 @@ TEST_F(PZPushClientTest, FirstConnectionRegistersBindsAndTheAnswerKeepsARecordOf
     ASSERT_EQ(sent("/register").size(), 1u);
     EXPECT_EQ(sent("/register")[0]["oldDeviceId"], "a1b2c3");
     EXPECT_EQ(sent("/register")[0]["mask"], 3);
-    EXPECT_EQ(sent("/register")[0]["productVersion"], version());
+    EXPECT_EQ(sent("/register")[0]["productVersion"], appVersion());
     runUntil([&] { return !sent("/reg_bind").empty(); });
     auto bind = sent("/reg_bind")[0];
     EXPECT_EQ(bind["user"], "20260001");
@@ -179,7 +174,7 @@ TEST_F(PZPushClientTest, FirstConnectionRegistersBindsAndTheAnswerKeepsARecordOf
     auto record = PZDruminClientRegInfo::load();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->mask, 0u);
-    EXPECT_EQ(record->regAppVersion, version());
+    EXPECT_EQ(record->regAppVersion, appVersion());
     EXPECT_EQ(record->regDate, core::now());
     ASSERT_EQ(sent("/reportInfo").size(), 1u);
     EXPECT_EQ(sent("/reportInfo")[0]["oldDeviceId"], "a1b2c3");
@@ -239,7 +234,7 @@ TEST_F(PZPushClientTest, SignatureRepliesBindOnlyOnSuccess)
             receive("/bindack", {{"code", 200}});
         }
         EXPECT_TRUE(signatures()[0].secure);
-        EXPECT_EQ(signatures()[0].param("keyfrom"), "course." + version() + ".ios");
+        EXPECT_EQ(signatures()[0].param("keyfrom"), "course." + appVersion() + ".ios");
     }
 
     server.clearRequests();

@@ -180,6 +180,18 @@ TEST_F(HttpClientTest, TimeOutsDropsAndCancelsEndInOneCompletionWithTheirError)
     EXPECT_EQ(calls, 1);
 }
 
+// Its time-out is a timer on the main loop; begun elsewhere it would have none.
+TEST_F(HttpClientTest, AnOperationBeginsOnTheMainThreadOnly)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "thread checks run in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto op = HttpOperation::create(HttpRequest::get(server.url("course", "/slow")), {}, nullptr);
+    EXPECT_DEATH(std::thread([&] { op->start(); }).join(), "check failed");
+#endif
+}
+
 TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
 {
     int seen = 0;
