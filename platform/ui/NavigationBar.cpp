@@ -252,7 +252,7 @@ std::shared_ptr<View> NavigationBar::hitTest(Point point, const Event* event)
 {
     LM_ASSERT_MAIN();
     auto hit = View::hitTest(point, event);
-    if (!hit || !hit->isDescendantOf(this) || hit.get() == this)
+    if (!hit || hit.get() == this)
         return hit;
     std::shared_ptr<View> nearest;
     double best = 0;
