@@ -57,7 +57,10 @@ void WPopoverView::setHidden(bool hidden)
         window->addSubview(selfPtr());
     ui::View::setHidden(false);
     std::weak_ptr<View> weak = selfPtr();
-    ui::View::animate(0.4, [this] { setAlpha(1); }, core::guarded(weak, [](View& self, bool) { self.setAlpha(1); }));
+    // Nothing takes a touch until it has appeared: a fast second tap would reach the screen under it.
+    ui::AnimationOptions options;
+    options.blocksAllTouches = true;
+    ui::View::animate(0.4, 0, options, [this] { setAlpha(1); }, core::guarded(weak, [](View& self, bool) { self.setAlpha(1); }));
 }
 
 void WPopoverView::layoutSubviews()

@@ -153,6 +153,12 @@ void WViewController::hideLoading(bool animated) { ProgressHUD::hideLoading(*thi
 namespace ProgressHUD {
 
 namespace {
+std::shared_ptr<ui::View> hudView(ui::ViewController& screen)
+{
+    auto* own = dynamic_cast<WViewController*>(&screen);
+    return own ? own->hudView() : screen.view();
+}
+
 std::shared_ptr<ui::ProgressHUD> overlayOn(const std::shared_ptr<ui::View>& view, bool animated)
 {
     auto hud = ui::ProgressHUD::HUDForView(view);
@@ -165,7 +171,7 @@ std::shared_ptr<ui::ProgressHUD> overlayOn(const std::shared_ptr<ui::View>& view
 
 void showHint(ui::ViewController& screen, const std::string& text, double seconds)
 {
-    auto view = screen.view();
+    auto view = hudView(screen);
     if (text.empty()) {
         ui::ProgressHUD::hideAllHUDsForView(view, true);
         return;
@@ -180,7 +186,7 @@ void showHint(ui::ViewController& screen, const std::string& text, double second
 
 void showLoading(ui::ViewController& screen, const std::optional<std::string>& text, bool animated)
 {
-    auto hud = overlayOn(screen.view(), animated);
+    auto hud = overlayOn(hudView(screen), animated);
     hud->setLabelText(text.value_or(""));
     hud->setDetailsLabelText("");
     hud->setMode(ui::ProgressHUDMode::Indeterminate);
@@ -188,7 +194,7 @@ void showLoading(ui::ViewController& screen, const std::optional<std::string>& t
 
 void hideLoading(ui::ViewController& screen, bool animated)
 {
-    ui::ProgressHUD::hideAllHUDsForView(screen.view(), animated);
+    ui::ProgressHUD::hideAllHUDsForView(hudView(screen), animated);
 }
 
 } // namespace ProgressHUD

@@ -74,10 +74,14 @@ public:
     // What the generated back button sends; screens that must tidy up or report on the way out
     // override it.
     virtual void dismiss() { Navigation::pzDismissViewControllerAnimated(*this, true); }
-    // Hints and loading on the screen's view (one overlay shared by both).
+    // Hints and loading over hudView() (one overlay shared by both).
     void showHint(const std::string& text, double seconds);
     void showLoading(const std::optional<std::string>& text, bool animated = true);
     void hideLoading(bool animated);
+
+    // The view hints and loading lie over: the screen's own, or a view of it that turns with a
+    // full-screen player, so they read along the picture.
+    virtual std::shared_ptr<ui::View> hudView() { return view(); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

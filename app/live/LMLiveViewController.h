@@ -48,6 +48,8 @@ public:
     // Only recorded mode pages its chat history.
     bool enablePullToRefresh() const override;
     bool enableLoadMore() const override { return enablePullToRefresh(); }
+    // Hints turn with the player in full screen.
+    std::shared_ptr<ui::View> hudView() override { return m_contentView ? m_contentView : view(); }
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;

@@ -24,6 +24,8 @@ public:
     bool hasPZNavigationBar() const override { return true; }
     bool hideNavigationBar() const override { return true; }
     bool autoGenerateBackBarButtonItem() const override { return true; }
+    // Hints turn with the player in full screen.
+    std::shared_ptr<ui::View> hudView() override { return m_contentView ? m_contentView : view(); }
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;

@@ -1,5 +1,7 @@
 #include "platform/ui/Control.h"
 
+#include <algorithm>
+
 #include "platform/core/Assert.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Touch.h"
@@ -99,6 +101,14 @@ std::shared_ptr<View> Control::hitTest(Point point, const Event* event)
     if (!m_enabled)
         return nullptr;
     return View::hitTest(point, event);
+}
+
+bool Control::pointInside(Point point, const Event*) const
+{
+    LM_ASSERT_MAIN();
+    const Rect b = bounds();
+    return b.insetBy(-std::max(0.0, (m_minimumHitSize.width - b.width()) / 2), -std::max(0.0, (m_minimumHitSize.height - b.height()) / 2))
+        .contains(point);
 }
 
 void Control::touchesBegan(const TouchSet& touches, const Event& event)

@@ -70,7 +70,13 @@ public:
     ContentVerticalAlignment contentVerticalAlignment() const { return m_vAlign; }
     void setContentVerticalAlignment(ContentVerticalAlignment a) { m_vAlign = a, setNeedsLayout(); }
 
+    // Touches this far around it count as on it: the area it answers to is at least this size,
+    // centred on it (a bar's small buttons take a fingertip beside them).
+    Size minimumHitSize() const { return m_minimumHitSize; }
+    void setMinimumHitSize(Size size) { m_minimumHitSize = size; }
+
     std::shared_ptr<View> hitTest(Point point, const Event* event = nullptr) override;
+    bool pointInside(Point point, const Event* event = nullptr) const override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
@@ -96,6 +102,7 @@ private:
     std::vector<Entry> m_actions;
     int m_nextToken = 1;
     bool m_enabled = true;
+    Size m_minimumHitSize;
     bool m_selected = false;
     bool m_highlighted = false;
     bool m_tracking = false;

@@ -157,8 +157,10 @@ void DialogView::present(std::shared_ptr<View> host)
     }
     willPresent();
     setAlpha(0);
+    // No touch lands anywhere until it has appeared: a second tap of the finger that opened it
+    // would otherwise pick a button the person never saw.
     AnimationOptions options;
-    options.allowUserInteraction = true;
+    options.blocksAllTouches = true;
     View::animate(kFade, 0, options, [&] { setAlpha(1); }, core::guarded(std::weak_ptr<DialogView>(self), [this](bool) {
                       if (m_visible)
                           didPresent();

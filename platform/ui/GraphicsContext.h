@@ -10,6 +10,7 @@ typedef struct _cairo cairo_t;
 namespace ui {
 
 class Image;
+class View;
 
 // A thin drawing wrapper over a cairo context, in points (the context's matrix already maps
 // points to pixels). Custom views draw through it in drawRect; cairo() reaches the full API.
@@ -20,6 +21,13 @@ public:
     explicit GraphicsContext(cairo_t* cr);
 
     cairo_t* cairo() const { return m_cr; }
+
+    // A display drawing its frame from an opaque cover: until the render reaches that view,
+    // views draw nothing of their own (their subviews are still visited, placed and clipped).
+    // It lives in the context, so a render begun meanwhile (a snapshot) draws in full.
+    void skipDrawingUntil(const View* view) { m_drawingStart = view; }
+    const View* drawingStart() const { return m_drawingStart; }
+    bool reachedDrawingStart() const { return m_drawingStart == nullptr; }
     // Pixels per point of the context's current transform.
     double deviceScale() const;
 
@@ -62,6 +70,7 @@ private:
     void setSource(const Color& c);
 
     cairo_t* m_cr;
+    const View* m_drawingStart = nullptr;
     Color m_fill = Color::black();
     Color m_stroke = Color::black();
 };

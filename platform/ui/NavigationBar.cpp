@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
@@ -18,6 +19,8 @@ namespace ui {
 namespace {
 constexpr double kMargin = 8;
 constexpr double kSpacing = 8;
+// A fingertip: what a bar's button answers to at least, as a phone's bars give.
+constexpr Size kMinimumHit{44, 44};
 const Color kDefaultBar = Color::gray(0.97);
 const Color kHairline = Color::gray(0, 0.3);
 
@@ -213,9 +216,14 @@ void NavigationBar::rebuild()
         m_leftViews.push_back(viewFor(item));
     for (auto& item : top->rightBarButtonItems())
         m_rightViews.push_back(viewFor(item));
+    if (m_backButton)
+        m_backButton->setMinimumHitSize(kMinimumHit);
     for (auto* list : {&m_leftViews, &m_rightViews})
-        for (auto& v : *list)
+        for (auto& v : *list) {
+            if (auto control = std::dynamic_pointer_cast<Control>(v))
+                control->setMinimumHitSize(kMinimumHit);
             addSubview(v);
+        }
     if ((m_titleView = top->titleView()))
         addSubview(m_titleView);
     setNeedsLayout();
@@ -238,6 +246,35 @@ Size NavigationBar::sizeThatFits(Size size) const
 {
     LM_ASSERT_MAIN();
     return {size.width, kContentHeight};
+}
+
+std::shared_ptr<View> NavigationBar::hitTest(Point point, const Event* event)
+{
+    LM_ASSERT_MAIN();
+    auto hit = View::hitTest(point, event);
+    if (!hit || hit.get() == this)
+        return hit;
+    std::shared_ptr<View> nearest;
+    double best = 0;
+    const auto consider = [&](const std::shared_ptr<View>& v) {
+        if (!v || v->superview().get() != this)
+            return;
+        auto taken = v->hitTest(convertPoint(point, v.get()), event);
+        if (!taken)
+            return;
+        const Rect f = v->frame();
+        const double dx = std::max({f.minX() - point.x, 0.0, point.x - f.maxX()}), dy = std::max({f.minY() - point.y, 0.0, point.y - f.maxY()});
+        if (!nearest || std::hypot(dx, dy) < best) {
+            nearest = taken;
+            best = std::hypot(dx, dy);
+        }
+    };
+    consider(m_titleView);
+    consider(m_backButton);
+    for (const auto* list : {&m_leftViews, &m_rightViews})
+        for (const auto& v : *list)
+            consider(v);
+    return nearest ? nearest : hit;
 }
 
 void NavigationBar::layoutSubviews()

@@ -83,6 +83,8 @@ public:
     std::shared_ptr<Button> backButton() const { return m_backButton; }
 
     Size sizeThatFits(Size size) const override;
+    // Where the fingertip areas of two buttons meet, the nearer button takes the touch.
+    std::shared_ptr<View> hitTest(Point point, const Event* event = nullptr) override;
     void layoutSubviews() override;
     void drawRect(GraphicsContext& ctx, const Rect& rect) override;
 

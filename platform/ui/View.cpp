@@ -534,25 +534,6 @@ void View::displaySubtree()
         sub->displaySubtree();
 }
 
-namespace {
-
-// The cover a display's frame is drawn from; main thread only.
-View* s_drawingStart = nullptr;
-
-} // namespace
-
-void View::skipDrawingUntil(View* view)
-{
-    LM_ASSERT_MAIN();
-    s_drawingStart = view;
-}
-
-bool View::reachedDrawingStart()
-{
-    LM_ASSERT_MAIN();
-    return s_drawingStart == nullptr;
-}
-
 View* View::opaqueCover(const AffineTransform& toDevice, const Rect& clip)
 {
     LM_ASSERT_MAIN();
@@ -642,10 +623,10 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
     const bool inClip = b.width() <= 0 || b.height() <= 0 || b.intersects({x1, y1, x2 - x1, y2 - y1});
     if (!inClip && m_layer->masksToBounds())
         return;
-    if (s_drawingStart == this)
-        s_drawingStart = nullptr;
+    if (ctx.drawingStart() == this)
+        ctx.skipDrawingUntil(nullptr);
     // Under the cover a frame starts from, nothing of this view's own would show.
-    const bool covered = s_drawingStart != nullptr;
+    const bool covered = !ctx.reachedDrawingStart();
     ctx.save();
     if (m_layer->masksToBounds())
         m_layer->clipToShape(ctx, b);
@@ -662,7 +643,7 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
         sub->renderInParent(ctx);
     ctx.restore();
     // A border lies over the subviews, so over a cover among them too.
-    if (inClip && s_drawingStart == nullptr)
+    if (inClip && ctx.reachedDrawingStart())
         m_layer->renderBorder(ctx, b);
 }
 

@@ -159,12 +159,8 @@ public:
     // The last view of this subtree, in drawing order, whose opaque background covers clip (device
     // pixels) with toDevice placing this view's bounds there; null if none. Views that move, fade
     // or round their corners are never covers. What lies under a cover never shows, so a display
-    // may draw its frame from there (skipDrawingUntil).
+    // may draw its frame from there (GraphicsContext::skipDrawingUntil).
     View* opaqueCover(const AffineTransform& toDevice, const Rect& clip);
-    // Until render reaches view, views draw nothing of their own (their subviews are still
-    // visited, placed and clipped as usual); answers whether the last such skip reached its view.
-    static void skipDrawingUntil(View* view);
-    static bool reachedDrawingStart();
     // The view drawn into an image of its bounds size (scale 0: the screen's), layout run first.
     std::shared_ptr<Image> snapshot(double scale = 0);
     // Only rect of the view (bounds coordinates from the visible top left) in an image of its size.

@@ -431,7 +431,9 @@ void DisplayWindow::render(const std::vector<std::shared_ptr<Window>>& windows, 
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_paint(cr);
         }
-        View::skipDrawingUntil(from);
+        // One context for every window: the skip runs on until the cover, in whichever window.
+        GraphicsContext ctx(cr);
+        ctx.skipDrawingUntil(from);
         for (size_t i = firstWindow; i < windows.size(); ++i) {
             const auto& window = windows[i];
             if (window->isHidden())
@@ -442,7 +444,6 @@ void DisplayWindow::render(const std::vector<std::shared_ptr<Window>>& windows, 
             cairo_translate(cr, f.x() * m_scale, f.y() * m_scale);
             cairo_scale(cr, m_scale, m_scale);
             cairo_translate(cr, -b.x(), -b.y());
-            GraphicsContext ctx(cr);
             if (window->alpha() < 1) {
                 cairo_push_group(cr);
                 window->render(ctx);
@@ -453,9 +454,7 @@ void DisplayWindow::render(const std::vector<std::shared_ptr<Window>>& windows, 
             }
             cairo_restore(cr);
         }
-        const bool reached = View::reachedDrawingStart();
-        View::skipDrawingUntil(nullptr);
-        return reached;
+        return ctx.reachedDrawingStart();
     };
     // A cover the drawing never reached would leave the frame unpainted: draw it all instead.
     if (!draw(cover, first)) {

@@ -448,3 +448,33 @@ TEST_F(LMMyOrderViewControllerTest, TwoTapsWithin50msOnConfirmPayOnce)
     EXPECT_EQ(hint(*screen), "支付成功");
     EXPECT_EQ(orderRows(*screen), 1u) << "the list shows the orders again";
 }
+
+// The survey's answer is in before a fast second tap lands where "取消订单" was: the tall survey
+// is fading in there, and it takes no touch until it has appeared.
+TEST_F(LMMyOrderViewControllerTest, ASecondTapWhileTheSurveyFadesInChoosesNothing)
+{
+    serve(1, false, 10);
+    auto screen = openList();
+    settle();
+    core::Json choices = core::Json::array();
+    for (int i = 0; i < 8; ++i)
+        choices.push_back({{"choiceId", i}, {"choice", "原因" + std::to_string(i)}});
+    server.reply("GET", "course", kSurvey, Reply::json({{"success", true}, {"question", "取消原因"}, {"choices", choices}}));
+    server.reply("GET", "course", kAnswer, Reply::json({{"success", true}}));
+    server.reply("GET", "course", kCancel, Reply::json({{"success", 1}}));
+    screen->hideLoading(false);
+    server.clearRequests();
+    const auto card = firstCard();
+    ASSERT_TRUE(card);
+    const ui::Point point = card->cancelButton()->convertPoint(card->cancelButton()->bounds().center(), nullptr);
+    std::shared_ptr<ui::AlertView> shown;
+    ASSERT_TRUE(ui.doubleTap(card->cancelButton(), 0.15, [&] { return (shown = alert()) != nullptr; }));
+    settle();
+    ui.runUntilIdle();
+    EXPECT_EQ(requestCount(kAnswer), 0u);
+    EXPECT_EQ(requestCount(kCancel), 0u);
+    EXPECT_EQ(hint(*screen), "");
+    ASSERT_EQ(alert(), shown) << "the survey stays up, unanswered";
+    auto under = ui::Window::keyWindow()->hitTest(point);
+    EXPECT_TRUE(under && under->isDescendantOf(shown.get()) && under != shown) << "a choice lies where the button was";
+}

@@ -175,3 +175,25 @@ TEST_F(LMLiveAlertViewTest, AnAlertShownAgainWhileItFadesOutStaysAndTakesTaps)
     EXPECT_EQ(second, 1);
     EXPECT_FALSE(alert->superview());
 }
+
+// A fast second tap lands while it fades in: neither its button nor the screen under it takes
+// the tap; once it has appeared the same tap runs the button.
+TEST_F(LMLiveAlertViewTest, ItTakesNoTapUntilItHasAppeared)
+{
+    int right = 0, under = 0;
+    alert->setBlock2([&] { ++right; });
+    auto beneath = Button::make(ButtonType::System);
+    beneath->setFrame(parent->bounds());
+    beneath->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++under; });
+    parent->addSubview(beneath);
+    show();
+    const Point p = alert->button2()->convertPoint(alert->button2()->bounds().center(), nullptr);
+    advance(0.15);
+    window->tap(p);
+    EXPECT_EQ(right, 0);
+    EXPECT_EQ(under, 0);
+    advance(0.4);
+    window->tap(p);
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(under, 0);
+}

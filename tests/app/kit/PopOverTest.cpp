@@ -4,6 +4,7 @@
 #include "app/kit/PZPopOverViewController.h"
 #include "app/kit/WPopOverWindow.h"
 #include "app/kit/WPopoverView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
@@ -58,6 +59,24 @@ TEST_F(PopOverTest, APopoverViewShowsOnceOverTheKeyWindowFadingInAndLeavesWhenHi
     pop->setHidden(true);
     EXPECT_EQ(timesIn(*window, pop), 0u);
     EXPECT_FALSE(pop->superview());
+}
+
+TEST_F(PopOverTest, ATapWhileAPopoverFadesInReachesNothingUnderIt)
+{
+    int under = 0;
+    auto beneath = ui::Button::make(ui::ButtonType::System);
+    beneath->setFrame(window->bounds());
+    beneath->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++under; });
+    window->addSubview(beneath);
+    auto pop = WPopoverView::create(card);
+    pop->setHidden(false);
+    advance(0.15);
+    window->tap({20, 600});
+    EXPECT_EQ(under, 0);
+    lmtest::UIDriver ui;
+    ui.runUntilIdle();
+    window->tap({20, 600});
+    EXPECT_EQ(under, 0) << "the popover covers the screen";
 }
 
 TEST_F(PopOverTest, ABlurryPopoverLaysASnapshotOfTheScreenUnderItsContent)

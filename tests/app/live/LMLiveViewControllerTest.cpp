@@ -450,7 +450,18 @@ TEST_F(LMLiveViewControllerTest, TheThreeSecondTimeOutIsTheScreensOwn)
     entry(entryValue(true));
     auto manager = LMHTTPManager::liveManager();
     const core::Seconds before = manager->client()->timeout();
-    open();
+    // The screen's entry gives up on a stalled host after 3 seconds of the loop's clock.
+    server.injectFault("live", lmdemo::Fault::stall(), 1, "/validateAndEntry");
+    screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::openWithQuery("lm://live", kLesson));
+    ASSERT_TRUE(screen);
+    runUntil([&] { return requests("validateAndEntry").size() == 1; });
+    advance(2.9);
+    loop().runUntilIdle();
+    EXPECT_FALSE(alertShown(*screen)) << "still waiting at 2.9 s";
+    advance(0.1);
+    loop().runUntilIdle();
+    EXPECT_TRUE(alertShown(*screen)) << "given up at 3 s";
+    server.clearFaults();
     EXPECT_EQ(manager->client()->timeout(), before);
     EXPECT_EQ(manager->GET("allNotice", Json::object(), {})->request().timeout, before) << "other callers keep theirs";
     settle();

@@ -285,6 +285,56 @@ TEST_F(ReplayScreensTest, AtTheEndOfALocalReplayTimeAndSliderShowOnePosition)
     EXPECT_NEAR(shown, position / 600, 0.05) << "the played bar shows the position the time shows";
 }
 
+// The clip ends in full screen: its hint lies over the turned player and turns with it.
+TEST_F(ReplayScreensTest, TheEndsHintInFullScreenTurnsWithThePlayer)
+{
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-5.mp4")}});
+    auto e = playing(60);
+    advance(5);
+    showBars(*screen);
+    const livetest::Seen seen(*screen);
+    ASSERT_TRUE(ui.tap(seen.bottomBar()->fullScreenToggle()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(seen.fullScreen());
+    e->reportFinished();
+    ui.runUntilIdle();
+    auto hint = ui.findText("视频已结束");
+    ASSERT_TRUE(hint);
+    // Where a step along a view's own width goes on the screen.
+    const auto across = [](const ui::View& v) { return v.convertPoint({1, 0}, nullptr) - v.convertPoint({0, 0}, nullptr); };
+    const ui::Point player = across(*seen.playerView()), text = across(*hint);
+    EXPECT_NEAR(text.x, player.x, 1e-6);
+    EXPECT_NEAR(text.y, player.y, 1e-6) << "the hint reads along the turned player";
+    const ui::Rect over = seen.playerView()->convertRect(seen.playerView()->bounds(), nullptr);
+    EXPECT_TRUE(over.contains(hint->convertPoint(hint->bounds().center(), nullptr)));
+    const char* dir = std::getenv("LM_SCREENSHOTS");
+    EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "end-hint-full-screen.png"));
+}
+
+// The back arrow is small: a tap a fingertip beside it is on it, in full screen (which it
+// leaves) and upright (where it asks before leaving).
+TEST_F(ReplayScreensTest, ATapBesideTheBackArrowIsOnIt)
+{
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-7.mp4")}});
+    auto e = playing(60);
+    advance(5);
+    const livetest::Seen seen(*screen);
+    auto back = screen->wNavigationItem()->leftBarButtonItem()->customView();
+    ASSERT_TRUE(back);
+    showBars(*screen);
+    ASSERT_TRUE(ui.tap(seen.bottomBar()->fullScreenToggle()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(seen.fullScreen());
+    showBars(*screen);
+    ASSERT_TRUE(ui.tapAt(back->convertPoint({-5, back->bounds().height() / 2}, nullptr)));
+    ui.runUntilIdle();
+    EXPECT_FALSE(seen.fullScreen()) << "back leaves full screen";
+    showBars(*screen);
+    ASSERT_TRUE(ui.tapAt(back->convertPoint({back->bounds().width() + 5, back->bounds().height() / 2}, nullptr)));
+    ui.runUntilIdle();
+    EXPECT_TRUE(ui.findText("确定要退出学习么?"));
+}
+
 // The clip ends while the quit confirmation is up: its one-second hint shows over the
 // confirmation, and the first tap on "确定" still leaves.
 TEST_F(ReplayScreensTest, AHintOverTheQuitConfirmationLetsTheFirstTapThrough)

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ TEST_F(AlertViewTest, AButtonReachesTheDelegateOnce)
         alert->show();
         weak = alert;
     }
+    ASSERT_TRUE(driver.runUntilIdle()) << "it takes taps once it has appeared";
     ASSERT_FALSE(weak.expired()) << "a shown alert keeps itself";
     EXPECT_EQ(DialogView::visibleDialogs().size(), 1u);
     EXPECT_TRUE(driver.findText("确定退出登录吗？"));
@@ -78,6 +80,7 @@ TEST_F(AlertViewTest, TheDelegateIsHeldWeakly)
     int handled = -1;
     alert->setClickHandler([&](AlertView&, int i) { handled = i; });
     alert->show();
+    ASSERT_TRUE(driver.runUntilIdle());
     ASSERT_TRUE(driver.tapText("好"));
     EXPECT_EQ(handled, 0);
 }
@@ -97,6 +100,53 @@ TEST_F(AlertViewTest, AnActionSheetCancelsOnATapOutside)
     ASSERT_TRUE(driver.runUntilIdle());
     ASSERT_TRUE(driver.tapText("拍照"));
     EXPECT_EQ(delegate->log.back(), "sheet 0");
+}
+
+// A fast second tap lands while the dialog fades in, where one of its buttons will be: neither
+// the button nor what lies under the dialog takes it; once shown, the same tap picks the button.
+TEST_F(AlertViewTest, AlertsAndSheetsTakeNoTouchUntilTheyHaveAppeared)
+{
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<DialogView>()> show;
+        const char* button;
+        const char* clicked;
+    };
+    const Case cases[] = {
+        {"alert", [&] {
+             auto a = std::make_shared<AlertView>("提示", "", delegate, "取消", Lines{"确定"});
+             a->show();
+             return a;
+         }, "确定", "clicked 1"},
+        {"sheet", [&] {
+             auto s = std::make_shared<ActionSheet>("", delegate, "取消", "", Lines{"拍照"});
+             s->showInView(window);
+             return s;
+         }, "拍照", "sheet 0"},
+    };
+    int under = 0;
+    auto beneath = Button::make(ButtonType::System);
+    beneath->setFrame(window->bounds());
+    beneath->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++under; });
+    window->addSubview(beneath);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->log.clear();
+        auto dialog = c.show();
+        dialog->layoutIfNeeded();
+        auto button = driver.findText(c.button);
+        ASSERT_TRUE(button);
+        const Point p = button->convertPoint(button->bounds().center(), nullptr);
+        advance(0.15);
+        window->tap(p);
+        EXPECT_TRUE(delegate->log.empty());
+        EXPECT_EQ(under, 0);
+        ASSERT_TRUE(driver.runUntilIdle());
+        window->tap(p);
+        ASSERT_FALSE(delegate->log.empty());
+        EXPECT_EQ(delegate->log.front(), c.clicked);
+        ASSERT_TRUE(driver.runUntilIdle());
+    }
 }
 
 TEST_F(AlertViewTest, AHintHidesAfterItsDelayUnlessShownAgain)

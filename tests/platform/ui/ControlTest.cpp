@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,25 @@ TEST_F(ControlTest, NumberFieldsGetAPadOfDigitsWhoseKeysType)
         EXPECT_EQ(at(zero).midX(), at(eight).midX());
         EXPECT_GT(at(zero).minY(), at(eight).maxY());
         EXPECT_EQ(ui.findText("+") != nullptr, extraKey == "+");
+        // By where the keys sit, not by their captions: rows 1 2 3, 4 5 6, 7 8 9 from the top.
+        const std::array<std::string, 3> rows = {"123", "456", "789"};
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < 3; ++c) {
+                auto key = ui.findText(rows[r].substr(c, 1));
+                ASSERT_TRUE(key) << rows[r][c];
+                EXPECT_NEAR(at(key).midY(), at(ui.findText(rows[r].substr(0, 1))).midY(), 1) << rows[r][c];
+                EXPECT_NEAR(at(key).midX(), at(ui.findText(rows[0].substr(c, 1))).midX(), 1) << rows[r][c];
+                if (r > 0) {
+                    EXPECT_GT(at(key).minY(), at(ui.findText(rows[r - 1].substr(c, 1))).maxY()) << rows[r][c];
+                }
+            }
+        // The key at the pad's top left types a 1.
+        double top = keys.maxY();
+        for (const auto& d : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"})
+            top = std::min(top, at(ui.findText(d)).midY());
+        ASSERT_TRUE(ui.tapAt({keys.minX() + keys.width() / 6, top}));
+        EXPECT_EQ(field->text(), "1");
+        field->setText("");
 
         std::string typed;
         for (const std::string key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}) {

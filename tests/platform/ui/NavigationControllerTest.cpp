@@ -1,9 +1,14 @@
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/Window.h"
@@ -215,4 +220,65 @@ TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens
     ASSERT_TRUE(driver.runUntilIdle());
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(under->view()->frame(), (Rect{0, 0, 375, 667}));
+}
+
+// A bar's small buttons take a fingertip beside them: at least 44 by 44 points around each,
+// upright or on a bar turned a quarter with a full-screen player; where two such areas meet, the
+// nearer button takes the tap.
+TEST_F(NavigationControllerTest, BarButtonsTakeTapsAFingertipBesideThem)
+{
+    std::vector<std::string> taps;
+    const auto button = [&](const std::string& name, Size size) {
+        auto b = Button::make(ButtonType::Custom);
+        b->setImage(Image::filled(Color::black(), size), ControlState::Normal);
+        b->sizeToFit();
+        b->addAction(ControlEvent::TouchUpInside, [&taps, name](Control&) { taps.push_back(name); });
+        return b;
+    };
+    auto back = button("back", {12, 21});
+    auto share = button("share", {20, 20});
+    auto more = button("more", {20, 20});
+    auto item = std::make_shared<NavigationItem>();
+    item->setLeftBarButtonItem(std::make_shared<BarButtonItem>(back));
+    item->setRightBarButtonItems({std::make_shared<BarButtonItem>(more), std::make_shared<BarButtonItem>(share)});
+    auto bar = std::make_shared<NavigationBar>();
+    bar->pushNavigationItem(item, false);
+    auto turned = std::make_shared<View>();
+    struct Case {
+        std::string button;
+        Point beside; // from the button's own top left
+        std::string tapped;
+    };
+    const std::vector<Case> cases = {
+        {"back", {-5, 10}, "back"},  {"back", {12 + 5, 10}, "back"},   {"back", {6, -9}, "back"},
+        {"back", {6, 21 + 9}, "back"}, {"back", {12 + 30, 10}, ""},     {"share", {-3, 10}, "share"},
+        {"more", {20 + 3, 10}, "more"}, {"share", {20 + 6, 10}, "more"},  {"more", {-6, 10}, "share"},
+    };
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "portrait");
+        window->setRootViewController(nullptr);
+        if (fullScreen) {
+            // The player's content, turned a quarter, with a bar of its own along its top.
+            turned->setCenter(window->bounds().center());
+            turned->setBounds({0, 0, window->bounds().height(), window->bounds().width()});
+            turned->setTransform(AffineTransform::rotation(M_PI / 2));
+            window->addSubview(turned);
+            bar->setFrame({0, 0, turned->bounds().width(), NavigationBar::kContentHeight});
+            turned->addSubview(bar);
+        } else {
+            bar->setFrame({0, 0, window->bounds().width(), 64});
+            window->addSubview(bar);
+        }
+        window->layoutIfNeeded();
+        bar->layoutIfNeeded();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.button + " " + std::to_string(c.beside.x) + "," + std::to_string(c.beside.y));
+            const auto& target = c.button == "back" ? back : c.button == "share" ? share : more;
+            taps.clear();
+            window->tap(target->convertPoint(c.beside, nullptr));
+            EXPECT_EQ(taps, c.tapped.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.tapped});
+        }
+        bar->removeFromSuperview();
+        turned->removeFromSuperview();
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -58,6 +59,15 @@ public:
     }
 };
 
+// A view that takes a picture of another view whenever it is redrawn.
+class Mirror : public View {
+public:
+    using View::View;
+    std::shared_ptr<View> source;
+    std::shared_ptr<Image> taken;
+    void display() override { taken = source->snapshot(1); }
+};
+
 // The root drawn at two pixels a point into bytes: over black as a display draws its frame, or
 // from a cover over a surface full of stale magenta.
 std::vector<unsigned char> drawn(View& root, View* cover)
@@ -69,10 +79,9 @@ std::vector<unsigned char> drawn(View& root, View* cover)
     cairo_paint(cr);
     cairo_scale(cr, 2, 2);
     GraphicsContext ctx(cr);
-    View::skipDrawingUntil(cover);
+    ctx.skipDrawingUntil(cover);
     root.render(ctx);
-    EXPECT_TRUE(View::reachedDrawingStart());
-    View::skipDrawingUntil(nullptr);
+    EXPECT_TRUE(ctx.reachedDrawingStart());
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const auto* data = cairo_image_surface_get_data(surface);
@@ -365,6 +374,10 @@ TEST_F(ViewTest, AFrameDrawnFromItsOpaqueCoverHasTheSamePixelsAndSkipsWhatIsUnde
              turned->setBounds(on ? Rect{0, 0, 100, 150} : Rect{0, 0, 100, 200});
              turned->setClipsToBounds(on);
          }},
+        {"a rounded ancestor clipping to its shape", [&](bool on) {
+             turned->layer().setCornerRadius(on ? 8 : 0);
+             turned->setClipsToBounds(on);
+         }},
         {"a turn that is not a quarter", [&](bool on) { turned->setTransform(AffineTransform::rotation(on ? 1.0 : M_PI / 2)); }},
     };
     for (const auto& [name, change] : cases) {
@@ -376,4 +389,23 @@ TEST_F(ViewTest, AFrameDrawnFromItsOpaqueCoverHasTheSamePixelsAndSkipsWhatIsUnde
         change(false);
         EXPECT_EQ(root->opaqueCover(toDevice, whole), picture.get());
     }
+}
+
+// A view under the cover redrawn during the frame renders another view on its own: that render
+// is no part of the frame's skip and draws in full.
+TEST_F(ViewTest, ARenderBegunWhileAFrameSkipsToItsCoverDrawsInFull)
+{
+    auto root = box({0, 0, 200, 100});
+    auto mirror = std::make_shared<Mirror>(Rect{0, 0, 200, 100});
+    mirror->source = box({0, 0, 10, 10});
+    mirror->source->setBackgroundColor(Color::hex(0xff0000));
+    auto cover = box({0, 0, 200, 100});
+    cover->setBackgroundColor(Color::white());
+    root->addSubview(mirror);
+    root->addSubview(cover);
+    ASSERT_EQ(root->opaqueCover(AffineTransform::scale(2, 2), {0, 0, 400, 200}), cover.get());
+    mirror->setNeedsDisplay();
+    drawn(*root, cover.get());
+    ASSERT_TRUE(mirror->taken);
+    EXPECT_EQ(mirror->taken->pixel(5, 5), Color::hex(0xff0000));
 }
