@@ -4,6 +4,7 @@
 #include "app/commerce/LMAddressEditViewController.h"
 #include "app/commerce/LMAddressViewController.h"
 #include "platform/ui/TableView.h"
+#include "testing/LeaveScreen.h"
 #include "testing/OrderScreenTestSupport.h"
 
 namespace {
@@ -190,4 +191,44 @@ TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList
     form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
     ASSERT_TRUE(form);
     EXPECT_EQ(fieldTexts(*form), (std::vector<std::string>{"", ""})) << "a blank form";
+}
+
+// The form closes itself a second after "保存成功". A learner who leaves it first takes one
+// screen away, not the list as well; the list reloads once either way.
+TEST_F(LMAddressViewControllerTest, LeavingTheFormAfterItsSaveClosesOnlyTheForm)
+{
+    using lmtest::Leave;
+    struct Case {
+        core::Seconds at; // after "保存成功" shows
+        Leave how;
+    };
+    const Case cases[] = {{0.25, Leave::Back}, {0.5, Leave::Escape}, {0.8, Leave::Back},
+                          {0.8, Leave::EdgeDrag}, {0.8, Leave::Escape}, {1.5, Leave::Stay}};
+    // A screen under the list, as the Me tab is.
+    URLAction::open("lm://recharge");
+    auto list = openList(core::Json::array({record("1", true)}));
+    auto nav = list->navigationController();
+    const size_t depth = nav->viewControllers().size();
+    ASSERT_GE(depth, 2u);
+    server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 1}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at << " s, way " << int(c.how));
+        ASSERT_TRUE(ui.tap(rows()[0]->editButton()));
+        ui.runUntilIdle();
+        auto form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
+        ASSERT_TRUE(form);
+        const size_t before = requestCount(commercetest::kAddressList);
+        ASSERT_TRUE(ui.tapText("保存"));
+        settle();
+        ASSERT_EQ(hint(*form), "保存成功");
+        advance(c.at);
+        ASSERT_TRUE(lmtest::leaveScreen(ui, c.how));
+        ui.runUntilIdle();
+        advance(1.5);
+        settle();
+        ui.runUntilIdle();
+        EXPECT_EQ(nav->viewControllers().size(), depth);
+        EXPECT_TRUE(top() == list) << "the list is shown";
+        EXPECT_EQ(requestCount(commercetest::kAddressList), before + 1) << "one reload";
+    }
 }
