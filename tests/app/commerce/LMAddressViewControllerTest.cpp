@@ -162,9 +162,61 @@ TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
     ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
     settle();
     EXPECT_EQ(lastRequest(commercetest::kAddressDelete).param("addressId"), "2");
+    EXPECT_EQ(hint(*screen), "删除成功") << "seen before the reload";
+    screenshot("address_deleted");
+    advance(0.8);
+    settle();
     EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1);
     ui.runUntilIdle();
     EXPECT_EQ(rows().size(), 1u);
+}
+
+// A person's double click on "删除": the second click lands where the first left things. It
+// deletes nothing more, neither the same row again nor the row that moves up under the pointer
+// (here the default), and "删除成功" stays in sight until the list reloads.
+TEST_F(LMAddressViewControllerTest, ADoubleTapOnDeleteDeletesOneAddress)
+{
+    struct Case {
+        const char* name;
+        core::Seconds gap;
+        bool answerFirst; // the delete's answer is in before the second tap; else it is held
+    };
+    const Case cases[] = {{"within 50 ms, answer on its way", 0.05, false}, {"300 ms later, answer in", 0.3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        auto screen = openList({record("1", false), record("2", true), record("3", false)});
+        ASSERT_EQ(rows().size(), 3u);
+        Reply deleted = Reply::json({{"success", 1}});
+        if (!c.answerFirst)
+            deleted.holdAfter = 0;
+        server.reply("GET", "course", commercetest::kAddressDelete, deleted);
+        server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", {record("2", true), record("3", false)}}}));
+        auto queue = LMHTTPManager::baseManager()->client()->operationQueue();
+        const auto between = [&] { return requestCount(commercetest::kAddressDelete) == 1 && (!c.answerFirst || queue->operationCount() == 0); };
+        ASSERT_TRUE(ui.doubleTap(rows()[0]->deleteButton(), c.gap, between));
+        server.release();
+        settle();
+        ASSERT_EQ(requestCount(commercetest::kAddressDelete), 1u);
+        EXPECT_EQ(lastRequest(commercetest::kAddressDelete).param("addressId"), "1");
+        EXPECT_EQ(hint(*screen), "删除成功");
+        advance(0.8);
+        settle();
+        ui.runUntilIdle();
+        EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1);
+        EXPECT_EQ(checks(), (std::vector<std::string>{"x 默认地址", "- 设为默认地址"}));
+
+        // The reloaded list takes the next tap: a new delete.
+        server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 1}}));
+        ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
+        settle();
+        EXPECT_EQ(requestCount(commercetest::kAddressDelete), 2u);
+        EXPECT_EQ(lastRequest(commercetest::kAddressDelete).param("addressId"), "3");
+        advance(0.8);
+        settle();
+        ASSERT_TRUE(ui.tapBack());
+        ui.runUntilIdle();
+    }
 }
 
 TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList)
