@@ -252,7 +252,7 @@ void PZNetLoginViewController::textFieldDidEndEditing(ui::TextField&)
 {
     LM_ASSERT_MAIN();
     m_passwordField->setSecureTextEntry(true);
-    m_loginBtn->setEnabled(!m_accountField->text().empty() || !m_passwordField->text().empty());
+    m_loginBtn->setEnabled(!m_signingIn.isSending() && (!m_accountField->text().empty() || !m_passwordField->text().empty()));
     m_mailTableView->setHidden(true);
 }
 
@@ -261,6 +261,9 @@ void PZNetLoginViewController::textFieldDidEndEditing(ui::TextField&)
 void PZNetLoginViewController::kelvoraLogin()
 {
     LM_ASSERT_MAIN();
+    // A tap while one is out, or during "登录成功", asks nothing again.
+    if (m_signingIn.isSending())
+        return;
     dismissKeyBoard();
     const std::string account = m_accountField->text(), password = m_passwordField->text();
     if (account.empty()) {
@@ -271,6 +274,7 @@ void PZNetLoginViewController::kelvoraLogin()
         showToast("密码不能为空");
         return;
     }
+    m_signingIn.begin(m_loginBtn);
     auto weak = weakSelf<PZNetLoginViewController>();
     auto error = std::make_shared<std::optional<PZAuthServerError>>();
     addOperation([account, password, error] { *error = PZAuthServer::sharedInstance()->loginWithUserName(account, password); },
@@ -278,6 +282,7 @@ void PZNetLoginViewController::kelvoraLogin()
                  core::guarded(weak, [this, weak, error] {
                      ui::ProgressHUD::hideAllHUDsForView(view(), false);
                      if (*error) {
+                         m_signingIn.end();
                          showToast(messageForLoginError((*error)->localizedDescription));
                          return;
                      }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/account/InsetsTextField.h"
+#include "app/kit/LMRequestGate.h"
 #include "app/kit/WViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -84,4 +85,6 @@ private:
     std::vector<std::string> m_tipsArr;
     std::shared_ptr<ui::Label> m_noteTip;
     std::weak_ptr<PZNetLoginViewControllerDelegate> m_loginDelegate;
+    // One sign-in at a time; after a success it stays shut while the form closes.
+    LMRequestGate m_signingIn;
 };

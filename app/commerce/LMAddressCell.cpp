@@ -29,6 +29,8 @@ std::shared_ptr<ui::Button> textButton(const std::string& title)
     auto button = ui::Button::make(ui::ButtonType::Custom);
     button->setTitle(title, ui::ControlState::Normal);
     button->setTitleColor(WColorWithHex(0x209C61), ui::ControlState::Normal);
+    // Off while the row is being deleted.
+    button->setTitleColor(WColorWithGray(187), ui::ControlState::Disabled);
     button->titleLabel()->setFont(WSystemFont(14));
     button->sizeToFit();
     return button;

@@ -8,7 +8,6 @@
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"
-#include "platform/core/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
@@ -322,5 +321,5 @@ void LMAddressEditViewController::saved(bool ok, bool transportError)
     showHint(editing ? "保存成功" : "添加成功", 0.8);
     if (m_complete)
         m_complete();
-    core::Timer::schedule(1, false, [self = selfAs<LMAddressEditViewController>()](core::Timer&) { self->dismiss(); });
+    closeAfterSuccess(1);
 }

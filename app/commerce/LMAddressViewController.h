@@ -5,6 +5,7 @@
 
 #include "app/commerce/LMAddressCellItem.h"
 #include "app/commerce/LMAddressManager.h"
+#include "app/kit/LMRequestGate.h"
 #include "app/kit/WListTableViewController.h"
 
 // Address management at "lm://address": the learner's addresses, then a row to add one. A tap on
@@ -22,7 +23,10 @@ public:
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
     void handleActionForCell(WTableViewCell& cell, const core::Value& object, const std::string& info) override;
-    void deleteAddress(const std::string& addressId);
+    // One delete at a time: button (the row's "删除", if given) takes no tap from the first until
+    // the list has been shown again, so a fast second tap lands on nothing, not on the row that
+    // moves up under it.
+    void deleteAddress(const std::string& addressId, const std::shared_ptr<ui::Control>& button = nullptr);
 
 protected:
     // An empty list shows no placeholder.
@@ -33,4 +37,9 @@ private:
     void setDefaultAddress(const std::shared_ptr<LMAddressCellItem>& item);
     void showAddressItems(const LMAddressManager::AddressItems& list);
     void openForm(const std::shared_ptr<LMAddressCellItem>& item);
+    void deleted(bool ok);
+
+    LMRequestGate m_deleting;
+    // The address m_deleting is out for: its row takes no tap meanwhile.
+    std::string m_deletingId;
 };

@@ -6,7 +6,6 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigator.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/TableView.h"
 
@@ -110,16 +109,8 @@ net::Completion LMSubmitFormViewController::submissionCompletion(
 
 void LMSubmitFormViewController::submissionSucceeded()
 {
-    showHint("报名成功", 0.8);
-    const auto weak = weakSelf<LMSubmitFormViewController>();
-    core::DispatchQueue::mainQueue().after(1, core::guarded(weak, [](LMSubmitFormViewController& screen) { screen.dismissSuccess(); }));
-}
-
-void LMSubmitFormViewController::dismissSuccess()
-{
     LM_ASSERT_MAIN();
+    showHint("报名成功", 0.8);
     // Once: the opener reloads on it, and a second sign-up screen must not run it again.
-    if (auto complete = std::exchange(m_complete, nullptr))
-        complete();
-    Navigation::pzDismissViewControllerAnimated(*this, true);
+    closeAfterSuccess(1, std::exchange(m_complete, nullptr));
 }

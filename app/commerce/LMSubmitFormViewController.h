@@ -29,8 +29,6 @@ public:
 
     void viewDidLoad() override;
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
-    // Runs "complete" (once, if given), then closes the screen.
-    virtual void dismissSuccess();
     // The server's refusal text as a hint; a refusal without one still says the sign-up failed.
     void showRefusal(const core::Json& message);
 
@@ -46,7 +44,8 @@ protected:
     std::shared_ptr<WTableViewCellItem> submitRow(std::function<void(LMSubmitFormViewController&)> submit);
     // A transport failure of a submission.
     void submissionUnreachable() { showHint("网络不好", 1); }
-    // "报名成功", then dismissSuccess a second later.
+    // "报名成功"; a second later "complete" runs (once, if given) and the screen closes, unless the
+    // learner left first: then "complete" runs as the screen goes.
     void submissionSucceeded();
     // Starts a submission: false while one is out or after one succeeded (the screen is
     // closing), so however fast the taps one confirmation sends one sign-up.

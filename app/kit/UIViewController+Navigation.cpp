@@ -72,4 +72,14 @@ void closeWithCovers(ui::ViewController& screen)
         pzDismissViewControllerAnimated(screen, true);
 }
 
+bool isOnTop(const ui::ViewController& screen)
+{
+    if (screen.presentedViewController() || screen.isBeingDismissed())
+        return false;
+    auto navigation = screen.navigationController();
+    if (!navigation)
+        return screen.parentViewController() == nullptr && screen.presentingViewController() != nullptr;
+    return navigation->topViewController().get() == &screen && !navigation->presentedViewController() && !navigation->isBeingDismissed();
+}
+
 } // namespace Navigation

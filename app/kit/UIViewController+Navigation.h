@@ -51,5 +51,8 @@ std::shared_ptr<ui::ViewController> pz_parentViewController(ui::ViewController& 
 // Closes the screen itself wherever it sits in its stack, with the screens pushed over it and
 // whatever is presented over it; nothing once it is closed.
 void closeWithCovers(ui::ViewController& screen);
+// Whether the screen is the one the learner sees: the top of its stack (or presented on its own)
+// with nothing presented over it, and not already leaving.
+bool isOnTop(const ui::ViewController& screen);
 
 } // namespace Navigation

@@ -2,6 +2,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Application.h"
@@ -144,6 +145,50 @@ void WViewController::viewDidLayoutSubviews()
     ui::ViewController::viewDidLayoutSubviews();
     if (m_pzNavigationBar)
         m_pzNavigationBar->setFrame({{0, 0}, {view()->bounds().size.width, pzNavigationBarHeight()}});
+}
+
+bool WViewController::dismissIfOnTop()
+{
+    LM_ASSERT_MAIN();
+    if (!Navigation::isOnTop(*this))
+        return false;
+    dismiss();
+    return true;
+}
+
+void WViewController::closeAfterSuccess(double seconds, std::function<void()> report)
+{
+    LM_ASSERT_MAIN();
+    m_successReport = std::move(report);
+    core::DispatchQueue::mainQueue().after(seconds, core::guarded(selfAs<WViewController>(), [](WViewController& screen) {
+        // Held for the call: the report may let the last owner go.
+        auto keep = screen.selfAs<WViewController>();
+        screen.reportSuccess();
+        screen.dismissIfOnTop();
+    }));
+}
+
+void WViewController::willMoveToParentViewController(ui::ViewController* parent)
+{
+    ui::ViewController::willMoveToParentViewController(parent);
+    // Leaving its stack: the opener hears of the success now, not a second later or never.
+    if (!parent)
+        reportSuccess();
+}
+
+void WViewController::viewDidDisappear(bool animated)
+{
+    ui::ViewController::viewDidDisappear(animated);
+    auto navigation = navigationController();
+    const bool leaving = isBeingDismissed() || (navigation && navigation->isBeingDismissed());
+    if (leaving)
+        reportSuccess();
+}
+
+void WViewController::reportSuccess()
+{
+    if (auto report = std::exchange(m_successReport, nullptr))
+        report();
 }
 
 void WViewController::showHint(const std::string& text, double seconds) { ProgressHUD::showHint(*this, text, seconds); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,13 @@ public:
     // What the generated back button sends; screens that must tidy up or report on the way out
     // override it.
     virtual void dismiss() { Navigation::pzDismissViewControllerAnimated(*this, true); }
+    // dismiss, only while the screen is the one shown: a learner who left first is not taken a
+    // screen further back. False when nothing was closed.
+    bool dismissIfOnTop();
+    // After a success the screen closes itself `seconds` later (dismissIfOnTop), running `report`
+    // first: what the opener must learn. A learner who leaves before then has `report` run as the
+    // screen leaves its stack. Either way it runs once.
+    void closeAfterSuccess(double seconds, std::function<void()> report = {});
     // Hints and loading over hudView() (one overlay shared by both).
     void showHint(const std::string& text, double seconds);
     void showLoading(const std::optional<std::string>& text, bool animated = true);
@@ -87,15 +95,21 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    void willMoveToParentViewController(ui::ViewController* parent) override;
+    void viewDidDisappear(bool animated) override;
 
 protected:
     // Subscriptions that end with the screen.
     core::Lifetime m_lifetime;
 
 private:
+    void reportSuccess();
+
     std::shared_ptr<ui::NavigationItem> m_navigationItem;
     std::shared_ptr<ui::NavigationItem> m_wNavigationItem;
     std::shared_ptr<WNavigationBar> m_pzNavigationBar;
+    // What a success still has to tell the opener (closeAfterSuccess).
+    std::function<void()> m_successReport;
 };
 
 // The hint and loading extension of every view controller.

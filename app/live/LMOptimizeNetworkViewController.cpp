@@ -177,16 +177,18 @@ void LMOptimizeNetworkViewController::commitAction()
     LM_ASSERT_MAIN();
     const std::string region = m_districtTitleItem ? m_districtTitleItem->selectedBtn.get() : std::string();
     const std::string carrier = m_mobileTitleItem ? m_mobileTitleItem->selectedBtn.get() : std::string();
+    if (!m_committing.begin(m_commitButton))
+        return;
     showLoading(std::nullopt);
     send(viewNamePath(region, carrier),
          [this](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
              if (error || LMLiveSession::isEmptyReply(reply)) {
-                 fail(kOptimizeFailed);
+                 commitFailed(kOptimizeFailed);
                  return;
              }
              const auto model = WObject::create<LMNetworkIPModel>(*reply);
              if (!model->issucc) {
-                 fail(model->reason);
+                 commitFailed(model->reason);
                  return;
              }
              lookUpNodes(model->value);
@@ -247,22 +249,34 @@ void LMOptimizeNetworkViewController::lookUpNodes(const std::string& viewName)
 {
     const auto address = vendorAddress(viewName, m_isLive);
     if (!address) {
-        fail(kOptimizeFailed);
+        commitFailed(kOptimizeFailed);
         return;
     }
     send(*address, [this, viewName](const auto&, const std::optional<core::Json>& reply, const std::optional<net::Error>& error) {
         if (error || LMLiveSession::isEmptyReply(reply)) {
-            fail(kOptimizeFailed);
+            commitFailed(kOptimizeFailed);
             return;
         }
         hideLoading(true);
         // Read under the channel that was asked for.
         const auto addresses = addressesFromReply(*reply, channelHost(m_isLive), viewName);
         if (!addresses) {
-            fail(kOptimizeFailed);
+            commitFailed(kOptimizeFailed);
             return;
         }
-        if (m_complete)
-            m_complete(true, *addresses, selfAs<ui::ViewController>());
+        if (!m_complete) {
+            m_committing.end();
+            return;
+        }
+        // Left by its back button while the answer was on its way: that calls nothing.
+        if (!Navigation::isOnTop(*this))
+            return;
+        m_complete(true, *addresses, selfAs<ui::ViewController>());
     });
+}
+
+void LMOptimizeNetworkViewController::commitFailed(const std::string& hint)
+{
+    m_committing.end();
+    fail(hint);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/LMRequestGate.h"
 #include "app/kit/WListTableViewController.h"
 #include "platform/net/HttpClient.h"
 
@@ -52,6 +53,8 @@ private:
     void tapRegionTitle(ui::TableView& tableView);
     void lookUpNodes(const std::string& viewName);
     void fail(const std::string& hint) { showHint(hint, 1); }
+    // A failed commit: its hint, and "确定" takes taps again.
+    void commitFailed(const std::string& hint);
     std::shared_ptr<net::HttpOperation> send(const std::string& path, net::Completion completion);
 
     bool m_isLive = false;
@@ -59,4 +62,7 @@ private:
     std::shared_ptr<LMNetworkTitleCellItem> m_mobileTitleItem, m_districtTitleItem;
     std::shared_ptr<LMNetworkBtnCellItem> m_mobileBtnItem, m_districtBtnItem;
     std::shared_ptr<ui::Button> m_commitButton;
+    // One lookup at a time: "确定" sits on the bar, outside the loading overlay. An answer handed
+    // to the opener keeps it shut while the opener closes the screen.
+    LMRequestGate m_committing;
 };

@@ -18,6 +18,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
+#include "testing/LeaveScreen.h"
 #include "testing/CourseTestSupport.h"
 #include "testing/UIDriver.h"
 
@@ -68,7 +69,48 @@ protected:
         return core::at(core::at(*reply, "data"), "isBuy");
     }
 
+    bool idle() const
+    {
+        auto base = LMHTTPManager::baseManager()->client()->operationQueue();
+        auto course = LMHTTPManager::courseManager()->client()->operationQueue();
+        return base->operationCount() == 0 && course->operationCount() == 0;
+    }
+    // The learner with a bound phone signs up for the free course 1026 from its detail, pushed
+    // over the root, as a person does: the bar's button, then "确认报名" on the form. Returns the
+    // detail once the sign-up is in and "报名成功" shows; `updates` counts the detail's reloads.
+    std::shared_ptr<LMCourseDetailViewController> signUpForTheFreeCourse()
+    {
+        signIn();
+        auto user = WUser::sharedInstance();
+        user->setUserID(core::Json("20260001"));
+        user->setCellphone("13800138000");
+        auto nav = WNavigator::navigator();
+        AppDelegate().setupURLMap();
+        // A screen under the detail, as a tab's list is: leaving the form must not take the detail too.
+        URLAction::open("lm://about");
+        nav->window()->makeKeyAndVisible();
+        observing += core::NotificationCenter::defaultCenter().addObserver("updateCourse", nullptr, [this](const core::Notification&) { ++updates; });
+
+        auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
+        if (!detail || !ui.runUntil([&] { return coursetest::showsCourse(*detail) && idle(); }))
+            return nullptr;
+        ui.runUntilIdle();
+        if (!coursetest::signUpBarShown(*detail) || !ui.tap(coursetest::signUpButton(*detail)))
+            return nullptr;
+        if (!ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }))
+            return nullptr;
+        ui.runUntilIdle();
+        if (!std::dynamic_pointer_cast<LMFreeSubmitViewController>(detail->navigationController()->topViewController()))
+            return nullptr;
+        if (!ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()) || !ui.runUntil([&] { return demo.signUp().signedUp("1026") && idle(); }))
+            return nullptr;
+        return detail;
+    }
+
     lmdemo::DemoPlatform demo;
+    lmtest::UIDriver ui;
+    int updates = 0;
+    core::Lifetime observing;
 };
 
 } // namespace
@@ -149,39 +191,8 @@ TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)
 
 TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
 {
-    signIn();
-    auto user = WUser::sharedInstance();
-    user->setUserID(core::Json("20260001"));
-    user->setCellphone("13800138000");
-    auto nav = WNavigator::navigator();
-    nav->urlMap().add("lm://root", "RouteTarget");
-    AppDelegate().setupURLMap();
-    URLAction::open("lm://root");
-    nav->window()->makeKeyAndVisible();
-    int updates = 0;
-    core::Lifetime observing;
-    observing += core::NotificationCenter::defaultCenter().addObserver("updateCourse", nullptr, [&](const core::Notification&) { ++updates; });
-
-    lmtest::UIDriver ui;
-    auto idle = [&] {
-        auto base = LMHTTPManager::baseManager()->client()->operationQueue();
-        auto course = LMHTTPManager::courseManager()->client()->operationQueue();
-        return base->operationCount() == 0 && course->operationCount() == 0;
-    };
-    auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
+    auto detail = signUpForTheFreeCourse();
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail) && idle(); }));
-    ui.runUntilIdle();
-    ASSERT_TRUE(coursetest::signUpBarShown(*detail));
-
-    ASSERT_TRUE(ui.tap(coursetest::signUpButton(*detail)));
-    ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
-    ui.runUntilIdle();
-    auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(detail->navigationController()->topViewController());
-    ASSERT_TRUE(form);
-    ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
-    ASSERT_TRUE(ui.runUntil([&] { return demo.signUp().signedUp("1026") && idle(); }));
-    ui.runUntilIdle();
     advance(1);
     ASSERT_TRUE(ui.runUntil([&] { return detail->navigationController()->topViewController() == detail && idle(); }));
     ui.runUntilIdle();
@@ -189,6 +200,46 @@ TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
     EXPECT_TRUE(coursetest::signUpBarHidden(*detail)) << "bought: no sign-up bar";
     EXPECT_EQ(demo.orders().orders().front()["itemId"], "1026");
 }
+
+namespace {
+
+using lmtest::Leave;
+struct LeaveCase {
+    core::Seconds at; // after "报名成功" shows
+    Leave how;
+};
+
+class DemoSignUpLeaveTest : public DemoSignUpTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+} // namespace
+
+// The form closes itself a second after "报名成功". A learner who leaves it before then takes
+// one screen away, not the detail under it as well, and the detail still hears of the sign-up.
+TEST_P(DemoSignUpLeaveTest, LeavingAfterTheSuccessHintClosesOnlyTheFormAndTheDetailShowsTheCourseBought)
+{
+    const auto [at, how] = GetParam();
+    auto detail = signUpForTheFreeCourse();
+    ASSERT_TRUE(detail);
+    auto nav = detail->navigationController();
+    const size_t depth = nav->viewControllers().size();
+    ASSERT_EQ(depth, 3u) << "a screen, the detail and the form";
+    advance(at);
+    ASSERT_TRUE(lmtest::leaveScreen(ui, how));
+    ui.runUntilIdle();
+    advance(1.5);
+    ASSERT_TRUE(ui.runUntil([&] { return idle(); }));
+    ui.runUntilIdle();
+    EXPECT_EQ(nav->viewControllers().size(), depth - 1);
+    EXPECT_TRUE(nav->topViewController() == detail) << "the detail is shown";
+    EXPECT_EQ(updates, 1) << "the detail hears of the sign-up once";
+    EXPECT_TRUE(coursetest::signUpBarHidden(*detail)) << "bought: no sign-up bar";
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, DemoSignUpLeaveTest,
+                         ::testing::Values(LeaveCase{0.25, Leave::Back}, LeaveCase{0.25, Leave::EdgeDrag}, LeaveCase{0.25, Leave::Escape},
+                                           LeaveCase{0.5, Leave::Back}, LeaveCase{0.5, Leave::EdgeDrag}, LeaveCase{0.5, Leave::Escape},
+                                           LeaveCase{0.8, Leave::Back}, LeaveCase{0.8, Leave::EdgeDrag}, LeaveCase{0.8, Leave::Escape},
+                                           LeaveCase{1.5, Leave::Stay}));
 
 namespace {
 

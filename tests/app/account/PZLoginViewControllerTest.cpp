@@ -310,3 +310,43 @@ TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
     EXPECT_EQ(PZLoginTestScreen::log().size(), successSequence.size()) << "reported once";
     EXPECT_FALSE(WNavigator::navigator()->rootViewController()->presentedViewController());
 }
+
+// A person's second tap on "登录" lands wherever the first left things: on the overlay while the
+// sign-in is out, or on the form itself while "登录成功" shows. Neither signs in again, and the
+// opener hears of the sign-in once.
+TEST_F(PZLoginViewControllerTest, ASecondTapOnSignInSignsInOnce)
+{
+    replyAccount("login", {{"userid", 5}, {"VELD-PC", "pc5"}});
+    struct Case {
+        const char* name;
+        core::Seconds gap;
+        bool answerFirst; // "登录成功" shows before the second tap
+    };
+    const Case cases[] = {{"within 50 ms", 0.05, false}, {"during 登录成功", 0.25, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto login = openLogin();
+        PZLoginTestScreen::log().clear();
+        ASSERT_TRUE(ui.tapText("Kelvora通行证登录"));
+        ui.runUntilIdle();
+        auto presented = std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
+        ASSERT_TRUE(presented);
+        auto form = presented->viewControllers().at(0);
+        ASSERT_TRUE(ui.typeText(lmtest::viewIn<InsetsTextField>(form->view()), "ann@kelvora.c"));
+        ASSERT_TRUE(ui.tapRow(0, 0));
+        ASSERT_TRUE(ui.typeText("pw"));
+        const size_t before = accountRequests("login").size();
+        const auto between = [&] { return c.answerFirst ? ui.findText("登录成功") != nullptr : accountRequests("login").size() > before; };
+        ASSERT_TRUE(ui.doubleTap(ui.findText("登录"), c.gap, between));
+        ASSERT_TRUE(ui.runUntil([&] { return ui.findText("登录成功") != nullptr; }));
+        advance(0.6);
+        ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
+        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        advance(1);
+        ui.runUntilIdle();
+        EXPECT_EQ(accountRequests("login").size(), before + 1);
+        EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
+        EXPECT_FALSE(WNavigator::navigator()->rootViewController()->presentedViewController());
+        WUser::sharedInstance()->logout();
+    }
+}

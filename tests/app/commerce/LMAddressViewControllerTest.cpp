@@ -4,6 +4,7 @@
 #include "app/commerce/LMAddressEditViewController.h"
 #include "app/commerce/LMAddressViewController.h"
 #include "platform/ui/TableView.h"
+#include "testing/LeaveScreen.h"
 #include "testing/OrderScreenTestSupport.h"
 
 namespace {
@@ -161,9 +162,61 @@ TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
     ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
     settle();
     EXPECT_EQ(lastRequest(commercetest::kAddressDelete).param("addressId"), "2");
+    EXPECT_EQ(hint(*screen), "删除成功") << "seen before the reload";
+    screenshot("address_deleted");
+    advance(0.8);
+    settle();
     EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1);
     ui.runUntilIdle();
     EXPECT_EQ(rows().size(), 1u);
+}
+
+// A person's double click on "删除": the second click lands where the first left things. It
+// deletes nothing more, neither the same row again nor the row that moves up under the pointer
+// (here the default), and "删除成功" stays in sight until the list reloads.
+TEST_F(LMAddressViewControllerTest, ADoubleTapOnDeleteDeletesOneAddress)
+{
+    struct Case {
+        const char* name;
+        core::Seconds gap;
+        bool answerFirst; // the delete's answer is in before the second tap; else it is held
+    };
+    const Case cases[] = {{"within 50 ms, answer on its way", 0.05, false}, {"300 ms later, answer in", 0.3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        auto screen = openList({record("1", false), record("2", true), record("3", false)});
+        ASSERT_EQ(rows().size(), 3u);
+        Reply deleted = Reply::json({{"success", 1}});
+        if (!c.answerFirst)
+            deleted.holdAfter = 0;
+        server.reply("GET", "course", commercetest::kAddressDelete, deleted);
+        server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", {record("2", true), record("3", false)}}}));
+        auto queue = LMHTTPManager::baseManager()->client()->operationQueue();
+        const auto between = [&] { return requestCount(commercetest::kAddressDelete) == 1 && (!c.answerFirst || queue->operationCount() == 0); };
+        ASSERT_TRUE(ui.doubleTap(rows()[0]->deleteButton(), c.gap, between));
+        server.release();
+        settle();
+        ASSERT_EQ(requestCount(commercetest::kAddressDelete), 1u);
+        EXPECT_EQ(lastRequest(commercetest::kAddressDelete).param("addressId"), "1");
+        EXPECT_EQ(hint(*screen), "删除成功");
+        advance(0.8);
+        settle();
+        ui.runUntilIdle();
+        EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1);
+        EXPECT_EQ(checks(), (std::vector<std::string>{"x 默认地址", "- 设为默认地址"}));
+
+        // The reloaded list takes the next tap: a new delete.
+        server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 1}}));
+        ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
+        settle();
+        EXPECT_EQ(requestCount(commercetest::kAddressDelete), 2u);
+        EXPECT_EQ(lastRequest(commercetest::kAddressDelete).param("addressId"), "3");
+        advance(0.8);
+        settle();
+        ASSERT_TRUE(ui.tapBack());
+        ui.runUntilIdle();
+    }
 }
 
 TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList)
@@ -190,4 +243,44 @@ TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList
     form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
     ASSERT_TRUE(form);
     EXPECT_EQ(fieldTexts(*form), (std::vector<std::string>{"", ""})) << "a blank form";
+}
+
+// The form closes itself a second after "保存成功". A learner who leaves it first takes one
+// screen away, not the list as well; the list reloads once either way.
+TEST_F(LMAddressViewControllerTest, LeavingTheFormAfterItsSaveClosesOnlyTheForm)
+{
+    using lmtest::Leave;
+    struct Case {
+        core::Seconds at; // after "保存成功" shows
+        Leave how;
+    };
+    const Case cases[] = {{0.25, Leave::Back}, {0.5, Leave::Escape}, {0.8, Leave::Back},
+                          {0.8, Leave::EdgeDrag}, {0.8, Leave::Escape}, {1.5, Leave::Stay}};
+    // A screen under the list, as the Me tab is.
+    URLAction::open("lm://recharge");
+    auto list = openList(core::Json::array({record("1", true)}));
+    auto nav = list->navigationController();
+    const size_t depth = nav->viewControllers().size();
+    ASSERT_GE(depth, 2u);
+    server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 1}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at << " s, way " << int(c.how));
+        ASSERT_TRUE(ui.tap(rows()[0]->editButton()));
+        ui.runUntilIdle();
+        auto form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
+        ASSERT_TRUE(form);
+        const size_t before = requestCount(commercetest::kAddressList);
+        ASSERT_TRUE(ui.tapText("保存"));
+        settle();
+        ASSERT_EQ(hint(*form), "保存成功");
+        advance(c.at);
+        ASSERT_TRUE(lmtest::leaveScreen(ui, c.how));
+        ui.runUntilIdle();
+        advance(1.5);
+        settle();
+        ui.runUntilIdle();
+        EXPECT_EQ(nav->viewControllers().size(), depth);
+        EXPECT_TRUE(top() == list) << "the list is shown";
+        EXPECT_EQ(requestCount(commercetest::kAddressList), before + 1) << "one reload";
+    }
 }

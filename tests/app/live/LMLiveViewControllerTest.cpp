@@ -148,6 +148,27 @@ protected:
         livetest::serveCdnLookups(server, {"电信", "联通"});
     }
 
+    // A live class playing, and over it the optimisation screen with "电信" and "上海" chosen.
+    // Returns the stream that plays, "" when a step could not be taken.
+    std::string openOptimisationOverALiveClass()
+    {
+        serveOptimisation();
+        entry(entryValue(true));
+        open();
+        engine()->reportLoadState(media::LoadState::Playable);
+        showBars();
+        if (!ui.tapText("优化网络"))
+            return "";
+        settle();
+        if (!ui.tapText("电信"))
+            return "";
+        settle();
+        if (!ui.tapText("上海"))
+            return "";
+        ui.runUntilIdle();
+        return engine()->url;
+    }
+
     // The bars over the video hide a while after the last touch; a touch on the picture brings
     // them back.
     void showBars()
@@ -1162,19 +1183,8 @@ TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenAnAlertO
 
 TEST_F(LMLiveViewControllerTest, AnOptimisedServerThatFailsGivesBackTheStreamThatPlayed)
 {
-    serveOptimisation();
-    entry(entryValue(true));
-    open();
-    engine()->reportLoadState(media::LoadState::Playable);
-    const std::string original = engine()->url;
-
-    showBars();
-    ASSERT_TRUE(ui.tapText("优化网络"));
-    settle();
-    ASSERT_TRUE(ui.tapText("电信"));
-    settle();
-    ASSERT_TRUE(ui.tapText("上海"));
-    ui.runUntilIdle();
+    const std::string original = openOptimisationOverALiveClass();
+    ASSERT_FALSE(original.empty());
     ASSERT_TRUE(ui.tapText("确定"));
     settle();
     advance(0.5);
@@ -1200,6 +1210,28 @@ TEST_F(LMLiveViewControllerTest, AnOptimisedServerThatFailsGivesBackTheStreamTha
     engine()->reportLoadState(media::LoadState::Playable);
     advance(2); // the hint goes
     ui.runUntilIdle();
+    showBars();
+    EXPECT_TRUE(ui.findText("优化网络"));
+}
+
+// Back on the optimisation screen while its lookup is out is a "no": the answer, landing while
+// the screen slides away, neither closes the class under it nor changes the stream.
+TEST_F(LMLiveViewControllerTest, LeavingTheOptimisationBeforeItsAnswerKeepsTheClassAndItsStream)
+{
+    const std::string original = openOptimisationOverALiveClass();
+    ASSERT_FALSE(original.empty());
+    lmdemo::Reply held = envelope("ct_east");
+    held.holdAfter = 0;
+    server.reply("GET", "live", "/cdn/viewname/上海/电信", held);
+    ASSERT_TRUE(ui.tapText("确定"));
+    ASSERT_TRUE(ui.runUntil([&] { return !server.requests("live", "/cdn/viewname/上海/电信").empty(); }));
+    ASSERT_TRUE(ui.tapBack());
+    server.release();
+    settleInPlace();
+    settleInPlace();
+    ui.runUntilIdle();
+    EXPECT_TRUE(onScreen());
+    EXPECT_EQ(engine()->url, original);
     showBars();
     EXPECT_TRUE(ui.findText("优化网络"));
 }

@@ -83,6 +83,9 @@ protected:
                                                                 std::shared_ptr<ui::ViewController> screen) {
             results.push_back({ok, addresses.value_or(std::vector<std::string>())});
             EXPECT_EQ(screen, this->screen);
+            // As the live classroom does: it closes the screen and plays through the first address.
+            if (closeOnAnswer)
+                this->screen->dismiss();
         };
         screen = std::dynamic_pointer_cast<LMOptimizeNetworkViewController>(
             URLAction::openWithQuery("lm://optimize_network", {{"isLive", live}, {"complete", done}}));
@@ -121,6 +124,7 @@ protected:
 
     std::vector<std::pair<bool, std::vector<std::string>>> results;
     std::shared_ptr<LMOptimizeNetworkViewController> screen;
+    bool closeOnAnswer = false;
 };
 
 } // namespace
@@ -174,6 +178,44 @@ TEST_F(OptimizeNetworkTest, CarrierRegionAndCommitReachTheVendorOverHttps)
         ASSERT_EQ(results.size(), 1u);
         EXPECT_TRUE(results[0].first);
         EXPECT_EQ(results[0].second, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+        URLAction::open("lm://root");
+        ui.runUntilIdle();
+    }
+}
+
+// "确定" sits on the bar, outside the loading overlay. A second tap, within 50 ms or 300 ms later
+// once the answer is in and the opener is closing the screen, looks nothing up again.
+TEST_F(OptimizeNetworkTest, TwoTapsOnConfirmLookUpOnce)
+{
+    struct Case {
+        const char* name;
+        core::Seconds gap;
+        bool answerFirst; // the addresses are in before the second tap; else the view name is held
+    };
+    const Case cases[] = {{"within 50 ms, answer on its way", 0.05, false}, {"300 ms later, answer in", 0.3, true}};
+    closeOnAnswer = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        results.clear();
+        open(true);
+        ASSERT_TRUE(ui.tapText("电信"));
+        settle();
+        ASSERT_TRUE(ui.tapText("上海"));
+        ui.runUntilIdle();
+        const char* const viewPath = "/cdn/viewname/上海/电信";
+        lmdemo::Reply view = envelope("ct_east");
+        if (!c.answerFirst)
+            view.holdAfter = 0;
+        server.reply("GET", "live", viewPath, view);
+        const auto between = [&] { return c.answerFirst ? !results.empty() : !requests(viewPath).empty(); };
+        ASSERT_TRUE(ui.doubleTap(ui.findText("确定"), c.gap, between));
+        server.release();
+        settle();
+        EXPECT_EQ(requests(viewPath).size(), 1u);
+        EXPECT_EQ(server.requests("cdn", "/api/service-ip.action").size(), 1u);
+        EXPECT_EQ(results.size(), 1u) << "the opener replays once";
+        EXPECT_NE(WNavigator::navigator()->visibleViewController(), screen) << "closed";
         URLAction::open("lm://root");
         ui.runUntilIdle();
     }
