@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 #include "platform/core/Guard.h"
+#include "platform/core/Heap.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadName.h"
 #include "platform/media/AudioSink.h"
@@ -539,8 +540,13 @@ void FFmpegEngine::prepareToPlay()
             wake();
             return;
         }
-        Decoder decoder(shared, url, options, wake);
-        decoder.run();
+        {
+            Decoder decoder(shared, url, options, wake);
+            decoder.run();
+        }
+        // The decoder's buffers are freed: give their pages back rather than keep them for the
+        // next player.
+        core::releaseFreeHeap();
     });
     follow(true);
 }
