@@ -145,12 +145,13 @@ public:
             return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
         cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
         auto* back = new Return{shared_from_this(), data, bytes};
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-            cairo_surface_set_user_data(surface, &kKey, back, &Return::giveBack) != CAIRO_STATUS_SUCCESS) {
-            delete back;
-            std::free(data);
-        }
-        return surface;
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+            cairo_surface_set_user_data(surface, &kKey, back, &Return::giveBack) == CAIRO_STATUS_SUCCESS)
+            return surface;
+        cairo_surface_destroy(surface);
+        delete back;
+        std::free(data);
+        return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
     }
 
 private:
