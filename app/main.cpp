@@ -20,6 +20,7 @@
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
+#include "platform/core/Heap.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
@@ -141,6 +142,7 @@ bool writeScreenshot(AppDelegate& delegate, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    core::useCompactHeap();
     // The main loop belongs to this thread: made here, before the demo's server threads run.
     core::RunLoop::main();
     Options options;

@@ -66,11 +66,7 @@ void BM_PlayingInWindow(benchmark::State& state)
     const double spell = lmbench::full(20.0, 1.0), settle = lmbench::full(5.0, 0.5);
     for (auto _ : state) {
         lmbench::SignedInClient client;
-        if (!client.ready) {
-            state.SkipWithError("the demo learner could not sign in");
-            break;
-        }
-        auto display = lmbench::openWindow(state);
+        auto display = lmbench::signedInWindow(state, client);
         if (!display)
             break;
         const auto window = client.app->window();

@@ -133,11 +133,7 @@ void BM_LiveClass(benchmark::State& state)
     const double duration = soakSeconds(), interval = lmbench::full(60.0, 1.0);
     for (auto _ : state) {
         lmbench::SignedInClient client;
-        if (!client.ready) {
-            state.SkipWithError("the demo learner could not sign in");
-            break;
-        }
-        auto display = lmbench::openWindow(state);
+        auto display = lmbench::signedInWindow(state, client);
         if (!display)
             break;
         // The class the demo teaches now, so its lesson plays live and its lines come in.

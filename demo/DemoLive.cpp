@@ -376,24 +376,6 @@ void DemoLive::sendLoop()
     }
 }
 
-namespace {
-
-// The class's stream is tens of megabytes and never changes while the process runs: read it once,
-// not at every start of a platform (tests start hundreds).
-std::shared_ptr<const std::string> liveLoopBytes(const std::filesystem::path& file)
-{
-    static std::mutex lock;
-    static std::map<std::filesystem::path, std::shared_ptr<const std::string>> read;
-    const std::lock_guard hold(lock);
-    auto& bytes = read[file];
-    if (!bytes)
-        if (auto contents = core::File::read(file); contents && !contents->empty())
-            bytes = std::make_shared<const std::string>(std::move(*contents));
-    return bytes;
-}
-
-} // namespace
-
 std::string DemoPlatform::liveStreamUrl() const { return m_server.url("live", std::string("/demo/live/") + kDemoLiveLoop); }
 
 void DemoPlatform::serveLive()
@@ -412,8 +394,8 @@ void DemoPlatform::serveLive()
                     line["sendTime"] = (start + core::asDouble(line["second"])) * 1000;
                     line.erase("second");
                 }
-    if (auto bytes = liveLoopBytes(lessonsDir() / kDemoLiveLoop))
-        m_server.serveFile("live", std::string("/demo/live/") + kDemoLiveLoop, std::move(bytes));
+    // Tens of megabytes, read from the file as the player asks for them: nothing held in memory.
+    m_server.serveFileFrom("live", std::string("/demo/live/") + kDemoLiveLoop, lessonsDir() / kDemoLiveLoop);
     const DemoLearner one = learner();
     m_live = std::make_unique<DemoLive>(m_server, m_broker, m_courses, std::move(data), liveStreamUrl(), one.id,
                                         one.nickname.empty() ? "我" : one.nickname);

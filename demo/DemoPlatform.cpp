@@ -396,27 +396,31 @@ void DemoPlatform::serveLessons()
         const auto lessons = demoLessons();
         return std::any_of(lessons.begin(), lessons.end(), [&](const DemoLesson& l) { return name == l.name; });
     };
-    std::map<std::string, std::shared_ptr<const std::string>> files;
+    // The videos are served from their files, read as they are asked for, rather than held for
+    // the whole run; each is read here once for its size and digest.
+    auto record = [this](const std::string& name, const std::string& role, const std::string& path,
+                         const std::filesystem::path& file) -> core::Json {
+        const auto bytes = core::File::read(file);
+        if (!bytes || bytes->empty())
+            return nullptr; // not built
+        m_server.serveFileFrom(role, path, file);
+        return {{"name", name}, {"downloadUrl", m_server.url(role, path)}, {"size", bytes->size()}, {"md5", core::Crypto::md5Hex(*bytes)}};
+    };
     std::map<std::string, core::Json> served;
     for (const auto& recording : m_courses.recordings()) {
-        auto& bytes = files[recording.file];
-        if (!bytes && safeName(recording.file))
-            if (auto read = core::File::read(lessonsDir() / recording.file); read && !read->empty())
-                bytes = std::make_shared<const std::string>(std::move(*read));
-        if (!bytes)
+        const auto file = lessonsDir() / recording.file;
+        std::error_code ec;
+        if (!safeName(recording.file) || std::filesystem::file_size(file, ec) == 0 || ec)
             continue; // not built: the lesson has no recording to play
         if (recording.videoUrl.starts_with(liveRoot))
-            m_server.serveFile("live", recording.videoUrl.substr(liveRoot.size() - 1), bytes);
+            m_server.serveFileFrom("live", recording.videoUrl.substr(liveRoot.size() - 1), file);
         if (!safeName(recording.recordName) || served.count(recording.recordName))
             continue;
         const bool download = downloadLesson(recording.recordName);
-        const std::string role = download ? "cdn" : "live";
-        const std::string path = (download ? "/demo/lessons/" : "/files/") + recording.recordName;
-        m_server.serveFile(role, path, bytes);
-        served[recording.recordName] = {{"name", recording.recordName},
-                                        {"downloadUrl", m_server.url(role, path)},
-                                        {"size", bytes->size()},
-                                        {"md5", core::Crypto::md5Hex(*bytes)}};
+        auto made = record(recording.recordName, download ? "cdn" : "live",
+                           (download ? "/demo/lessons/" : "/files/") + recording.recordName, file);
+        if (!made.is_null())
+            served[recording.recordName] = std::move(made);
     }
     // The download lessons: a lesson's recording where a course names one, the made file otherwise.
     m_lessonRecords = core::Json::array();
@@ -425,13 +429,9 @@ void DemoPlatform::serveLessons()
             m_lessonRecords.push_back(it->second);
             continue;
         }
-        auto bytes = core::File::read(lessonsDir() / lesson.name);
-        if (!bytes || bytes->empty())
-            continue; // not built: the demo offers fewer lessons
-        const std::string path = std::string("/demo/lessons/") + lesson.name;
-        m_lessonRecords.push_back(
-            {{"name", lesson.name}, {"downloadUrl", m_server.url("cdn", path)}, {"size", bytes->size()}, {"md5", core::Crypto::md5Hex(*bytes)}});
-        m_server.serveFile("cdn", path, std::make_shared<const std::string>(std::move(*bytes)));
+        // Not built: the demo offers fewer lessons.
+        if (auto made = record(lesson.name, "cdn", std::string("/demo/lessons/") + lesson.name, lessonsDir() / lesson.name); !made.is_null())
+            m_lessonRecords.push_back(std::move(made));
     }
     m_courses.setServedRecords(std::move(served));
 }

@@ -11,7 +11,10 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <httplib.h>
 #include <openssl/pem.h>
@@ -166,6 +169,64 @@ private:
     bool m_stop = false;
 };
 
+// How much of a body goes out at a time.
+constexpr size_t kPiece = 256 * 1024;
+
+// A file open for one request, read at offsets as its body is sent; closed with its last reader.
+class OpenFile {
+public:
+    // Null when the file cannot be read.
+    static std::shared_ptr<const OpenFile> open(const std::filesystem::path& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::shared_ptr<const OpenFile>(new OpenFile(fd, size_t(st.st_size)));
+    }
+    ~OpenFile() { ::close(m_fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    size_t size() const { return m_size; }
+    // Exactly n bytes from offset, or false (the file shrank or cannot be read).
+    bool read(size_t offset, size_t n, std::string& into) const
+    {
+        into.resize(n);
+        for (size_t done = 0; done < n;) {
+            const ssize_t got = ::pread(m_fd, into.data() + done, n - done, off_t(offset + done));
+            if (got <= 0)
+                return false;
+            done += size_t(got);
+        }
+        return true;
+    }
+
+private:
+    OpenFile(int fd, size_t size) : m_fd(fd), m_size(size) {}
+    int m_fd;
+    size_t m_size;
+};
+
+// A reply's body: bytes held in memory, or an open file read a piece at a time as it is sent.
+struct Body {
+    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const OpenFile> file;
+
+    size_t size() const { return file ? file->size() : bytes->size(); }
+    bool write(httplib::DataSink& sink, size_t offset, size_t n) const
+    {
+        if (!file)
+            return sink.write(bytes->data() + offset, n);
+        std::string piece;
+        return file->read(offset, n, piece) && sink.write(piece.data(), n);
+    }
+};
+
 } // namespace
 
 void nameThread(const std::string& name)
@@ -176,7 +237,8 @@ void nameThread(const std::string& name)
 
 struct LoopbackServer::Impl {
     struct File {
-        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<const std::string> bytes; // null: read from path at each request
+        std::filesystem::path path;
         FileFaults faults;
         std::string contentType;
     };
@@ -307,7 +369,7 @@ struct LoopbackServer::Impl {
 
     // Sends bytes[offset, offset + length) as the body of res, with fault on top of the
     // dropAfter and holdAfter a reply or file asks for. False when the server is stopping.
-    bool sendFaulted(httplib::Response& res, std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
+    bool sendFaulted(httplib::Response& res, const Body& body, size_t offset, size_t length,
                      const std::string& type, std::optional<size_t> dropAfter, std::optional<size_t> holdAfter,
                      const std::optional<Fault>& fault, uint64_t releasesAtArrival)
     {
@@ -331,10 +393,11 @@ struct LoopbackServer::Impl {
                 break;
             }
         }
-        if (dropAfter || holdAfter)
-            sendBody(res, bytes, offset, length, type, dropAfter, holdAfter, releasesAtArrival);
+        // A file, or a large body, goes out a piece at a time rather than copied whole.
+        if (dropAfter || holdAfter || (length > 0 && (body.file || length > kPiece)))
+            sendBody(res, body, offset, length, type, dropAfter, holdAfter, releasesAtArrival);
         else
-            res.set_content(bytes->substr(offset, length), type);
+            res.set_content(body.bytes ? body.bytes->substr(offset, length) : std::string(), type);
         return true;
     }
 
@@ -356,12 +419,11 @@ struct LoopbackServer::Impl {
         return !stopping;
     }
 
-    void sendBody(httplib::Response& res, std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
-                  const std::string& type, std::optional<size_t> dropAfter, std::optional<size_t> holdAfter,
-                  uint64_t releasesAtStart)
+    void sendBody(httplib::Response& res, const Body& body, size_t offset, size_t length, const std::string& type,
+                  std::optional<size_t> dropAfter, std::optional<size_t> holdAfter, uint64_t releasesAtStart)
     {
-        res.set_content_provider(length, type, [this, bytes, offset, dropAfter, holdAfter, releasesAtStart](size_t off, size_t left, httplib::DataSink& sink) {
-            size_t n = std::min<size_t>(left, 256 * 1024);
+        res.set_content_provider(length, type, [this, body, offset, dropAfter, holdAfter, releasesAtStart](size_t off, size_t left, httplib::DataSink& sink) {
+            size_t n = std::min(left, kPiece);
             if (dropAfter) {
                 if (off >= *dropAfter)
                     return false;
@@ -375,14 +437,26 @@ struct LoopbackServer::Impl {
                     n = std::min(n, *holdAfter - off);
                 }
             }
-            return sink.write(bytes->data() + offset + off, n);
+            return body.write(sink, offset + off, n);
         });
+    }
+
+    void serveFile(const std::string& role, const std::string& path, File file)
+    {
+        std::lock_guard g(mutex);
+        routes.push_back({"GET", role, path, nullptr, std::move(file)});
     }
 
     void serveFile(const httplib::Request& req, httplib::Response& res, const File& file, const std::optional<Fault>& fault,
                    uint64_t releasesAtArrival)
     {
-        const size_t size = file.bytes->size();
+        const Body body{file.bytes, file.bytes ? nullptr : OpenFile::open(file.path)};
+        if (!body.bytes && !body.file) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        const size_t size = body.size();
         size_t start = 0, end = size ? size - 1 : 0;
         bool ranged = false;
         const std::string range = req.get_header_value("Range");
@@ -406,7 +480,7 @@ struct LoopbackServer::Impl {
         if (ranged)
             res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(end) + "/" + std::to_string(size));
         res.set_header("Accept-Ranges", "bytes");
-        if (!sendFaulted(res, file.bytes, start, size ? end - start + 1 : 0, file.contentType, file.faults.dropAfter,
+        if (!sendFaulted(res, body, start, size ? end - start + 1 : 0, file.contentType, file.faults.dropAfter,
                          file.faults.holdAfter, fault, releasesAtArrival))
             res.status = 503;
     }
@@ -473,7 +547,7 @@ struct LoopbackServer::Impl {
             });
             return;
         }
-        sendFaulted(res, bytes, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter, fault, releasesAtArrival);
+        sendFaulted(res, Body{bytes, nullptr}, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter, fault, releasesAtArrival);
     }
 
     void configure(httplib::Server& server, bool secure)
@@ -647,9 +721,13 @@ void LoopbackServer::serveFile(const std::string& role, const std::string& path,
 void LoopbackServer::serveFile(const std::string& role, const std::string& path, std::shared_ptr<const std::string> contents,
                                FileFaults faults, std::string contentType)
 {
-    Impl::File file{std::move(contents), faults, std::move(contentType)};
-    std::lock_guard g(m_impl->mutex);
-    m_impl->routes.push_back({"GET", role, path, nullptr, std::move(file)});
+    m_impl->serveFile(role, path, {std::move(contents), {}, faults, std::move(contentType)});
+}
+
+void LoopbackServer::serveFileFrom(const std::string& role, const std::string& path, std::filesystem::path file,
+                                   FileFaults faults, std::string contentType)
+{
+    m_impl->serveFile(role, path, {nullptr, std::move(file), faults, std::move(contentType)});
 }
 
 void LoopbackServer::release()

@@ -147,6 +147,10 @@ public:
     // The same bytes at several paths without a copy for each.
     void serveFile(const std::string& role, const std::string& path, std::shared_ptr<const std::string> contents,
                    FileFaults faults = {}, std::string contentType = "video/mp4");
+    // The bytes of a file on disk, read at each request as they are sent: nothing of it is held
+    // between requests, and a request while the file cannot be read finds 404.
+    void serveFileFrom(const std::string& role, const std::string& path, std::filesystem::path file, FileFaults faults = {},
+                       std::string contentType = "video/mp4");
     // Lets every held reply of a request that came in before this call continue, also one whose
     // hold begins only later (its reply still being made).
     void release();

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/Smoke.h"
+#include "platform/core/Heap.h"
 #include "testing/NetworkFakes.h"
 
 namespace lmbench {
@@ -39,9 +40,11 @@ public:
 
 } // namespace
 
-// The main of every benchmark program: nothing a benchmark sends leaves the machine.
+// The main of every benchmark program: nothing a benchmark sends leaves the machine, and the heap
+// is kept as the client program keeps it.
 int main(int argc, char** argv)
 {
+    core::useCompactHeap();
     lmtest::useNetworkFakes();
     std::vector<char*> args(argv, argv + argc);
     // One iteration, however short; later flags on the command line still win.

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/DemoClient.h"
 #include "platform/ui/sdl/DisplayWindow.h"
 #include "testing/VirtualDisplay.h"
 
@@ -35,6 +36,17 @@ inline std::unique_ptr<ui::DisplayWindow> openWindow(benchmark::State& state)
     if (!display)
         state.SkipWithError(("no window: " + error).c_str());
     return display;
+}
+
+// The window of a client signed in to the demo; null, with the benchmark stopped and the reason
+// given, when the learner could not sign in or no window opens.
+inline std::unique_ptr<ui::DisplayWindow> signedInWindow(benchmark::State& state, const SignedInClient& client)
+{
+    if (!client.ready) {
+        state.SkipWithError("the demo learner could not sign in");
+        return nullptr;
+    }
+    return openWindow(state);
 }
 
 } // namespace lmbench

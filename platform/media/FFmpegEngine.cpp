@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <vector>
 #include <cairo.h>
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +18,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 #include "platform/core/Guard.h"
+#include "platform/core/Heap.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadName.h"
 #include "platform/media/AudioSink.h"
@@ -103,6 +106,83 @@ struct DecodeShared {
     bool ended = false;
     uint64_t endedSerial = 0;
     std::string error;
+};
+
+// The pixels of the pictures shown, of one size, taken back when a picture's surface goes: a
+// playing video reuses a few buffers instead of mapping and clearing fresh memory for each
+// picture. Pictures stay immutable: a buffer is reused only once its picture is gone. Any thread
+// may give one back (where the last holder of a picture lets go).
+class FramePool : public std::enable_shared_from_this<FramePool> {
+public:
+    ~FramePool()
+    {
+        for (auto* data : m_free)
+            std::free(data);
+    }
+
+    // An ARGB32 surface of that size whose pixels come back here; one in an error state on failure.
+    cairo_surface_t* surface(int width, int height)
+    {
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+        const size_t bytes = size_t(stride) * size_t(height);
+        unsigned char* data = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (bytes != m_bytes) {
+                for (auto* old : m_free)
+                    std::free(old);
+                m_free.clear();
+                m_bytes = bytes;
+            }
+            if (!m_free.empty()) {
+                data = m_free.back();
+                m_free.pop_back();
+            }
+        }
+        if (!data)
+            data = static_cast<unsigned char*>(std::malloc(bytes));
+        if (!data)
+            return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+        auto* back = new Return{shared_from_this(), data, bytes};
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+            cairo_surface_set_user_data(surface, &kKey, back, &Return::giveBack) == CAIRO_STATUS_SUCCESS)
+            return surface;
+        cairo_surface_destroy(surface);
+        delete back;
+        std::free(data);
+        return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
+    }
+
+private:
+    struct Return {
+        std::shared_ptr<FramePool> pool;
+        unsigned char* data;
+        size_t bytes;
+
+        static void giveBack(void* self)
+        {
+            auto* r = static_cast<Return*>(self);
+            r->pool->keep(r->data, r->bytes);
+            delete r;
+        }
+    };
+
+    void keep(unsigned char* data, size_t bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        if (bytes == m_bytes && m_free.size() < kKept)
+            m_free.push_back(data);
+        else
+            std::free(data);
+    }
+
+    // The picture on screen, the one drawn next and one spare.
+    static constexpr size_t kKept = 3;
+    static inline const cairo_user_data_key_t kKey{};
+    std::mutex m_mutex;
+    std::vector<unsigned char*> m_free;
+    size_t m_bytes = 0;
 };
 
 } // namespace detail
@@ -539,8 +619,13 @@ void FFmpegEngine::prepareToPlay()
             wake();
             return;
         }
-        Decoder decoder(shared, url, options, wake);
-        decoder.run();
+        {
+            Decoder decoder(shared, url, options, wake);
+            decoder.run();
+        }
+        // The decoder's buffers are freed: give their pages back rather than keep them for the
+        // next player.
+        core::releaseFreeHeap();
     });
     follow(true);
 }
@@ -773,7 +858,9 @@ std::shared_ptr<ui::Image> FFmpegEngine::scale(const AVFrame& frame)
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws)
         return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (!m_framePool)
+        m_framePool = std::make_shared<detail::FramePool>();
+    cairo_surface_t* surface = m_framePool->surface(w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;

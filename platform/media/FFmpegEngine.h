@@ -15,6 +15,7 @@ namespace media {
 
 namespace detail {
 struct DecodeShared;
+class FramePool;
 }
 
 // The engine on FFmpeg's libraries. A worker thread opens the address (protocols limited to
@@ -71,6 +72,7 @@ private:
     std::thread m_worker;
     std::shared_ptr<core::Timer> m_timer;
     SwsContext* m_sws = nullptr;
+    std::shared_ptr<detail::FramePool> m_framePool;
 
     bool m_started = false;
     bool m_prepared = false;

@@ -1,5 +1,6 @@
 #include "platform/ui/WebImage.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -24,7 +25,13 @@ struct Cache {
     std::shared_ptr<WebImageCache> images = std::make_shared<MemoryWebImageCache>();
     std::shared_ptr<net::OperationQueue> downloads = net::OperationQueue::create(-1);
     std::map<std::string, std::vector<WebImage::Done>> waiting; // one fetch per address at a time
-    std::map<const void*, std::string> wanted;                   // what each view asked for last
+    // What each view asked for last, by address; a view's entry goes once the view is gone.
+    struct Want {
+        std::weak_ptr<View> view;
+        std::string url;
+    };
+    std::map<const View*, Want> wanted;
+    size_t sweepAt = 64; // entries held when the next sweep for gone views runs
 };
 
 Cache& cache()
@@ -39,6 +46,24 @@ void deliver(const std::string& url, const std::shared_ptr<Image>& image)
     for (auto& cb : callbacks)
         if (cb)
             cb(image);
+}
+
+// Notes what view asked for. Gone views' entries are swept once the table doubles since the
+// last sweep, so a long run of screens keeps only the views alive and the cost stays linear.
+void want(const std::shared_ptr<View>& view, const std::string& url)
+{
+    auto& c = cache();
+    c.wanted[view.get()] = {view, url};
+    if (c.wanted.size() < c.sweepAt)
+        return;
+    std::erase_if(c.wanted, [](const auto& entry) { return entry.second.view.expired(); });
+    c.sweepAt = std::max<size_t>(64, 2 * c.wanted.size());
+}
+
+bool stillWants(const View* view, const std::string& url)
+{
+    const auto it = cache().wanted.find(view);
+    return it != cache().wanted.end() && it->second.url == url;
 }
 
 void fetch(const std::string& url)
@@ -108,14 +133,14 @@ void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::strin
     LM_ASSERT_MAIN();
     if (!view)
         return;
-    cache().wanted[view.get()] = url;
+    want(view, url);
     if (url.empty()) {
         view->setImage(std::move(placeholder));
         return;
     }
     view->setImage(cached(url) ? cached(url) : placeholder);
     load(url, core::guarded(view, [v = view.get(), url](std::shared_ptr<Image> image) {
-        if (image && cache().wanted[v] == url)
+        if (image && stillWants(v, url))
             v->setImage(image);
     }));
 }
@@ -126,16 +151,22 @@ void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const s
     LM_ASSERT_MAIN();
     if (!button)
         return;
-    cache().wanted[button.get()] = url;
+    want(button, url);
     if (url.empty()) {
         button->setBackgroundImage(std::move(placeholder), state);
         return;
     }
     button->setBackgroundImage(cached(url) ? cached(url) : placeholder, state);
     load(url, core::guarded(button, [b = button.get(), url, state](std::shared_ptr<Image> image) {
-        if (image && cache().wanted[b] == url)
+        if (image && stillWants(b, url))
             b->setBackgroundImage(image, state);
     }));
+}
+
+size_t WebImage::viewsTracked()
+{
+    LM_ASSERT_MAIN();
+    return cache().wanted.size();
 }
 
 } // namespace ui

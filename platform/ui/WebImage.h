@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ public:
     static void setImage(const std::shared_ptr<ImageView>& view, const std::string& url, std::shared_ptr<Image> placeholder = nullptr);
     static void setBackgroundImage(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
                                    std::shared_ptr<Image> placeholder = nullptr);
+    // How many views' last addresses are kept: those alive, and at most as many gone ones.
+    static size_t viewsTracked();
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <map>
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include "demo/LoopbackServer.h"
 #include "platform/core/File.h"
 #include "platform/core/NotificationCenter.h"
@@ -99,6 +100,43 @@ TEST_F(FFmpegEngineTest, PlaysAFileToItsEndAndDrawsItsPictures)
     EXPECT_EQ(player->playbackState(), PlaybackState::Stopped);
     EXPECT_NEAR(player->currentPlaybackTime(), 3.0, 0.15);
     EXPECT_NEAR(player->playableDuration(), 3.0, 0.15);
+}
+
+// The pictures' pixels are reused once a picture is gone, never while someone holds it: pictures
+// kept from the start of a clip read the same at its end, and still differ from each other.
+TEST_F(FFmpegEngineTest, APictureKeptReadsTheSameWhileLaterPicturesAreShown)
+{
+    auto player = open(video("clip.mp4", {.seconds = 2}).string());
+    ASSERT_TRUE(player);
+    auto pixels = [](const ui::Image& image) {
+        cairo_surface_t* s = image.surface();
+        cairo_surface_flush(s);
+        return std::string(reinterpret_cast<const char*>(cairo_image_surface_get_data(s)),
+                           size_t(cairo_image_surface_get_stride(s)) * size_t(cairo_image_surface_get_height(s)));
+    };
+    std::vector<std::pair<std::shared_ptr<ui::Image>, std::string>> kept;
+    player->prepareToPlay();
+    runUntil([&] { return player->isPreparedToPlay(); });
+    player->play();
+    int shown = 0;
+    std::shared_ptr<ui::Image> last;
+    playUntil([&] {
+        if (const auto& image = player->view()->frameImage(); image && image != last) {
+            last = image;
+            // Every third picture is kept; the others go as the next replaces them.
+            if (shown++ % 3 == 0)
+                kept.emplace_back(image, pixels(*image));
+        }
+        return finishes > 0;
+    });
+    ASSERT_GE(kept.size(), 3u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(pixels(*kept[i].first) == kept[i].second);
+        if (i > 0) {
+            EXPECT_FALSE(kept[i].second == kept[i - 1].second) << "the clip moves";
+        }
+    }
 }
 
 // Pictures are made at the size they show: in the pixels of the screen, or of the window the view

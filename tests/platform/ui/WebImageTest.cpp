@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/ImageView.h"
@@ -53,4 +54,33 @@ TEST_F(WebImageTest, AViewShowsThePlaceholderThenTheLatestAddressItAskedFor)
     runUntil([&] { return done; });
     EXPECT_FALSE(missing);
     EXPECT_EQ(server.requests("course", "/red.png").size(), 1u);
+}
+
+// Screen after screen sets pictures on views that then go: only the living views' wishes are
+// kept, and a living view still gets its picture after the gone ones are swept.
+TEST_F(WebImageTest, ViewsThatAreGoneLeaveNoEntryBehind)
+{
+    const std::string red = server.url("course", "/red.png"), blue = server.url("course", "/blue.png");
+    auto kept = std::make_shared<ui::ImageView>();
+    auto keptButton = std::make_shared<ui::Button>();
+    ui::WebImage::setImage(kept, red);
+    ui::WebImage::setBackgroundImage(keptButton, blue, 0);
+    // Each gone view's place is taken by a view that asks for nothing, so the next one lives at a
+    // new address, as views of later screens do.
+    std::vector<std::shared_ptr<ui::View>> others;
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 2) {
+            auto view = std::make_shared<ui::ImageView>();
+            ui::WebImage::setImage(view, i % 4 == 1 ? blue : "");
+        } else {
+            auto button = std::make_shared<ui::Button>();
+            ui::WebImage::setBackgroundImage(button, red, 0);
+        }
+        others.push_back(i % 2 ? std::shared_ptr<ui::View>(std::make_shared<ui::ImageView>()) : std::make_shared<ui::Button>());
+    }
+    EXPECT_LT(ui::WebImage::viewsTracked(), 100u);
+    runUntil([&] { return ui::WebImage::cached(red) && ui::WebImage::cached(blue); });
+    loop().runUntilIdle();
+    EXPECT_EQ(kept->image(), ui::WebImage::cached(red));
+    EXPECT_EQ(keptButton->backgroundImageForState(0), ui::WebImage::cached(blue));
 }

@@ -1,0 +1,138 @@
+// Memory over a person's tour, in a window on a virtual X server: a fresh client signed in and idle
+// on discover, then rounds of discover, a course detail, the class the demo teaches now, a replay
+// of a recorded lesson, a lesson's download with the download centre, and back. Memory that stays
+// flat reads the same after the tenth round as after the first.
+// Counters: the resident size idle at the start, in the first class, after each round, at the end,
+// the peak, and the spread of the rounds (highest less lowest, as a share of the first).
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/Classes/Courses/LMDownloadManager.h"
+#include "app/Classes/Courses/LMDownloadOperation.h"
+#include "app/Classes/Courses/LMRecordModel.h"
+#include "app/kit/WNavigator.h"
+#include "bench/support/DemoClient.h"
+#include "bench/support/ProcessStats.h"
+#include "bench/support/Smoke.h"
+#include "bench/support/VirtualX.h"
+#include "testing/UIDriver.h"
+
+namespace {
+
+// Opens a route and lets it play or idle for that long, as a person looking at it would.
+bool visit(const std::string& address, double seconds)
+{
+    if (!WNavigator::navigator()->open(address, {}, false))
+        return false;
+    lmbench::settle();
+    lmbench::runFor(seconds);
+    return true;
+}
+
+// The detail of a recorded course, its first chapter unfolded, then its first lesson's replay.
+bool replay(lmbench::SignedInClient& client, double seconds)
+{
+    if (!visit("lm://courseDetail?courseId=1029", 0.2))
+        return false;
+    lmtest::UIDriver ui(client.app->window());
+    if (!ui.tapText("五十音图"))
+        return false;
+    lmbench::settle();
+    if (!ui.tapText("平假名"))
+        return false;
+    lmbench::settle();
+    lmbench::runFor(seconds);
+    return true;
+}
+
+// A lesson downloaded while the download centre shows it; removed after, so each round fetches it.
+bool download(lmbench::SignedInClient& client)
+{
+    const auto& records = client.demo.lessonRecords();
+    if (records.empty())
+        return false;
+    auto manager = LMDownloadManager::sharedInstance();
+    auto operation = manager->addOperationWithRecordInfo(WObject::create<LMRecordModel>(records[0]), "tour", "tour");
+    if (!operation || !visit("lm://download_center", 0))
+        return false;
+    auto& loop = core::RunLoop::main();
+    loop.runUntil([&] { return manager->hasDownloaded(operation->fileName()); }, 30);
+    const bool done = manager->hasDownloaded(operation->fileName());
+    lmbench::settle();
+    manager->deleteOperation(operation);
+    lmbench::settle();
+    return done;
+}
+
+void BM_TenRoundTour(benchmark::State& state)
+{
+    if (const auto& failure = lmbench::startVirtualX(); !failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    const int rounds = lmbench::full(10, 1);
+    const double classSeconds = lmbench::full(20.0, 1.0), replaySeconds = lmbench::full(5.0, 0.5);
+    for (auto _ : state) {
+        lmbench::SignedInClient client;
+        auto display = lmbench::signedInWindow(state, client);
+        if (!display)
+            break;
+        const auto live = client.teachingRoute();
+        if (!live) {
+            state.SkipWithError("the demo teaches no class now");
+            break;
+        }
+        lmbench::settle();
+        lmbench::runFor(lmbench::full(5.0, 0.5));
+        lmbench::resetPeak();
+        const double startMB = lmbench::residentMB();
+        state.counters["rss_start_MB"] = startMB;
+        std::printf("tour start rss=%.1fMB heap=%.1fMB threads=%d\n", startMB, lmbench::heapInUseMB(), lmbench::threadCount());
+        std::vector<double> after;
+        std::string failed;
+        for (int round = 1; round <= rounds && failed.empty(); ++round) {
+            lmbench::closeAll(*client.app);
+            lmbench::settle();
+            if (!visit("lm://courseDetail?courseId=1025", 1))
+                failed = "the course detail did not open";
+            lmbench::closeAll(*client.app);
+            if (failed.empty() && !visit(*live, classSeconds))
+                failed = "the live class did not open";
+            if (round == 1)
+                state.counters["rss_class_MB"] = lmbench::residentMB();
+            lmbench::closeAll(*client.app);
+            lmbench::settle();
+            if (failed.empty() && !replay(client, replaySeconds))
+                failed = "the replay did not open";
+            lmbench::closeAll(*client.app);
+            lmbench::settle();
+            if (failed.empty() && !download(client))
+                failed = "the lesson did not download";
+            lmbench::closeAll(*client.app);
+            lmbench::settle();
+            after.push_back(lmbench::residentMB());
+            state.counters["rss_round_" + std::to_string(round) + "_MB"] = after.back();
+            std::printf("tour round %d rss=%.1fMB heap=%.1fMB threads=%d\n", round, after.back(), lmbench::heapInUseMB(),
+                        lmbench::threadCount());
+            std::fflush(stdout);
+        }
+        if (!failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            break;
+        }
+        state.counters["rss_end_MB"] = lmbench::residentMB();
+        state.counters["rss_peak_MB"] = lmbench::peakResidentMB();
+        const auto [low, high] = std::minmax_element(after.begin(), after.end());
+        state.counters["rounds_spread_percent"] = 100 * (*high - *low) / after.front();
+        lmbench::closeAll(*client.app);
+        display.reset();
+    }
+}
+BENCHMARK(BM_TenRoundTour)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace core {
+
+// How the process keeps its heap. The C library gives threads that allocate at once arenas of
+// their own, up to eight per processor, each keeping its own high-water mark; and once a large
+// block is freed it raises the size from which blocks are mapped on their own, so later large
+// blocks (surfaces, pictures, decoded frames) land in the arenas and leave holes there. A client
+// with dozens of worker threads then holds far more than it uses, more after each screen.
+//   int main() { core::useCompactHeap(); ... }
+// useCompactHeap: first thing in main, before any other thread starts. releaseFreeHeap: any
+// thread, after a large free (a player's decoder gone); it takes a few milliseconds.
+void useCompactHeap();
+void releaseFreeHeap();
+
+} // namespace core
