@@ -11,7 +11,12 @@
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <httplib.h>
 #include <openssl/pem.h>
@@ -165,6 +170,29 @@ private:
     std::deque<std::function<void()>> m_jobs;
     bool m_stop = false;
 };
+
+// Shuts down every connection accepted on one of ports. The library keeps its connections'
+// sockets to itself, and a worker writing to a reader that stopped reading would wait out the
+// write time-out; a socket shut down fails its wait at once. Each descriptor is looked at and shut
+// down through a copy of it, so one closed and reused meanwhile is never touched.
+void shutDownConnections(const std::vector<int>& ports)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int copy = ::fcntl(std::atoi(entry.path().filename().c_str()), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            continue;
+        sockaddr_in addr{};
+        socklen_t length = sizeof addr;
+        int listening = 1;
+        socklen_t size = sizeof listening;
+        if (::getsockname(copy, reinterpret_cast<sockaddr*>(&addr), &length) == 0 && addr.sin_family == AF_INET
+            && std::find(ports.begin(), ports.end(), int(ntohs(addr.sin_port))) != ports.end()
+            && ::getsockopt(copy, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && !listening)
+            ::shutdown(copy, SHUT_RDWR);
+        ::close(copy);
+    }
+}
 
 } // namespace
 
@@ -601,6 +629,8 @@ void LoopbackServer::stop()
     m_impl->wake.notify_all();
     m_impl->http->stop();
     m_impl->https->stop();
+    // Open connections end with the server, as a process's sockets end with it.
+    shutDownConnections({m_httpPort, m_httpsPort});
     m_impl->httpThread.join();
     m_impl->httpsThread.join();
     m_impl->http.reset();

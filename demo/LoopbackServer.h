@@ -119,6 +119,7 @@ public:
     void start();
     // Points the HTTP client at the running server again, e.g. after a process reset cleared its routes.
     void attachClient();
+    // Stops listening and ends every open connection, a reply still being sent included.
     void stop();
     // Before start(): how many requests each listener (HTTP, HTTPS) serves at once (32 unless
     // told), and the name its threads carry ("<name>-http", "<name>-https", "<name>-accept").

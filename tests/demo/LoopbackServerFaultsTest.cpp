@@ -1,5 +1,10 @@
+#include <chrono>
 #include <future>
 #include <optional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/core/Json.h"
 #include "platform/net/HttpClient.h"
@@ -181,4 +186,33 @@ TEST_F(LoopbackServerFaultsTest, AReplyHeldAfterAReleaseWaitsForTheNextAndIsNotC
     runUntil([&] { return second.done; });
     EXPECT_FALSE(second.error);
     EXPECT_EQ(server.heldReplies(), 0u);
+}
+
+// A player torn down mid-stream leaves its connection open and reads no more: stopping the server
+// ends the connection at once instead of waiting for the write to time out.
+TEST_F(LoopbackServerFaultsTest, StoppingClosesAConnectionWhoseReaderStoppedReading)
+{
+    const size_t size = 64 << 20; // far more than the socket buffers hold
+    server.serveFile("cdn", "/class.flv", std::make_shared<const std::string>(size, 'v'));
+    const int reader = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(reader, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(server.httpPort()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(reader, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const std::string ask = "GET /class.flv HTTP/1.1\r\nHost: " + server.host("cdn") + "\r\n\r\n";
+    ASSERT_EQ(::send(reader, ask.data(), ask.size(), 0), ssize_t(ask.size()));
+    runUntil([&] { return server.requests("cdn", "/class.flv").size() == 1; });
+
+    auto stopped = std::async(std::launch::async, [&] { server.stop(); });
+    // A watchdog well under the server's five-second write time-out.
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(3)), std::future_status::ready) << "stopping waited for the reader";
+    stopped.wait();
+    size_t got = 0;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::recv(reader, buffer, sizeof buffer, 0)) > 0;)
+        got += size_t(n);
+    EXPECT_LT(got, size) << "the connection ended with the server";
+    ::close(reader);
 }

@@ -167,9 +167,7 @@ protected:
 
     // Until the discover screen shows either its content or its reload row, and its request ended.
     enum class Shows { Content, ReloadRow };
-    // firstShown: the screen shows its reply before a held reply is given up on (no give-up
-    // races its request).
-    Shows discoverSettles(bool firstShown = false)
+    Shows discoverSettles()
     {
         auto shows = [&]() -> std::optional<Shows> {
             auto screen = discover();
@@ -180,11 +178,7 @@ protected:
                 return Shows::ReloadRow;
             return screen->items().size() == 2 ? std::optional(Shows::Content) : std::nullopt;
         };
-        if (firstShown) {
-            EXPECT_TRUE(ui.runUntil([&] { return shows().has_value(); }));
-        } else {
-            EXPECT_TRUE(runUntilGivenUp([&] { return shows().has_value(); }));
-        }
+        EXPECT_TRUE(runUntilGivenUp([&] { return shows().has_value(); }));
         settle();
         return shows().value_or(Shows::ReloadRow);
     }
@@ -285,7 +279,7 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
             const size_t applied = server().faultsApplied();
             server().injectFault(role, fault, 0);
             launch();
-            const Shows shows = discoverSettles(r != "course");
+            const Shows shows = discoverSettles();
             server().clearFaults();
             ASSERT_TRUE(ui.runUntil([&] { return server().heldReplies() == 0; })) << "no hold left for the next run";
             if (r == "account" || r == "course") {

@@ -1,11 +1,15 @@
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 
 #include "platform/core/PendingWork.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -195,4 +199,40 @@ TEST_F(UIDriverTest, AWaitThatGivesUpFailsTheTestWhereItWaitedSayingWhatFor)
     EXPECT_NONFATAL_FAILURE(ui.runUntil([] { return false; }, 0.05), "its condition did not hold within 0.05 real seconds");
     EXPECT_FALSE(ui.tryRunUntil([] { return false; }, 0.05));
     EXPECT_TRUE(ui.runUntil([] { return true; }, 0));
+}
+
+TEST_F(UIDriverTest, AWaitKeepsTheClockStillWhileAReplyIsOnItsWay)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto fading = std::make_shared<View>(Rect{0, 0, 100, 100});
+    window->addSubview(fading);
+    View::animate(30, [&] { fading->setAlpha(0); });
+    lmtest::UIDriver ui;
+
+    // A request with its time-out on the loop's clock, whose reply comes back from a worker only
+    // after the wait has taken some turns: however many, the time-out must not pass meanwhile.
+    bool timedOut = false, replied = false;
+    auto timeout = core::Timer::schedule(0.1, false, [&](core::Timer&) { timedOut = true; });
+    const core::Seconds start = core::now();
+    std::atomic<int> turns = 0;
+    std::thread worker([&, pending = core::PendingWork::start()]() mutable {
+        while (turns < 20)
+            std::this_thread::yield();
+        core::RunLoop::main().post([&] { replied = !timedOut; });
+        pending.reset();
+    });
+    const bool met = ui.runUntil([&] {
+        ++turns;
+        return replied || timedOut;
+    });
+    turns = 20; // a wait that ended early lets the worker go
+    worker.join();
+    EXPECT_TRUE(met);
+    EXPECT_TRUE(replied) << "the reply came back before its time-out";
+    EXPECT_EQ(core::now(), start) << "no frame passed while the reply was out";
+
+    // With nothing on its way, the wait runs the animation to its end.
+    EXPECT_TRUE(ui.runUntil([] { return !Animator::shared().isAnimating(); }));
+    EXPECT_GE(core::now() - start, 30);
 }
