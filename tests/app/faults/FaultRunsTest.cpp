@@ -68,12 +68,12 @@ namespace {
 const Fault kFaults[] = {Fault::drop(), Fault::drop(40), Fault::stall(), Fault::stall(40), Fault::truncate(), Fault::cut()};
 
 // How long the client waits on a stalled host here, on the loop's clock: its real limits are far
-// longer. The clock moves by this only once nothing is out but the replies the host holds, so a
-// reply that is merely slow on a busy machine is never given up on. It is well above the frames
-// that waits move through while animations run, however slow the reply.
+// longer. The clock moves by this only once nothing is out but the replies the host holds (no
+// wait moves it while a reply is out), so a reply that is merely slow is never given up on.
 constexpr core::Seconds kGiveUp = 5;
-// A download notices a stall by its transfer's idle timer on real sockets, so the download runs
-// still meet about a real second per stall.
+// The limit of what the client times in real time: a download's idle timer on its sockets, and
+// the launch's session check, synchronous on the main thread, whose loop it blocks. Each stall
+// there costs about this much real time.
 constexpr core::Seconds kStallNoticed = 1;
 
 class FaultRunsTest : public lmtest::Fresh {
@@ -85,7 +85,7 @@ protected:
         demo->setServerWorkers(32);
         demo->start();
         net::setTimeLimit(kGiveUp);
-        net::setIdleTimeLimit(kStallNoticed);
+        net::setRealTimeLimit(kStallNoticed);
     }
 
     void TearDown() override
@@ -109,7 +109,7 @@ protected:
         net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
         server().attachClient();
         net::setTimeLimit(kGiveUp);
-        net::setIdleTimeLimit(kStallNoticed);
+        net::setRealTimeLimit(kStallNoticed);
     }
 
     // The client launches past its guide.
@@ -555,7 +555,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
 
     // Stuck before the client gives up: a tap pauses, the next one goes on from the partial file.
     net::setTimeLimit(0);
-    net::setIdleTimeLimit(0);
+    net::setRealTimeLimit(0);
     server().clearRequests();
     server().injectFault("cdn", Fault::stall(40), 1, path);
     auto op = manager->addOperationWithRecordInfo(lesson, "第二课", "雅思");
