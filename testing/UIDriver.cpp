@@ -268,11 +268,10 @@ bool UIDriver::typeText(const std::string& text)
     return ui::Keyboard::shared().insertText(text);
 }
 
-bool UIDriver::typeText(const std::shared_ptr<ui::View>& field, const std::string& text)
+bool UIDriver::typeText(const std::shared_ptr<ui::View>& field, const std::string& text, std::source_location at)
 {
-    if (!tap(field))
+    if (!tap(field) || !runUntilIdle(10, at))
         return false;
-    runUntilIdle();
     return field->isFirstResponder() && typeText(text);
 }
 

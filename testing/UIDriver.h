@@ -125,8 +125,10 @@ public:
     // Keys for the first responder (a text field or text view); false when there is none.
     bool typeText(const std::string& text);
     // As a person types into a field: a tap on it, then the keys. False when the tap does not
-    // give it the focus (something takes the touch) or no key is taken.
-    bool typeText(const std::shared_ptr<ui::View>& field, const std::string& text);
+    // give it the focus (something takes the touch), the screen does not come to rest after the
+    // tap (a failure at the caller, as runUntilIdle's), or no key is taken.
+    bool typeText(const std::shared_ptr<ui::View>& field, const std::string& text,
+                  std::source_location at = std::source_location::current());
     bool deleteBackward(int count = 1);
     bool pressReturn();
 

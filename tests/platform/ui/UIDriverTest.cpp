@@ -201,6 +201,45 @@ TEST_F(UIDriverTest, AWaitThatGivesUpFailsTheTestWhereItWaitedSayingWhatFor)
     EXPECT_TRUE(ui.runUntil([] { return true; }, 0));
 }
 
+// Waits inside a helper report their give-up at the test's line, not the helper's.
+TEST_F(UIDriverTest, AGiveUpInsideAHelperIsReportedAtTheCallerAndAFixtureWaitStopsTheTest)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto field = std::make_shared<TextField>(Rect{20, 150, 335, 36});
+    window->addSubview(field);
+    auto fading = std::make_shared<View>(Rect{0, 300, 100, 100});
+    window->addSubview(fading);
+    lmtest::UIDriver ui;
+
+    ::testing::TestPartResultArray failures;
+    int typedAt = 0, waitedAt = 0;
+    bool wentOn = false;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catching(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                             &failures);
+        // The screen never comes to rest after the tap on the field: no keys, and a failure here.
+        View::animate(60, [&] { fading->setAlpha(0); });
+        typedAt = __LINE__ + 1;
+        EXPECT_FALSE(ui.typeText(field, "张三"));
+        EXPECT_EQ(field->text(), "");
+        try {
+            waitedAt = __LINE__ + 1;
+            runUntil([] { return false; }, 0.05);
+            wentOn = true;
+        } catch (...) {
+        }
+    }
+    EXPECT_FALSE(wentOn) << "the test stops at a fixture's wait that gave up";
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures.GetTestPartResult(0).line_number(), typedAt);
+    EXPECT_THAT(failures.GetTestPartResult(0).message(), ::testing::HasSubstr("animations still running after 10 s"));
+    EXPECT_EQ(failures.GetTestPartResult(1).line_number(), waitedAt);
+    EXPECT_TRUE(failures.GetTestPartResult(1).fatally_failed());
+    EXPECT_THAT(failures.GetTestPartResult(1).file_name(), ::testing::EndsWith("UIDriverTest.cpp"));
+    EXPECT_THAT(failures.GetTestPartResult(1).message(), ::testing::HasSubstr("did not hold within 0.05 real seconds"));
+}
+
 TEST_F(UIDriverTest, AWaitKeepsTheClockStillWhileAReplyIsOnItsWay)
 {
     auto window = std::make_shared<Window>();
