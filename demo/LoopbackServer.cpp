@@ -229,7 +229,9 @@ struct LoopbackServer::Impl {
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
-    uint64_t releases = 0;
+    // Arrivals are stamped with the epoch; a hold whose stamp is below releasedBelow goes on.
+    uint64_t releases = 0; // the epoch
+    uint64_t releasedBelow = 0;
     std::vector<Route> routes;
     struct Relay {
         std::string role, prefix, origin;
@@ -370,7 +372,7 @@ struct LoopbackServer::Impl {
     bool pause(double seconds, uint64_t releasesAtStart)
     {
         std::unique_lock lk(mutex);
-        auto done = [&] { return stopping || (seconds < 0 && releases != releasesAtStart); };
+        auto done = [&] { return stopping || (seconds < 0 && releasesAtStart < releasedBelow); };
         if (seconds < 0) {
             ++held;
             ++heldSince[releasesAtStart];
@@ -684,9 +686,20 @@ void LoopbackServer::serveFile(const std::string& role, const std::string& path,
 
 void LoopbackServer::release()
 {
+    release(markArrivals());
+}
+
+uint64_t LoopbackServer::markArrivals()
+{
+    std::lock_guard g(m_impl->mutex);
+    return ++m_impl->releases;
+}
+
+void LoopbackServer::release(uint64_t mark)
+{
     {
         std::lock_guard g(m_impl->mutex);
-        ++m_impl->releases;
+        m_impl->releasedBelow = std::max(m_impl->releasedBelow, mark);
     }
     m_impl->wake.notify_all();
 }
@@ -722,8 +735,8 @@ size_t LoopbackServer::releasedRepliesStillHeld() const
 {
     std::lock_guard g(m_impl->mutex);
     size_t n = 0;
-    for (const auto& [releases, count] : m_impl->heldSince)
-        if (releases != m_impl->releases)
+    for (const auto& [arrival, count] : m_impl->heldSince)
+        if (arrival < m_impl->releasedBelow)
             n += count;
     return n;
 }

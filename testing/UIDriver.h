@@ -133,7 +133,8 @@ public:
     bool pressReturn();
 
     // Runs queued work and, on a virtual clock, moves time one frame at a time while animations
-    // run, until nothing is left. When the watchdog fires first (that much virtual time of
+    // run, until nothing is left. Time moves only while no reply, decode or drawing is on its way
+    // back, so it never runs ahead of real work. When the watchdog fires first (that much virtual time of
     // animation, or real time for replies still on their way) the test fails at the caller,
     // saying what it waited for, and the answer is false.
     bool runUntilIdle(core::Seconds watchdog = 10, std::source_location at = std::source_location::current());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Settings.h"
 #include "testing/Fresh.h"
@@ -186,6 +187,33 @@ TEST_F(LoopbackServerFaultsTest, AReplyHeldAfterAReleaseWaitsForTheNextAndIsNotC
     runUntil([&] { return second.done; });
     EXPECT_FALSE(second.error);
     EXPECT_EQ(server.heldReplies(), 0u);
+}
+
+// A request sent while the clock moves past the held ones' time-out is waiting for its reply: the
+// give-up lets go of the replies held before the clock moved, not of that one.
+TEST_F(LoopbackServerFaultsTest, AGiveUpLetsGoOnlyOfTheRepliesHeldBeforeTheClockMoved)
+{
+    server.injectFault("course", Fault::stall(10), 0);
+    Outcome first, second;
+    client->GET("a.json", nullptr, [&first](auto&, auto& reply, auto& error) { first = Outcome{true, reply, error}; });
+    // Sent by a timer half-way, and held before the give-up ends.
+    auto sendLater = core::Timer::schedule(kCap / 2, false, [&](core::Timer&) {
+        client->GET("b.json", nullptr, [&second](auto&, auto& reply, auto& error) { second = Outcome{true, reply, error}; });
+        loop().runUntil([&] { return server.heldReplies() == 2; });
+    });
+    EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
+    runUntil([&] { return first.done; });
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(first.error->code, ErrorCode::TimedOut);
+    ASSERT_EQ(server.heldReplies(), 1u) << "the later request's reply is still held";
+    loop().runUntilIdle();
+    EXPECT_FALSE(second.done) << "no reply came in for the later request";
+
+    // Its own give-up ends it the same way.
+    EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
+    runUntil([&] { return second.done; });
+    ASSERT_TRUE(second.error);
+    EXPECT_EQ(second.error->code, ErrorCode::TimedOut);
 }
 
 // A player torn down mid-stream leaves its connection open and reads no more: stopping the server
