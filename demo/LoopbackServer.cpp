@@ -11,8 +11,11 @@
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +230,29 @@ struct Body {
     }
 };
 
+// Shuts down every connection accepted on one of ports. The library keeps its connections'
+// sockets to itself, and a worker writing to a reader that stopped reading would wait out the
+// write time-out; a socket shut down fails its wait at once. Each descriptor is looked at and shut
+// down through a copy of it, so one closed and reused meanwhile is never touched.
+void shutDownConnections(const std::vector<int>& ports)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int copy = ::fcntl(std::atoi(entry.path().filename().c_str()), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            continue;
+        sockaddr_in addr{};
+        socklen_t length = sizeof addr;
+        int listening = 1;
+        socklen_t size = sizeof listening;
+        if (::getsockname(copy, reinterpret_cast<sockaddr*>(&addr), &length) == 0 && addr.sin_family == AF_INET
+            && std::find(ports.begin(), ports.end(), int(ntohs(addr.sin_port))) != ports.end()
+            && ::getsockopt(copy, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && !listening)
+            ::shutdown(copy, SHUT_RDWR);
+        ::close(copy);
+    }
+}
+
 } // namespace
 
 void nameThread(const std::string& name)
@@ -263,7 +289,9 @@ struct LoopbackServer::Impl {
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
-    uint64_t releases = 0;
+    // Arrivals are stamped with the epoch; a hold whose stamp is below releasedBelow goes on.
+    uint64_t releases = 0; // the epoch
+    uint64_t releasedBelow = 0;
     std::vector<Route> routes;
     struct Relay {
         std::string role, prefix, origin;
@@ -405,7 +433,7 @@ struct LoopbackServer::Impl {
     bool pause(double seconds, uint64_t releasesAtStart)
     {
         std::unique_lock lk(mutex);
-        auto done = [&] { return stopping || (seconds < 0 && releases != releasesAtStart); };
+        auto done = [&] { return stopping || (seconds < 0 && releasesAtStart < releasedBelow); };
         if (seconds < 0) {
             ++held;
             ++heldSince[releasesAtStart];
@@ -675,6 +703,8 @@ void LoopbackServer::stop()
     m_impl->wake.notify_all();
     m_impl->http->stop();
     m_impl->https->stop();
+    // Open connections end with the server, as a process's sockets end with it.
+    shutDownConnections({m_httpPort, m_httpsPort});
     m_impl->httpThread.join();
     m_impl->httpsThread.join();
     m_impl->http.reset();
@@ -732,9 +762,20 @@ void LoopbackServer::serveFileFrom(const std::string& role, const std::string& p
 
 void LoopbackServer::release()
 {
+    release(markArrivals());
+}
+
+uint64_t LoopbackServer::markArrivals()
+{
+    std::lock_guard g(m_impl->mutex);
+    return ++m_impl->releases;
+}
+
+void LoopbackServer::release(uint64_t mark)
+{
     {
         std::lock_guard g(m_impl->mutex);
-        ++m_impl->releases;
+        m_impl->releasedBelow = std::max(m_impl->releasedBelow, mark);
     }
     m_impl->wake.notify_all();
 }
@@ -770,8 +811,8 @@ size_t LoopbackServer::releasedRepliesStillHeld() const
 {
     std::lock_guard g(m_impl->mutex);
     size_t n = 0;
-    for (const auto& [releases, count] : m_impl->heldSince)
-        if (releases != m_impl->releases)
+    for (const auto& [arrival, count] : m_impl->heldSince)
+        if (arrival < m_impl->releasedBelow)
             n += count;
     return n;
 }

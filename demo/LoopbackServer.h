@@ -119,6 +119,7 @@ public:
     void start();
     // Points the HTTP client at the running server again, e.g. after a process reset cleared its routes.
     void attachClient();
+    // Stops listening and ends every open connection, a reply still being sent included.
     void stop();
     // Before start(): how many requests each listener (HTTP, HTTPS) serves at once (32 unless
     // told), and the name its threads carry ("<name>-http", "<name>-https", "<name>-accept").
@@ -154,6 +155,10 @@ public:
     // Lets every held reply of a request that came in before this call continue, also one whose
     // hold begins only later (its reply still being made).
     void release();
+    // Marks the requests come in so far; release(mark) later lets only their held replies go on,
+    // not those of requests that came in after the mark.
+    uint64_t markArrivals();
+    void release(uint64_t mark);
 
     // Puts fault on the next `times` requests (0: every one until clearFaults()) of role ("*" any)
     // whose path matches (exact, or a prefix ending in "*").
@@ -164,8 +169,8 @@ public:
     size_t faultsApplied() const;
     // How many replies wait for release() now.
     size_t heldReplies() const;
-    // Of those, how many were released already and have yet to go on: replies held after the last
-    // release() are not counted.
+    // Of those, how many were released already and have yet to go on: replies of requests that
+    // came in after the last release, or after the mark it released, are not counted.
     size_t releasedRepliesStillHeld() const;
 
     std::vector<RecordedRequest> requests() const;

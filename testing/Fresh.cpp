@@ -1,6 +1,8 @@
 #include "testing/Fresh.h"
 
 #include <cstdlib>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,11 @@ std::filesystem::path makeTempHome()
     made.paths.emplace_back(dir);
     return made.paths.back();
 }
+
+// Ends a test at a wait that gave up, after the failure was reported at the wait's line.
+struct WaitGaveUp : std::runtime_error {
+    WaitGaveUp() : std::runtime_error("the test stopped at the wait that gave up") {}
+};
 
 std::vector<std::function<void()>>& freshSteps()
 {
@@ -82,9 +89,15 @@ void Fresh::TearDown()
     std::filesystem::remove_all(m_home, ec);
 }
 
-void Fresh::runUntil(const std::function<bool()>& pred, core::Seconds timeout)
+void Fresh::runUntil(const std::function<bool()>& pred, core::Seconds timeout, std::source_location at)
 {
-    ASSERT_TRUE(loop().runUntil(pred, timeout)) << "condition not met within " << timeout << " s";
+    if (loop().runUntil(pred, timeout))
+        return;
+    std::ostringstream late;
+    late << "runUntil gave up: its condition did not hold within " << timeout << " real seconds";
+    [&] { GTEST_FAIL_AT(at.file_name(), int(at.line())) << late.str(); }();
+    // A fatal failure inside a helper returns only from the helper; the test must not go on.
+    throw WaitGaveUp();
 }
 
 } // namespace lmtest

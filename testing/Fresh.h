@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <source_location>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,10 @@ protected:
 
     core::RunLoop& loop() { return core::RunLoop::main(); }
     void advance(core::Seconds dt) { loop().advance(dt); }
-    // Runs the main loop until pred holds, failing the test after timeout real seconds.
-    void runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10);
+    // Runs the main loop until pred holds. After timeout real seconds the test fails at the
+    // caller's line and stops there (the wait throws, and the test's teardown runs).
+    void runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
+                  std::source_location at = std::source_location::current());
     const std::filesystem::path& home() const { return m_home; }
 
     std::shared_ptr<core::VirtualClock> m_clock;

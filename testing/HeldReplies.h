@@ -23,17 +23,20 @@ inline bool onlyHeldRepliesOut(lmdemo::LoopbackServer& server)
 // When nothing but held replies is out, moves the clock by giveUp, past the client's time-out,
 // and lets the host drop them; false, with the clock kept, otherwise. A first small step lets
 // work posted meanwhile start a request, whose own time-out then falls after the held ones'.
+// Only the replies held before the clock moved are let go: a request that timers sent while it
+// moved is still waiting for its reply, and a stalled host holds that one in its turn.
 inline bool giveUpOnHeldReplies(lmdemo::LoopbackServer& server, core::Seconds giveUp)
 {
     constexpr core::Seconds kStep = 0.01;
     if (!onlyHeldRepliesOut(server))
         return false;
+    const uint64_t given = server.markArrivals();
     auto& loop = core::RunLoop::main();
     loop.advance(kStep);
     if (!onlyHeldRepliesOut(server))
         return false;
     loop.advance(giveUp - kStep);
-    server.release();
+    server.release(given);
     return true;
 }
 

@@ -46,13 +46,15 @@ bool touchesHeldOff()
     return ui::Window::isIgnoringInteractionEvents() || ui::Animator::shared().blocksAllTouches();
 }
 
-// One step of the loop; on a virtual clock a running animation moves time by a frame.
+// One step of the loop. On a virtual clock a running animation moves time by a frame, but only
+// once the loop has nothing to run and no reply, decode or drawing is on its way: time that ran
+// ahead of real work would time out a reply that is merely slow.
 void step(core::Seconds maxWait)
 {
     auto& loop = core::RunLoop::main();
-    if (loop.clock().isVirtual() && ui::Animator::shared().isAnimating()) {
-        loop.runUntilIdle();
-        loop.advance(kFrame);
+    if (loop.clock().isVirtual() && ui::Animator::shared().isAnimating() && core::PendingWork::count() == 0) {
+        if (!loop.runOnce(0))
+            loop.advance(kFrame);
         return;
     }
     loop.runOnce(maxWait);
@@ -266,11 +268,10 @@ bool UIDriver::typeText(const std::string& text)
     return ui::Keyboard::shared().insertText(text);
 }
 
-bool UIDriver::typeText(const std::shared_ptr<ui::View>& field, const std::string& text)
+bool UIDriver::typeText(const std::shared_ptr<ui::View>& field, const std::string& text, std::source_location at)
 {
-    if (!tap(field))
+    if (!tap(field) || !runUntilIdle(10, at))
         return false;
-    runUntilIdle();
     return field->isFirstResponder() && typeText(text);
 }
 

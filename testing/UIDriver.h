@@ -125,13 +125,16 @@ public:
     // Keys for the first responder (a text field or text view); false when there is none.
     bool typeText(const std::string& text);
     // As a person types into a field: a tap on it, then the keys. False when the tap does not
-    // give it the focus (something takes the touch) or no key is taken.
-    bool typeText(const std::shared_ptr<ui::View>& field, const std::string& text);
+    // give it the focus (something takes the touch), the screen does not come to rest after the
+    // tap (a failure at the caller, as runUntilIdle's), or no key is taken.
+    bool typeText(const std::shared_ptr<ui::View>& field, const std::string& text,
+                  std::source_location at = std::source_location::current());
     bool deleteBackward(int count = 1);
     bool pressReturn();
 
     // Runs queued work and, on a virtual clock, moves time one frame at a time while animations
-    // run, until nothing is left. When the watchdog fires first (that much virtual time of
+    // run, until nothing is left. Time moves only while no reply, decode or drawing is on its way
+    // back, so it never runs ahead of real work. When the watchdog fires first (that much virtual time of
     // animation, or real time for replies still on their way) the test fails at the caller,
     // saying what it waited for, and the answer is false.
     bool runUntilIdle(core::Seconds watchdog = 10, std::source_location at = std::source_location::current());

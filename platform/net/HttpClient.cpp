@@ -372,12 +372,15 @@ HttpResult sendSynchronousRequest(const HttpRequest& request, int retries)
         auto wait = std::make_shared<Wait>();
         auto future = wait->promise.get_future();
         // Off the main thread the time-out runs on the main loop's clock like every other; on it
-        // the loop is blocked here, so the transfer keeps the time-out itself.
+        // the loop is blocked here, so the transfer keeps the time-out itself, in real time.
         const core::Seconds timeout = limitedTimeout(request.timeout);
         const bool onLoop = timeout > 0 && !core::RunLoop::isMainThread();
         // Its timer is the loop's work until the transfer ends.
         auto pending = onLoop ? core::PendingWork::start() : nullptr;
-        auto transfer = std::make_shared<BufferedTransfer>(request, [wait, onLoop, pending](HttpResponse response, std::optional<Error> error) mutable {
+        HttpRequest sent = request;
+        if (!onLoop && core::RunLoop::isMainThread())
+            sent.timeout = limitedRealTimeout(request.timeout);
+        auto transfer = std::make_shared<BufferedTransfer>(sent, [wait, onLoop, pending](HttpResponse response, std::optional<Error> error) mutable {
             wait->settle(HttpResult{std::move(response), std::move(error)});
             pending.reset();
             if (onLoop)

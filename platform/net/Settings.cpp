@@ -15,14 +15,14 @@ struct State {
     std::string caFile;
     bool onlyRouted = false;
     core::Seconds timeLimit = 0;
-    core::Seconds idleTimeLimit = 0;
+    core::Seconds realTimeLimit = 0;
 
     void reset()
     {
         routes.clear();
         caFile.clear();
         timeLimit = 0;
-        idleTimeLimit = 0;
+        realTimeLimit = 0;
         // Closed routing stays: a reset between a test's steps must not open the way out.
     }
 };
@@ -98,14 +98,14 @@ core::Seconds limitedTimeout(core::Seconds timeout)
     return timeout > 0 && limit > 0 ? std::min(timeout, limit) : timeout;
 }
 
-void setIdleTimeLimit(core::Seconds seconds)
+void setRealTimeLimit(core::Seconds seconds)
 {
-    state().with([&](State& s) { s.idleTimeLimit = std::max<core::Seconds>(seconds, 0); });
+    state().with([&](State& s) { s.realTimeLimit = std::max<core::Seconds>(seconds, 0); });
 }
 
-core::Seconds limitedIdleTimeout(core::Seconds timeout)
+core::Seconds limitedRealTimeout(core::Seconds timeout)
 {
-    const core::Seconds limit = state().with([](const State& s) { return s.idleTimeLimit > 0 ? s.idleTimeLimit : s.timeLimit; });
+    const core::Seconds limit = state().with([](const State& s) { return s.realTimeLimit > 0 ? s.realTimeLimit : s.timeLimit; });
     return timeout > 0 && limit > 0 ? std::min(timeout, limit) : timeout;
 }
 

@@ -37,11 +37,12 @@ void setTimeLimit(core::Seconds seconds);
 core::Seconds timeLimit();
 // A request's limit under the cap (0, none, stays none).
 core::Seconds limitedTimeout(core::Seconds timeout);
-// Caps idle time-outs alone, which the transfer library keeps on real sockets, apart from the
-// request time-outs that run on the loop's clock; 0 leaves them under setTimeLimit's cap.
-void setIdleTimeLimit(core::Seconds seconds);
-// An idle time-out under its cap.
-core::Seconds limitedIdleTimeout(core::Seconds timeout);
+// Caps the time-outs kept in real time, apart from those that run on the loop's clock: idle
+// time-outs, which the transfer engine watches on its sockets, and the time-out of a synchronous
+// request on the main thread, whose loop it blocks. 0 leaves them under setTimeLimit's cap.
+void setRealTimeLimit(core::Seconds seconds);
+// A time-out kept in real time, under its cap.
+core::Seconds limitedRealTimeout(core::Seconds timeout);
 
 // The certificate authorities that TLS trusts; "" means the system's. TLS is always verified.
 void setCAFile(std::string path);

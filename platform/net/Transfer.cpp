@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -36,6 +38,10 @@ struct Transfer::State {
     bool leftOrigin = false;
     bool redirecting = false;
     bool aborted = false;
+    // The idle watch: bytes moved either way so far, and when that count last changed.
+    core::Seconds idleTimeout = 0;
+    curl_off_t moved = -1;
+    std::chrono::steady_clock::time_point lastMoved;
 
     void freeLists()
     {
@@ -150,10 +156,42 @@ private:
                 if (msg->msg == CURLMSG_DONE)
                     done(msg->easy_handle, msg->data.result);
             }
-            for (const auto& [raw, t] : m_active)
+            const auto now = std::chrono::steady_clock::now();
+            std::vector<Transfer*> idle;
+            for (const auto& [raw, t] : m_active) {
                 t->onTick();
+                if (idledOut(*t, now))
+                    idle.push_back(raw);
+            }
+            for (Transfer* t : idle) {
+                curl_multi_remove_handle(m_multi, t->m_state->easy);
+                std::ostringstream text;
+                text << "no data moved for " << t->m_state->idleTimeout << " seconds";
+                finish(t, Error{ErrorCode::TimedOut, text.str()});
+            }
             curl_multi_poll(m_multi, nullptr, 0, m_active.empty() ? 1000 : 100, nullptr);
         }
+    }
+
+    // Whether no byte moved either way for the transfer's idle time-out. libcurl's own low-speed
+    // check averages over several seconds, so a stall after a few bytes went unnoticed that long.
+    static bool idledOut(Transfer& t, std::chrono::steady_clock::time_point now)
+    {
+        auto& s = *t.m_state;
+        if (s.idleTimeout <= 0 || !s.easy)
+            return false;
+        curl_off_t down = 0, up = 0;
+        long head = 0;
+        curl_easy_getinfo(s.easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        curl_easy_getinfo(s.easy, CURLINFO_SIZE_UPLOAD_T, &up);
+        curl_easy_getinfo(s.easy, CURLINFO_HEADER_SIZE, &head);
+        const curl_off_t moved = down + up + head;
+        if (moved != s.moved) {
+            s.moved = moved;
+            s.lastMoved = now;
+            return false;
+        }
+        return now - s.lastMoved >= std::chrono::duration<double>(s.idleTimeout);
     }
 
     void begin(std::shared_ptr<Transfer> t)
@@ -212,6 +250,8 @@ private:
         if (!setRoutes(t))
             return Error{ErrorCode::Other, "cannot build the request's routes"};
         setTimeouts(e, r, t.m_backstop);
+        s.idleTimeout = limitedRealTimeout(r.idleTimeout);
+        s.moved = -1;
         if (const long size = t.bufferSize(); size > 0)
             curl_easy_setopt(e, CURLOPT_BUFFERSIZE, size);
 
@@ -269,17 +309,14 @@ private:
     static void setTimeouts(CURL* e, const HttpRequest& r, core::Seconds backstop)
     {
         auto millis = [](core::Seconds t) { return long(std::max(1.0, std::ceil(t * 1000))); };
-        const core::Seconds timeout = backstop > 0 ? backstop : limitedTimeout(r.timeout), idleTimeout = limitedIdleTimeout(r.idleTimeout);
+        const core::Seconds timeout = backstop > 0 ? backstop : limitedTimeout(r.timeout), idleTimeout = limitedRealTimeout(r.idleTimeout);
         if (timeout > 0) {
             curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(timeout));
             curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(timeout));
         }
-        if (idleTimeout > 0) {
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(std::ceil(idleTimeout)));
-            if (timeout <= 0)
-                curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(idleTimeout));
-        }
+        // The idle time-out itself is the engine's watch (idledOut).
+        if (idleTimeout > 0 && timeout <= 0)
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(idleTimeout));
     }
 
     // A refused append leaves the list as it was (libcurl answers null and keeps it).

@@ -1,7 +1,13 @@
+#include <chrono>
 #include <future>
 #include <optional>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/core/Json.h"
+#include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Settings.h"
 #include "testing/Fresh.h"
@@ -181,4 +187,60 @@ TEST_F(LoopbackServerFaultsTest, AReplyHeldAfterAReleaseWaitsForTheNextAndIsNotC
     runUntil([&] { return second.done; });
     EXPECT_FALSE(second.error);
     EXPECT_EQ(server.heldReplies(), 0u);
+}
+
+// A request sent while the clock moves past the held ones' time-out is waiting for its reply: the
+// give-up lets go of the replies held before the clock moved, not of that one.
+TEST_F(LoopbackServerFaultsTest, AGiveUpLetsGoOnlyOfTheRepliesHeldBeforeTheClockMoved)
+{
+    server.injectFault("course", Fault::stall(10), 0);
+    Outcome first, second;
+    client->GET("a.json", nullptr, [&first](auto&, auto& reply, auto& error) { first = Outcome{true, reply, error}; });
+    // Sent by a timer half-way, and held before the give-up ends.
+    auto sendLater = core::Timer::schedule(kCap / 2, false, [&](core::Timer&) {
+        client->GET("b.json", nullptr, [&second](auto&, auto& reply, auto& error) { second = Outcome{true, reply, error}; });
+        loop().runUntil([&] { return server.heldReplies() == 2; });
+    });
+    EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
+    runUntil([&] { return first.done; });
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(first.error->code, ErrorCode::TimedOut);
+    ASSERT_EQ(server.heldReplies(), 1u) << "the later request's reply is still held";
+    loop().runUntilIdle();
+    EXPECT_FALSE(second.done) << "no reply came in for the later request";
+
+    // Its own give-up ends it the same way.
+    EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
+    runUntil([&] { return second.done; });
+    ASSERT_TRUE(second.error);
+    EXPECT_EQ(second.error->code, ErrorCode::TimedOut);
+}
+
+// A player torn down mid-stream leaves its connection open and reads no more: stopping the server
+// ends the connection at once instead of waiting for the write to time out.
+TEST_F(LoopbackServerFaultsTest, StoppingClosesAConnectionWhoseReaderStoppedReading)
+{
+    const size_t size = 64 << 20; // far more than the socket buffers hold
+    server.serveFile("cdn", "/class.flv", std::make_shared<const std::string>(size, 'v'));
+    const int reader = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(reader, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(server.httpPort()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(reader, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const std::string ask = "GET /class.flv HTTP/1.1\r\nHost: " + server.host("cdn") + "\r\n\r\n";
+    ASSERT_EQ(::send(reader, ask.data(), ask.size(), 0), ssize_t(ask.size()));
+    runUntil([&] { return server.requests("cdn", "/class.flv").size() == 1; });
+
+    auto stopped = std::async(std::launch::async, [&] { server.stop(); });
+    // A watchdog well under the server's five-second write time-out.
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(3)), std::future_status::ready) << "stopping waited for the reader";
+    stopped.wait();
+    size_t got = 0;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::recv(reader, buffer, sizeof buffer, 0)) > 0;)
+        got += size_t(n);
+    EXPECT_LT(got, size) << "the connection ended with the server";
+    ::close(reader);
 }

@@ -170,7 +170,12 @@ TEST_F(LMCategoryListViewControllerTest, ARefreshDropsThePageStillLoading)
     // No drag starts a refresh while a page loads; the refresh driver's own pull, the one a
     // screen's reload uses, does.
     screen->prlmWrapper()->triggerPullToRefresh();
-    ASSERT_TRUE(ui.runUntil([&] { return cardCount(*screen) == 2; }));
+    // Waits keep the clock still while the held page is out, so the pull's animation is moved
+    // through frame by frame here.
+    ASSERT_TRUE(ui.runUntil([&] {
+        advance(1.0 / 60);
+        return cardCount(*screen) == 2;
+    }));
     server.release();
     waitForRequests(3);
     advance(1);

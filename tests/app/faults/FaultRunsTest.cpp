@@ -68,12 +68,12 @@ namespace {
 const Fault kFaults[] = {Fault::drop(), Fault::drop(40), Fault::stall(), Fault::stall(40), Fault::truncate(), Fault::cut()};
 
 // How long the client waits on a stalled host here, on the loop's clock: its real limits are far
-// longer. The clock moves by this only once nothing is out but the replies the host holds, so a
-// reply that is merely slow on a busy machine is never given up on. It is well above the frames
-// that waits move through while animations run, however slow the reply.
+// longer. The clock moves by this only once nothing is out but the replies the host holds (no
+// wait moves it while a reply is out), so a reply that is merely slow is never given up on.
 constexpr core::Seconds kGiveUp = 5;
-// A download notices a stall by its transfer's idle timer on real sockets, so the download runs
-// still meet about a real second per stall.
+// The limit of what the client times in real time: a download's idle timer on its sockets, and
+// the launch's session check, synchronous on the main thread, whose loop it blocks. Each stall
+// there costs about this much real time.
 constexpr core::Seconds kStallNoticed = 1;
 
 class FaultRunsTest : public lmtest::Fresh {
@@ -85,7 +85,7 @@ protected:
         demo->setServerWorkers(32);
         demo->start();
         net::setTimeLimit(kGiveUp);
-        net::setIdleTimeLimit(kStallNoticed);
+        net::setRealTimeLimit(kStallNoticed);
     }
 
     void TearDown() override
@@ -109,7 +109,7 @@ protected:
         net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
         server().attachClient();
         net::setTimeLimit(kGiveUp);
-        net::setIdleTimeLimit(kStallNoticed);
+        net::setRealTimeLimit(kStallNoticed);
     }
 
     // The client launches past its guide.
@@ -167,9 +167,7 @@ protected:
 
     // Until the discover screen shows either its content or its reload row, and its request ended.
     enum class Shows { Content, ReloadRow };
-    // firstShown: the screen shows its reply before a held reply is given up on (no give-up
-    // races its request).
-    Shows discoverSettles(bool firstShown = false)
+    Shows discoverSettles()
     {
         auto shows = [&]() -> std::optional<Shows> {
             auto screen = discover();
@@ -180,11 +178,7 @@ protected:
                 return Shows::ReloadRow;
             return screen->items().size() == 2 ? std::optional(Shows::Content) : std::nullopt;
         };
-        if (firstShown) {
-            EXPECT_TRUE(ui.runUntil([&] { return shows().has_value(); }));
-        } else {
-            EXPECT_TRUE(runUntilGivenUp([&] { return shows().has_value(); }));
-        }
+        EXPECT_TRUE(runUntilGivenUp([&] { return shows().has_value(); }));
         settle();
         return shows().value_or(Shows::ReloadRow);
     }
@@ -285,7 +279,7 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
             const size_t applied = server().faultsApplied();
             server().injectFault(role, fault, 0);
             launch();
-            const Shows shows = discoverSettles(r != "course");
+            const Shows shows = discoverSettles();
             server().clearFaults();
             ASSERT_TRUE(ui.runUntil([&] { return server().heldReplies() == 0; })) << "no hold left for the next run";
             if (r == "account" || r == "course") {
@@ -561,7 +555,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
 
     // Stuck before the client gives up: a tap pauses, the next one goes on from the partial file.
     net::setTimeLimit(0);
-    net::setIdleTimeLimit(0);
+    net::setRealTimeLimit(0);
     server().clearRequests();
     server().injectFault("cdn", Fault::stall(40), 1, path);
     auto op = manager->addOperationWithRecordInfo(lesson, "第二课", "雅思");

@@ -212,6 +212,31 @@ TEST_F(DownloadOperationTest, CancelStopsWritingBeforeItReturns)
     EXPECT_FALSE(fs::exists(target));
 }
 
+// A download that stops moving fails after its idle time-out, whether it stopped before the first
+// byte or after a few, and keeps what came for a resume.
+TEST_F(DownloadOperationTest, AStalledDownloadFailsAfterItsIdleTimeOutWhereverItStopped)
+{
+    const std::string file = makeBytes(64 * 1024);
+    for (const size_t sent : {size_t(0), size_t(40)}) {
+        SCOPED_TRACE(sent);
+        server.serveFile("cdn", "/files/lesson.mp4", file, lmdemo::FileFaults::heldAfter(sent));
+        failures.clear();
+        auto request = HttpRequest::get(server.url("cdn", "/files/lesson.mp4"));
+        request.idleTimeout = 0.3;
+        auto op = DownloadOperation::create(request, target, false);
+        op->setCompletion([this](auto&) { ++successes; }, [this](auto&, const Error& e) { failures.push_back(e); });
+        op->start();
+        // A watchdog far under the seconds a transfer rate averaged over a window would take.
+        runUntil([&] { return ended(); }, 2.5);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].code, ErrorCode::TimedOut);
+        EXPECT_EQ(temp().size(), sent);
+        server.release();
+        fs::remove(target.string() + ".download");
+    }
+    EXPECT_EQ(successes, 0);
+}
+
 TEST_F(DownloadOperationTest, ADownloadInFlightAtAProcessResetLetsGoOfItself)
 {
     server.serveFile("cdn", "/files/lesson.mp4", makeBytes(300000), lmdemo::FileFaults::heldAfter(1000));

@@ -226,6 +226,15 @@ TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
     worker.join();
     ASSERT_TRUE(off && off->error);
     EXPECT_EQ(off->error->code, ErrorCode::TimedOut);
+
+    // On the main thread, whose loop it blocks, the time-out is real time under the real-time cap.
+    setRealTimeLimit(0.3);
+    server.reply("GET", "account", "/login/acc/slow", [] { auto r = Reply::json({}); r.delay = 2; return r; }());
+    request.url = server.url("account", "/login/acc/slow");
+    request.timeout = 30;
+    const HttpResult onMain = sendSynchronousRequest(request);
+    ASSERT_TRUE(onMain.error) << "the reply came in after the cap";
+    EXPECT_EQ(onMain.error->code, ErrorCode::TimedOut);
 }
 
 TEST_F(HttpClientTest, MultipartPostSendsTheParametersThenTheAddedParts)

@@ -1,11 +1,15 @@
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 
 #include "platform/core/PendingWork.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -195,4 +199,79 @@ TEST_F(UIDriverTest, AWaitThatGivesUpFailsTheTestWhereItWaitedSayingWhatFor)
     EXPECT_NONFATAL_FAILURE(ui.runUntil([] { return false; }, 0.05), "its condition did not hold within 0.05 real seconds");
     EXPECT_FALSE(ui.tryRunUntil([] { return false; }, 0.05));
     EXPECT_TRUE(ui.runUntil([] { return true; }, 0));
+}
+
+// Waits inside a helper report their give-up at the test's line, not the helper's.
+TEST_F(UIDriverTest, AGiveUpInsideAHelperIsReportedAtTheCallerAndAFixtureWaitStopsTheTest)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto field = std::make_shared<TextField>(Rect{20, 150, 335, 36});
+    window->addSubview(field);
+    auto fading = std::make_shared<View>(Rect{0, 300, 100, 100});
+    window->addSubview(fading);
+    lmtest::UIDriver ui;
+
+    ::testing::TestPartResultArray failures;
+    int typedAt = 0, waitedAt = 0;
+    bool wentOn = false;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catching(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                             &failures);
+        // The screen never comes to rest after the tap on the field: no keys, and a failure here.
+        View::animate(60, [&] { fading->setAlpha(0); });
+        typedAt = __LINE__ + 1;
+        EXPECT_FALSE(ui.typeText(field, "张三"));
+        EXPECT_EQ(field->text(), "");
+        try {
+            waitedAt = __LINE__ + 1;
+            runUntil([] { return false; }, 0.05);
+            wentOn = true;
+        } catch (...) {
+        }
+    }
+    EXPECT_FALSE(wentOn) << "the test stops at a fixture's wait that gave up";
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures.GetTestPartResult(0).line_number(), typedAt);
+    EXPECT_THAT(failures.GetTestPartResult(0).message(), ::testing::HasSubstr("animations still running after 10 s"));
+    EXPECT_EQ(failures.GetTestPartResult(1).line_number(), waitedAt);
+    EXPECT_TRUE(failures.GetTestPartResult(1).fatally_failed());
+    EXPECT_THAT(failures.GetTestPartResult(1).file_name(), ::testing::EndsWith("UIDriverTest.cpp"));
+    EXPECT_THAT(failures.GetTestPartResult(1).message(), ::testing::HasSubstr("did not hold within 0.05 real seconds"));
+}
+
+TEST_F(UIDriverTest, AWaitKeepsTheClockStillWhileAReplyIsOnItsWay)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto fading = std::make_shared<View>(Rect{0, 0, 100, 100});
+    window->addSubview(fading);
+    View::animate(30, [&] { fading->setAlpha(0); });
+    lmtest::UIDriver ui;
+
+    // A request with its time-out on the loop's clock, whose reply comes back from a worker only
+    // after the wait has taken some turns: however many, the time-out must not pass meanwhile.
+    bool timedOut = false, replied = false;
+    auto timeout = core::Timer::schedule(0.1, false, [&](core::Timer&) { timedOut = true; });
+    const core::Seconds start = core::now();
+    std::atomic<int> turns = 0;
+    std::thread worker([&, pending = core::PendingWork::start()]() mutable {
+        while (turns < 20)
+            std::this_thread::yield();
+        core::RunLoop::main().post([&] { replied = !timedOut; });
+        pending.reset();
+    });
+    const bool met = ui.runUntil([&] {
+        ++turns;
+        return replied || timedOut;
+    });
+    turns = 20; // a wait that ended early lets the worker go
+    worker.join();
+    EXPECT_TRUE(met);
+    EXPECT_TRUE(replied) << "the reply came back before its time-out";
+    EXPECT_EQ(core::now(), start) << "no frame passed while the reply was out";
+
+    // With nothing on its way, the wait runs the animation to its end.
+    EXPECT_TRUE(ui.runUntil([] { return !Animator::shared().isAnimating(); }));
+    EXPECT_GE(core::now() - start, 30);
 }
