@@ -16,7 +16,7 @@
 #include "app/kit/WNavigationController.h"
 #include "app/messages/PZPushClient.h"
 #include "app/messages/WNavigator+RemoteNotification.h"
-#include "app/playback/LMPlayBackTimeManager.h"
+#include "app/playback/player/LMPlayBackTimeManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Guard.h"

@@ -9,7 +9,7 @@
 #include "app/kit/WPRLMWrapper.h"
 #include "app/kit/WTableSection.h"
 #include "app/live/LMLivePlayback.h"
-#include "app/playback/LMMediaPlayer.h"
+#include "app/playback/player/LMMediaPlayer.h"
 #include "app/Classes/Courses/LMRecordModel.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"

@@ -17,7 +17,7 @@
 #include "app/live/LMPlayerOverlay.h"
 #include "app/live/LMQuestionViewController.h"
 #include "app/messages/PZPushClient.h"
-#include "app/playback/HitView.h"
+#include "app/playback/player/HitView.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"

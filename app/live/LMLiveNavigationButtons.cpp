@@ -10,7 +10,7 @@
 #include "app/live/LMLivePlayback.h"
 #include "app/live/LMLiveSession.h"
 #include "app/live/LMOptimizeNetworkViewController.h"
-#include "app/playback/LMPlayBackTimeManager.h"
+#include "app/playback/player/LMPlayBackTimeManager.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Button.h"

@@ -7,7 +7,7 @@
 #include "app/kit/UIViewController+Navigation.h"
 #include "app/kit/WHelpers.h"
 #include "app/live/PZLiveManager.h"
-#include "app/playback/PZMediaPlayerView.h"
+#include "app/playback/player/PZMediaPlayerView.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Guard.h"

@@ -8,7 +8,7 @@
 #include "app/kit/WNavigationController.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
-#include "app/playback/LMPlayBackTimeManager.h"
+#include "app/playback/player/LMPlayBackTimeManager.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"

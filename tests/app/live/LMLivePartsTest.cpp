@@ -17,7 +17,7 @@
 #include "app/live/LMQuestionViewController.h"
 #include "app/live/LMValidateResponseItem.h"
 #include "app/messages/PZPushClient.h"
-#include "app/playback/HitView.h"
+#include "app/playback/player/HitView.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Json.h"
 #include "platform/core/UserDefaults.h"

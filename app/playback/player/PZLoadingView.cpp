@@ -1,4 +1,4 @@
-#include "app/playback/PZLoadingView.h"
+#include "app/playback/player/PZLoadingView.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,9 +1,9 @@
-#include "app/playback/LMPlayerHistoryView.h"
+#include "app/playback/player/LMPlayerHistoryView.h"
 
 #include <cmath>
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
-#include "app/playback/LMPlayerToolBottomBar.h"
+#include "app/playback/player/LMPlayerToolBottomBar.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Dispatch.h"
 

@@ -1,11 +1,11 @@
-#include "app/playback/LMPanImageView.h"
+#include "app/playback/player/LMPanImageView.h"
 
 #include <algorithm>
 #include <cmath>
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
-#include "app/playback/LMPlayerProgressSlider.h"
-#include "app/playback/LMPlayerToolBottomBar.h"
+#include "app/playback/player/LMPlayerProgressSlider.h"
+#include "app/playback/player/LMPlayerToolBottomBar.h"
 #include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 

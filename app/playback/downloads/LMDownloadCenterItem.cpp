@@ -1,4 +1,4 @@
-#include "app/playback/LMDownloadCenterItem.h"
+#include "app/playback/downloads/LMDownloadCenterItem.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
-#include "app/playback/LMDownloadButton.h"
+#include "app/playback/downloads/LMDownloadButton.h"
 #include "platform/core/Assert.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Image.h"

@@ -1,4 +1,4 @@
-#include "app/playback/LMDownloadButton.h"
+#include "app/playback/downloads/LMDownloadButton.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "app/playback/PZPlayerToolBar.h"
+#include "app/playback/player/PZPlayerToolBar.h"
 
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
-#include "app/playback/LMPlayerToolBottomBar.h"
-#include "app/playback/PZPlayerProgressSlider.h"
+#include "app/playback/player/LMPlayerToolBottomBar.h"
+#include "app/playback/player/PZPlayerProgressSlider.h"
 #include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 

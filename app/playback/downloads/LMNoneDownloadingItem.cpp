@@ -1,4 +1,4 @@
-#include "app/playback/LMNoneDownloadingItem.h"
+#include "app/playback/downloads/LMNoneDownloadingItem.h"
 
 #include "app/kit/LMCellAction.h"
 #include "app/kit/UILabel+Helper.h"

@@ -1,4 +1,4 @@
-#include "app/playback/LMDownloadCourseViewController.h"
+#include "app/playback/downloads/LMDownloadCourseViewController.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "app/playback/PZMediaPlayerView.h"
+#include "app/playback/player/PZMediaPlayerView.h"
 
 #include <algorithm>
-#include "app/playback/PZLoadingView.h"
-#include "app/playback/PZMediaPlayer.h"
-#include "app/playback/PZPanView.h"
-#include "app/playback/PZPlayerProgressSlider.h"
-#include "app/playback/PZPlayerToolBar.h"
+#include "app/playback/player/PZLoadingView.h"
+#include "app/playback/player/PZMediaPlayer.h"
+#include "app/playback/player/PZPanView.h"
+#include "app/playback/player/PZPlayerProgressSlider.h"
+#include "app/playback/player/PZPlayerToolBar.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/media/VideoView.h"

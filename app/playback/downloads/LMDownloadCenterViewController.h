@@ -8,9 +8,9 @@
 
 #include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
 #include "app/kit/WListTableViewController.h"
-#include "app/playback/LMDownloadCenterItem.h"
-#include "app/playback/LMDownloadPlaceHolderItem.h"
-#include "app/playback/LMNoneDownloadingItem.h"
+#include "app/playback/downloads/LMDownloadCenterItem.h"
+#include "app/playback/downloads/LMDownloadPlaceHolderItem.h"
+#include "app/playback/downloads/LMNoneDownloadingItem.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 

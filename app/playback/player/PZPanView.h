@@ -1,6 +1,6 @@
 #pragma once
-#include "app/playback/LMPanImageView.h"
-#include "app/playback/PZPlayerProgressSlider.h"
+#include "app/playback/player/LMPanImageView.h"
+#include "app/playback/player/PZPlayerProgressSlider.h"
 
 // The older player's seek overlay: the same as LMPanImageView, bound to the older slider.
 class PZPanView : public LMPanImageView {

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/playback/LMMediaPlayer.h"
+#include "app/playback/player/LMMediaPlayer.h"
 
 // The older twin of LMMediaPlayer, behaving alike in every point; the older player view makes it.
 class PZMediaPlayer final : public LMMediaPlayer {

@@ -1,4 +1,4 @@
-#include "app/playback/LMPlayBackTimeManager.h"
+#include "app/playback/player/LMPlayBackTimeManager.h"
 
 #include <cmath>
 #include "app/Classes/Courses/LMDatabase.h"

@@ -1,4 +1,4 @@
-#include "app/playback/LMPlayerToolSideView.h"
+#include "app/playback/player/LMPlayerToolSideView.h"
 
 #include <cstdio>
 #include "app/Classes/Log/PZLogManager.h"

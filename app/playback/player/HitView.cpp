@@ -1,4 +1,4 @@
-#include "app/playback/HitView.h"
+#include "app/playback/player/HitView.h"
 
 #include "platform/media/VideoView.h"
 

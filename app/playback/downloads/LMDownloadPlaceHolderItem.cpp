@@ -1,4 +1,4 @@
-#include "app/playback/LMDownloadPlaceHolderItem.h"
+#include "app/playback/downloads/LMDownloadPlaceHolderItem.h"
 
 #include "app/kit/UILabel+Helper.h"
 #include "app/kit/UIView+Sizes.h"

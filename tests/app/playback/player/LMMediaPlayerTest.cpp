@@ -1,7 +1,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
-#include "app/playback/LMMediaPlayer.h"
-#include "app/playback/PZMediaPlayer.h"
+#include "app/playback/player/LMMediaPlayer.h"
+#include "app/playback/player/PZMediaPlayer.h"
 #include "platform/core/Lifetime.h"
 #include "testing/FakeMediaEngine.h"
 #include "testing/Fresh.h"

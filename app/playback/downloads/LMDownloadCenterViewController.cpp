@@ -1,4 +1,4 @@
-#include "app/playback/LMDownloadCenterViewController.h"
+#include "app/playback/downloads/LMDownloadCenterViewController.h"
 
 #include <algorithm>
 #include <filesystem>

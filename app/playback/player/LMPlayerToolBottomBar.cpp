@@ -1,11 +1,11 @@
-#include "app/playback/LMPlayerToolBottomBar.h"
+#include "app/playback/player/LMPlayerToolBottomBar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include "app/kit/WHelpers.h"
 #include "app/kit/WLabel.h"
-#include "app/playback/LMPlayerProgressSlider.h"
+#include "app/playback/player/LMPlayerProgressSlider.h"
 #include "platform/core/Assert.h"
 #include "platform/ui/Image.h"
 

@@ -1,4 +1,4 @@
-#include "app/playback/LMPlayerProgressSlider.h"
+#include "app/playback/player/LMPlayerProgressSlider.h"
 
 #include <algorithm>
 #include "app/Classes/Log/PZLogManager.h"

@@ -1,4 +1,4 @@
-#include "app/playback/LMMediaPlayer.h"
+#include "app/playback/player/LMMediaPlayer.h"
 
 #include <mutex>
 #include "platform/core/Assert.h"

@@ -1,4 +1,4 @@
-#include "app/playback/PZPlayerProgressSlider.h"
+#include "app/playback/player/PZPlayerProgressSlider.h"
 
 #include <algorithm>
 #include "app/kit/WHelpers.h"

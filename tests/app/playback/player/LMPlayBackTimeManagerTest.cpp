@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "app/Classes/Courses/LMDatabase.h"
-#include "app/playback/LMPlayBackTimeManager.h"
+#include "app/playback/player/LMPlayBackTimeManager.h"
 #include "platform/core/Subscription.h"
 #include "testing/Fresh.h"
 
