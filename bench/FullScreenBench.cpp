@@ -11,8 +11,8 @@
 
 #include "app/Classes/Courses/LMFileManager.h"
 #include "app/kit/WNavigator.h"
-#include "app/playback/HitView.h"
-#include "app/playback/LMPlayerToolBottomBar.h"
+#include "app/playback/player/HitView.h"
+#include "app/playback/player/LMPlayerToolBottomBar.h"
 #include "bench/support/DemoClient.h"
 #include "bench/support/ProcessStats.h"
 #include "bench/support/Smoke.h"
