@@ -238,8 +238,9 @@ TEST_F(DemoWorldTest, SignUpsPaymentsAndCancellationsShowOnEveryScreenAtOnce)
     const std::string package = unpaidOrder("5001");
     ASSERT_FALSE(package.empty());
     EXPECT_EQ(core::asInt(site("GET", "api/order/cancel.json", {{"orderid", package}})["success"]), 1);
-    EXPECT_EQ(core::asInt(demo.orders().order(package)["status"]), 12);
-    for (const auto& one : demo.orders().order(package)["item"]["courses"])
+    const core::Json cancelled = demo.orders().order(package);
+    EXPECT_EQ(core::asInt(cancelled["status"]), 12);
+    for (const auto& one : cancelled["item"]["courses"])
         expectOwned(core::asText(one["courseId"]), false);
     EXPECT_EQ(core::asInt(site("GET", "api/order/cancel.json", {{"orderid", order}})["success"]), 0);
     for (const auto& [id, bought] : start)
@@ -1041,9 +1042,9 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
         materials.insert(core::asText(id));
     ASSERT_FALSE(materials.empty());
     for (const auto& order : demo.orders().orders()) {
-        const std::string id = core::asText(order["orderId"]);
+        const std::string id = core::asText(core::at(order, "orderId"));
         SCOPED_TRACE(id);
-        const double placed = core::asDouble(order["orderTime"]);
+        const double placed = core::asDouble(core::at(order, "orderTime"));
         EXPECT_LE(placed, now + 1000);
         // Its number: the minute it was placed, then a four-digit serial.
         const time_t t = time_t(placed / 1000);
@@ -1053,49 +1054,49 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
         std::strftime(minute, sizeof minute, "%Y%m%d%H%M", &local);
         EXPECT_TRUE(std::regex_match(id, std::regex(std::string(minute) + R"(\d{4})"))) << "placed " << minute;
         // A paid course that sends materials names the address and the parcel.
-        if (core::asInt(order["status"]) == 11 && core::asInt(order["itemType"]) == 1 && materials.count(core::asText(order["itemId"])) &&
-            core::asDouble(order["payTime"]) < now - 3 * 24 * 3600 * 1000.0) {
-            EXPECT_TRUE(core::asBool(order["expressage"]));
-            EXPECT_TRUE(order["address"].is_object());
+        if (core::asInt(core::at(order, "status")) == 11 && core::asInt(core::at(order, "itemType")) == 1 && materials.count(core::asText(core::at(order, "itemId"))) &&
+            core::asDouble(core::at(order, "payTime")) < now - 3 * 24 * 3600 * 1000.0) {
+            EXPECT_TRUE(core::asBool(core::at(order, "expressage")));
+            EXPECT_TRUE(core::at(order, "address").is_object());
             EXPECT_FALSE(core::asArray(core::at(order, "expressInfo")).empty());
         }
         // Parcels exactly when the order says so, each handed over after the payment, not ahead.
-        EXPECT_EQ(core::asBool(order["expressage"]), !core::asArray(core::at(order, "expressInfo")).empty());
+        EXPECT_EQ(core::asBool(core::at(order, "expressage")), !core::asArray(core::at(order, "expressInfo")).empty());
         for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
-            EXPECT_GE(core::asDouble(parcel["sendTime"]), core::asDouble(order["payTime"]));
-            EXPECT_LE(core::asDouble(parcel["sendTime"]), now);
+            EXPECT_GE(core::asDouble(core::at(parcel, "sendTime")), core::asDouble(core::at(order, "payTime")));
+            EXPECT_LE(core::asDouble(core::at(parcel, "sendTime")), now);
         }
-        if (core::asInt(order["status"]) == 11) {
-            EXPECT_GE(core::asDouble(order["payTime"]), placed);
-            EXPECT_LE(core::asDouble(order["payTime"]), now);
-            EXPECT_EQ(core::asBool(order["expressage"]), order["address"].is_object()) << "materials go where the order names";
+        if (core::asInt(core::at(order, "status")) == 11) {
+            EXPECT_GE(core::asDouble(core::at(order, "payTime")), placed);
+            EXPECT_LE(core::asDouble(core::at(order, "payTime")), now);
+            EXPECT_EQ(core::asBool(core::at(order, "expressage")), core::at(order, "address").is_object()) << "materials go where the order names";
         } else {
-            EXPECT_FALSE(core::asBool(order["expressage"])) << "nothing is sent for an order not paid";
+            EXPECT_FALSE(core::asBool(core::at(order, "expressage"))) << "nothing is sent for an order not paid";
         }
         // A live course is bought before its last class; one learnt at one's own pace any time.
-        const Json bought = core::at(course("detail.json", {{"courseId", order["itemId"]}}), "data");
-        if (core::asInt(order["itemType"]) == 1 && core::asInt(order["status"]) == 11 &&
+        const Json bought = core::at(course("detail.json", {{"courseId", core::at(order, "itemId")}}), "data");
+        if (core::asInt(core::at(order, "itemType")) == 1 && core::asInt(core::at(order, "status")) == 11 &&
             core::asText(bought["courseTime"]).find("随到随学") == std::string::npos) {
             double last = 0;
             for (const auto& [key, lesson] : lessons(bought))
                 last = std::max(last, core::asDouble(lesson["startTime"]));
-            EXPECT_LT(core::asDouble(order["payTime"]), last) << "bought after the course had run";
+            EXPECT_LT(core::asDouble(core::at(order, "payTime")), last) << "bought after the course had run";
         }
-        for (const auto& one : core::asArray(core::at(order["item"], "courses")))
+        for (const auto& one : core::asArray(core::at(core::at(order, "item"), "courses")))
             EXPECT_EQ(core::asDouble(one["courseStartTime"]), demo.courses().courseStart(core::asText(one["courseId"])) * 1000);
 
         // Each parcel's page: the company, the number and what was sent, its way dated from its sending up to now.
         for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
-            const std::string number = core::asText(parcel["logisticId"]);
+            const std::string number = core::asText(core::at(parcel, "logisticId"));
             const std::string page =
-                body(demo.server().url("foreign", "/index_all.html?type=" + net::percentEncode(core::asText(parcel["company"])) + "&postid=" + number));
-            EXPECT_NE(page.find(core::asText(parcel["company"]) + " " + number), std::string::npos) << page;
-            EXPECT_NE(page.find(core::asText(parcel["item"])), std::string::npos);
+                body(demo.server().url("foreign", "/index_all.html?type=" + net::percentEncode(core::asText(core::at(parcel, "company"))) + "&postid=" + number));
+            EXPECT_NE(page.find(core::asText(core::at(parcel, "company")) + " " + number), std::string::npos) << page;
+            EXPECT_NE(page.find(core::asText(core::at(parcel, "item"))), std::string::npos);
             EXPECT_NE(page.find("<div class=\"list\">"), std::string::npos) << "the designed page";
             static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d)");
             int steps = 0;
             for (auto it = std::sregex_iterator(page.begin(), page.end(), stamp); it != std::sregex_iterator(); ++it, ++steps) {
-                EXPECT_GE(it->str(), dateTime(core::asDouble(parcel["sendTime"]) / 1000));
+                EXPECT_GE(it->str(), dateTime(core::asDouble(core::at(parcel, "sendTime")) / 1000));
                 EXPECT_LE(it->str(), dateTime(now / 1000));
             }
             EXPECT_GE(steps, 1);
