@@ -1016,6 +1016,37 @@ TEST_F(DemoWorldTest, IntroductionsAndCoursesTellWhatTheRecordsHold)
             const std::string page = body(link);
             EXPECT_NE(page.find("<h1>" + name + "</h1>"), std::string::npos);
             EXPECT_NE(page.find("\"lm://courseDetail?courseId=" + id + "\""), std::string::npos) << "the teacher's courses";
+            // The course's line there counts its lessons once, rightly.
+            std::smatch line;
+            ASSERT_TRUE(std::regex_search(page, line, std::regex("courseId=" + id + R"re("[^<]*</a><br><span class="small">([^<]*)</span>)re")));
+            const std::string text = line[1].str();
+            static const std::regex count(R"(共(\d+)(讲|课时))");
+            EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), count), std::sregex_iterator()), 1) << text;
+            std::smatch counted;
+            if (std::regex_search(text, counted, count)) {
+                EXPECT_EQ(std::stoul(counted[1]), scheduled.size()) << text;
+            }
+        }
+    }
+}
+
+// A course whose title names a subject is taught by a teacher whose page says they teach it.
+TEST_F(DemoWorldTest, EveryCourseOfASubjectHasATeacherOfThatSubject)
+{
+    const struct {
+        const char* inTitle;
+        const char* inDescription;
+    } subjects[] = {{"政治", "政治"}, {"数学", "数学"}, {"日语", "日语"}, {"雅思", "雅思"}, {"考研", "考研"}, {"四级", "四六级"}, {"六级", "四六级"}};
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        const std::string title = core::asText(detail["courseTitle"]);
+        for (const auto& subject : subjects) {
+            if (title.find(subject.inTitle) == std::string::npos)
+                continue;
+            SCOPED_TRACE(title + ": " + subject.inTitle);
+            EXPECT_TRUE(std::any_of(detail["teacherList"].begin(), detail["teacherList"].end(), [&](const Json& teacher) {
+                return core::asText(teacher["description"]).find(subject.inDescription) != std::string::npos;
+            })) << "no teacher of the subject";
         }
     }
 }
@@ -1178,6 +1209,60 @@ std::string withoutTags(const std::string& html) { return std::regex_replace(htm
 
 } // namespace
 
+// The week's study report counts the classes the learner's courses gave that week, each course by
+// its number, and names no course the learner did not own then.
+TEST_F(DemoWorldTest, TheWeeksReportCountsTheClassesTheLearnersCoursesGave)
+{
+    signIn();
+    Json report;
+    const Json messages = core::at(course("msg.json", {{"len", 50}}), "data");
+    for (const auto& message : core::asArray(messages))
+        if (core::asText(message["title"]).starts_with("学习报告"))
+            report = message;
+    ASSERT_TRUE(report.is_object());
+    const double sent = core::asDouble(report["sendTime"]) / 1000;
+    const std::string content = withoutTags(core::asText(report["content"]));
+    std::set<std::string> owned;
+    for (const auto& order : demo.orders().orders()) {
+        if (core::asInt(order["status"]) != 11 || core::asDouble(order["payTime"]) / 1000 > sent)
+            continue;
+        if (core::asInt(order["itemType"]) == 1)
+            owned.insert(core::asText(order["itemId"]));
+        for (const auto& one : core::asArray(core::at(order["item"], "courses")))
+            owned.insert(core::asText(one["courseId"]));
+    }
+    const double lesson = lmdemo::DemoCourses::kLessonMinutes * 60;
+    int live = 0;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        const std::string title = core::asText(detail["courseTitle"]);
+        if (!owned.count(id)) {
+            EXPECT_EQ(content.find(title), std::string::npos) << "not the learner's then";
+            continue;
+        }
+        int given = 0;
+        for (const auto& chapter : detail["schedule"][0]["subList"])
+            for (const auto& entry : chapter["subList"]) {
+                const double start = core::asDouble(entry["lesson"]["startTime"]) / 1000;
+                given += start > sent - 7 * 24 * 3600 && start + lesson <= sent;
+            }
+        live += given;
+        if (given > 0) {
+            EXPECT_NE(content.find(title + " " + std::to_string(given) + " 节"), std::string::npos) << title << " gave " << given;
+        }
+    }
+    std::smatch shown;
+    ASSERT_TRUE(std::regex_search(content, shown, std::regex(R"(直播课：(\d+) 节)")));
+    EXPECT_EQ(std::stoi(shown[1]), live);
+    // The week's total is the sum of its parts.
+    int parts = 0;
+    static const std::regex part(R"(：(\d+) 节)");
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), part); it != std::sregex_iterator(); ++it)
+        parts += std::stoi((*it)[1]);
+    ASSERT_TRUE(std::regex_search(content, shown, std::regex(R"(完成 (\d+) 节课)")));
+    EXPECT_EQ(std::stoi(shown[1]), parts);
+}
+
 // What the site's pages say of courses, classes, dates, zones and the client's own screens is what
 // the records and the screens hold, now and a day later.
 TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
@@ -1190,6 +1275,7 @@ TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
         std::string title;
         bool free = false;
         std::vector<Lesson> lessons; // the schedule's, in order
+        std::string taught;          // every chapter's and lesson's title
     };
     std::map<std::string, Known> known;
     for (const auto& id : demo.courses().courseIds()) {
@@ -1200,6 +1286,12 @@ TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
         for (const auto& chapter : detail["schedule"][0]["subList"])
             for (const auto& entry : chapter["subList"])
                 k.lessons.push_back({core::asText(entry["lesson"]["lessonTitle"]), core::asDouble(entry["lesson"]["startTime"]) / 1000});
+        for (const auto& tab : detail["schedule"])
+            for (const auto& chapter : tab["subList"]) {
+                k.taught += core::asText(chapter["title"]) + "\n";
+                for (const auto& entry : chapter["subList"])
+                    k.taught += core::asText(entry["lesson"]["lessonTitle"]) + "\n";
+            }
     }
     const Json zones = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "categories.json");
     // The places of the client a page may send the learner to: its tabs and the account tab's rows.
@@ -1234,6 +1326,13 @@ TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
                         << k.title << ": no class to come";
                 }
             }
+            // A course's line names only skills its chapters and lessons teach.
+            static const std::regex blurb(R"re(<li>\s*<a href="lm://courseDetail\?courseId=(\d+)">[^<]*</a>：([^<]*)</li>)re");
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), blurb); it != std::sregex_iterator(); ++it)
+                for (const char* skill : {"听", "说", "读", "写"})
+                    if ((*it)[2].str().find(skill) != std::string::npos) {
+                        EXPECT_NE(known[(*it)[1].str()].taught.find(skill), std::string::npos) << (*it)[0].str() << ": nothing of " << skill;
+                    }
             // Each dated class is a class of a course the same block names, not over yet, with its
             // lesson's title; a list of classes runs in order of time and leaves out no class taught now.
             const auto classes = [&](const std::string& text, const std::string& scope) {
