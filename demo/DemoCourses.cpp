@@ -76,6 +76,9 @@ std::string introduction(const Course& course, const Courses& courses)
 {
     const core::Json& data = course.data;
     std::string text = core::asText(core::at(data, "courseIntroduction"));
+    // A record's plain text wears the designed pages' look too.
+    if (text.find("/demo/web/intro.css\"") == std::string::npos)
+        text = "<link rel=\"stylesheet\" href=\"http://course.example.test/demo/web/intro.css\">\n" + text;
     std::string teachers;
     for (const auto& teacher : core::asArray(core::at(data, "teacherList")))
         teachers += (teachers.empty() ? "" : "、") + std::string("<a href=\"http://course.example.test/teacher/") +

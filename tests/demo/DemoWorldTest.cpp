@@ -1006,6 +1006,7 @@ TEST_F(DemoWorldTest, IntroductionsAndCoursesTellWhatTheRecordsHold)
         // The introduction names the same teachers, each linked to a page about them, and the same totals.
         const std::string intro = core::asText(detail["courseIntroduction"]);
         EXPECT_FALSE(std::regex_search(intro, placeholder)) << intro;
+        EXPECT_NE(intro.find("/demo/web/intro.css\""), std::string::npos) << "the site's look";
         EXPECT_EQ(intro.find("lm://teacher"), std::string::npos);
         EXPECT_NE(intro.find(std::to_string(scheduled.size()) + "课时（" + core::asText(detail["coursePeriod"]) + "小时）"), std::string::npos)
             << intro;
