@@ -268,6 +268,8 @@ TEST_F(DemoWorldTest, EveryCourseTheZonesListOpensWithTheCardsFacts)
                 EXPECT_FALSE(core::asBool(card["wapPage"]));
                 for (const char* key : {"courseTitle", "courseSalePrice", "courseTime", "isBuy"})
                     EXPECT_EQ(core::asText(card[key]), core::asText(detail[key])) << key;
+                // The detail strikes out a higher price, never the price itself.
+                EXPECT_GT(core::asDouble(detail["courseOriginalPrice"]), core::asDouble(detail["courseSalePrice"]));
             }
         }
     }
