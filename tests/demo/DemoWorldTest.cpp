@@ -1069,6 +1069,12 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
     const std::string package = unpaidOrder("5001");
     EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", package}})["status"]), 1);
     EXPECT_FALSE(core::asArray(core::at(demo.orders().order(package), "expressInfo")).empty()) << "the package's lectures";
+    // A parcel names its lectures once, the package's whose title speaks of them too.
+    for (const auto& order : demo.orders().orders())
+        for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
+            const std::string what = core::asText(parcel["item"]);
+            EXPECT_EQ(what.find("讲义"), what.rfind("讲义")) << what;
+        }
     std::set<std::string> materials;
     const Json signUp = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "signup.json");
     for (const auto& id : core::asArray(core::at(signUp, "materials")))
