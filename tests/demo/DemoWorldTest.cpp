@@ -1054,6 +1054,26 @@ TEST_F(DemoWorldTest, EveryCourseOfASubjectHasATeacherOfThatSubject)
     }
 }
 
+// A course whose title names a skill teaches it: a chapter or lesson of its says so.
+TEST_F(DemoWorldTest, EveryCourseOfASkillHasLessonsOfIt)
+{
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        const std::string title = core::asText(detail["courseTitle"]);
+        std::string taught;
+        for (const auto& tab : detail["schedule"])
+            for (const auto& chapter : tab["subList"]) {
+                taught += core::asText(chapter["title"]) + "\n";
+                for (const auto& entry : chapter["subList"])
+                    taught += core::asText(entry["lesson"]["lessonTitle"]) + "\n";
+            }
+        for (const char* skill : {"听力", "口语", "阅读", "写作", "词汇", "翻译"})
+            if (title.find(skill) != std::string::npos) {
+                EXPECT_NE(taught.find(skill), std::string::npos) << title << " has no lesson of " << skill << ":\n" << taught;
+            }
+    }
+}
+
 TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock)
 {
     signIn();
