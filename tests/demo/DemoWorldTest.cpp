@@ -1033,13 +1033,14 @@ TEST_F(DemoWorldTest, IntroductionsAndCoursesTellWhatTheRecordsHold)
     }
 }
 
-// A course whose title names a subject is taught by a teacher whose page says they teach it.
+// A course whose title names a subject or skill is taught by a teacher whose page says they teach it.
 TEST_F(DemoWorldTest, EveryCourseOfASubjectHasATeacherOfThatSubject)
 {
     const struct {
         const char* inTitle;
         const char* inDescription;
-    } subjects[] = {{"政治", "政治"}, {"数学", "数学"}, {"日语", "日语"}, {"雅思", "雅思"}, {"考研", "考研"}, {"四级", "四六级"}, {"六级", "四六级"}};
+    } subjects[] = {{"政治", "政治"}, {"数学", "数学"}, {"日语", "日语"}, {"雅思", "雅思"}, {"考研", "考研"}, {"四级", "四六级"},
+                    {"六级", "四六级"}, {"听力", "听力"}, {"口语", "口语"}, {"阅读", "阅读"},   {"写作", "写作"}};
     for (const auto& id : demo.courses().courseIds()) {
         const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
         const std::string title = core::asText(detail["courseTitle"]);
