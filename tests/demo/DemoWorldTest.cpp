@@ -1512,13 +1512,19 @@ TEST_F(DemoWorldTest, TheCampaignFitsTheDemosDate)
 // the schedule is not numbered as one of its lessons.
 TEST_F(DemoWorldTest, CategoriesAndRecordingCaptionsAgreeWithTheRecords)
 {
-    EXPECT_EQ(core::asText(core::at(course("detail.json", {{"courseId", "1902"}}), "data")["categoryName"]), "考研");
+    // The expired courses go by the category their new editions' cards show.
+    const std::map<std::string, std::string> categories = {{"1901", "四六级"}, {"1902", "考研"}};
+    for (const auto& [id, name] : categories)
+        EXPECT_EQ(core::asText(core::at(course("detail.json", {{"courseId", id}}), "data")["categoryName"]), name) << id;
     signIn();
     const Json expired = core::at(course("mycourse.json", {{"expire", 1}}), "data");
+    size_t listed = 0;
     for (const auto& item : core::asArray(core::at(expired, "expireCourses")))
-        if (core::asText(item["courseId"]) == "1902") {
-            EXPECT_EQ(core::asText(item["categoryName"]), "考研");
+        if (auto it = categories.find(core::asText(item["courseId"])); it != categories.end()) {
+            EXPECT_EQ(core::asText(item["categoryName"]), it->second) << it->first;
+            ++listed;
         }
+    EXPECT_EQ(listed, categories.size());
 
     const auto records = lmdemo::courseRecords(lmdemo::DemoPlatform::defaultDataDir());
     std::map<std::string, int> scheduled;
