@@ -351,6 +351,25 @@ TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
 
 // The class plays for the whole lesson: its stream goes on past the stream file's ten minutes,
 // without a gap or a step back in time where one pass of the file meets the next.
+// The class's notices welcome the learners before the course's first class, not after it.
+TEST_F(DemoWorldTest, TheWelcomeIsPostedBeforeTheFirstClass)
+{
+    const auto [id, key] = demo.courses().teachingNow();
+    const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+    double first = core::now();
+    for (const auto& chapter : detail["schedule"][0]["subList"])
+        for (const auto& entry : chapter["subList"])
+            first = std::min(first, core::asDouble(entry["lesson"]["startTime"]) / 1000);
+    bool welcomed = false;
+    const Json notices = live("/allNotice", id, key);
+    for (const auto& notice : core::asArray(notices))
+        if (core::asText(notice["value"]).find("欢迎") != std::string::npos) {
+            welcomed = true;
+            EXPECT_LT(core::asDouble(notice["sendTime"]) / 1000, first) << core::asText(notice["value"]);
+        }
+    EXPECT_TRUE(welcomed);
+}
+
 TEST_F(DemoWorldTest, TheClassStreamRunsAsLongAsTheLesson)
 {
     const auto [courseId, lessonKey] = demo.courses().teachingNow();
