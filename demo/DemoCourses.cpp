@@ -76,6 +76,9 @@ std::string introduction(const Course& course, const Courses& courses)
 {
     const core::Json& data = course.data;
     std::string text = core::asText(core::at(data, "courseIntroduction"));
+    // A record's plain text wears the designed pages' look too.
+    if (text.find("/demo/web/intro.css\"") == std::string::npos)
+        text = "<link rel=\"stylesheet\" href=\"http://course.example.test/demo/web/intro.css\">\n" + text;
     std::string teachers;
     for (const auto& teacher : core::asArray(core::at(data, "teacherList")))
         teachers += (teachers.empty() ? "" : "、") + std::string("<a href=\"http://course.example.test/teacher/") +
@@ -495,10 +498,12 @@ std::string DemoCourses::teacherPage(const std::string& teacherId) const
         for (const auto& one : core::asArray(core::at(course.data, "teacherList")))
             if (core::asText(core::at(one, "teacherId")) == teacherId) {
                 const core::Json& data = course.data;
+                // A time text that counts the lessons already needs no second count.
+                const std::string time = core::asText(core::at(data, "courseTime"));
                 courses += "<li><a href=\"lm://courseDetail?courseId=" + id + "\">" +
-                           htmlEscaped(core::asText(core::at(data, "courseTitle"))) + "</a><br><span class=\"small\">" +
-                           htmlEscaped(core::asText(core::at(data, "courseTime"))) + " · 共" + std::to_string(course.lessons.size()) +
-                           "讲</span></li>";
+                           htmlEscaped(core::asText(core::at(data, "courseTitle"))) + "</a><br><span class=\"small\">" + htmlEscaped(time) +
+                           (time.find("共") != std::string::npos ? std::string() : " · 共" + std::to_string(course.lessons.size()) + "讲") +
+                           "</span></li>";
             }
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + text("name") +
            "</title><link rel=\"stylesheet\" href=\"http://course.example.test/demo/web/page.css\">"

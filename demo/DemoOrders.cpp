@@ -385,8 +385,11 @@ void DemoOrders::settleLocked(core::Json& order, int coins)
     if (materials) {
         char number[24];
         std::snprintf(number, sizeof number, "SF%013lld", kFirstParcel + m_nextParcel++);
-        order["expressInfo"] = core::Json::array(
-            {{{"logisticId", number}, {"item", "《" + itemTitle(order) + "》讲义"}, {"company", "顺丰速运"}, {"sendTime", now}}});
+        // A title that already speaks of its lectures names them by itself.
+        const std::string title = "《" + itemTitle(order) + "》";
+        const std::string item = title.find("讲义") == std::string::npos ? title + "讲义" : title;
+        order["expressInfo"] =
+            core::Json::array({{{"logisticId", number}, {"item", item}, {"company", "顺丰速运"}, {"sendTime", now}}});
     }
     // An order left unpaid for a course owned now could only be refused: it lapses.
     const auto owned = ownedLocked();

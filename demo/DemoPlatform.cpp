@@ -46,7 +46,8 @@ const char* titleFor(const std::string& name)
         {"banner-free", "免费公开课 每晚直播"}, {"topic-english", "英语学习"}, {"topic-kaoyan", "考研专区"},
         {"topic-cet", "四六级"}, {"topic-abroad", "出国留学"}, {"topic-career", "职场提升"}, {"topic-special", "精品专题"},
         {"avatar-learner", "墨"}, {"avatar-wang", "王"}, {"avatar-li", "李"}, {"avatar-zhao", "赵"},
-        {"avatar-chen", "陈"}, {"avatar-sato", "佐"}, {"avatar-zhou", "周"}, {"avatar-liu", "刘"}, {"avatar-chenlei", "陈"}};
+        {"avatar-chen", "陈"}, {"avatar-sato", "佐"}, {"avatar-zhou", "周"}, {"avatar-liu", "刘"}, {"avatar-chenlei", "陈"},
+        {"avatar-sun", "孙"}};
     for (auto [key, title] : titles)
         if (name == key)
             return title;

@@ -44,6 +44,8 @@ core::Json zoneRecord(const std::string& zoneId, const core::Json& zone, const c
 {
     const std::string id = core::asText(core::at(listed, "courseId"));
     const std::string price = core::asText(core::at(listed, "courseSalePrice"));
+    // The price the detail strikes out.
+    const std::string original = core::asText(core::at(listed, "courseOriginalPrice"));
     core::Json lessons = core::Json::array();
     const int first = int(core::asInt(core::at(listed, "day")));
     const int every = int(std::max<int64_t>(1, core::asInt(core::at(listed, "every"))));
@@ -68,7 +70,7 @@ core::Json zoneRecord(const std::string& zoneId, const core::Json& zone, const c
             {"courseAppImage", core::asText(core::at(listed, "courseAppImage"))},
             {"courseIntroduction", core::asText(core::at(listed, "introduction"))},
             {"courseIntroductionUrl", ""},
-            {"courseOriginalPrice", price},
+            {"courseOriginalPrice", original.empty() ? price : original},
             {"courseSalePrice", price},
             {"courseTime", core::asText(core::at(listed, "courseTime"))},
             {"courseTitle", core::asText(core::at(listed, "courseTitle"))},

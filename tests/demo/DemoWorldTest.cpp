@@ -269,6 +269,8 @@ TEST_F(DemoWorldTest, EveryCourseTheZonesListOpensWithTheCardsFacts)
                 EXPECT_FALSE(core::asBool(card["wapPage"]));
                 for (const char* key : {"courseTitle", "courseSalePrice", "courseTime", "isBuy"})
                     EXPECT_EQ(core::asText(card[key]), core::asText(detail[key])) << key;
+                // The detail strikes out a higher price, never the price itself.
+                EXPECT_GT(core::asDouble(detail["courseOriginalPrice"]), core::asDouble(detail["courseSalePrice"]));
             }
         }
     }
@@ -350,6 +352,25 @@ TEST_F(DemoWorldTest, TheLiveHostTeachesTheLessonTheDetailAndMyCoursesShowLive)
 
 // The class plays for the whole lesson: its stream goes on past the stream file's ten minutes,
 // without a gap or a step back in time where one pass of the file meets the next.
+// The class's notices welcome the learners before the course's first class, not after it.
+TEST_F(DemoWorldTest, TheWelcomeIsPostedBeforeTheFirstClass)
+{
+    const auto [id, key] = demo.courses().teachingNow();
+    const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+    double first = core::now();
+    for (const auto& chapter : detail["schedule"][0]["subList"])
+        for (const auto& entry : chapter["subList"])
+            first = std::min(first, core::asDouble(entry["lesson"]["startTime"]) / 1000);
+    bool welcomed = false;
+    const Json notices = live("/allNotice", id, key);
+    for (const auto& notice : core::asArray(notices))
+        if (core::asText(notice["value"]).find("欢迎") != std::string::npos) {
+            welcomed = true;
+            EXPECT_LT(core::asDouble(notice["sendTime"]) / 1000, first) << core::asText(notice["value"]);
+        }
+    EXPECT_TRUE(welcomed);
+}
+
 TEST_F(DemoWorldTest, TheClassStreamRunsAsLongAsTheLesson)
 {
     const auto [courseId, lessonKey] = demo.courses().teachingNow();
@@ -1007,6 +1028,7 @@ TEST_F(DemoWorldTest, IntroductionsAndCoursesTellWhatTheRecordsHold)
         // The introduction names the same teachers, each linked to a page about them, and the same totals.
         const std::string intro = core::asText(detail["courseIntroduction"]);
         EXPECT_FALSE(std::regex_search(intro, placeholder)) << intro;
+        EXPECT_NE(intro.find("/demo/web/intro.css\""), std::string::npos) << "the site's look";
         EXPECT_EQ(intro.find("lm://teacher"), std::string::npos);
         EXPECT_NE(intro.find(std::to_string(scheduled.size()) + "课时（" + core::asText(detail["coursePeriod"]) + "小时）"), std::string::npos)
             << intro;
@@ -1017,7 +1039,59 @@ TEST_F(DemoWorldTest, IntroductionsAndCoursesTellWhatTheRecordsHold)
             const std::string page = body(link);
             EXPECT_NE(page.find("<h1>" + name + "</h1>"), std::string::npos);
             EXPECT_NE(page.find("\"lm://courseDetail?courseId=" + id + "\""), std::string::npos) << "the teacher's courses";
+            // The course's line there counts its lessons once, rightly.
+            std::smatch line;
+            ASSERT_TRUE(std::regex_search(page, line, std::regex("courseId=" + id + R"re("[^<]*</a><br><span class="small">([^<]*)</span>)re")));
+            const std::string text = line[1].str();
+            static const std::regex count(R"(共(\d+)(讲|课时))");
+            EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), count), std::sregex_iterator()), 1) << text;
+            std::smatch counted;
+            if (std::regex_search(text, counted, count)) {
+                EXPECT_EQ(std::stoul(counted[1]), scheduled.size()) << text;
+            }
         }
+    }
+}
+
+// A course whose title names a subject or skill is taught by a teacher whose page says they teach it.
+TEST_F(DemoWorldTest, EveryCourseOfASubjectHasATeacherOfThatSubject)
+{
+    const struct {
+        const char* inTitle;
+        const char* inDescription;
+    } subjects[] = {{"政治", "政治"}, {"数学", "数学"}, {"日语", "日语"}, {"雅思", "雅思"}, {"考研", "考研"}, {"四级", "四六级"},
+                    {"六级", "四六级"}, {"听力", "听力"}, {"口语", "口语"}, {"阅读", "阅读"},   {"写作", "写作"}};
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        const std::string title = core::asText(detail["courseTitle"]);
+        for (const auto& subject : subjects) {
+            if (title.find(subject.inTitle) == std::string::npos)
+                continue;
+            SCOPED_TRACE(title + ": " + subject.inTitle);
+            EXPECT_TRUE(std::any_of(detail["teacherList"].begin(), detail["teacherList"].end(), [&](const Json& teacher) {
+                return core::asText(teacher["description"]).find(subject.inDescription) != std::string::npos;
+            })) << "no teacher of the subject";
+        }
+    }
+}
+
+// A course whose title names a skill teaches it: a chapter or lesson of its says so.
+TEST_F(DemoWorldTest, EveryCourseOfASkillHasLessonsOfIt)
+{
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        const std::string title = core::asText(detail["courseTitle"]);
+        std::string taught;
+        for (const auto& tab : detail["schedule"])
+            for (const auto& chapter : tab["subList"]) {
+                taught += core::asText(chapter["title"]) + "\n";
+                for (const auto& entry : chapter["subList"])
+                    taught += core::asText(entry["lesson"]["lessonTitle"]) + "\n";
+            }
+        for (const char* skill : {"听力", "口语", "阅读", "写作", "词汇", "翻译"})
+            if (title.find(skill) != std::string::npos) {
+                EXPECT_NE(taught.find(skill), std::string::npos) << title << " has no lesson of " << skill << ":\n" << taught;
+            }
     }
 }
 
@@ -1036,6 +1110,12 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
     const std::string package = unpaidOrder("5001");
     EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", package}})["status"]), 1);
     EXPECT_FALSE(core::asArray(core::at(demo.orders().order(package), "expressInfo")).empty()) << "the package's lectures";
+    // A parcel names its lectures once, the package's whose title speaks of them too.
+    for (const auto& order : demo.orders().orders())
+        for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
+            const std::string what = core::asText(parcel["item"]);
+            EXPECT_EQ(what.find("讲义"), what.rfind("讲义")) << what;
+        }
     std::set<std::string> materials;
     const Json signUp = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "signup.json");
     for (const auto& id : core::asArray(core::at(signUp, "materials")))
@@ -1179,6 +1259,60 @@ std::string withoutTags(const std::string& html) { return std::regex_replace(htm
 
 } // namespace
 
+// The week's study report counts the classes the learner's courses gave that week, each course by
+// its number, and names no course the learner did not own then.
+TEST_F(DemoWorldTest, TheWeeksReportCountsTheClassesTheLearnersCoursesGave)
+{
+    signIn();
+    Json report;
+    const Json messages = core::at(course("msg.json", {{"len", 50}}), "data");
+    for (const auto& message : core::asArray(messages))
+        if (core::asText(message["title"]).starts_with("学习报告"))
+            report = message;
+    ASSERT_TRUE(report.is_object());
+    const double sent = core::asDouble(report["sendTime"]) / 1000;
+    const std::string content = withoutTags(core::asText(report["content"]));
+    std::set<std::string> owned;
+    for (const auto& order : demo.orders().orders()) {
+        if (core::asInt(order["status"]) != 11 || core::asDouble(order["payTime"]) / 1000 > sent)
+            continue;
+        if (core::asInt(order["itemType"]) == 1)
+            owned.insert(core::asText(order["itemId"]));
+        for (const auto& one : core::asArray(core::at(order["item"], "courses")))
+            owned.insert(core::asText(one["courseId"]));
+    }
+    const double lesson = lmdemo::DemoCourses::kLessonMinutes * 60;
+    int live = 0;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        const std::string title = core::asText(detail["courseTitle"]);
+        if (!owned.count(id)) {
+            EXPECT_EQ(content.find(title), std::string::npos) << "not the learner's then";
+            continue;
+        }
+        int given = 0;
+        for (const auto& chapter : detail["schedule"][0]["subList"])
+            for (const auto& entry : chapter["subList"]) {
+                const double start = core::asDouble(entry["lesson"]["startTime"]) / 1000;
+                given += start > sent - 7 * 24 * 3600 && start + lesson <= sent;
+            }
+        live += given;
+        if (given > 0) {
+            EXPECT_NE(content.find(title + " " + std::to_string(given) + " 节"), std::string::npos) << title << " gave " << given;
+        }
+    }
+    std::smatch shown;
+    ASSERT_TRUE(std::regex_search(content, shown, std::regex(R"(直播课：(\d+) 节)")));
+    EXPECT_EQ(std::stoi(shown[1]), live);
+    // The week's total is the sum of its parts.
+    int parts = 0;
+    static const std::regex part(R"(：(\d+) 节)");
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), part); it != std::sregex_iterator(); ++it)
+        parts += std::stoi((*it)[1]);
+    ASSERT_TRUE(std::regex_search(content, shown, std::regex(R"(完成 (\d+) 节课)")));
+    EXPECT_EQ(std::stoi(shown[1]), parts);
+}
+
 // What the site's pages say of courses, classes, dates, zones and the client's own screens is what
 // the records and the screens hold, now and a day later.
 TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
@@ -1191,6 +1325,7 @@ TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
         std::string title;
         bool free = false;
         std::vector<Lesson> lessons; // the schedule's, in order
+        std::string taught;          // every chapter's and lesson's title
     };
     std::map<std::string, Known> known;
     for (const auto& id : demo.courses().courseIds()) {
@@ -1201,6 +1336,12 @@ TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
         for (const auto& chapter : detail["schedule"][0]["subList"])
             for (const auto& entry : chapter["subList"])
                 k.lessons.push_back({core::asText(entry["lesson"]["lessonTitle"]), core::asDouble(entry["lesson"]["startTime"]) / 1000});
+        for (const auto& tab : detail["schedule"])
+            for (const auto& chapter : tab["subList"]) {
+                k.taught += core::asText(chapter["title"]) + "\n";
+                for (const auto& entry : chapter["subList"])
+                    k.taught += core::asText(entry["lesson"]["lessonTitle"]) + "\n";
+            }
     }
     const Json zones = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "categories.json");
     // The places of the client a page may send the learner to: its tabs and the account tab's rows.
@@ -1235,6 +1376,13 @@ TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
                         << k.title << ": no class to come";
                 }
             }
+            // A course's line names only skills its chapters and lessons teach.
+            static const std::regex blurb(R"re(<li>\s*<a href="lm://courseDetail\?courseId=(\d+)">[^<]*</a>：([^<]*)</li>)re");
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), blurb); it != std::sregex_iterator(); ++it)
+                for (const char* skill : {"听", "说", "读", "写"})
+                    if ((*it)[2].str().find(skill) != std::string::npos) {
+                        EXPECT_NE(known[(*it)[1].str()].taught.find(skill), std::string::npos) << (*it)[0].str() << ": nothing of " << skill;
+                    }
             // Each dated class is a class of a course the same block names, not over yet, with its
             // lesson's title; a list of classes runs in order of time and leaves out no class taught now.
             const auto classes = [&](const std::string& text, const std::string& scope) {
@@ -1384,13 +1532,19 @@ TEST_F(DemoWorldTest, TheCampaignFitsTheDemosDate)
 // the schedule is not numbered as one of its lessons.
 TEST_F(DemoWorldTest, CategoriesAndRecordingCaptionsAgreeWithTheRecords)
 {
-    EXPECT_EQ(core::asText(core::at(course("detail.json", {{"courseId", "1902"}}), "data")["categoryName"]), "考研");
+    // The expired courses go by the category their new editions' cards show.
+    const std::map<std::string, std::string> categories = {{"1901", "四六级"}, {"1902", "考研"}};
+    for (const auto& [id, name] : categories)
+        EXPECT_EQ(core::asText(core::at(course("detail.json", {{"courseId", id}}), "data")["categoryName"]), name) << id;
     signIn();
     const Json expired = core::at(course("mycourse.json", {{"expire", 1}}), "data");
+    size_t listed = 0;
     for (const auto& item : core::asArray(core::at(expired, "expireCourses")))
-        if (core::asText(item["courseId"]) == "1902") {
-            EXPECT_EQ(core::asText(item["categoryName"]), "考研");
+        if (auto it = categories.find(core::asText(item["courseId"])); it != categories.end()) {
+            EXPECT_EQ(core::asText(item["categoryName"]), it->second) << it->first;
+            ++listed;
         }
+    EXPECT_EQ(listed, categories.size());
 
     const auto records = lmdemo::courseRecords(lmdemo::DemoPlatform::defaultDataDir());
     std::map<std::string, int> scheduled;
