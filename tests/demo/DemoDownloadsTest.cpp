@@ -67,6 +67,10 @@ TEST_F(DemoDownloadsTest, LessonsDownloadedFromThePickerReplayWithTheirDiscussio
     ui.runUntilIdle();
     auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController());
     ASSERT_TRUE(centre);
+    // The centre opens on "正在下载"; lessons this small may have finished before it was built, so
+    // the learner goes to "已下载" to replay them.
+    ASSERT_TRUE(ui.tapText("已下载"));
+    ui.runUntilIdle();
 
     for (const auto& title : titles) {
         SCOPED_TRACE(title);
