@@ -464,6 +464,8 @@ void NavigationController::endDrag(bool complete)
         from->willMoveToParentViewController(nullptr);
         // What the leaving screen runs as it is told may spin the run loop and change the stack
         // itself (its own close falling due): that change stands, and no second screen goes.
+        if (topViewController() != from)
+            return;
         m_stack.pop_back();
         updateBar();
         const Rect cf = contentFrame();

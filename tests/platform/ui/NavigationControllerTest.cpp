@@ -267,6 +267,33 @@ TEST_F(NavigationControllerTest, ADragLetGoEarlyPutsTheScreenAndItsBarBackAsThey
     }
 }
 
+// The screen dragged away is told it leaves before the stack drops it; what it runs then may
+// close it itself (its own close falling due in a loop spun in place). One screen goes.
+TEST_F(NavigationControllerTest, AScreenThatClosesItselfAsItIsDraggedAwayTakesNoOtherWithIt)
+{
+    struct ClosingScreen : uitest::LoggedScreen {
+        using LoggedScreen::LoggedScreen;
+        void willMoveToParentViewController(ViewController* parent) override
+        {
+            LoggedScreen::willMoveToParentViewController(parent);
+            if (auto nav = navigationController(); !parent && !closed && nav && nav->topViewController().get() == this) {
+                closed = true;
+                nav->popViewControllerAnimated(true);
+            }
+        }
+        bool closed = false;
+    };
+    auto b = screen("B", log);
+    nav->pushViewController(b, false);
+    nav->pushViewController(std::make_shared<ClosingScreen>("C", log), false);
+    ASSERT_TRUE(driver.runUntilIdle());
+    driver.drag({5, 300}, {300, 300});
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root, b}));
+    EXPECT_TRUE(onScreen(b));
+    EXPECT_FALSE(nav->isTransitioning());
+}
+
 // A bar's small buttons take a fingertip beside them: at least 44 by 44 points around each,
 // upright or on a bar turned a quarter with a full-screen player; where two such areas meet, the
 // nearer button takes the tap.
