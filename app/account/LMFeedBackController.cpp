@@ -196,6 +196,9 @@ void LMFeedBackController::commit()
                       {"refer", url}},
                      {"application/json", "text/html", "text/json", "text/javascript"},
                      core::guarded(weak, [](LMFeedBackController& screen) { screen.m_sending.end(); }), [weak] {
+                         // "继续反馈" keeps the form open for another opinion.
+                         if (auto screen = weak.lock())
+                             screen->m_sending.end();
                          auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的意见已提交成功!", weak, "继续反馈",
                                                                       std::vector<std::string>{"返回上一层"});
                          alert->setTag(1);

@@ -121,7 +121,7 @@ void PZMYDViewController::sendMYD()
 {
     LM_ASSERT_MAIN();
     PZLogEvent("AccountNPSSmitBtn");
-    if (!m_selectedItem->selected())
+    if (!m_selectedItem->selected() || !m_sending.begin(m_sendBtn))
         return;
     const auto& rows = oneDItems()->items;
     const auto index = std::find(rows.begin(), rows.end(), m_selectedItem) - rows.begin();
@@ -130,7 +130,8 @@ void PZMYDViewController::sendMYD()
 
     auto weak = weakSelf<PZMYDViewController>();
     LMFormPost::send(LMSettings::shared().text("npsRoot") + "/nps/add?app=course&abtest=1&score=" + score,
-                     {{"keyfrom", appKeyFrom()}, {"version", version}}, {"text/plain"}, {}, [weak] {
+                     {{"keyfrom", appKeyFrom()}, {"version", version}}, {"text/plain"},
+                     core::guarded(weak, [](PZMYDViewController& screen) { screen.m_sending.end(); }), [weak] {
                          auto alert = std::make_shared<ui::AlertView>("提示", "感谢支持,您的评分已提交成功!", weak, "好");
                          alert->setTag(1);
                          alert->show();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/LMRequestGate.h"
 #include "app/kit/WListTableViewController.h"
 #include "app/kit/WTableCellGroupStyleItem.h"
 #include "platform/ui/AlertView.h"
@@ -47,7 +48,8 @@ private:
 
 // The satisfaction survey behind "lm://nps": how willing the learner is to recommend the product,
 // 10 down to 0; "提交" posts the ticked score to the satisfaction-score service as a plain form
-// without the common fields. Nothing is sent before a row is ticked.
+// without the common fields. Nothing is sent before a row is ticked, and one score goes once
+// however fast the taps.
 // Main thread only.
 class PZMYDViewController : public WListTableViewController, public ui::AlertViewDelegate {
 public:
@@ -69,4 +71,7 @@ private:
     std::vector<std::string> m_dataList;
     std::shared_ptr<PZSatisfyTableCellItem> m_selectedItem;
     std::shared_ptr<ui::Button> m_sendBtn;
+    // "提交" stays off from its tap: after a failure it takes taps again; after a success the
+    // thank-you alert closes the survey, so it stays off.
+    LMRequestGate m_sending;
 };

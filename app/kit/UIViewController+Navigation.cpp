@@ -25,7 +25,11 @@ void pzDismissViewControllerAnimated(ui::ViewController& screen, bool animated)
 {
     auto navigation = screen.navigationController();
     if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != &screen) {
-        navigation->popViewControllerAnimated(animated);
+        // A pop takes the top: a screen already off the stack (its pop still running) takes
+        // nothing more with it.
+        const auto& stack = navigation->viewControllers();
+        if (std::any_of(stack.begin(), stack.end(), [&](const auto& c) { return c.get() == &screen; }))
+            navigation->popViewControllerAnimated(animated);
         return;
     }
     screen.dismissViewControllerAnimated(animated);
@@ -75,6 +79,8 @@ void closeWithCovers(ui::ViewController& screen)
 bool isOnTop(const ui::ViewController& screen)
 {
     if (screen.presentedViewController() || screen.isBeingDismissed())
+        return false;
+    if (const auto* own = dynamic_cast<const WViewController*>(&screen); own && own->isLeavingParent())
         return false;
     auto navigation = screen.navigationController();
     if (!navigation)

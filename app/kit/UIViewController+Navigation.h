@@ -42,7 +42,7 @@ bool enableDragBack(const ui::ViewController& screen);
 int navigationBarStyle(const ui::ViewController& screen);
 
 // Pops the screen, or dismisses it when nothing was popped (no navigation controller, or the
-// screen is its root).
+// screen is its root). A screen already off its stack, its pop still running, pops nothing.
 void pzDismissViewControllerAnimated(ui::ViewController& screen, bool animated);
 // A screen's own dismiss where it has one, else an animated pzDismissViewControllerAnimated.
 void dismiss(ui::ViewController& screen);
@@ -52,7 +52,8 @@ std::shared_ptr<ui::ViewController> pz_parentViewController(ui::ViewController& 
 // whatever is presented over it; nothing once it is closed.
 void closeWithCovers(ui::ViewController& screen);
 // Whether the screen is the one the learner sees: the top of its stack (or presented on its own)
-// with nothing presented over it, and not already leaving.
+// with nothing presented over it, and not already leaving (dismissed, or told it leaves its
+// stack while the stack still lists it).
 bool isOnTop(const ui::ViewController& screen);
 
 } // namespace Navigation

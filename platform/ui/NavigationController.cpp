@@ -110,9 +110,13 @@ Rect NavigationController::barFrame(bool hidden) const
 
 Rect NavigationController::contentFrame() const
 {
+    return contentFrameFor(topViewController());
+}
+
+Rect NavigationController::contentFrameFor(const std::shared_ptr<ViewController>& screen) const
+{
     const Rect b = isViewLoaded() ? viewIfLoaded()->bounds() : Screen::main().bounds();
-    auto top = topViewController();
-    const bool underBar = !top || (top->edgesForExtendedLayout() & RectEdge::Top);
+    const bool underBar = !screen || (screen->edgesForExtendedLayout() & RectEdge::Top);
     const double y = m_barHidden || underBar ? 0 : barFrame(false).maxY();
     return {0, y, b.width(), b.height() - y};
 }
@@ -405,8 +409,7 @@ void NavigationController::handlePan(PanGestureRecognizer& pan)
     auto v = viewIfLoaded();
     if (!v)
         return;
-    const Rect cf = contentFrame();
-    const double w = cf.width();
+    const double w = v->bounds().width();
     const double progress = std::clamp(pan.translationInView(v.get()).x / std::max(1.0, w), 0.0, 1.0);
     switch (pan.state()) {
     case GestureState::Began: {
@@ -414,6 +417,9 @@ void NavigationController::handlePan(PanGestureRecognizer& pan)
             return;
         m_dragFrom = m_stack.back();
         m_dragTo = m_stack[m_stack.size() - 2];
+        // Taken before the screen below is asked to appear: it may show or hide the bar.
+        m_dragFromFrame = m_dragFrom->view()->frame();
+        m_dragBarHidden = m_barHidden;
         auto tv = m_dragTo->view();
         m_dragFrom->beginAppearanceTransition(false, true);
         m_dragTo->beginAppearanceTransition(true, true);
@@ -424,9 +430,11 @@ void NavigationController::handlePan(PanGestureRecognizer& pan)
     case GestureState::Changed:
         if (!m_dragFrom)
             return;
+        // The leaving screen keeps the place it had under its own bar; the one below lies where
+        // the bar it asked for leaves it.
         View::performWithoutAnimation([&] {
-            m_dragFrom->view()->setFrame(cf.offsetBy(w * progress, 0));
-            m_dragTo->view()->setFrame(cf.offsetBy(-w * kParallax * (1 - progress), 0));
+            m_dragFrom->view()->setFrame(m_dragFromFrame.offsetBy(w * progress, 0));
+            m_dragTo->view()->setFrame(contentFrameFor(m_dragTo).offsetBy(-w * kParallax * (1 - progress), 0));
         });
         return;
     case GestureState::Ended:
@@ -446,37 +454,46 @@ void NavigationController::handlePan(PanGestureRecognizer& pan)
 void NavigationController::endDrag(bool complete)
 {
     auto keep = selfAs<NavigationController>();
-    auto from = std::exchange(m_dragFrom, nullptr);
-    auto to = std::exchange(m_dragTo, nullptr);
-    const Rect cf = contentFrame();
-    const double w = cf.width();
+    auto from = m_dragFrom, to = m_dragTo;
+    const double w = viewIfLoaded()->bounds().width();
+    const Rect fromFrame = m_dragFromFrame;
     auto fv = from->view(), tv = to->view();
     std::weak_ptr<NavigationController> weak = keep;
     if (complete) {
+        m_dragFrom = m_dragTo = nullptr;
         from->willMoveToParentViewController(nullptr);
+        // What the leaving screen runs as it is told may spin the run loop and change the stack
+        // itself (its own close falling due): that change stands, and no second screen goes.
+        if (topViewController() != from)
+            return;
         m_stack.pop_back();
         updateBar();
+        const Rect cf = contentFrame();
         m_transition = Transition::start(
             true, kDragFinishDuration,
             [=] {
-                fv->setFrame(cf.offsetBy(w, 0));
+                fv->setFrame(fromFrame.offsetBy(w, 0));
                 tv->setFrame(cf);
             },
             core::guarded(weak, [this, from, to] { settle(from, to, {from}, {}, true); }));
         return;
     }
-    // Put back: the screens turn round on their way.
+    // Put back: the screens turn round on their way, and the bar goes back to how the screen
+    // that stays had it. Still dragging, so a bar change leaves the screens' frames to us.
     from->beginAppearanceTransition(true, true);
     to->beginAppearanceTransition(false, true);
+    setNavigationBarHidden(m_dragBarHidden, true);
+    m_dragFrom = m_dragTo = nullptr;
+    const Rect below = contentFrameFor(to);
     m_transition = Transition::start(
         true, kDragFinishDuration,
         [=] {
-            fv->setFrame(cf);
-            tv->setFrame(cf.offsetBy(-w * kParallax, 0));
+            fv->setFrame(fromFrame);
+            tv->setFrame(below.offsetBy(-w * kParallax, 0));
         },
-        [from, to, tv, cf] {
+        [from, to, tv, below] {
             tv->removeFromSuperview();
-            View::performWithoutAnimation([&] { tv->setFrame(cf); });
+            View::performWithoutAnimation([&] { tv->setFrame(below); });
             from->endAppearanceTransition();
             to->endAppearanceTransition();
         });

@@ -24,7 +24,8 @@ public:
 // slide back, on the run loop's clock with touches held off. On a change the old top gets
 // viewWillDisappear, the new top viewWillAppear, the delegate willShow; at the end
 // viewDidDisappear, viewDidAppear, then didShow. A pan from the left edge drags the top screen
-// away and pops it when released past a third of the width (or flicked).
+// away and pops it when released past a third of the width (or flicked); let go earlier, the top
+// screen and the bar go back exactly as they were, whatever the screen below did to the bar.
 //   auto nav = std::make_shared<NavigationController>();  nav->initWithRootViewController(root);
 //   nav->pushViewController(detail, true);
 // Two-phase like every controller; subclasses take over the edge pan's delegate by overriding
@@ -81,6 +82,8 @@ private:
     void changeStack(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
     void layoutContent();
     Rect contentFrame() const;
+    // Where a screen's view goes on top of the stack with the bar as it is now.
+    Rect contentFrameFor(const std::shared_ptr<ViewController>& screen) const;
     Rect barFrame(bool hidden) const;
     void updateBar();
     void handlePan(PanGestureRecognizer& pan);
@@ -99,8 +102,11 @@ private:
     std::weak_ptr<NavigationControllerDelegate> m_delegate;
     std::shared_ptr<Transition> m_transition;
     std::shared_ptr<Transition> m_barTransition;
-    // While a drag back is under way: the screens leaving and coming.
+    // While a drag back is under way: the screens leaving and coming, and where the leaving
+    // screen and the bar were, so a drag let go early puts both back as they were.
     std::shared_ptr<ViewController> m_dragFrom, m_dragTo;
+    Rect m_dragFromFrame;
+    bool m_dragBarHidden = false;
 };
 
 } // namespace ui

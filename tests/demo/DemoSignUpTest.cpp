@@ -207,6 +207,7 @@ using lmtest::Leave;
 struct LeaveCase {
     core::Seconds at; // after "报名成功" shows
     Leave how;
+    int clicks = 1; // on "确认报名", 120 ms apart
 };
 
 class DemoSignUpLeaveTest : public DemoSignUpTest, public ::testing::WithParamInterface<LeaveCase> {};
@@ -217,13 +218,20 @@ class DemoSignUpLeaveTest : public DemoSignUpTest, public ::testing::WithParamIn
 // one screen away, not the detail under it as well, and the detail still hears of the sign-up.
 TEST_P(DemoSignUpLeaveTest, LeavingAfterTheSuccessHintClosesOnlyTheFormAndTheDetailShowsTheCourseBought)
 {
-    const auto [at, how] = GetParam();
+    const auto [at, how, clicks] = GetParam();
     auto detail = signUpForTheFreeCourse();
     ASSERT_TRUE(detail);
     auto nav = detail->navigationController();
     const size_t depth = nav->viewControllers().size();
     ASSERT_EQ(depth, 3u) << "a screen, the detail and the form";
-    advance(at);
+    const auto button = ui.find<LMSubmitBtnCell>()->submitBtn();
+    const ui::Point point = button->convertPoint(button->bounds().center(), nullptr);
+    core::Seconds spent = 0;
+    for (int click = 1; click < clicks; ++click, spent += 0.12) {
+        advance(0.12);
+        ASSERT_TRUE(ui.tapAt(point));
+    }
+    advance(at - spent);
     ASSERT_TRUE(lmtest::leaveScreen(ui, how));
     ui.runUntilIdle();
     advance(1.5);
@@ -239,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Times, DemoSignUpLeaveTest,
                          ::testing::Values(LeaveCase{0.25, Leave::Back}, LeaveCase{0.25, Leave::EdgeDrag}, LeaveCase{0.25, Leave::Escape},
                                            LeaveCase{0.5, Leave::Back}, LeaveCase{0.5, Leave::EdgeDrag}, LeaveCase{0.5, Leave::Escape},
                                            LeaveCase{0.8, Leave::Back}, LeaveCase{0.8, Leave::EdgeDrag}, LeaveCase{0.8, Leave::Escape},
-                                           LeaveCase{1.5, Leave::Stay}));
+                                           LeaveCase{1.5, Leave::Stay}, LeaveCase{0.5, Leave::Back, 3}, LeaveCase{0.5, Leave::EdgeDrag, 3},
+                                           LeaveCase{0.5, Leave::Escape, 3}));
 
 namespace {
 

@@ -118,6 +118,32 @@ protected:
     }
     std::shared_ptr<ui::Button> rulesLink() { return std::dynamic_pointer_cast<ui::Button>(ui.findText("使用条款和隐私政策")); }
 
+    // The mail sign-in opened from the sign-in screen, the account and password typed as a person
+    // types them; answers the form.
+    std::shared_ptr<ui::ViewController> typedMailForm(PZLoginViewController& login)
+    {
+        EXPECT_TRUE(ui.tapText("Kelvora通行证登录"));
+        ui.runUntilIdle();
+        auto presented = std::dynamic_pointer_cast<ui::NavigationController>(login.presentedViewController());
+        if (!presented)
+            return nullptr;
+        auto form = presented->viewControllers().at(0);
+        EXPECT_TRUE(ui.typeText(lmtest::viewIn<InsetsTextField>(form->view()), "ann@kelvora.c"));
+        EXPECT_TRUE(ui.tapRow(0, 0));
+        EXPECT_TRUE(ui.typeText("pw"));
+        return form;
+    }
+    // Waits out "登录成功" and the closing of both screens.
+    void waitForTheSignInToClose()
+    {
+        ASSERT_TRUE(ui.runUntil([&] { return ui.findText("登录成功") != nullptr; }));
+        advance(0.6);
+        ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
+        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        advance(1);
+        ui.runUntilIdle();
+    }
+
     bool completed() const
     {
         const auto& log = PZLoginTestScreen::log();
@@ -327,26 +353,41 @@ TEST_F(PZLoginViewControllerTest, ASecondTapOnSignInSignsInOnce)
         SCOPED_TRACE(c.name);
         auto login = openLogin();
         PZLoginTestScreen::log().clear();
-        ASSERT_TRUE(ui.tapText("Kelvora通行证登录"));
-        ui.runUntilIdle();
-        auto presented = std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
-        ASSERT_TRUE(presented);
-        auto form = presented->viewControllers().at(0);
-        ASSERT_TRUE(ui.typeText(lmtest::viewIn<InsetsTextField>(form->view()), "ann@kelvora.c"));
-        ASSERT_TRUE(ui.tapRow(0, 0));
-        ASSERT_TRUE(ui.typeText("pw"));
+        ASSERT_TRUE(typedMailForm(*login));
         const size_t before = accountRequests("login").size();
         const auto between = [&] { return c.answerFirst ? ui.findText("登录成功") != nullptr : accountRequests("login").size() > before; };
         ASSERT_TRUE(ui.doubleTap(ui.findText("登录"), c.gap, between));
-        ASSERT_TRUE(ui.runUntil([&] { return ui.findText("登录成功") != nullptr; }));
-        advance(0.6);
-        ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
-        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
-        advance(1);
-        ui.runUntilIdle();
+        waitForTheSignInToClose();
         EXPECT_EQ(accountRequests("login").size(), before + 1);
         EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
         EXPECT_FALSE(WNavigator::navigator()->rootViewController()->presentedViewController());
         WUser::sharedInstance()->logout();
     }
+}
+
+// A field tapped while "登录成功" shows starts editing; the next tap, on "登录" (off, so it goes
+// to the form behind it), ends that editing. The button stays off through it, and no tap then
+// signs in again.
+TEST_F(PZLoginViewControllerTest, AFieldTappedDuringSignedInLeavesSignInOff)
+{
+    replyAccount("login", {{"userid", 5}, {"VELD-PC", "pc5"}});
+    auto login = openLogin();
+    PZLoginTestScreen::log().clear();
+    auto form = typedMailForm(*login);
+    ASSERT_TRUE(form);
+    auto signIn = std::dynamic_pointer_cast<ui::Button>(ui.findText("登录"));
+    ASSERT_TRUE(signIn);
+    const size_t before = accountRequests("login").size();
+    ASSERT_TRUE(ui.tap(signIn));
+    ASSERT_TRUE(ui.runUntil([&] { return ui.findText("登录成功") != nullptr; }));
+    auto password = lmtest::viewsIn<InsetsTextField>(form->view()).at(1);
+    ASSERT_TRUE(ui.tap(password));
+    ASSERT_TRUE(password->isFirstResponder());
+    ASSERT_TRUE(ui.tap(signIn));
+    EXPECT_FALSE(password->isFirstResponder()) << "the tap ended the editing";
+    EXPECT_FALSE(signIn->isEnabled());
+    ui.tap(signIn);
+    waitForTheSignInToClose();
+    EXPECT_EQ(accountRequests("login").size(), before + 1);
+    EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
 }

@@ -79,17 +79,42 @@ TEST_F(PZMYDViewControllerTest, TheTickedRowGivesTheScore)
     expected[3] = true;
     EXPECT_EQ(ticks(*screen), expected);
 
-    // Two taps before the first reply.
-    ASSERT_TRUE(ui.tapText("提交"));
     submit();
-    ASSERT_EQ(posts().size(), 3u) << "each tap sends";
+    ASSERT_EQ(posts().size(), 2u);
     const auto post = posts()[1];
     EXPECT_EQ(post.query, "app=course&abtest=1&score=7");
     const std::multimap<std::string, std::string> form = {{"keyfrom", "course.3.2.0.ios"}, {"version", "3.2.0"}};
     EXPECT_EQ(post.form, form);
-    EXPECT_EQ(posts()[2].param("score"), "7");
-    EXPECT_EQ(eventsNamed("AccountNPS"),
-              (std::vector<Event>{{"AccountNPS", "0"}, {"AccountNPS", "7"}, {"AccountNPS", "7"}}));
+    EXPECT_EQ(eventsNamed("AccountNPS"), (std::vector<Event>{{"AccountNPS", "0"}, {"AccountNPS", "7"}}));
+}
+
+// A person's double tap on "提交": the second tap before the reply, or after it with the
+// thank-you shown. One score goes, one thank-you shows, and its "好" leaves no second one.
+TEST_F(PZMYDViewControllerTest, ADoubleTapOnSubmitPostsOnceAndThanksOnce)
+{
+    server.reply("POST", "course", "/nps/add", Reply::text("ok", "text/plain"));
+    struct Case {
+        core::Seconds gap;
+        bool answerFirst;
+    };
+    for (const Case c : {Case{0.05, false}, Case{0.3, true}}) {
+        SCOPED_TRACE(c.gap);
+        const size_t before = posts().size();
+        auto screen = open();
+        ASSERT_TRUE(ui.tapRow(0, 2));
+        ui.runUntilIdle();
+        ASSERT_TRUE(ui.doubleTap(ui.findText("提交"), c.gap, [&] { return !c.answerFirst || alert(); }));
+        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        ui.runUntilIdle();
+        EXPECT_EQ(posts().size(), before + 1);
+        EXPECT_EQ(ui.findAll<ui::AlertView>().size(), 1u);
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->message(), "感谢支持,您的评分已提交成功!");
+        alert()->tapButtonAtIndex(0);
+        ui.runUntilIdle();
+        EXPECT_FALSE(alert()) << "no second thank-you";
+        EXPECT_EQ(screen->navigationController(), nullptr);
+    }
 }
 
 TEST_F(PZMYDViewControllerTest, AReplyOfAnotherKindCountsAsAFailure)
@@ -106,6 +131,7 @@ TEST_F(PZMYDViewControllerTest, AReplyOfAnotherKindCountsAsAFailure)
         failed->tapButtonAtIndex(0);
         ui.runUntilIdle();
         EXPECT_TRUE(ticks(*screen)[1]) << "the choice stays";
+        EXPECT_TRUE(std::dynamic_pointer_cast<ui::Control>(ui.findText("提交"))->isEnabled()) << "for another try";
         EXPECT_NE(screen->navigationController(), nullptr);
         ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         ui.runUntilIdle();

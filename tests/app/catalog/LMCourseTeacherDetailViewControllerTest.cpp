@@ -1,14 +1,21 @@
 #include <cstdlib>
 
 #include "app/catalog/LMCourseTeacherDetailViewController.h"
+#include "app/kit/WViewController.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/WebImage.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
+
+// A screen that keeps the navigation bar, as the course detail under a teacher page does.
+class TeacherTestOpener : public WViewController {};
+LM_REGISTER_CLASS(ui::ViewController, TeacherTestOpener);
 
 namespace {
 
@@ -72,6 +79,33 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, LaysOutTheAvatarNameAndDescripti
     EXPECT_EQ(line.origin, desc.origin);
     EXPECT_GT(line.height(), 10);
     EXPECT_LT(line.height(), 40);
+}
+
+// The page hides the bar that the screen under it shows. A drag back let go before a third
+// uncovers that screen, which brings the bar back; the page returns where it was, with no band
+// above it and its back arrow in place, and the bar hidden again.
+TEST_F(LMCourseTeacherDetailViewControllerTest, ADragBackLetGoEarlyLeavesThePageAsItWas)
+{
+    auto navigator = WNavigator::navigator();
+    navigator->urlMap().add("lm://opener", "TeacherTestOpener");
+    URLAction::open("lm://opener");
+    navigator->window()->makeKeyAndVisible();
+    auto screen = open({{"teacher", teacher("王老师", "雅思写作")}});
+    auto nav = screen->navigationController();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto back = lmtest::viewIn<ui::Button>(lmtest::viewIn<WNavigationBar>(screen->view()));
+    ASSERT_TRUE(back);
+    const ui::Rect page = screen->view()->frame(), arrow = back->convertRect(back->bounds(), nullptr);
+    ASSERT_TRUE(nav->isNavigationBarHidden());
+    ASSERT_EQ(page.minY(), 0);
+
+    ASSERT_TRUE(ui.drag({5, 300}, {100, 300}));
+    ASSERT_TRUE(ui.runUntilIdle());
+    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_EQ(screen->view()->frame(), page);
+    EXPECT_EQ(back->convertRect(back->bounds(), nullptr), arrow);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(nav->navigationBar()->isHidden());
 }
 
 TEST_F(LMCourseTeacherDetailViewControllerTest, AnythingButATeacherGivesAnEmptyPage)

@@ -51,6 +51,21 @@ protected:
     lmtest::UIDriver driver;
 };
 
+// A screen that shows or hides the bar as it appears, as the client's screens do; it lays out
+// below the bar it shows.
+struct BarScreen : uitest::LoggedScreen {
+    BarScreen(std::string name, uitest::Log log, bool hidesBar) : LoggedScreen(std::move(name), std::move(log)), hides(hidesBar)
+    {
+        setEdgesForExtendedLayout(RectEdge::None);
+    }
+    void viewWillAppear(bool animated) override
+    {
+        LoggedScreen::viewWillAppear(animated);
+        navigationController()->setNavigationBarHidden(hides, animated);
+    }
+    bool hides;
+};
+
 } // namespace
 
 TEST_F(NavigationControllerTest, PushAndPopCallTheLifeCycleInOrder)
@@ -177,18 +192,8 @@ TEST_F(NavigationControllerTest, HidingTheBarGivesTheScreenTheWholeView)
 // arriving screen lies under it from the first frame, while the leaving one keeps its place.
 TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens)
 {
-    struct BarScreen : uitest::LoggedScreen {
-        BarScreen(std::string name, uitest::Log log, bool hidesBar) : LoggedScreen(std::move(name), std::move(log)), hides(hidesBar) {}
-        void viewWillAppear(bool animated) override
-        {
-            LoggedScreen::viewWillAppear(animated);
-            navigationController()->setNavigationBarHidden(hides, animated);
-        }
-        bool hides;
-    };
     auto under = std::make_shared<BarScreen>("H", log, true);
     auto top = std::make_shared<BarScreen>("B", log, false);
-    top->setEdgesForExtendedLayout(RectEdge::None);
     nav->pushViewController(under, false);
     ASSERT_TRUE(driver.runUntilIdle());
     window->updateIfNeeded();
@@ -220,6 +225,73 @@ TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens
     ASSERT_TRUE(driver.runUntilIdle());
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(under->view()->frame(), (Rect{0, 0, 375, 667}));
+}
+
+// A drag back let go before a third, between a screen that shows the bar and one that hides it
+// (either way round): the screen that stays and the bar end exactly as they were before the
+// drag, though the screen below showed or hid the bar while it was being uncovered.
+TEST_F(NavigationControllerTest, ADragLetGoEarlyPutsTheScreenAndItsBarBackAsTheyWere)
+{
+    for (const bool underHides : {true, false}) {
+        SCOPED_TRACE(underHides ? "a screen with the bar over one without" : "a screen without the bar over one with");
+        auto under = std::make_shared<BarScreen>("U", log, underHides);
+        auto top = std::make_shared<BarScreen>("T", log, !underHides);
+        nav->pushViewController(under, false);
+        nav->pushViewController(top, false);
+        ASSERT_TRUE(driver.runUntilIdle());
+        const auto& bar = nav->navigationBar();
+        const Rect frame = top->view()->frame(), barFrame = bar->frame();
+        const bool barHidden = bar->isHidden();
+        ASSERT_EQ(nav->isNavigationBarHidden(), !underHides);
+        ASSERT_EQ(frame.minY(), underHides ? 64 : 0);
+
+        window->sendTouch(TouchPhase::Began, {5, 300});
+        window->sendTouch(TouchPhase::Moved, {40, 300});
+        window->sendTouch(TouchPhase::Moved, {100, 300});
+        EXPECT_EQ(nav->isNavigationBarHidden(), underHides) << "the screen below has the bar as it wants it";
+        EXPECT_EQ(top->view()->frame(), frame.offsetBy(95, 0)) << "the leaving screen only slides";
+        window->sendTouch(TouchPhase::Ended, {100, 300});
+        ASSERT_TRUE(driver.runUntilIdle());
+        window->updateIfNeeded();
+
+        EXPECT_EQ(nav->topViewController(), top);
+        EXPECT_EQ(top->view()->frame(), frame);
+        EXPECT_EQ(nav->isNavigationBarHidden(), !underHides);
+        EXPECT_EQ(bar->isHidden(), barHidden);
+        EXPECT_EQ(bar->frame(), barFrame);
+        EXPECT_FALSE(onScreen(under));
+        EXPECT_FALSE(nav->isTransitioning());
+
+        nav->popToRootViewControllerAnimated(false);
+        ASSERT_TRUE(driver.runUntilIdle());
+    }
+}
+
+// The screen dragged away is told it leaves before the stack drops it; what it runs then may
+// close it itself (its own close falling due in a loop spun in place). One screen goes.
+TEST_F(NavigationControllerTest, AScreenThatClosesItselfAsItIsDraggedAwayTakesNoOtherWithIt)
+{
+    struct ClosingScreen : uitest::LoggedScreen {
+        using LoggedScreen::LoggedScreen;
+        void willMoveToParentViewController(ViewController* parent) override
+        {
+            LoggedScreen::willMoveToParentViewController(parent);
+            if (auto nav = navigationController(); !parent && !closed && nav && nav->topViewController().get() == this) {
+                closed = true;
+                nav->popViewControllerAnimated(true);
+            }
+        }
+        bool closed = false;
+    };
+    auto b = screen("B", log);
+    nav->pushViewController(b, false);
+    nav->pushViewController(std::make_shared<ClosingScreen>("C", log), false);
+    ASSERT_TRUE(driver.runUntilIdle());
+    driver.drag({5, 300}, {300, 300});
+    ASSERT_TRUE(driver.runUntilIdle());
+    EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root, b}));
+    EXPECT_TRUE(onScreen(b));
+    EXPECT_FALSE(nav->isTransitioning());
 }
 
 // A bar's small buttons take a fingertip beside them: at least 44 by 44 points around each,
