@@ -10,7 +10,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 #include "platform/core/Guard.h"
-#include "platform/core/Heap.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadName.h"
 #include "platform/media/DecodeShared.h"
@@ -139,13 +138,7 @@ void FFmpegEngine::prepareToPlay()
             wake();
             return;
         }
-        {
-            detail::Decoder decoder(shared, url, options, wake);
-            decoder.run();
-        }
-        // The decoder's buffers are freed: give their pages back rather than keep them for the
-        // next player.
-        core::releaseFreeHeap();
+        detail::Decoder(shared, url, options, wake).run();
     });
     follow(true);
 }
