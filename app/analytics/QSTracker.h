@@ -32,7 +32,7 @@ struct QSReceivers {
 //   auto tracker = QSTracker::sharedTracker();
 //   tracker->startTrackerWithAppKey(key, "1.0", "AppStore");
 //   tracker->trackEvent("CourseRecmdCard", std::nullopt, std::string("0"));
-// Any thread may call it: every operation only queues work on the tracker's own serial queue, which
+// Any thread may call it: every operation only queues work on the store's serial queue, which
 // alone touches the tracker's state and the store, so records keep the order of the calls.
 // A session closes when the application goes to the background and a new one opens on a return
 // after more than 15 seconds. Uploads and the activation are sent synchronously on that queue,

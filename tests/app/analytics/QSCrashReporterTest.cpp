@@ -8,6 +8,7 @@
 #include "app/analytics/QSDatabase.h"
 #include "app/analytics/QSTracker.h"
 #include "platform/core/Json.h"
+#include "testing/AnalyticsStore.h"
 #include "testing/Fresh.h"
 
 namespace crashtest {
@@ -82,7 +83,7 @@ TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeaving
     tracker->startTrackerWithAppKey(std::string("key"), std::string("1"), std::string("c"), false);
     tracker->waitForQueuedWork();
     tracker->waitForQueuedWork();
-    const auto text = QSDatabase::sharedDatabase()->jsonStringForUploading();
+    const auto text = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); });
     const auto at = text.find("qs_crash");
     ASSERT_NE(at, std::string::npos) << text;
     const size_t begin = text.rfind('\n', at) + 1;

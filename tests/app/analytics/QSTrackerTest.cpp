@@ -13,6 +13,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PendingWork.h"
 #include "platform/ui/Application.h"
+#include "testing/AnalyticsStore.h"
 #include "testing/Fresh.h"
 
 namespace {
@@ -70,7 +71,7 @@ protected:
     std::vector<core::Json> stored()
     {
         QSTracker::sharedTracker()->waitForQueuedWork();
-        return parseLines(QSDatabase::sharedDatabase()->jsonStringForUploading());
+        return parseLines(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); }));
     }
 
     std::vector<core::Json> uploadedLines(const lmdemo::RecordedRequest& request)
@@ -178,7 +179,7 @@ TEST_F(QSTrackerTest, TerminationClosesTheSessionAndStoresTheCloseBeforeTheNotic
     auto tracker = start(false);
     tracker->loginUser(std::string("u1"));
     ui::Application::shared().terminate();
-    auto pending = QSDatabase::sharedDatabase()->dequeueCloseEvent();
+    auto pending = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.dequeueCloseEvent(); });
     ASSERT_TRUE(pending) << "no close record stored";
     auto close = core::Json::parse(*pending);
     EXPECT_EQ(close["dataType"], "c");
@@ -206,16 +207,12 @@ TEST_F(QSTrackerTest, ExceptionsAreRecordedByTheirTypeAndReasonWithTheCallstackW
 
 TEST_F(QSTrackerTest, AFullStoreOpensNoSessionAndRecordsThatItIsFull)
 {
-    {
-        auto store = QSDatabase::sharedDatabase();
-        ASSERT_TRUE(store->saveEventWithJsonString(std::string(600000, 'x') + "\n"));
-    }
+    ASSERT_TRUE(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.saveEventWithJsonString(std::string(600000, 'x') + "\n"); }));
     auto tracker = start(false);
     tracker->trackEvent(std::string("Dropped"));
     post(ui::ApplicationWillEnterForegroundNotification);
     tracker->waitForQueuedWork();
-    auto store = QSDatabase::sharedDatabase();
-    auto text = store->jsonStringForUploading();
+    auto text = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); });
     auto lines = parseLines(text.substr(text.find('\n') + 1));
     EXPECT_EQ(kinds(lines), (std::vector<std::string>{"e:qs_db_full", "e:qs_db_full"})) << "a return with no closed session opens anew";
 }
@@ -300,7 +297,7 @@ TEST_F(QSTrackerTest, OnlyANumericCode200ConfirmsABatchAndRefusedOnesAreResentTh
         tracker->upload();
         tracker->waitForQueuedWork();
         ASSERT_EQ(uploads().size(), 1u) << "a failed upload leaves the way free for the next";
-        EXPECT_EQ(QSDatabase::sharedDatabase()->metricsCount() == 0, c.confirmed);
+        EXPECT_EQ(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.metricsCount(); }) == 0, c.confirmed);
     }
     // The four refused batches went out again with each upload, oldest first.
     auto lines = uploadedLines(uploads()[0]);
@@ -360,7 +357,7 @@ TEST_F(QSTrackerTest, TheInstallIsActivatedOnceWithTheCampaignRecordInTheQuery)
     tracker->enableCampaign();
     tracker->waitForQueuedWork();
     ASSERT_EQ(server.requests("analytics", "/receiver/").size(), 1u);
-    EXPECT_FALSE(QSDatabase::sharedDatabase()->hasAppActivated()) << "a failed activation is tried again at the next start";
+    EXPECT_FALSE(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.hasAppActivated(); })) << "a failed activation is tried again at the next start";
 
     server.reply("GET", "analytics", "/receiver/", lmdemo::Reply::text("ok"));
     for (int i = 0; i < 3; ++i)
@@ -368,7 +365,7 @@ TEST_F(QSTrackerTest, TheInstallIsActivatedOnceWithTheCampaignRecordInTheQuery)
     tracker->waitForQueuedWork();
     auto sent = server.requests("analytics", "/receiver/");
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(QSDatabase::sharedDatabase()->hasAppActivated());
+    EXPECT_TRUE(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.hasAppActivated(); }));
 
     const auto& request = sent[1];
     EXPECT_EQ(request.method, "GET");
@@ -399,5 +396,5 @@ TEST_F(QSTrackerTest, ADifferentAppKeyEmptiesTheStoreAndRestartsTheCounters)
     auto lines = stored();
     ASSERT_EQ(kinds(lines), (std::vector<std::string>{"s"}));
     EXPECT_EQ(lines[0]["sessionNum"], 1);
-    EXPECT_EQ(QSDatabase::sharedDatabase()->appKey(), "another-key");
+    EXPECT_EQ(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.appKey(); }), "another-key");
 }
