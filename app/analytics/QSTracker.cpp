@@ -167,7 +167,7 @@ void QSTracker::enqueue(const char* name, std::function<void(QSTracker&)> work, 
         m_dispatchQueue->async(std::move(task));
 }
 
-void QSTracker::waitForQueuedWork()
+void QSTracker::waitForQueuedWorkForTesting()
 {
     // Queued work may queue one more step (a request after its preparation), so the queue is
     // drained twice, and the group covers what remains.

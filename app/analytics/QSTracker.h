@@ -105,9 +105,8 @@ public:
     void logoutUser();
     void setLocation(double latitude, double longitude);
 
-    // Blocks until the work queued so far, and the requests it queued in turn, has run. For tests
-    // and for the end of a background task.
-    void waitForQueuedWork();
+    // Blocks until the work queued so far, and the requests it queued in turn, has run.
+    void waitForQueuedWorkForTesting();
 
 private:
     void enqueue(const char* name, std::function<void(QSTracker&)> work, bool inGroup = false);

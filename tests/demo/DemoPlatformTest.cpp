@@ -184,10 +184,10 @@ TEST_F(DemoPlatformTest, TheAnalyticsReceiverUnpacksTheTrackersGzipMarkedBatches
     demo.acceptAnalytics(LMSettings::shared().text("analyticsUploadKey"));
     PZLogManager::startTracker();
     auto tracker = QSTracker::sharedTracker();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     tracker->trackEvent(std::string("Tap"));
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
 
     const auto sent = demo.server().requests("analytics", "/receiver");
     ASSERT_FALSE(sent.empty());

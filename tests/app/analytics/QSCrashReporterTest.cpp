@@ -81,8 +81,8 @@ TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeaving
         testing::KilledBySignal(SIGBUS), "");
     auto tracker = QSTracker::sharedTracker();
     tracker->startTrackerWithAppKey(std::string("key"), std::string("1"), std::string("c"), false);
-    tracker->waitForQueuedWork();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
+    tracker->waitForQueuedWorkForTesting();
     const auto text = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); });
     const auto at = text.find("qs_crash");
     ASSERT_NE(at, std::string::npos) << text;

@@ -57,20 +57,20 @@ protected:
         auto tracker = QSTracker::sharedTracker();
         tracker->setReceivers(receivers);
         tracker->startTrackerWithAppKey(kAppKey, std::string("1.0"), std::string("AppStore"), autoUpload);
-        tracker->waitForQueuedWork();
+        tracker->waitForQueuedWorkForTesting();
         return tracker;
     }
 
     void post(const std::string& name)
     {
         core::NotificationCenter::defaultCenter().post(name);
-        QSTracker::sharedTracker()->waitForQueuedWork();
+        QSTracker::sharedTracker()->waitForQueuedWorkForTesting();
     }
 
     // What the store holds, in upload order.
     std::vector<core::Json> stored()
     {
-        QSTracker::sharedTracker()->waitForQueuedWork();
+        QSTracker::sharedTracker()->waitForQueuedWorkForTesting();
         return parseLines(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); }));
     }
 
@@ -211,7 +211,7 @@ TEST_F(QSTrackerTest, AFullStoreOpensNoSessionAndRecordsThatItIsFull)
     auto tracker = start(false);
     tracker->trackEvent(std::string("Dropped"));
     post(ui::ApplicationWillEnterForegroundNotification);
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     auto text = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); });
     auto lines = parseLines(text.substr(text.find('\n') + 1));
     EXPECT_EQ(kinds(lines), (std::vector<std::string>{"e:qs_db_full", "e:qs_db_full"})) << "a return with no closed session opens anew";
@@ -222,7 +222,7 @@ TEST_F(QSTrackerTest, ABatchTravelsPackedAndEncipheredWithItsHeadersAndIsDeleted
     auto tracker = start(false);
     tracker->trackEvent(std::string("Tap"), QSTracker::Attributes{{"k", "v"}});
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
 
     auto sent = uploads();
     ASSERT_EQ(sent.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(QSTrackerTest, ABatchTravelsPackedAndEncipheredWithItsHeadersAndIsDeleted
     EXPECT_TRUE(stored().empty());
 
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     EXPECT_EQ(uploads().size(), 1u) << "nothing new, nothing sent";
 }
 
@@ -295,7 +295,7 @@ TEST_F(QSTrackerTest, OnlyANumericCode200ConfirmsABatchAndRefusedOnesAreResentTh
         reply(c.body, c.status);
         tracker->trackEvent(std::string("E"));
         tracker->upload();
-        tracker->waitForQueuedWork();
+        tracker->waitForQueuedWorkForTesting();
         ASSERT_EQ(uploads().size(), 1u) << "a failed upload leaves the way free for the next";
         EXPECT_EQ(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.metricsCount(); }) == 0, c.confirmed);
     }
@@ -307,10 +307,10 @@ TEST_F(QSTrackerTest, OnlyANumericCode200ConfirmsABatchAndRefusedOnesAreResentTh
     // One more refusal reaches the limit; the next upload gives the old batches up.
     tracker->trackEvent(std::string("E"));
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     tracker->trackEvent(std::string("F"));
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     EXPECT_EQ(kinds(uploadedLines(uploads().back())), (std::vector<std::string>{"h", "e:F"}));
 }
 
@@ -334,7 +334,7 @@ TEST_F(QSTrackerTest, UnusableKeysAndPlainHttpReceiversSendNothingAndNeverLogThe
         tracker->enableCampaign();
         tracker->trackEvent(std::string("E"));
         tracker->upload();
-        tracker->waitForQueuedWork();
+        tracker->waitForQueuedWorkForTesting();
         EXPECT_TRUE(server.requests().empty());
         QSTracker::selfDestroy();
     }
@@ -355,14 +355,14 @@ TEST_F(QSTrackerTest, TheInstallIsActivatedOnceWithTheCampaignRecordInTheQuery)
     server.reply("GET", "analytics", "/receiver/", lmdemo::Reply::text("no", "text/plain", 503));
     auto tracker = start(false);
     tracker->enableCampaign();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     ASSERT_EQ(server.requests("analytics", "/receiver/").size(), 1u);
     EXPECT_FALSE(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.hasAppActivated(); })) << "a failed activation is tried again at the next start";
 
     server.reply("GET", "analytics", "/receiver/", lmdemo::Reply::text("ok"));
     for (int i = 0; i < 3; ++i)
         tracker->enableCampaign();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     auto sent = server.requests("analytics", "/receiver/");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.hasAppActivated(); }));
@@ -389,7 +389,7 @@ TEST_F(QSTrackerTest, TheInstallIsActivatedOnceWithTheCampaignRecordInTheQuery)
 TEST_F(QSTrackerTest, ADifferentAppKeyEmptiesTheStoreAndRestartsTheCounters)
 {
     start(false)->trackEvent(std::string("Old"));
-    QSTracker::sharedTracker()->waitForQueuedWork();
+    QSTracker::sharedTracker()->waitForQueuedWorkForTesting();
     QSTracker::selfDestroy();
     auto tracker = QSTracker::sharedTracker();
     tracker->startTrackerWithAppKey(std::string("another-key"), std::string("1.0"), std::string("AppStore"), false);

@@ -55,7 +55,7 @@ TEST_F(PZLogManagerTest, EventsLevelsAndSharesReachTheAnalyticsTracker)
     PZLogManager::failLevel("L1");
     PZLogManager::shareContent("c", "course", "wechat");
     PZLogBeginView("CourseRecmdPage");
-    QSTracker::sharedTracker()->waitForQueuedWork();
+    QSTracker::sharedTracker()->waitForQueuedWorkForTesting();
 
     std::vector<std::string> ids;
     const auto text = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); });
