@@ -75,13 +75,13 @@ void TrackEventToStoredRow(benchmark::State& state)
     QSDatabase::selfDestroy();
     auto tracker = QSTracker::sharedTracker();
     tracker->startTrackerWithAppKey(std::string("bench-key"), std::string("1.0"), std::string("AppStore"), false);
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     const int before = QSDatabase::sharedDatabase()->eventCount();
     const int perRound = 20;
     for (auto _ : state) {
         for (int i = 0; i < perRound; ++i)
             tracker->trackEvent(std::string("CourseRecmdCard"), std::nullopt, std::string("0"));
-        tracker->waitForQueuedWork();
+        tracker->waitForQueuedWorkForTesting();
     }
     if (QSDatabase::sharedDatabase()->eventCount() - before != int(state.iterations()) * perRound)
         state.SkipWithError("not every event was stored");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -16,7 +15,6 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -25,6 +23,8 @@
 #include "platform/core/Json.h"
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
+#include "demo/NamedPool.h"
+#include "demo/OpenFile.h"
 #include "demo/TestCertificates.h"
 
 namespace lmdemo {
@@ -116,104 +116,8 @@ std::string RecordedRequest::formValue(const std::string& name) const
 
 namespace {
 
-// httplib's worker pool with its threads named, so a thread listing tells whose they are.
-class NamedPool : public httplib::TaskQueue {
-public:
-    NamedPool(size_t count, std::string name)
-    {
-        for (size_t i = 0; i < std::max<size_t>(1, count); ++i)
-            m_threads.emplace_back([this, name] {
-                nameThread(name);
-                work();
-            });
-    }
-
-    void enqueue(std::function<void()> job) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_wake.notify_one();
-    }
-
-    void shutdown() override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (auto& thread : m_threads)
-            thread.join();
-    }
-
-private:
-    void work()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stop = false;
-};
-
 // How much of a body goes out at a time.
 constexpr size_t kPiece = 256 * 1024;
-
-// A file open for one request, read at offsets as its body is sent; closed with its last reader.
-class OpenFile {
-public:
-    // Null when the file cannot be read.
-    static std::shared_ptr<const OpenFile> open(const std::filesystem::path& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
-        struct stat st{};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return nullptr;
-        }
-        return std::shared_ptr<const OpenFile>(new OpenFile(fd, size_t(st.st_size)));
-    }
-    ~OpenFile() { ::close(m_fd); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    size_t size() const { return m_size; }
-    // Exactly n bytes from offset, or false (the file shrank or cannot be read).
-    bool read(size_t offset, size_t n, std::string& into) const
-    {
-        into.resize(n);
-        for (size_t done = 0; done < n;) {
-            const ssize_t got = ::pread(m_fd, into.data() + done, n - done, off_t(offset + done));
-            if (got <= 0)
-                return false;
-            done += size_t(got);
-        }
-        return true;
-    }
-
-private:
-    OpenFile(int fd, size_t size) : m_fd(fd), m_size(size) {}
-    int m_fd;
-    size_t m_size;
-};
 
 // A reply's body: bytes held in memory, or an open file read a piece at a time as it is sent.
 struct Body {

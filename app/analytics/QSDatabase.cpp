@@ -6,7 +6,9 @@
 
 #include <system_error>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/Locked.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
@@ -21,6 +23,15 @@ core::Locked<Shared>& shared()
 {
     return core::ProcessLocal<core::Locked<Shared>>::get();
 }
+
+// One queue for every tracker of the process, since the store is used from it alone: a tracker
+// made after selfDestroy() or a process reset queues behind the work of the one before, so two
+// never use the store at once and one's confirmed upload cannot delete a batch the other is
+// sending. Never reset.
+struct StoreQueue {
+    const std::shared_ptr<core::DispatchQueue> queue = core::DispatchQueue::serial("com.kelvora.tallymetry");
+    void reset() {}
+};
 
 const int kSchemaVersion = 3;
 
@@ -44,10 +55,18 @@ std::filesystem::path QSDatabase::defaultPath()
 std::shared_ptr<QSDatabase> QSDatabase::sharedDatabase()
 {
     return shared().with([](Shared& holder) {
-        if (!holder.store)
+        if (!holder.store) {
             holder.store = openAt(defaultPath());
+            if (holder.store)
+                holder.store->m_queue = queue();
+        }
         return holder.store;
     });
+}
+
+const std::shared_ptr<core::DispatchQueue>& QSDatabase::queue()
+{
+    return core::ProcessLocal<StoreQueue>::get().queue;
 }
 
 void QSDatabase::selfDestroy()
@@ -95,6 +114,12 @@ std::shared_ptr<QSDatabase> QSDatabase::openAt(const std::filesystem::path& path
 QSDatabase::QSDatabase(std::filesystem::path path, std::unique_ptr<db::Database> connection)
     : m_path(std::move(path)), m_db(std::move(connection))
 {
+}
+
+void QSDatabase::checkQueue() const
+{
+    if (m_queue)
+        LM_ASSERT_ON_QUEUE(*m_queue);
 }
 
 bool QSDatabase::inTransaction(const std::vector<std::string>& statements)
@@ -155,27 +180,32 @@ int QSDatabase::count(const std::string& sql)
 // Savepoint names are the library's own constants, never outside text.
 bool QSDatabase::beginTransaction(const std::string& name)
 {
+    checkQueue();
     return update("SAVEPOINT " + name);
 }
 
 bool QSDatabase::releaseTransaction(const std::string& name)
 {
+    checkQueue();
     return update("RELEASE SAVEPOINT " + name);
 }
 
 bool QSDatabase::rollbackTransaction(const std::string& name)
 {
+    checkQueue();
     // A rolled-back savepoint stays open until released.
     return update("ROLLBACK TO SAVEPOINT " + name) && releaseTransaction(name);
 }
 
 int QSDatabase::schemaVersion()
 {
+    checkQueue();
     return count("SELECT MAX(scheme_version) FROM information;");
 }
 
 std::optional<std::string> QSDatabase::appKey()
 {
+    checkQueue();
     auto value = scalar("SELECT app_key FROM information");
     if (value && std::holds_alternative<std::string>(*value))
         return std::get<std::string>(*value);
@@ -184,6 +214,7 @@ std::optional<std::string> QSDatabase::appKey()
 
 bool QSDatabase::setAppKey(const std::string& key)
 {
+    checkQueue();
     return update("UPDATE information SET app_key = ?", {key});
 }
 
@@ -204,16 +235,19 @@ bool QSDatabase::increment(const std::string& savepoint, const std::string& colu
 
 bool QSDatabase::incrementSessionNumberByOneAsNewSessionNumber(int64_t& number)
 {
+    checkQueue();
     return increment("increase_session_number", "last_session_num", number);
 }
 
 bool QSDatabase::incrementUploadNumberByOneAsNewUploadNumber(int64_t& number)
 {
+    checkQueue();
     return increment("increase_upload_number", "last_upload_num", number);
 }
 
 double QSDatabase::lastSessionStartTimestamp()
 {
+    checkQueue();
     auto value = scalar("SELECT last_session_start FROM information");
     if (!value)
         return 0;
@@ -226,16 +260,19 @@ double QSDatabase::lastSessionStartTimestamp()
 
 bool QSDatabase::setLastSessionStartTimestamp(double seconds)
 {
+    checkQueue();
     return update("UPDATE information SET last_session_start = ?", {seconds});
 }
 
 bool QSDatabase::queueCloseEvent(const std::optional<std::string>& line)
 {
+    checkQueue();
     return update("UPDATE information SET last_close_event_json = ?", {line ? db::Value(*line) : db::Value(nullptr)});
 }
 
 std::optional<std::string> QSDatabase::dequeueCloseEvent()
 {
+    checkQueue();
     auto value = scalar("SELECT last_close_event_json FROM information");
     queueCloseEvent(std::nullopt);
     if (value && std::holds_alternative<std::string>(*value))
@@ -245,11 +282,13 @@ std::optional<std::string> QSDatabase::dequeueCloseEvent()
 
 bool QSDatabase::saveEventWithJsonString(const std::string& line)
 {
+    checkQueue();
     return update("INSERT INTO events (json_str) VALUES (?)", {line});
 }
 
 bool QSDatabase::saveMetricsWithJsonString(const std::string& line, int64_t uploadNumber, int64_t& metricsId)
 {
+    checkQueue();
     if (!update("INSERT into head_metrics (upload_num, json_str, created) VALUES (?, ?, ?)", {uploadNumber, line, core::now()}))
         return false;
     metricsId = m_db->lastInsertRowId();
@@ -258,26 +297,31 @@ bool QSDatabase::saveMetricsWithJsonString(const std::string& line, int64_t uplo
 
 bool QSDatabase::markEventsForUpload(int64_t metricsId)
 {
+    checkQueue();
     return update("UPDATE events SET metrics_id = ? WHERE metrics_id IS NULL", {metricsId});
 }
 
 int QSDatabase::metricsCount()
 {
+    checkQueue();
     return count("SELECT count(*) FROM head_metrics;");
 }
 
 int QSDatabase::eventCount()
 {
+    checkQueue();
     return count("SELECT count(*) FROM events;");
 }
 
 int QSDatabase::unmarkEventCount()
 {
+    checkQueue();
     return count("SELECT count(*) FROM events WHERE metrics_id is NULL");
 }
 
 std::string QSDatabase::jsonStringForUploading()
 {
+    checkQueue();
     auto rows = m_db->query("SELECT * FROM (   SELECT h.json_str As 'json', h.metrics_id as 'id', 0 FROM head_metrics h  UNION ALL "
                             "  SELECT e.json_str as 'json', e.metrics_id as 'id', 1 FROM events e) ORDER BY 2, 3");
     std::string text;
@@ -301,12 +345,14 @@ bool QSDatabase::runInSavepoint(const std::string& name, const std::vector<std::
 
 bool QSDatabase::deleteUploadedData()
 {
+    checkQueue();
     return runInSavepoint("delete_upload_data", {"DELETE FROM events WHERE metrics_id IS NOT NULL", "DELETE FROM head_metrics",
                                                  "UPDATE information SET upload_refusals = 0"});
 }
 
 bool QSDatabase::resetDatabase()
 {
+    checkQueue();
     return runInSavepoint("reset_database", {"DELETE FROM events", "DELETE FROM head_metrics",
                                              "UPDATE information SET last_upload_num = 0, last_session_num = 0, last_session_start = 0, "
                                              "last_close_event_id = 0, last_close_event_json = null, upload_refusals = 0"});
@@ -314,6 +360,7 @@ bool QSDatabase::resetDatabase()
 
 double QSDatabase::persistedTimestamp()
 {
+    checkQueue();
     struct statx info {};
     if (::statx(AT_FDCWD, m_path.c_str(), 0, STATX_BTIME | STATX_CTIME, &info) != 0)
         return 0;
@@ -324,6 +371,7 @@ double QSDatabase::persistedTimestamp()
 
 uint64_t QSDatabase::databaseSize()
 {
+    checkQueue();
     std::error_code error;
     const auto size = std::filesystem::file_size(m_path, error);
     return error ? 0 : uint64_t(size);
@@ -331,26 +379,31 @@ uint64_t QSDatabase::databaseSize()
 
 bool QSDatabase::markAppAsActivated()
 {
+    checkQueue();
     return update("UPDATE information SET activated = 1");
 }
 
 bool QSDatabase::hasAppActivated()
 {
+    checkQueue();
     return count("SELECT activated FROM information;") == 1;
 }
 
 int QSDatabase::uploadRefusals()
 {
+    checkQueue();
     return count("SELECT upload_refusals FROM information");
 }
 
 bool QSDatabase::setUploadRefusals(int refusals)
 {
+    checkQueue();
     return update("UPDATE information SET upload_refusals = ?", {int64_t(refusals)});
 }
 
 double QSDatabase::oldestBatchTime()
 {
+    checkQueue();
     auto value = scalar("SELECT MIN(created) FROM head_metrics");
     if (value && std::holds_alternative<double>(*value))
         return std::get<double>(*value);

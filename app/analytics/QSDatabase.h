@@ -8,18 +8,26 @@
 
 #include "platform/db/Database.h"
 
+namespace core {
+class DispatchQueue;
+}
+
 // The analytics library's local store: record lines waiting for upload (events and batch
 // headers), the session and upload counters, the pending close record, the app key the data
 // belongs to and whether the install was activated.
 //   auto store = QSDatabase::sharedDatabase();
 //   if (store) store->saveEventWithJsonString(line);
-// Used from the tracker's serial queue only (and at start before work is queued); no lock of its
-// own. A file SQLite refuses as damaged at the first statement is deleted and made anew, once.
-// Destroying it closes the connection; selfDestroy() also deletes the file.
+// The shared store belongs to its serial queue, which every tracker queues its work on: it has no
+// lock of its own, and each call checks that it runs there (in debug builds). A store opened on its
+// own file belongs to its opener. A file SQLite refuses as damaged at the first statement is
+// deleted and made anew, once. Destroying it closes the connection; selfDestroy() also deletes the
+// file.
 class QSDatabase {
 public:
     // nullptr when the store cannot be opened even after starting over.
     static std::shared_ptr<QSDatabase> sharedDatabase();
+    // The queue of the shared store, made once and kept for the process's whole life.
+    static const std::shared_ptr<core::DispatchQueue>& queue();
     static void selfDestroy();
     static std::filesystem::path defaultPath();
 
@@ -63,6 +71,7 @@ public:
 
 private:
     QSDatabase(std::filesystem::path path, std::unique_ptr<db::Database> connection);
+    void checkQueue() const;
     static std::unique_ptr<db::Database> connect(const std::filesystem::path& path);
     bool prepareSchema();
     bool inTransaction(const std::vector<std::string>& statements);
@@ -74,4 +83,5 @@ private:
 
     std::filesystem::path m_path;
     std::unique_ptr<db::Database> m_db;
+    std::shared_ptr<core::DispatchQueue> m_queue; // none: the opener's to keep to one thread
 };

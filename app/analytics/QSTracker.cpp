@@ -9,6 +9,7 @@
 #include "app/analytics/QSDatabase.h"
 #include "app/analytics/QSDeviceInfo.h"
 #include "app/analytics/QS_NSCEncryption.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Base64.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Clock.h"
@@ -40,10 +41,6 @@ void qsLog(const char* file, int line, const char* function, const std::string& 
 
 struct TrackerState {
     core::Locked<std::shared_ptr<QSTracker>> tracker;
-    // One queue for every tracker of the process, since the store is used from it alone: a tracker
-    // made after selfDestroy() queues behind the work of the one before, so two never use the
-    // store at once and one's confirmed upload cannot delete a batch the other is sending.
-    const std::shared_ptr<core::DispatchQueue> queue = core::DispatchQueue::serial("com.kelvora.tallymetry");
     // Moves at a process reset: work of a tracker from before it belongs to a home that is gone.
     std::atomic<uint64_t> generation = 0;
 
@@ -149,7 +146,7 @@ void QSTracker::selfDestroy()
     trackerState().drop();
 }
 
-QSTracker::QSTracker() : m_generation(trackerState().generation.load()), m_dispatchQueue(trackerState().queue) {}
+QSTracker::QSTracker() : m_generation(trackerState().generation.load()), m_dispatchQueue(QSDatabase::queue()) {}
 
 QSTracker::~QSTracker() = default;
 
@@ -170,7 +167,7 @@ void QSTracker::enqueue(const char* name, std::function<void(QSTracker&)> work, 
         m_dispatchQueue->async(std::move(task));
 }
 
-void QSTracker::waitForQueuedWork()
+void QSTracker::waitForQueuedWorkForTesting()
 {
     // Queued work may queue one more step (a request after its preparation), so the queue is
     // drained twice, and the group covers what remains.
@@ -261,6 +258,7 @@ void QSTracker::upload()
 
 void QSTracker::openSession()
 {
+    LM_ASSERT_ON_QUEUE(*m_dispatchQueue);
     if (m_isSessionOpen || !m_store)
         return;
     auto& store = *m_store;
@@ -292,6 +290,7 @@ void QSTracker::openSession()
 
 void QSTracker::closeSession()
 {
+    LM_ASSERT_ON_QUEUE(*m_dispatchQueue);
     if (!m_isSessionOpen || !m_store)
         return;
     m_lastSessionCloseTime = core::now();
@@ -302,6 +301,7 @@ void QSTracker::closeSession()
 
 void QSTracker::resumeSession()
 {
+    LM_ASSERT_ON_QUEUE(*m_dispatchQueue);
     if (m_isSessionOpen || !m_store)
         return;
     // With no session ever closed (the store was full at start) there is nothing to reopen.
@@ -318,6 +318,7 @@ void QSTracker::resumeSession()
 void QSTracker::trackEventTask(const Text& eventId, double costTime, double latitude, double longitude, const Text& category,
                                const Text& label, const std::optional<Attributes>& attributes, bool mustInSession)
 {
+    LM_ASSERT_ON_QUEUE(*m_dispatchQueue);
     if (!eventId || eventId->empty() || (mustInSession && !m_isSessionOpen) || !m_store)
         return;
     m_store->saveEventWithJsonString(QSJsonFormatter::formatEventWith(eventId, m_sessionUUID, core::now(), costTime, m_userId, latitude,
@@ -326,6 +327,7 @@ void QSTracker::trackEventTask(const Text& eventId, double costTime, double lati
 
 void QSTracker::uploadTask()
 {
+    LM_ASSERT_ON_QUEUE(*m_dispatchQueue);
     if (m_isUploading || !m_store)
         return;
     if (m_sendOnWifi && QSDeviceInfo::networkType() != "wifi")
@@ -367,6 +369,7 @@ void QSTracker::uploadTask()
 
 bool QSTracker::sendData(const std::string& data, const std::string& url)
 {
+    LM_ASSERT_ON_QUEUE(*m_dispatchQueue);
     if (url.empty() || data.empty())
         return false;
     if (!isHttps(url)) {
@@ -454,6 +457,7 @@ void QSTracker::enableCrashReporting()
 
 void QSTracker::recordCrashFromLastRun()
 {
+    LM_ASSERT_ON_QUEUE(*m_dispatchQueue);
     auto crash = QSCrashReporter::takeRecord();
     if (!crash || m_crashesRecorded >= kMaxCrashesRecorded)
         return;

@@ -32,7 +32,7 @@ struct QSReceivers {
 //   auto tracker = QSTracker::sharedTracker();
 //   tracker->startTrackerWithAppKey(key, "1.0", "AppStore");
 //   tracker->trackEvent("CourseRecmdCard", std::nullopt, std::string("0"));
-// Any thread may call it: every operation only queues work on the tracker's own serial queue, which
+// Any thread may call it: every operation only queues work on the store's serial queue, which
 // alone touches the tracker's state and the store, so records keep the order of the calls.
 // A session closes when the application goes to the background and a new one opens on a return
 // after more than 15 seconds. Uploads and the activation are sent synchronously on that queue,
@@ -105,9 +105,8 @@ public:
     void logoutUser();
     void setLocation(double latitude, double longitude);
 
-    // Blocks until the work queued so far, and the requests it queued in turn, has run. For tests
-    // and for the end of a background task.
-    void waitForQueuedWork();
+    // Blocks until the work queued so far, and the requests it queued in turn, has run.
+    void waitForQueuedWorkForTesting();
 
 private:
     void enqueue(const char* name, std::function<void(QSTracker&)> work, bool inGroup = false);

@@ -20,7 +20,9 @@
 #include "app/playback/player/LMPlayerToolBottomBar.h"
 #include "app/playback/player/LMPlayerToolSideView.h"
 #include "platform/core/Assert.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
+#include "platform/core/Heap.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/VideoView.h"
 #include "platform/ui/Application.h"
@@ -30,6 +32,15 @@ namespace {
 
 // How often a replaced player is checked for being gone before its successor is made.
 constexpr core::Seconds kPlayerGoneCheck = 0.1;
+
+// Stops the player and ends its decoder, whose buffers are freed by then: their pages go back
+// rather than wait for the next player, trimmed off the main thread.
+void endPlayer(media::MediaPlayer& player)
+{
+    player.stop();
+    player.shutdown();
+    core::DispatchQueue::global().async(core::releaseFreeHeap);
+}
 
 // A plain host name or address with an optional port, nothing more.
 bool isPlainHostPort(const std::string& text)
@@ -73,10 +84,8 @@ LMLivePlayback::LMLivePlayback(std::weak_ptr<void> owner, LMDelayedCalls& calls,
 
 LMLivePlayback::~LMLivePlayback()
 {
-    if (m_player) {
-        m_player->stop();
-        m_player->shutdown();
-    }
+    if (m_player)
+        endPlayer(*m_player);
 }
 
 void LMLivePlayback::stop()
@@ -161,8 +170,7 @@ void LMLivePlayback::drop(bool replacing)
     if (!m_player)
         return;
     m_overlay.setPlaybackState(media::PlaybackState::Stopped, false);
-    m_player->stop();
-    m_player->shutdown();
+    endPlayer(*m_player);
     if (replacing) {
         m_overlay.loadingView()->setHidden(false);
         LMPlayBackTimeManager::manager()->stop();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/Dispatch.h"
 #include "platform/core/RunLoop.h"
 
 namespace core::detail {
@@ -17,6 +18,11 @@ void verifyFailed(const char* condition, const char* file, int line, const char*
 bool isMainThread()
 {
     return RunLoop::isMainThread();
+}
+
+bool isCurrentQueue(const DispatchQueue& queue)
+{
+    return queue.isCurrent();
 }
 
 } // namespace core::detail

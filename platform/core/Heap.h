@@ -9,7 +9,8 @@ namespace core {
 // with dozens of worker threads then holds far more than it uses, more after each screen.
 //   int main() { core::useCompactHeap(); ... }
 // useCompactHeap: first thing in main, before any other thread starts. releaseFreeHeap: any
-// thread, after a large free (a player's decoder gone); it takes a few milliseconds.
+// thread, called by whoever decides that a large free is worth giving back (a player's owner,
+// once the player is shut down); it takes a few milliseconds, so off the main thread.
 void useCompactHeap();
 void releaseFreeHeap();
 

@@ -82,7 +82,7 @@ std::optional<Error> routeRefusal(const std::string& url)
     });
 }
 
-void setTimeLimit(core::Seconds seconds)
+void setTimeLimitForTesting(core::Seconds seconds)
 {
     state().with([&](State& s) { s.timeLimit = std::max<core::Seconds>(seconds, 0); });
 }
@@ -98,7 +98,7 @@ core::Seconds limitedTimeout(core::Seconds timeout)
     return timeout > 0 && limit > 0 ? std::min(timeout, limit) : timeout;
 }
 
-void setRealTimeLimit(core::Seconds seconds)
+void setRealTimeLimitForTesting(core::Seconds seconds)
 {
     state().with([&](State& s) { s.realTimeLimit = std::max<core::Seconds>(seconds, 0); });
 }

@@ -33,14 +33,14 @@ std::optional<Error> routeRefusal(const std::string& url);
 
 // Caps every request's time-out and idle time-out, where it has one, at seconds; 0 lifts the cap.
 // Lets a test see the client give up on a stalled server without waiting for the real limits.
-void setTimeLimit(core::Seconds seconds);
+void setTimeLimitForTesting(core::Seconds seconds);
 core::Seconds timeLimit();
 // A request's limit under the cap (0, none, stays none).
 core::Seconds limitedTimeout(core::Seconds timeout);
 // Caps the time-outs kept in real time, apart from those that run on the loop's clock: idle
 // time-outs, which the transfer engine watches on its sockets, and the time-out of a synchronous
-// request on the main thread, whose loop it blocks. 0 leaves them under setTimeLimit's cap.
-void setRealTimeLimit(core::Seconds seconds);
+// request on the main thread, whose loop it blocks. 0 leaves them under setTimeLimitForTesting's cap.
+void setRealTimeLimitForTesting(core::Seconds seconds);
 // A time-out kept in real time, under its cap.
 core::Seconds limitedRealTimeout(core::Seconds timeout);
 

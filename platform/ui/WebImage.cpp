@@ -163,7 +163,7 @@ void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const s
     }));
 }
 
-size_t WebImage::viewsTracked()
+size_t WebImage::viewsTrackedForTesting()
 {
     LM_ASSERT_MAIN();
     return cache().wanted.size();

@@ -35,7 +35,7 @@ public:
     static void setBackgroundImage(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
                                    std::shared_ptr<Image> placeholder = nullptr);
     // How many views' last addresses are kept: those alive, and at most as many gone ones.
-    static size_t viewsTracked();
+    static size_t viewsTrackedForTesting();
 };
 
 } // namespace ui

@@ -20,6 +20,7 @@ extern "C" {
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 #include "demo/DemoPlatform.h"
+#include "testing/AnalyticsStore.h"
 #include "testing/Fresh.h"
 
 class DemoPlatformTest : public lmtest::Fresh {};
@@ -183,16 +184,16 @@ TEST_F(DemoPlatformTest, TheAnalyticsReceiverUnpacksTheTrackersGzipMarkedBatches
     demo.acceptAnalytics(LMSettings::shared().text("analyticsUploadKey"));
     PZLogManager::startTracker();
     auto tracker = QSTracker::sharedTracker();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     tracker->trackEvent(std::string("Tap"));
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
 
     const auto sent = demo.server().requests("analytics", "/receiver");
     ASSERT_FALSE(sent.empty());
     for (const auto& request : sent)
         EXPECT_EQ(request.headers.get("Content-Encoding"), "gzip");
-    EXPECT_EQ(QSDatabase::sharedDatabase()->metricsCount(), 0) << "every batch confirmed";
+    EXPECT_EQ(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.metricsCount(); }), 0) << "every batch confirmed";
     const auto lines = demo.analyticsLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return core::Json::parse(line).value("eventId", "") == "Tap";

@@ -36,7 +36,7 @@ protected:
         Fresh::SetUp();
         server.start();
         // Stalls end when the client gives up: quickly, whatever the request asked for.
-        setTimeLimit(kCap);
+        setTimeLimitForTesting(kCap);
         server.reply("GET", "course", "/a.json", Reply::json({{"data", std::string(4000, 'a')}}));
         server.reply("GET", "course", "/b.json", Reply::json({{"data", "b"}}));
         server.serveFile("cdn", "/f.mp4", std::string(10000, 'f'));
@@ -116,7 +116,7 @@ TEST_F(LoopbackServerFaultsTest, FaultsCountRequestsOfTheirRoleAndPathAndAStallE
     EXPECT_FALSE(get("b.json").error);
 
     // A held reply goes on when released, before the client gives up.
-    setTimeLimit(0);
+    setTimeLimitForTesting(0);
     server.injectFault("course", Fault::stall(10));
     Outcome held;
     client->GET("a.json", nullptr, [&held](auto&, auto& reply, auto& error) { held = Outcome{true, reply, error}; });
@@ -132,7 +132,7 @@ TEST_F(LoopbackServerFaultsTest, FaultsCountRequestsOfTheirRoleAndPathAndAStallE
 // made, which may be later. The release still counts.
 TEST_F(LoopbackServerFaultsTest, AReleaseAfterTheRequestCameInEndsAStallArmedLater)
 {
-    setTimeLimit(0);
+    setTimeLimitForTesting(0);
     std::promise<void> made;
     auto gate = made.get_future().share();
     server.route("GET", "course", "/slow.json", [gate](const lmdemo::RecordedRequest&) {
@@ -169,7 +169,7 @@ TEST_F(LoopbackServerFaultsTest, ABoundedRecordKeepsTheNewestRequests)
 // replies still on their way.
 TEST_F(LoopbackServerFaultsTest, AReplyHeldAfterAReleaseWaitsForTheNextAndIsNotCountedAsReleased)
 {
-    setTimeLimit(0);
+    setTimeLimitForTesting(0);
     server.injectFault("course", Fault::stall(10), 0);
     Outcome first, second;
     client->GET("a.json", nullptr, [&first](auto&, auto& reply, auto& error) { first = Outcome{true, reply, error}; });

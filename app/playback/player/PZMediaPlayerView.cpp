@@ -7,7 +7,9 @@
 #include "app/playback/player/PZPlayerProgressSlider.h"
 #include "app/playback/player/PZPlayerToolBar.h"
 #include "platform/core/Assert.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/Guard.h"
+#include "platform/core/Heap.h"
 #include "platform/media/VideoView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -82,6 +84,9 @@ void PZMediaPlayerView::dropPlayer()
     // Shut down as well as stopped, so its decoder ends now rather than whenever the object goes.
     m_player->stop();
     m_player->shutdown();
+    // Its decoder's buffers are freed by now: their pages go back rather than wait for the next
+    // player, trimmed off the main thread.
+    core::DispatchQueue::global().async(core::releaseFreeHeap);
     if (m_player->view())
         m_player->view()->removeFromSuperview();
     m_player = nullptr;

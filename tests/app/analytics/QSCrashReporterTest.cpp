@@ -8,6 +8,7 @@
 #include "app/analytics/QSDatabase.h"
 #include "app/analytics/QSTracker.h"
 #include "platform/core/Json.h"
+#include "testing/AnalyticsStore.h"
 #include "testing/Fresh.h"
 
 namespace crashtest {
@@ -80,9 +81,9 @@ TEST_F(QSCrashReporterTest, AFatalSignalOrUncaughtExceptionEndsTheProcessLeaving
         testing::KilledBySignal(SIGBUS), "");
     auto tracker = QSTracker::sharedTracker();
     tracker->startTrackerWithAppKey(std::string("key"), std::string("1"), std::string("c"), false);
-    tracker->waitForQueuedWork();
-    tracker->waitForQueuedWork();
-    const auto text = QSDatabase::sharedDatabase()->jsonStringForUploading();
+    tracker->waitForQueuedWorkForTesting();
+    tracker->waitForQueuedWorkForTesting();
+    const auto text = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); });
     const auto at = text.find("qs_crash");
     ASSERT_NE(at, std::string::npos) << text;
     const size_t begin = text.rfind('\n', at) + 1;

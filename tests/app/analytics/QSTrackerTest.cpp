@@ -13,6 +13,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PendingWork.h"
 #include "platform/ui/Application.h"
+#include "testing/AnalyticsStore.h"
 #include "testing/Fresh.h"
 
 namespace {
@@ -56,21 +57,21 @@ protected:
         auto tracker = QSTracker::sharedTracker();
         tracker->setReceivers(receivers);
         tracker->startTrackerWithAppKey(kAppKey, std::string("1.0"), std::string("AppStore"), autoUpload);
-        tracker->waitForQueuedWork();
+        tracker->waitForQueuedWorkForTesting();
         return tracker;
     }
 
     void post(const std::string& name)
     {
         core::NotificationCenter::defaultCenter().post(name);
-        QSTracker::sharedTracker()->waitForQueuedWork();
+        QSTracker::sharedTracker()->waitForQueuedWorkForTesting();
     }
 
     // What the store holds, in upload order.
     std::vector<core::Json> stored()
     {
-        QSTracker::sharedTracker()->waitForQueuedWork();
-        return parseLines(QSDatabase::sharedDatabase()->jsonStringForUploading());
+        QSTracker::sharedTracker()->waitForQueuedWorkForTesting();
+        return parseLines(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); }));
     }
 
     std::vector<core::Json> uploadedLines(const lmdemo::RecordedRequest& request)
@@ -178,7 +179,7 @@ TEST_F(QSTrackerTest, TerminationClosesTheSessionAndStoresTheCloseBeforeTheNotic
     auto tracker = start(false);
     tracker->loginUser(std::string("u1"));
     ui::Application::shared().terminate();
-    auto pending = QSDatabase::sharedDatabase()->dequeueCloseEvent();
+    auto pending = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.dequeueCloseEvent(); });
     ASSERT_TRUE(pending) << "no close record stored";
     auto close = core::Json::parse(*pending);
     EXPECT_EQ(close["dataType"], "c");
@@ -206,16 +207,12 @@ TEST_F(QSTrackerTest, ExceptionsAreRecordedByTheirTypeAndReasonWithTheCallstackW
 
 TEST_F(QSTrackerTest, AFullStoreOpensNoSessionAndRecordsThatItIsFull)
 {
-    {
-        auto store = QSDatabase::sharedDatabase();
-        ASSERT_TRUE(store->saveEventWithJsonString(std::string(600000, 'x') + "\n"));
-    }
+    ASSERT_TRUE(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.saveEventWithJsonString(std::string(600000, 'x') + "\n"); }));
     auto tracker = start(false);
     tracker->trackEvent(std::string("Dropped"));
     post(ui::ApplicationWillEnterForegroundNotification);
-    tracker->waitForQueuedWork();
-    auto store = QSDatabase::sharedDatabase();
-    auto text = store->jsonStringForUploading();
+    tracker->waitForQueuedWorkForTesting();
+    auto text = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); });
     auto lines = parseLines(text.substr(text.find('\n') + 1));
     EXPECT_EQ(kinds(lines), (std::vector<std::string>{"e:qs_db_full", "e:qs_db_full"})) << "a return with no closed session opens anew";
 }
@@ -225,7 +222,7 @@ TEST_F(QSTrackerTest, ABatchTravelsPackedAndEncipheredWithItsHeadersAndIsDeleted
     auto tracker = start(false);
     tracker->trackEvent(std::string("Tap"), QSTracker::Attributes{{"k", "v"}});
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
 
     auto sent = uploads();
     ASSERT_EQ(sent.size(), 1u);
@@ -246,7 +243,7 @@ TEST_F(QSTrackerTest, ABatchTravelsPackedAndEncipheredWithItsHeadersAndIsDeleted
     EXPECT_TRUE(stored().empty());
 
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     EXPECT_EQ(uploads().size(), 1u) << "nothing new, nothing sent";
 }
 
@@ -298,9 +295,9 @@ TEST_F(QSTrackerTest, OnlyANumericCode200ConfirmsABatchAndRefusedOnesAreResentTh
         reply(c.body, c.status);
         tracker->trackEvent(std::string("E"));
         tracker->upload();
-        tracker->waitForQueuedWork();
+        tracker->waitForQueuedWorkForTesting();
         ASSERT_EQ(uploads().size(), 1u) << "a failed upload leaves the way free for the next";
-        EXPECT_EQ(QSDatabase::sharedDatabase()->metricsCount() == 0, c.confirmed);
+        EXPECT_EQ(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.metricsCount(); }) == 0, c.confirmed);
     }
     // The four refused batches went out again with each upload, oldest first.
     auto lines = uploadedLines(uploads()[0]);
@@ -310,10 +307,10 @@ TEST_F(QSTrackerTest, OnlyANumericCode200ConfirmsABatchAndRefusedOnesAreResentTh
     // One more refusal reaches the limit; the next upload gives the old batches up.
     tracker->trackEvent(std::string("E"));
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     tracker->trackEvent(std::string("F"));
     tracker->upload();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     EXPECT_EQ(kinds(uploadedLines(uploads().back())), (std::vector<std::string>{"h", "e:F"}));
 }
 
@@ -337,7 +334,7 @@ TEST_F(QSTrackerTest, UnusableKeysAndPlainHttpReceiversSendNothingAndNeverLogThe
         tracker->enableCampaign();
         tracker->trackEvent(std::string("E"));
         tracker->upload();
-        tracker->waitForQueuedWork();
+        tracker->waitForQueuedWorkForTesting();
         EXPECT_TRUE(server.requests().empty());
         QSTracker::selfDestroy();
     }
@@ -358,17 +355,17 @@ TEST_F(QSTrackerTest, TheInstallIsActivatedOnceWithTheCampaignRecordInTheQuery)
     server.reply("GET", "analytics", "/receiver/", lmdemo::Reply::text("no", "text/plain", 503));
     auto tracker = start(false);
     tracker->enableCampaign();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     ASSERT_EQ(server.requests("analytics", "/receiver/").size(), 1u);
-    EXPECT_FALSE(QSDatabase::sharedDatabase()->hasAppActivated()) << "a failed activation is tried again at the next start";
+    EXPECT_FALSE(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.hasAppActivated(); })) << "a failed activation is tried again at the next start";
 
     server.reply("GET", "analytics", "/receiver/", lmdemo::Reply::text("ok"));
     for (int i = 0; i < 3; ++i)
         tracker->enableCampaign();
-    tracker->waitForQueuedWork();
+    tracker->waitForQueuedWorkForTesting();
     auto sent = server.requests("analytics", "/receiver/");
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(QSDatabase::sharedDatabase()->hasAppActivated());
+    EXPECT_TRUE(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.hasAppActivated(); }));
 
     const auto& request = sent[1];
     EXPECT_EQ(request.method, "GET");
@@ -392,12 +389,12 @@ TEST_F(QSTrackerTest, TheInstallIsActivatedOnceWithTheCampaignRecordInTheQuery)
 TEST_F(QSTrackerTest, ADifferentAppKeyEmptiesTheStoreAndRestartsTheCounters)
 {
     start(false)->trackEvent(std::string("Old"));
-    QSTracker::sharedTracker()->waitForQueuedWork();
+    QSTracker::sharedTracker()->waitForQueuedWorkForTesting();
     QSTracker::selfDestroy();
     auto tracker = QSTracker::sharedTracker();
     tracker->startTrackerWithAppKey(std::string("another-key"), std::string("1.0"), std::string("AppStore"), false);
     auto lines = stored();
     ASSERT_EQ(kinds(lines), (std::vector<std::string>{"s"}));
     EXPECT_EQ(lines[0]["sessionNum"], 1);
-    EXPECT_EQ(QSDatabase::sharedDatabase()->appKey(), "another-key");
+    EXPECT_EQ(lmtest::onAnalyticsStore([](QSDatabase& store) { return store.appKey(); }), "another-key");
 }

@@ -84,8 +84,8 @@ protected:
         demo = std::make_unique<lmdemo::DemoPlatform>();
         demo->setServerWorkers(32);
         demo->start();
-        net::setTimeLimit(kGiveUp);
-        net::setRealTimeLimit(kStallNoticed);
+        net::setTimeLimitForTesting(kGiveUp);
+        net::setRealTimeLimitForTesting(kStallNoticed);
     }
 
     void TearDown() override
@@ -108,8 +108,8 @@ protected:
         m_clock = loop().useVirtualClock();
         net::Reachability::shared().useFake(net::ReachabilityStatus::ViaWiFi);
         server().attachClient();
-        net::setTimeLimit(kGiveUp);
-        net::setRealTimeLimit(kStallNoticed);
+        net::setTimeLimitForTesting(kGiveUp);
+        net::setRealTimeLimitForTesting(kStallNoticed);
     }
 
     // The client launches past its guide.
@@ -554,8 +554,8 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
     }
 
     // Stuck before the client gives up: a tap pauses, the next one goes on from the partial file.
-    net::setTimeLimit(0);
-    net::setRealTimeLimit(0);
+    net::setTimeLimitForTesting(0);
+    net::setRealTimeLimitForTesting(0);
     server().clearRequests();
     server().injectFault("cdn", Fault::stall(40), 1, path);
     auto op = manager->addOperationWithRecordInfo(lesson, "第二课", "雅思");

@@ -228,7 +228,7 @@ TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
     EXPECT_EQ(off->error->code, ErrorCode::TimedOut);
 
     // On the main thread, whose loop it blocks, the time-out is real time under the real-time cap.
-    setRealTimeLimit(0.3);
+    setRealTimeLimitForTesting(0.3);
     server.reply("GET", "account", "/login/acc/slow", [] { auto r = Reply::json({}); r.delay = 2; return r; }());
     request.url = server.url("account", "/login/acc/slow");
     request.timeout = 30;

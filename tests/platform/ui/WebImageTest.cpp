@@ -78,7 +78,7 @@ TEST_F(WebImageTest, ViewsThatAreGoneLeaveNoEntryBehind)
         }
         others.push_back(i % 2 ? std::shared_ptr<ui::View>(std::make_shared<ui::ImageView>()) : std::make_shared<ui::Button>());
     }
-    EXPECT_LT(ui::WebImage::viewsTracked(), 100u);
+    EXPECT_LT(ui::WebImage::viewsTrackedForTesting(), 100u);
     runUntil([&] { return ui::WebImage::cached(red) && ui::WebImage::cached(blue); });
     loop().runUntilIdle();
     EXPECT_EQ(kept->image(), ui::WebImage::cached(red));

@@ -8,6 +8,7 @@
 #include "platform/core/Json.h"
 #include "platform/services/HostedAnalytics.h"
 #include "platform/ui/Window.h"
+#include "testing/AnalyticsStore.h"
 #include "testing/Fresh.h"
 
 class PZLogManagerTest : public lmtest::Fresh {};
@@ -54,10 +55,10 @@ TEST_F(PZLogManagerTest, EventsLevelsAndSharesReachTheAnalyticsTracker)
     PZLogManager::failLevel("L1");
     PZLogManager::shareContent("c", "course", "wechat");
     PZLogBeginView("CourseRecmdPage");
-    QSTracker::sharedTracker()->waitForQueuedWork();
+    QSTracker::sharedTracker()->waitForQueuedWorkForTesting();
 
     std::vector<std::string> ids;
-    const auto text = QSDatabase::sharedDatabase()->jsonStringForUploading();
+    const auto text = lmtest::onAnalyticsStore([](QSDatabase& store) { return store.jsonStringForUploading(); });
     for (size_t start = 0; start < text.size();) {
         const size_t end = text.find('\n', start);
         auto line = core::Json::parse(text.substr(start, end - start));
