@@ -1,7 +1,6 @@
 #include "testing/Fresh.h"
 
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,13 +88,12 @@ void Fresh::TearDown()
     std::filesystem::remove_all(m_home, ec);
 }
 
-void Fresh::runUntil(const std::function<bool()>& pred, core::Seconds timeout, std::source_location at)
+void Fresh::holdClockUntil(const std::function<bool()>& pred, core::Seconds timeout, std::source_location at)
 {
-    if (loop().runUntil(pred, timeout))
+    if (TestTime::holdClockUntil(pred, timeout))
         return;
-    std::ostringstream late;
-    late << "runUntil gave up: its condition did not hold within " << timeout << " real seconds";
-    [&] { GTEST_FAIL_AT(at.file_name(), int(at.line())) << late.str(); }();
+    const std::string late = "holdClockUntil gave up: " + TestTime::conditionGaveUp(timeout);
+    [&] { GTEST_FAIL_AT(at.file_name(), int(at.line())) << late; }();
     // A fatal failure inside a helper returns only from the helper; the test must not go on.
     throw WaitGaveUp();
 }

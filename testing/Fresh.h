@@ -8,22 +8,31 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/RunLoop.h"
+#include "testing/TestTime.h"
 
 namespace lmtest {
 
 // The base of every test: a clean process (singletons reset), a fresh temporary home folder,
-// and a virtual clock on the main run loop. Time moves only through advance().
+// and a virtual clock on the main run loop. Time moves only through advance() (see TestTime).
 class Fresh : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     core::RunLoop& loop() { return core::RunLoop::main(); }
-    void advance(core::Seconds dt) { loop().advance(dt); }
-    // Runs the main loop until pred holds. After timeout real seconds the test fails at the
-    // caller's line and stops there (the wait throws, and the test's teardown runs).
+    void advance(core::Seconds dt) { TestTime::advance(dt); }
+    // Runs the main loop, time standing still, until pred holds. After timeout real seconds the
+    // test fails at the caller's line, saying what is still out, and stops there (the wait
+    // throws, and the test's teardown runs).
+    void holdClockUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
+                        std::source_location at = std::source_location::current());
+    // The old name of holdClockUntil, until scripts/rename-waits renames its callers.
     void runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
-                  std::source_location at = std::source_location::current());
+                  std::source_location at = std::source_location::current())
+    {
+        holdClockUntil(pred, timeout, at);
+    }
+
     const std::filesystem::path& home() const { return m_home; }
 
     std::shared_ptr<core::VirtualClock> m_clock;

@@ -1,23 +1,16 @@
 #pragma once
 
 #include "demo/LoopbackServer.h"
-#include "platform/core/PendingWork.h"
-#include "platform/core/RunLoop.h"
+#include "testing/TestTime.h"
 
 namespace lmtest {
 
-// Whether the host holds a reply and nothing else is out. A request about to start counts too:
-// the loop runs what is queued before the second look.
+// Whether the host holds a reply and nothing but transfers, no more than it holds, is out: no
+// decode, drawing or parse is mistaken for a held reply.
 inline bool onlyHeldRepliesOut(lmdemo::LoopbackServer& server)
 {
-    const auto onlyHeld = [&] {
-        const size_t held = server.heldReplies();
-        return held > 0 && size_t(core::PendingWork::count()) <= held;
-    };
-    if (!onlyHeld())
-        return false;
-    core::RunLoop::main().runUntilIdle();
-    return onlyHeld();
+    const size_t held = server.heldReplies();
+    return held > 0 && TestTime::onlyTransfersOut(held);
 }
 
 // When nothing but held replies is out, moves the clock by giveUp, past the client's time-out,
@@ -31,26 +24,24 @@ inline bool giveUpOnHeldReplies(lmdemo::LoopbackServer& server, core::Seconds gi
     if (!onlyHeldRepliesOut(server))
         return false;
     const uint64_t given = server.markArrivals();
-    auto& loop = core::RunLoop::main();
-    loop.advance(kStep);
+    TestTime::advance(kStep);
     if (!onlyHeldRepliesOut(server))
         return false;
-    loop.advance(giveUp - kStep);
+    TestTime::advance(giveUp - kStep);
     server.release(given);
     return true;
 }
 
 // Replies a loopback host holds end when the client gives up, on the loop's clock. Waits in real
-// time until every piece of work still out is one the host holds (the rest came back), gives them
-// up, and waits until the host let them go. False when the host never held a reply or other work
-// never ended.
+// time, the clock still, until every piece of work still out is one the host holds (the rest came
+// back), gives them up, and waits until the host let them go. False when the host never held a
+// reply or other work never ended.
 //   server.injectFault("course", Fault::stall());  ... ;  ASSERT_TRUE(outwaitHeldReplies(server, 1));
 inline bool outwaitHeldReplies(lmdemo::LoopbackServer& server, core::Seconds giveUp, core::Seconds watchdog = 10)
 {
-    auto& loop = core::RunLoop::main();
-    if (!loop.runUntil([&] { return giveUpOnHeldReplies(server, giveUp); }, watchdog))
+    if (!TestTime::holdClockUntil([&] { return giveUpOnHeldReplies(server, giveUp); }, watchdog))
         return false;
-    return loop.runUntil([&] { return server.releasedRepliesStillHeld() == 0; }, watchdog);
+    return TestTime::holdClockUntil([&] { return server.releasedRepliesStillHeld() == 0; }, watchdog);
 }
 
 } // namespace lmtest

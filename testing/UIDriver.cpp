@@ -1,14 +1,11 @@
 #include "testing/UIDriver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cxxabi.h>
-#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -20,12 +17,11 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "testing/TestTime.h"
 
 namespace lmtest {
 
 namespace {
-constexpr core::Seconds kFrame = 1.0 / 60;
-
 bool shows(const ui::View& v)
 {
     return !v.isHidden() && v.alpha() > 0.01;
@@ -45,21 +41,13 @@ bool touchesHeldOff()
 {
     return ui::Window::isIgnoringInteractionEvents() || ui::Animator::shared().blocksAllTouches();
 }
-
-// One step of the loop. On a virtual clock a running animation moves time by a frame, but only
-// once the loop has nothing to run and no reply, decode or drawing is on its way: time that ran
-// ahead of real work would time out a reply that is merely slow.
-void step(core::Seconds maxWait)
-{
-    auto& loop = core::RunLoop::main();
-    if (loop.clock().isVirtual() && ui::Animator::shared().isAnimating() && core::PendingWork::count() == 0) {
-        if (!loop.runOnce(0))
-            loop.advance(kFrame);
-        return;
-    }
-    loop.runOnce(maxWait);
-}
 } // namespace
+
+UIDriver::UIDriver(std::shared_ptr<ui::Window> window) : m_window(std::move(window))
+{
+    // Time moves a frame only while an animation runs.
+    TestTime::watchAnimations([] { return ui::Animator::shared().isAnimating(); });
+}
 
 std::shared_ptr<ui::Window> UIDriver::window() const
 {
@@ -178,16 +166,11 @@ bool UIDriver::doubleTap(const std::shared_ptr<ui::View>& view, core::Seconds ga
     const core::Seconds first = core::now();
     if (!tap(view))
         return false;
-    auto& loop = core::RunLoop::main();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (between && !between()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        loop.runOnce(0.01);
-    }
-    loop.runUntilIdle();
+    if (between && !TestTime::holdClockUntil(between, 10))
+        return false;
+    core::RunLoop::main().runUntilIdle();
     if (const core::Seconds left = first + gap - core::now(); left > 0)
-        loop.advance(left);
+        TestTime::advance(left);
     // The window decides where it goes, as it would for a finger: maybe nowhere.
     w->tap(p);
     return true;
@@ -270,7 +253,7 @@ bool UIDriver::typeText(const std::string& text)
 
 bool UIDriver::typeText(const std::shared_ptr<ui::View>& field, const std::string& text, std::source_location at)
 {
-    if (!tap(field) || !runUntilIdle(10, at))
+    if (!tap(field) || !playFramesUntilIdle(10, at))
         return false;
     return field->isFirstResponder() && typeText(text);
 }
@@ -288,82 +271,30 @@ bool UIDriver::pressReturn()
     return ui::Keyboard::shared().pressReturn();
 }
 
-namespace {
-// What a wait for idle was still waiting for when it gave up, or nothing once idle.
-std::optional<std::string> settle(core::Seconds watchdog)
+bool UIDriver::playFramesUntilIdle(core::Seconds watchdog, std::source_location at)
 {
-    auto& loop = core::RunLoop::main();
-    const bool isVirtual = loop.clock().isVirtual();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(watchdog);
-    core::Seconds moved = 0;
-    for (;;) {
-        loop.runUntilIdle();
-        // Replies, decodes and label drawings still on their way back count as not idle.
-        while (core::PendingWork::count() > 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                std::ostringstream late;
-                late << core::PendingWork::count() << " replies, decodes or drawings still on their way after " << watchdog << " s";
-                return late.str();
-            }
-            loop.runOnce(0.01);
-        }
-        loop.runUntilIdle();
-        if (!ui::Animator::shared().isAnimating())
-            return std::nullopt;
-        const bool late = isVirtual ? moved >= watchdog : std::chrono::steady_clock::now() > deadline;
-        if (late) {
-            std::ostringstream out;
-            out << "animations still running after " << watchdog << (isVirtual ? " s of virtual time" : " s");
-            return out.str();
-        }
-        if (isVirtual) {
-            loop.advance(kFrame);
-            moved += kFrame;
-        } else {
-            loop.runOnce(kFrame);
-        }
-    }
-}
-
-bool waitFor(const std::function<bool()>& pred, core::Seconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        step(0.01);
-    }
-    return true;
-}
-} // namespace
-
-bool UIDriver::runUntilIdle(core::Seconds watchdog, std::source_location at)
-{
-    const auto late = settle(watchdog);
+    const auto late = TestTime::playFramesUntilIdle(watchdog);
     if (late)
-        ADD_FAILURE_AT(at.file_name(), int(at.line())) << "runUntilIdle gave up waiting for the UI to come to rest: " << *late;
+        ADD_FAILURE_AT(at.file_name(), int(at.line())) << "playFramesUntilIdle gave up waiting for the UI to come to rest: " << *late;
     return !late;
 }
 
-bool UIDriver::tryRunUntilIdle(core::Seconds watchdog)
+bool UIDriver::tryPlayFramesUntilIdle(core::Seconds watchdog)
 {
-    return !settle(watchdog);
+    return !TestTime::playFramesUntilIdle(watchdog);
 }
 
-bool UIDriver::runUntil(const std::function<bool()>& pred, core::Seconds timeout, std::source_location at)
+bool UIDriver::playFramesUntil(const std::function<bool()>& pred, core::Seconds timeout, std::source_location at)
 {
-    const bool met = waitFor(pred, timeout);
-    if (!met) {
-        std::ostringstream late;
-        late << "runUntil gave up: its condition did not hold within " << timeout << " real seconds";
-        ADD_FAILURE_AT(at.file_name(), int(at.line())) << late.str();
-    }
+    const bool met = TestTime::playFramesUntil(pred, timeout);
+    if (!met)
+        ADD_FAILURE_AT(at.file_name(), int(at.line())) << "playFramesUntil gave up: " << TestTime::conditionGaveUp(timeout);
     return met;
 }
 
-bool UIDriver::tryRunUntil(const std::function<bool()>& pred, core::Seconds timeout)
+bool UIDriver::tryPlayFramesUntil(const std::function<bool()>& pred, core::Seconds timeout)
 {
-    return waitFor(pred, timeout);
+    return TestTime::playFramesUntil(pred, timeout);
 }
 
 std::string UIDriver::dumpTree(const std::shared_ptr<ui::View>& root) const

@@ -56,13 +56,13 @@ std::shared_ptr<C> controllerIn(const std::shared_ptr<ui::View>& root)
 // through the window's real touch routing, drags, types into the focused field, runs the main
 // loop until the UI settles, and shows what is there (a text dump of the view tree, a PNG).
 //   UIDriver ui;                       // the key window at each call
-//   ASSERT_TRUE(ui.tapText("登录"));  ui.runUntilIdle();
+//   ASSERT_TRUE(ui.tapText("登录"));  ui.playFramesUntilIdle();
 //   auto field = ui.find<ui::TextField>();
 // Only views a user could see count: in the window's tree, not hidden, not transparent.
 // Main thread only.
 class UIDriver {
 public:
-    explicit UIDriver(std::shared_ptr<ui::Window> window = nullptr) : m_window(std::move(window)) {}
+    explicit UIDriver(std::shared_ptr<ui::Window> window = nullptr);
 
     // The window given, else the key window now.
     std::shared_ptr<ui::Window> window() const;
@@ -126,26 +126,39 @@ public:
     bool typeText(const std::string& text);
     // As a person types into a field: a tap on it, then the keys. False when the tap does not
     // give it the focus (something takes the touch), the screen does not come to rest after the
-    // tap (a failure at the caller, as runUntilIdle's), or no key is taken.
+    // tap (a failure at the caller, as playFramesUntilIdle's), or no key is taken.
     bool typeText(const std::shared_ptr<ui::View>& field, const std::string& text,
                   std::source_location at = std::source_location::current());
     bool deleteBackward(int count = 1);
     bool pressReturn();
 
-    // Runs queued work and, on a virtual clock, moves time one frame at a time while animations
-    // run, until nothing is left. Time moves only while no reply, decode or drawing is on its way
-    // back, so it never runs ahead of real work. When the watchdog fires first (that much virtual time of
-    // animation, or real time for replies still on their way) the test fails at the caller,
-    // saying what it waited for, and the answer is false.
-    bool runUntilIdle(core::Seconds watchdog = 10, std::source_location at = std::source_location::current());
-    // Runs the loop (and animations, as above) until pred holds. After timeout real seconds the
-    // test fails at the caller and the answer is false.
-    bool runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
-                  std::source_location at = std::source_location::current());
+    // Frames move when idle (TestTime): runs queued work and, on a virtual clock, moves time one
+    // frame at a time while animations run, until nothing is left. Time moves only while no
+    // reply, decode or drawing is on its way back, so it never runs ahead of real work. When the
+    // watchdog fires first (that much virtual time of animation, or real time for work still out)
+    // the test fails at the caller, saying what it waited for, and the answer is false.
+    bool playFramesUntilIdle(core::Seconds watchdog = 10, std::source_location at = std::source_location::current());
+    // Frames move when idle, as above, until pred holds. After timeout real seconds the test
+    // fails at the caller, saying what is still out, and the answer is false.
+    bool playFramesUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
+                         std::source_location at = std::source_location::current());
     // The same for a wait that may rightly give up (a screen that never comes to rest, a thing
     // that must not happen): false then, and the test goes on.
-    bool tryRunUntilIdle(core::Seconds watchdog);
-    bool tryRunUntil(const std::function<bool()>& pred, core::Seconds timeout);
+    bool tryPlayFramesUntilIdle(core::Seconds watchdog);
+    bool tryPlayFramesUntil(const std::function<bool()>& pred, core::Seconds timeout);
+
+    // The old names of the waits above, until scripts/rename-waits renames their callers.
+    bool runUntilIdle(core::Seconds watchdog = 10, std::source_location at = std::source_location::current())
+    {
+        return playFramesUntilIdle(watchdog, at);
+    }
+    bool runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
+                  std::source_location at = std::source_location::current())
+    {
+        return playFramesUntil(pred, timeout, at);
+    }
+    bool tryRunUntilIdle(core::Seconds watchdog) { return tryPlayFramesUntilIdle(watchdog); }
+    bool tryRunUntil(const std::function<bool()>& pred, core::Seconds timeout) { return tryPlayFramesUntil(pred, timeout); }
 
     // One line per view, indented by depth: class name, frame, text, "hidden" (whose subtree is left out).
     std::string dumpTree(const std::shared_ptr<ui::View>& root = nullptr) const;

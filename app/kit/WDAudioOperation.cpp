@@ -112,7 +112,7 @@ void WDAudioOperation::end()
     auto completion = std::exchange(m_completion, {});
     auto self = std::static_pointer_cast<WDAudioOperation>(shared_from_this());
     sharedThread().perform(
-        [self, completion = std::move(completion), pending = core::PendingWork::start()]() mutable {
+        [self, completion = std::move(completion), pending = core::PendingWork::start("audio operation end")]() mutable {
             if (completion)
                 completion();
             // Handed over whole, so the last reference (and the player with it) goes on the main thread.

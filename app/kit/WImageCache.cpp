@@ -60,7 +60,7 @@ void WImageCache::cacheImage(std::shared_ptr<ui::Image> image, const std::string
     if (!image)
         return;
     setObject(image, url);
-    sharedIOQueue().async([image, path = pathForRequest(url), pending = core::PendingWork::start()] {
+    sharedIOQueue().async([image, path = pathForRequest(url), pending = core::PendingWork::start("image cache write " + url)] {
         std::error_code ec;
         if (std::filesystem::exists(path, ec))
             return;
@@ -72,7 +72,7 @@ void WImageCache::cacheImage(std::shared_ptr<ui::Image> image, const std::string
 
 void WImageCache::cleanDisk(double maxAge, uintmax_t maxBytes)
 {
-    sharedIOQueue().async([folder = core::Paths::caches() / "image_caches", maxAge, maxBytes, pending = core::PendingWork::start()] {
+    sharedIOQueue().async([folder = core::Paths::caches() / "image_caches", maxAge, maxBytes, pending = core::PendingWork::start("image cache clean")] {
         struct Entry {
             std::filesystem::path path;
             std::filesystem::file_time_type written;

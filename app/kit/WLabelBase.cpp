@@ -71,7 +71,7 @@ void WLabelBase::display()
         return;
     }
     queue->async([s = std::move(s), request, latest = m_latestDrawing, owner = weak_from_this(), view = this,
-                  pending = core::PendingWork::start()] {
+                  pending = core::PendingWork::start("label drawing \"" + text() + "\"")] {
         auto image = drawBitmap(s);
         if (!image)
             return;

@@ -20,7 +20,7 @@ void WListViewControllerSample::viewDidLoad()
 void WListViewControllerSample::scrollView_didTriggerPullToRefresh(ui::ScrollView&, WPRLMWrapper&)
 {
     auto weak = weakSelf<WListViewControllerSample>();
-    core::DispatchQueue::global().async([weak, pending = core::PendingWork::start()] {
+    core::DispatchQueue::global().async([weak, pending = core::PendingWork::start("sample list refresh")] {
         std::vector<std::string> lines;
         std::istringstream text(core::Bundle::main().contentsOfResource("image_sample", "txt").value_or(""));
         for (std::string line; std::getline(text, line);)

@@ -183,7 +183,7 @@ void DruminClient::lookUpAndConnect(const std::string& host)
 {
     m_lookupPending = true;
     const uint64_t attempt = ++m_attempt;
-    core::DispatchQueue::global().async([weak = weak_from_this(), host, attempt, pending = core::PendingWork::start()] {
+    core::DispatchQueue::global().async([weak = weak_from_this(), host, attempt, pending = core::PendingWork::start("push host lookup " + host)] {
         std::string address = DruminHostRequest::getIPByHost(host);
         core::dispatchMainAsync([weak, address = std::move(address), attempt, pending] {
             auto self = weak.lock();

@@ -1,22 +1,63 @@
 #include "platform/core/PendingWork.h"
 
 #include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
 
 namespace core {
 
 namespace {
+// The count is read on every turn of a wait; the labels only when one gives up.
 std::atomic<int> g_pending = 0;
-}
 
-PendingWork::Handle PendingWork::start()
+struct Out {
+    std::mutex mutex;
+    uint64_t next = 0;
+    std::map<uint64_t, std::string> labels;
+};
+
+Out& out()
 {
+    static Out* theOut = new Out; // never destroyed: handles may end on workers during exit
+    return *theOut;
+}
+} // namespace
+
+PendingWork::Handle PendingWork::start(std::string label)
+{
+    auto& o = out();
+    uint64_t id = 0;
+    {
+        std::lock_guard g(o.mutex);
+        id = o.next++;
+        o.labels.emplace(id, std::move(label));
+    }
     g_pending.fetch_add(1);
-    return Handle(nullptr, [](void*) { g_pending.fetch_sub(1); });
+    return Handle(nullptr, [id](void*) {
+        auto& o = out();
+        {
+            std::lock_guard g(o.mutex);
+            o.labels.erase(id);
+        }
+        g_pending.fetch_sub(1);
+    });
 }
 
 int PendingWork::count()
 {
     return g_pending.load();
+}
+
+std::vector<std::string> PendingWork::labels()
+{
+    auto& o = out();
+    std::lock_guard g(o.mutex);
+    std::vector<std::string> all;
+    all.reserve(o.labels.size());
+    for (const auto& [id, label] : o.labels)
+        all.push_back(label);
+    return all;
 }
 
 } // namespace core

@@ -1,18 +1,24 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace core {
 
 // Counts work that will hand a result back to the main loop (a transfer, a decode, a label
-// drawing), so "wait until idle" can include what runs off the main thread.
-//   auto pending = PendingWork::start();   // capture it in the task and in the result's post
-// The work ends when the last copy of the handle is dropped, however the task ends.
+// drawing), so "wait until idle" can include what runs off the main thread, and a wait that
+// gives up can say what is still out.
+//   auto pending = PendingWork::start("decode " + url);   // capture it in the task and in the result's post
+// The work ends when the last copy of the handle is dropped, however the task ends. Any thread.
 class PendingWork {
 public:
     using Handle = std::shared_ptr<void>;
-    static Handle start();
+    // label says what the work is, in words a failing test can show ("GET https://host/path").
+    static Handle start(std::string label);
     static int count();
+    // The labels of the work out now, oldest first.
+    static std::vector<std::string> labels();
 };
 
 } // namespace core

@@ -132,7 +132,7 @@ public:
 
         ++m_workers;
         auto self = std::static_pointer_cast<MosquittoSession>(shared_from_this());
-        connectQueue().async([self, gen, address, toPort, pending = core::PendingWork::start()] {
+        connectQueue().async([self, gen, address, toPort, pending = core::PendingWork::start("MQTT connect " + address)] {
             const int rc = mosquitto_connect_async(self->m_mosq, address.c_str(), toPort, self->m_config.keepAlive);
             // Closed meanwhile: the main thread leaves the socket to us while we hold it.
             const bool stale = gen != self->m_gen.load();

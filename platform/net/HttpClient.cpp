@@ -153,7 +153,7 @@ void HttpOperation::main()
         m_exchange = exchange;
     }
     m_keepAlive = shared_from_this();
-    m_pending = core::PendingWork::start();
+    m_pending = core::PendingWork::start("HTTP " + m_request.method + " " + m_request.url);
     core::ProcessLocal<detail::InFlight<HttpOperation>>::get().add(weak);
     exchange->start();
 }
@@ -376,7 +376,7 @@ HttpResult sendSynchronousRequest(const HttpRequest& request, int retries)
         const core::Seconds timeout = limitedTimeout(request.timeout);
         const bool onLoop = timeout > 0 && !core::RunLoop::isMainThread();
         // Its timer is the loop's work until the transfer ends.
-        auto pending = onLoop ? core::PendingWork::start() : nullptr;
+        auto pending = onLoop ? core::PendingWork::start("HTTP " + request.method + " " + request.url + " (waited for)") : nullptr;
         HttpRequest sent = request;
         if (!onLoop && core::RunLoop::isMainThread())
             sent.timeout = limitedRealTimeout(request.timeout);

@@ -74,7 +74,7 @@ void fetch(const std::string& url)
     auto op = net::HttpOperation::create(request, {net::ReplyKind::Text, {}}, [url](auto& op, auto&, auto& error) {
         std::string body = error ? std::string() : op->responseString();
         // Decoding is slow for large pictures: off the main thread, back on it to deliver.
-        core::DispatchQueue::global().async([url, body = std::move(body), store = cache().images, pending = core::PendingWork::start()] {
+        core::DispatchQueue::global().async([url, body = std::move(body), store = cache().images, pending = core::PendingWork::start("image decode " + url)] {
             auto image = body.empty() ? nullptr : Image::fromData(body, 2);
             if (image)
                 store->storeImage(image, url);
@@ -117,7 +117,7 @@ void WebImage::load(const std::string& url, Done done)
     if (waiting.size() > 1)
         return;
     // Slower levels of the cache (files) are read off the main thread; the network comes last.
-    core::DispatchQueue::global().async([url, store = cache().images, pending = core::PendingWork::start()] {
+    core::DispatchQueue::global().async([url, store = cache().images, pending = core::PendingWork::start("image cache read " + url)] {
         auto image = store->cachedImage(url);
         core::dispatchMainAsync([url, image, pending] {
             if (image)

@@ -263,7 +263,7 @@ void WebView::commit(Page page, std::string html, uint64_t seq)
     m_html = std::move(html);
     // Parsing a long page takes a while: off the main thread.
     auto weak = weakSelf<WebView>();
-    layoutQueue().async([weak, html = m_html, seq, pending = core::PendingWork::start()] {
+    layoutQueue().async([weak, html = m_html, seq, pending = core::PendingWork::start("web page parse")] {
         auto source = std::make_shared<const WebSource>(WebSource::parse(html));
         core::dispatchMainAsync(core::guarded(weak, [source, seq, pending](WebView& web) { web.parsed(source, seq); }));
     });
@@ -367,7 +367,7 @@ void WebView::layOut()
     input.images = m_images;
     m_laidOutWidth = input.width;
     auto weak = weakSelf<WebView>();
-    layoutQueue().async([weak, input = std::move(input), source = m_source, seq = m_seq, pending = core::PendingWork::start()]() mutable {
+    layoutQueue().async([weak, input = std::move(input), source = m_source, seq = m_seq, pending = core::PendingWork::start("web page layout")]() mutable {
         input.head = source->head;
         input.body = source->body;
         auto document = WebDocument::build(input);

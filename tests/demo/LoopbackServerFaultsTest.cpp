@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/core/Json.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Settings.h"
@@ -210,6 +211,30 @@ TEST_F(LoopbackServerFaultsTest, AGiveUpLetsGoOnlyOfTheRepliesHeldBeforeTheClock
     EXPECT_FALSE(second.done) << "no reply came in for the later request";
 
     // Its own give-up ends it the same way.
+    EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
+    runUntil([&] { return second.done; });
+    ASSERT_TRUE(second.error);
+    EXPECT_EQ(second.error->code, ErrorCode::TimedOut);
+}
+
+// Only transfers pass for held replies: a decode still out keeps the clock, even while the host
+// holds more replies than the client has transfers out (it holds one the client cancelled).
+TEST_F(LoopbackServerFaultsTest, AGiveUpWaitsForOtherWorkThoughTheHostHoldsMoreThanIsOut)
+{
+    server.injectFault("course", Fault::stall(10), 0);
+    Outcome first, second;
+    auto cancelled = client->GET("a.json", nullptr, [&first](auto&, auto& reply, auto& error) { first = Outcome{true, reply, error}; });
+    client->GET("b.json", nullptr, [&second](auto&, auto& reply, auto& error) { second = Outcome{true, reply, error}; });
+    runUntil([&] { return server.heldReplies() == 2; });
+    cancelled->cancel();
+    runUntil([&] { return first.done; });
+    ASSERT_EQ(server.heldReplies(), 2u) << "the host still holds the cancelled request's reply";
+    {
+        auto decode = core::PendingWork::start("image decode");
+        const core::Seconds before = core::now();
+        EXPECT_FALSE(lmtest::giveUpOnHeldReplies(server, kCap));
+        EXPECT_EQ(core::now(), before) << "the clock stays while a decode is out";
+    }
     EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
     runUntil([&] { return second.done; });
     ASSERT_TRUE(second.error);

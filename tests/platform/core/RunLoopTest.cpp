@@ -175,12 +175,18 @@ TEST_F(RunLoopTest, MainQueueAfterUsesTheRunLoopClock)
     EXPECT_TRUE(fired);
 }
 
-TEST_F(RunLoopTest, PendingWorkEndsWhenTheLastHandleGoes)
+TEST_F(RunLoopTest, PendingWorkEndsWhenTheLastHandleGoesAndSaysWhatIsOut)
 {
     const int before = PendingWork::count();
-    auto handle = PendingWork::start();
+    auto decode = PendingWork::start("decode a.png");
+    auto handle = PendingWork::start("GET /b.json");
+    const auto out = PendingWork::labels();
+    ASSERT_EQ(out.size(), size_t(before) + 2);
+    EXPECT_EQ(std::vector(out.end() - 2, out.end()), (std::vector<std::string>{"decode a.png", "GET /b.json"})) << "oldest first";
     DispatchQueue::global().async([pending = handle] { dispatchMainAsync([pending] {}); });
     handle.reset();
     EXPECT_GE(PendingWork::count(), before);
+    decode.reset();
     runUntil([&] { return PendingWork::count() == before; });
+    EXPECT_EQ(PendingWork::labels().size(), size_t(before));
 }

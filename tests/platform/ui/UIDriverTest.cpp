@@ -188,11 +188,15 @@ TEST_F(UIDriverTest, AWaitThatGivesUpFailsTheTestWhereItWaitedSayingWhatFor)
     EXPECT_TRUE(ui.runUntilIdle(5));
     EXPECT_EQ(fading->alpha(), 0);
 
-    // Work still on its way back (a reply) holds a wait in real time, and fails it the same way.
+    // Work still on its way back (a reply) holds a wait in real time, and fails it the same way,
+    // naming what is still out.
     {
-        auto reply = core::PendingWork::start();
-        EXPECT_NONFATAL_FAILURE(ui.runUntilIdle(0.05), "1 replies, decodes or drawings still on their way after 0.05 s");
+        auto reply = core::PendingWork::start("HTTP GET /course.json");
+        auto drawing = core::PendingWork::start("label drawing");
+        EXPECT_NONFATAL_FAILURE(ui.runUntilIdle(0.05), "work still out after 0.05 s: HTTP GET /course.json, label drawing");
         EXPECT_FALSE(ui.tryRunUntilIdle(0.05));
+        EXPECT_NONFATAL_FAILURE(ui.runUntil([] { return false; }, 0.05),
+                                "its condition did not hold within 0.05 real seconds; still out: HTTP GET /course.json, label drawing");
     }
     EXPECT_TRUE(ui.runUntilIdle());
 
@@ -255,7 +259,7 @@ TEST_F(UIDriverTest, AWaitKeepsTheClockStillWhileAReplyIsOnItsWay)
     auto timeout = core::Timer::schedule(0.1, false, [&](core::Timer&) { timedOut = true; });
     const core::Seconds start = core::now();
     std::atomic<int> turns = 0;
-    std::thread worker([&, pending = core::PendingWork::start()]() mutable {
+    std::thread worker([&, pending = core::PendingWork::start("a reply")]() mutable {
         while (turns < 20)
             std::this_thread::yield();
         core::RunLoop::main().post([&] { replied = !timedOut; });
