@@ -1,9 +1,12 @@
 // Memory over a person's tour, in a window on a virtual X server: a fresh client signed in and idle
 // on discover, then rounds of discover, a course detail, the class the demo teaches now, a replay
-// of a recorded lesson, a lesson's download with the download centre, and back. Memory that stays
-// flat reads the same after the tenth round as after the first.
+// of a recorded lesson, a lesson's download with the download centre, web pages (a campaign, a
+// topic, the sign-up page), a free course's sign-up form sent, the message centre, and back.
+// Memory that stays flat reads the same after the tenth round as after the first, and idle on
+// discover after the tour close to where it started.
 // Counters: the resident size idle at the start, in the first class, after each round, at the end,
-// the peak, and the spread of the rounds (highest less lowest, as a share of the first).
+// idle on discover after the tour, the peak, and the spread of the rounds (highest less lowest, as
+// a share of the first).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "app/Classes/Courses/LMDownloadManager.h"
 #include "app/Classes/Courses/LMDownloadOperation.h"
 #include "app/Classes/Courses/LMRecordModel.h"
+#include "app/commerce/LMSubmitBtnCellItem.h"
 #include "app/kit/WNavigator.h"
 #include "bench/support/DemoClient.h"
 #include "bench/support/ProcessStats.h"
@@ -69,6 +73,34 @@ bool download(lmbench::SignedInClient& client)
     return done;
 }
 
+// Pages the banners, topics and the sign-in screen open, with their styles and pictures.
+bool webPages(lmbench::SignedInClient& client)
+{
+    for (const char* page : {"http%3A%2F%2Fcourse.example.test%2Factivity%2Fseason.html",
+                             "http%3A%2F%2Fcourse.example.test%2Ftopic%2Fspecial.html",
+                             "https%3A%2F%2Fpassport.example.test%2Freg%2FregClient.jsp"}) {
+        if (!visit(std::string("lm://webview?url=") + page + "&title=Demo", 1))
+            return false;
+        lmbench::closeAll(*client.app);
+    }
+    return true;
+}
+
+// A free course's sign-up form, sent with its button as a person sends it (signed up already after
+// the first round: the platform's answer then is a refusal, shown the same way).
+bool signUp(lmbench::SignedInClient& client)
+{
+    if (!visit("lm://freeSubmit?courseId=1026", 0))
+        return false;
+    lmtest::UIDriver ui(client.app->window());
+    auto submit = ui.find<LMSubmitBtnCell>();
+    if (!submit || !ui.tap(submit->submitBtn()))
+        return false;
+    lmbench::settle();
+    lmbench::runFor(0.5);
+    return true;
+}
+
 void BM_TenRoundTour(benchmark::State& state)
 {
     if (const auto& failure = lmbench::startVirtualX(); !failure.empty()) {
@@ -115,6 +147,17 @@ void BM_TenRoundTour(benchmark::State& state)
                 failed = "the lesson did not download";
             lmbench::closeAll(*client.app);
             lmbench::settle();
+            if (failed.empty() && !webPages(client))
+                failed = "a web page did not open";
+            lmbench::settle();
+            if (failed.empty() && !signUp(client))
+                failed = "the sign-up form did not open";
+            lmbench::closeAll(*client.app);
+            lmbench::settle();
+            if (failed.empty() && !visit("lm://msgCenter", 1))
+                failed = "the message centre did not open";
+            lmbench::closeAll(*client.app);
+            lmbench::settle();
             after.push_back(lmbench::residentMB());
             state.counters["rss_round_" + std::to_string(round) + "_MB"] = after.back();
             std::printf("tour round %d rss=%.1fMB heap=%.1fMB threads=%d\n", round, after.back(), lmbench::heapInUseMB(),
@@ -127,6 +170,11 @@ void BM_TenRoundTour(benchmark::State& state)
         }
         state.counters["rss_end_MB"] = lmbench::residentMB();
         state.counters["rss_peak_MB"] = lmbench::peakResidentMB();
+        // Left on discover, as the session ends.
+        lmbench::runFor(lmbench::full(10.0, 0.5));
+        state.counters["rss_idle_after_MB"] = lmbench::residentMB();
+        std::printf("tour idle after rss=%.1fMB heap=%.1fMB threads=%d\n", lmbench::residentMB(), lmbench::heapInUseMB(),
+                    lmbench::threadCount());
         const auto [low, high] = std::minmax_element(after.begin(), after.end());
         state.counters["rounds_spread_percent"] = 100 * (*high - *low) / after.front();
         lmbench::closeAll(*client.app);

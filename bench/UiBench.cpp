@@ -1,5 +1,7 @@
 // Laying out and drawing a full screen of labelled rows, as a list screen does each frame, and
-// what one more line costs a chat list that is already long.
+// what one more line costs a chat list that is already long. Frames are drawn as the display
+// window draws them, into a bitmap kept from frame to frame; a snapshot (a screenshot, a blurred
+// background) is measured on its own.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenFrame.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
@@ -71,6 +75,26 @@ std::shared_ptr<Window> buildScreen()
     return window;
 }
 
+// The screen's frame as the display window draws it: the window's pass, then all of it drawn into
+// the kept bitmap.
+class Frame {
+public:
+    Frame()
+        : m_frame(int(std::lround(Screen::main().size().width * Screen::main().scale())),
+                  int(std::lround(Screen::main().size().height * Screen::main().scale())), Screen::main().scale())
+    {
+    }
+    void draw(const std::shared_ptr<Window>& window)
+    {
+        window->updateIfNeeded();
+        benchmark::DoNotOptimize(m_frame.draw({window}, std::nullopt));
+        benchmark::DoNotOptimize(m_frame.pixels().data());
+    }
+
+private:
+    ScreenFrame m_frame;
+};
+
 // Holds the calling thread to the processor it runs on while alive: figures of one core.
 class OneCore {
 public:
@@ -96,11 +120,9 @@ void BM_BuildLayoutAndDrawScreen(benchmark::State& state)
 {
     lmtest::freshProcess();
     OneCore core;
-    for (auto _ : state) {
-        auto window = buildScreen();
-        auto image = window->snapshot();
-        benchmark::DoNotOptimize(image);
-    }
+    Frame frame;
+    for (auto _ : state)
+        frame.draw(buildScreen());
 }
 BENCHMARK(BM_BuildLayoutAndDrawScreen)->Unit(benchmark::kMillisecond)->Repetitions(lmbench::full(9, 1))->ReportAggregatesOnly(true);
 
@@ -109,19 +131,33 @@ void BM_RelayoutAndRedrawScreen(benchmark::State& state)
 {
     lmtest::freshProcess();
     auto window = buildScreen();
-    window->snapshot();
-    int frame = 0;
+    Frame frame;
+    frame.draw(window);
+    int count = 0;
     for (auto _ : state) {
-        ++frame;
+        ++count;
         for (auto& row : window->subviews()) {
             auto detail = std::static_pointer_cast<Label>(row->subviews()[2]);
-            detail->setText(std::to_string(frame % 100) + "M / 120M");
+            detail->setText(std::to_string(count % 100) + "M / 120M");
         }
-        auto image = window->snapshot();
-        benchmark::DoNotOptimize(image);
+        frame.draw(window);
     }
 }
 BENCHMARK(BM_RelayoutAndRedrawScreen)->Unit(benchmark::kMillisecond);
+
+// A snapshot of the drawn screen, as a screenshot or a blurred background takes one: a new image
+// each time, the last one let go first.
+void BM_SnapshotScreen(benchmark::State& state)
+{
+    lmtest::freshProcess();
+    OneCore core;
+    auto window = buildScreen();
+    window->layoutIfNeeded();
+    const double scale = state.range(0) == 0 ? 0 : 0.5;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(window->snapshot(scale));
+}
+BENCHMARK(BM_SnapshotScreen)->ArgName("half_scale")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Only measuring: what a table asks of each row's labels to size its cells.
 void BM_MeasureChineseText(benchmark::State& state)
@@ -224,7 +260,8 @@ double medianLineMicros(int start, bool insert, int lines)
     for (int i = 0; i < start; ++i)
         chat->add(i);
     table->reloadData();
-    window->snapshot();
+    Frame frame;
+    frame.draw(window);
     // Processor time of this thread: the figure of one core, whatever else the machine runs.
     auto now = [] {
         timespec t{};
@@ -241,7 +278,7 @@ double medianLineMicros(int start, bool insert, int lines)
             table->reloadData();
         table->layoutIfNeeded();
         table->setContentOffset({0, std::max(0.0, table->contentSize().height - table->bounds().height())});
-        benchmark::DoNotOptimize(window->snapshot());
+        frame.draw(window);
         times.push_back(now() - t0);
     }
     std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());

@@ -8,6 +8,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SurfacePool.h"
 
 namespace ui {
 
@@ -32,6 +33,19 @@ double boundedScale(Size size, double scale)
     return std::min({scale, kMaxSide / w, kMaxSide / h, std::sqrt(kMaxPixels / (w * h))});
 }
 
+// Bitmaps this large are mapped on their own by the heap and faulted in afresh each time; their
+// pixels are kept for the next one instead (a snapshot of the screen, at full and at half scale
+// for a blurred background). Smaller ones come from the heap's free lists quickly enough.
+constexpr size_t kPooledBytes = 256 * 1024;
+
+cairo_surface_t* newSurface(cairo_format_t format, int width, int height)
+{
+    static const auto pool = SurfacePool::make(2);
+    if (size_t(cairo_format_stride_for_width(format, width)) * size_t(height) < kPooledBytes)
+        return cairo_image_surface_create(format, width, height);
+    return pool->surface(format, width, height);
+}
+
 } // namespace
 
 ImageRenderer::ImageRenderer(Size size, bool opaque, double scale)
@@ -41,7 +55,7 @@ ImageRenderer::ImageRenderer(Size size, bool opaque, double scale)
 {
     const int w = std::clamp(int(std::ceil(m_size.width * m_scale - 1e-6)), 1, int(kMaxSide));
     const int h = std::clamp(int(std::ceil(m_size.height * m_scale - 1e-6)), 1, int(kMaxSide));
-    m_impl->surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+    m_impl->surface = newSurface(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
     m_impl->cr = cairo_create(m_impl->surface);
     cairo_scale(m_impl->cr, m_scale, m_scale);
     m_context = std::make_unique<GraphicsContext>(m_impl->cr);
@@ -59,7 +73,7 @@ std::shared_ptr<Image> ImageRenderer::image() const
     // A copy, so later drawing does not change an image already handed out.
     cairo_surface_flush(m_impl->surface);
     const int w = cairo_image_surface_get_width(m_impl->surface), h = cairo_image_surface_get_height(m_impl->surface);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* copy = newSurface(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(copy);
     cairo_set_source_surface(cr, m_impl->surface, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

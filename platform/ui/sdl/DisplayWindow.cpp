@@ -15,18 +15,16 @@
 #include <unistd.h>
 
 #include <SDL.h>
-#include <cairo.h>
 
 #include "platform/core/Assert.h"
 #include "platform/core/ThreadName.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayGeneration.h"
-#include "platform/ui/GraphicsContext.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenFrame.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -196,7 +194,7 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const Options& options, std::
     display->m_input = std::make_unique<DisplayInput>(display->m_scale);
     display->m_onClose = options.onClose ? options.onClose : endApplication;
     const size_t pixels = size_t(display->m_width) * size_t(display->m_height);
-    display->m_pixels.assign(pixels, 0);
+    display->m_frame = std::make_unique<ScreenFrame>(display->m_width, display->m_height, display->m_scale);
     display->m_shown.assign(pixels, 0);
     // Without a connection to wait on (another video driver), the loop looks at every refresh.
     const int fd = display->connectionFd();
@@ -384,7 +382,7 @@ bool DisplayWindow::present()
     const auto damage = DisplayGeneration::takeDamage();
     const bool whole = everything || !damage || m_moving;
     DisplayGeneration::takeMovingLayer();
-    render(windows, whole ? std::nullopt : damage);
+    m_stats.lastDrawnPixels = m_frame->draw(windows, whole ? std::nullopt : damage);
     m_drawnGeneration = DisplayGeneration::current();
     m_moving = DisplayGeneration::takeMovingLayer();
     const int64_t changed = upload(everything);
@@ -393,83 +391,11 @@ bool DisplayWindow::present()
     return changed > 0;
 }
 
-// Every shown window, lowest level first, as writePNG draws each one, over black, straight into
-// the frame; with a damaged rectangle (screen points), only that part.
-void DisplayWindow::render(const std::vector<std::shared_ptr<Window>>& windows, const std::optional<Rect>& damage)
-{
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(m_pixels.data()),
-                                                                   CAIRO_FORMAT_ARGB32, m_width, m_height, m_width * 4);
-    cairo_t* cr = cairo_create(surface);
-    if (damage) {
-        const double x0 = std::floor(damage->x() * m_scale), y0 = std::floor(damage->y() * m_scale);
-        const double x1 = std::ceil(damage->maxX() * m_scale), y1 = std::ceil(damage->maxY() * m_scale);
-        cairo_rectangle(cr, x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
-        cairo_clip(cr);
-    }
-    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    m_stats.lastDrawnPixels = int64_t(std::lround((cx1 - cx0) * (cy1 - cy0)));
-    // The frame is drawn from the topmost opaque view that covers all of it: in full screen the
-    // picture's own view, so the windows and backgrounds under it are not filled in vain.
-    const Rect clip{cx0, cy0, cx1 - cx0, cy1 - cy0};
-    size_t first = 0;
-    View* cover = nullptr;
-    for (size_t i = 0; i < windows.size(); ++i) {
-        if (windows[i]->isHidden())
-            continue;
-        const Rect f = windows[i]->frame(), b = windows[i]->bounds();
-        const auto toDevice = AffineTransform::translation(-b.x(), -b.y())
-                                  .concat(AffineTransform::scale(m_scale, m_scale))
-                                  .concat(AffineTransform::translation(f.x() * m_scale, f.y() * m_scale));
-        if (View* found = windows[i]->opaqueCover(toDevice, clip)) {
-            cover = found;
-            first = i;
-        }
-    }
-    auto draw = [&](View* from, size_t firstWindow) {
-        if (!from) {
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            cairo_paint(cr);
-        }
-        // One context for every window: the skip runs on until the cover, in whichever window.
-        GraphicsContext ctx(cr);
-        ctx.skipDrawingUntil(from);
-        for (size_t i = firstWindow; i < windows.size(); ++i) {
-            const auto& window = windows[i];
-            if (window->isHidden())
-                continue;
-            const Rect f = window->frame();
-            const Rect b = window->bounds();
-            cairo_save(cr);
-            cairo_translate(cr, f.x() * m_scale, f.y() * m_scale);
-            cairo_scale(cr, m_scale, m_scale);
-            cairo_translate(cr, -b.x(), -b.y());
-            if (window->alpha() < 1) {
-                cairo_push_group(cr);
-                window->render(ctx);
-                cairo_pop_group_to_source(cr);
-                cairo_paint_with_alpha(cr, window->alpha());
-            } else {
-                window->render(ctx);
-            }
-            cairo_restore(cr);
-        }
-        return ctx.reachedDrawingStart();
-    };
-    // A cover the drawing never reached would leave the frame unpainted: draw it all instead.
-    if (!draw(cover, first)) {
-        LM_VERIFY(!"the frame's cover was not drawn");
-        draw(nullptr, 0);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-}
-
 // Copies the tiles that differ from what the window shows (all of them after an expose) into
 // the window's surface and shows just those; answers the pixels changed.
 int64_t DisplayWindow::upload(bool everything)
 {
+    const std::vector<uint32_t>& pixels = m_frame->pixels();
     SDL_Surface* target = SDL_GetWindowSurface(m_window);
     if (!target)
         return 0;
@@ -488,7 +414,7 @@ int64_t DisplayWindow::upload(bool everything)
             bool differs = everything;
             for (int y = ty; y < ty + th && !differs; ++y) {
                 const size_t at = size_t(y) * size_t(m_width) + size_t(tx);
-                differs = std::memcmp(&m_pixels[at], &m_shown[at], size_t(tw) * 4) != 0;
+                differs = std::memcmp(&pixels[at], &m_shown[at], size_t(tw) * 4) != 0;
             }
             if (!differs) {
                 flush();
@@ -510,10 +436,10 @@ int64_t DisplayWindow::upload(bool everything)
     for (const auto& r : rects) {
         for (int y = r.y; y < r.y + r.h; ++y) {
             const size_t at = size_t(y) * size_t(m_width) + size_t(r.x);
-            std::memcpy(&m_shown[at], &m_pixels[at], size_t(r.w) * 4);
+            std::memcpy(&m_shown[at], &pixels[at], size_t(r.w) * 4);
         }
         auto* dst = static_cast<uint8_t*>(target->pixels) + size_t(r.y) * size_t(target->pitch) + size_t(r.x) * target->format->BytesPerPixel;
-        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, &m_pixels[size_t(r.y) * size_t(m_width) + size_t(r.x)], m_width * 4,
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, &pixels[size_t(r.y) * size_t(m_width) + size_t(r.x)], m_width * 4,
                           target->format->format, dst, target->pitch);
         changed += int64_t(r.w) * r.h;
     }

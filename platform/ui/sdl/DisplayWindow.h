@@ -16,6 +16,7 @@ union SDL_Event;
 
 namespace ui {
 
+class ScreenFrame;
 class Window;
 
 // The phone's screen on a desktop: an SDL window of the screen's size in points times a scale,
@@ -86,7 +87,6 @@ private:
     bool hasHardwareRenderer() const;
     bool handle(const SDL_Event& event);
     void close();
-    void render(const std::vector<std::shared_ptr<Window>>& windows, const std::optional<Rect>& damage);
     int64_t upload(bool everything);
     void followTextInput();
 
@@ -96,7 +96,8 @@ private:
     int m_width = 0, m_height = 0;
     std::unique_ptr<DisplayInput> m_input;
     std::function<void()> m_onClose;
-    std::vector<uint32_t> m_pixels, m_shown; // the frame drawn, and what the window holds
+    std::unique_ptr<ScreenFrame> m_frame;
+    std::vector<uint32_t> m_shown; // what the window holds
     bool m_dirty = true;
     uint64_t m_drawnGeneration = 0; // DisplayGeneration at the last frame
     bool m_moving = false;         // the last frame showed a layer animation in motion

@@ -278,3 +278,26 @@ TEST_F(DrawingTest, ControlStatesShowOnAWhiteRow)
     EXPECT_TRUE(close(at(*img, 142, 6), 0x09BC64));
     EXPECT_FALSE(close(at(*img, 172, 6), 0x09BC64)) << "a disabled button in its enabled colours";
 }
+
+// Screen-sized snapshots reuse the pixels of ones let go: an image still held keeps its own, and
+// reused pixels start clear (transparent, or black for an opaque bitmap), never with the last
+// screen under the new one.
+TEST_F(DrawingTest, SnapshotsOfTheScreenNeverShowAnotherSnapshotsPixels)
+{
+    const Rect screen{0, 0, 375, 667};
+    auto red = box(screen, Color::red());
+    auto clear = std::make_shared<View>(screen);
+    clear->addSubview(box({10, 10, 20, 20}, Color::blue()));
+    auto held = red->snapshot();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        red->snapshot(); // let go at once: the next bitmap may take its pixels
+        auto shot = clear->snapshot();
+        EXPECT_EQ(at(*shot, 15, 15), 0x0000FFu);
+        EXPECT_EQ(shot->pixel(300, 600).a, 0.0) << "the red screen shows through";
+        red->snapshot();
+        ImageRenderer opaque(screen.size, true);
+        EXPECT_EQ(opaque.image()->pixel(300, 600).rgbHex(), 0x000000u);
+    }
+    EXPECT_EQ(at(*held, 300, 600), 0xFF0000u) << "a held snapshot was drawn over";
+}
