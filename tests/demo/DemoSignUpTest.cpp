@@ -209,6 +209,9 @@ struct LeaveCase {
     Leave how;
 };
 
+// "0.8 s, EdgeDrag" in a failure's message, in place of the bytes.
+void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.at << " s, " << lmtest::leaveName(c.how); }
+
 class DemoSignUpLeaveTest : public DemoSignUpTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 } // namespace
@@ -239,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Times, DemoSignUpLeaveTest,
                          ::testing::Values(LeaveCase{0.25, Leave::Back}, LeaveCase{0.25, Leave::EdgeDrag}, LeaveCase{0.25, Leave::Escape},
                                            LeaveCase{0.5, Leave::Back}, LeaveCase{0.5, Leave::EdgeDrag}, LeaveCase{0.5, Leave::Escape},
                                            LeaveCase{0.8, Leave::Back}, LeaveCase{0.8, Leave::EdgeDrag}, LeaveCase{0.8, Leave::Escape},
-                                           LeaveCase{1.5, Leave::Stay}));
+                                           LeaveCase{1.5, Leave::Stay}),
+                         [](const auto& info) { return lmtest::leaveCaseName(info.param.at, info.param.how); });
 
 namespace {
 
