@@ -3,6 +3,9 @@
 // The ways a person leaves the screen on top: its back button, a drag from the window's left
 // edge, Escape on the desktop keyboard; or staying put.
 
+#include <sstream>
+#include <string>
+
 #include "platform/ui/DisplayInput.h"
 #include "testing/UIDriver.h"
 
@@ -24,6 +27,34 @@ inline bool leaveScreen(UIDriver& ui, Leave how)
         break;
     }
     return true;
+}
+
+// A way's name, for test names and traces.
+inline const char* leaveName(Leave how)
+{
+    switch (how) {
+    case Leave::Back:
+        return "Back";
+    case Leave::EdgeDrag:
+        return "EdgeDrag";
+    case Leave::Escape:
+        return "Escape";
+    case Leave::Stay:
+        break;
+    }
+    return "Stay";
+}
+
+// A way taken some seconds after a hint shows, as a test's name: "0_8s_EdgeDrag".
+inline std::string leaveCaseName(double at, Leave how)
+{
+    std::ostringstream name;
+    name << at << "s_" << leaveName(how);
+    std::string text = name.str();
+    for (char& c : text)
+        if (c == '.')
+            c = '_';
+    return text;
 }
 
 } // namespace lmtest

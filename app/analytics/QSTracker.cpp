@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <typeinfo>
 
 #include "app/analytics/QSCrashReporter.h"
@@ -43,6 +44,8 @@ struct TrackerState {
     core::Locked<std::shared_ptr<QSTracker>> tracker;
     // Moves at a process reset: work of a tracker from before it belongs to a home that is gone.
     std::atomic<uint64_t> generation = 0;
+    // Whose work each queue is running now, so a test can tell a tracker's work waits behind it.
+    core::Locked<std::map<const core::DispatchQueue*, const QSTracker*>> running;
 
     // Never waits for work already queued, a request on its way included: that runs on.
     void drop()
@@ -155,6 +158,9 @@ void QSTracker::enqueue(const char* name, std::function<void(QSTracker&)> work, 
     auto task = [self = shared_from_this(), name, work = std::move(work)] {
         if (self->m_generation != trackerState().generation.load())
             return;
+        const core::DispatchQueue* queue = self->m_dispatchQueue.get();
+        trackerState().running.with([&](auto& running) { running[queue] = self.get(); });
+        AtExit done{[queue] { trackerState().running.with([&](auto& running) { running.erase(queue); }); }};
         try {
             work(*self);
         } catch (const std::exception& e) {
@@ -174,6 +180,14 @@ void QSTracker::waitForQueuedWorkForTesting()
     for (int pass = 0; pass < 2; ++pass)
         m_dispatchQueue->sync([] {});
     m_dispatchGroup->wait(120);
+}
+
+bool QSTracker::isWaitingOnAnotherTrackerForTesting() const
+{
+    return trackerState().running.with([&](const auto& running) {
+        const auto it = running.find(m_dispatchQueue.get());
+        return it != running.end() && it->second != this;
+    });
 }
 
 void QSTracker::setReceivers(QSReceivers receivers)

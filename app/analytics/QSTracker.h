@@ -107,6 +107,9 @@ public:
 
     // Blocks until the work queued so far, and the requests it queued in turn, has run.
     void waitForQueuedWorkForTesting();
+    // True while this tracker's queue runs work of another tracker (one dropped by selfDestroy()),
+    // so what this one queues waits behind it.
+    bool isWaitingOnAnotherTrackerForTesting() const;
 
 private:
     void enqueue(const char* name, std::function<void(QSTracker&)> work, bool inGroup = false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Classes/Courses/LMRecordModel.h"
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIViewController+Navigation.h"

@@ -210,6 +210,14 @@ struct LeaveCase {
     int clicks = 1; // on "确认报名", 120 ms apart
 };
 
+// "0.8 s, EdgeDrag" in a failure's message, in place of the bytes.
+void PrintTo(const LeaveCase& c, std::ostream* out)
+{
+    *out << c.at << " s, " << lmtest::leaveName(c.how);
+    if (c.clicks > 1)
+        *out << ", " << c.clicks << " clicks";
+}
+
 class DemoSignUpLeaveTest : public DemoSignUpTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 } // namespace
@@ -248,7 +256,11 @@ INSTANTIATE_TEST_SUITE_P(Times, DemoSignUpLeaveTest,
                                            LeaveCase{0.5, Leave::Back}, LeaveCase{0.5, Leave::EdgeDrag}, LeaveCase{0.5, Leave::Escape},
                                            LeaveCase{0.8, Leave::Back}, LeaveCase{0.8, Leave::EdgeDrag}, LeaveCase{0.8, Leave::Escape},
                                            LeaveCase{1.5, Leave::Stay}, LeaveCase{0.5, Leave::Back, 3}, LeaveCase{0.5, Leave::EdgeDrag, 3},
-                                           LeaveCase{0.5, Leave::Escape, 3}));
+                                           LeaveCase{0.5, Leave::Escape, 3}),
+                         [](const auto& info) {
+                             const auto& c = info.param;
+                             return lmtest::leaveCaseName(c.at, c.how) + (c.clicks > 1 ? "_" + std::to_string(c.clicks) + "Clicks" : "");
+                         });
 
 namespace {
 

@@ -66,8 +66,12 @@ LMPlayerToolBottomBar::LMPlayerToolBottomBar(const ui::Rect& frame) : ui::View(f
     addSubview(m_timeLabel);
     addSubview(m_toggle);
     addSubview(m_slider);
+    // The duration often lands after the first position; a paused player sends no position after it.
     m_lifetime += m_slider->progressObservable().subscribe([this](float v) {
         m_timeLabel->setAttributedText(timeText(v, m_slider->maxValue()));
+    });
+    m_lifetime += m_slider->maxValueObservable().subscribe([this](float v) {
+        m_timeLabel->setAttributedText(timeText(m_slider->progress(), v));
     });
 }
 

@@ -267,6 +267,8 @@ TEST_F(QSTrackerTest, DroppingTheTrackerWaitsOnNoUploadAndTheUploadStillConfirms
     next->startTrackerWithAppKey(kAppKey, std::string("1.0"), std::string("AppStore"), false);
     next->trackEvent(std::string("Late"));
     next->upload();
+    // On the one queue its work waits behind the held upload; on a queue of its own it would go out.
+    runUntil([&] { return next->isWaitingOnAnotherTrackerForTesting() || uploads().size() > 1; });
     server.release();
     EXPECT_TRUE(stored().empty()) << "a batch was not confirmed";
     const auto sent = uploads();

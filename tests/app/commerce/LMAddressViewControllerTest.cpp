@@ -97,6 +97,7 @@ TEST_F(LMAddressViewControllerTest, RowsShowTheAddressAndATapAnywhereMakesItTheD
     EXPECT_EQ(core::parseJson(lastRequest(commercetest::kAddressUpdate).param("addressInfo")).value()["id"], "2");
 
     screen->hideLoading(false);
+    ASSERT_EQ(rows().size(), 3u);
     ASSERT_TRUE(ui.tap(rows()[2]->checkBtn()));
     settle();
     EXPECT_EQ(checks(), (std::vector<std::string>{"- 设为默认地址", "- 设为默认地址", "x 默认地址"}));
@@ -151,6 +152,7 @@ TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
 {
     auto screen = openList({record("1", true), record("2", false)});
     server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 0}}));
+    ASSERT_EQ(rows().size(), 2u);
     ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
     settle();
     EXPECT_EQ(hint(*screen), "删除失败,请稍后再试");
@@ -159,6 +161,7 @@ TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
     server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 1}}));
     server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", core::Json::array({record("1", true)})}}));
     screen->hideLoading(false);
+    ASSERT_EQ(rows().size(), 2u);
     ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
     settle();
     EXPECT_EQ(lastRequest(commercetest::kAddressDelete).param("addressId"), "2");
@@ -208,6 +211,7 @@ TEST_F(LMAddressViewControllerTest, ADoubleTapOnDeleteDeletesOneAddress)
 
         // The reloaded list takes the next tap: a new delete.
         server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 1}}));
+        ASSERT_EQ(rows().size(), 2u);
         ASSERT_TRUE(ui.tap(rows()[1]->deleteButton()));
         settle();
         EXPECT_EQ(requestCount(commercetest::kAddressDelete), 2u);
@@ -264,7 +268,8 @@ TEST_F(LMAddressViewControllerTest, LeavingTheFormAfterItsSaveClosesOnlyTheForm)
     ASSERT_GE(depth, 2u);
     server.reply("GET", "course", commercetest::kAddressUpdate, Reply::json({{"success", 1}}));
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.at << " s, way " << int(c.how));
+        SCOPED_TRACE(testing::Message() << c.at << " s, " << lmtest::leaveName(c.how));
+        ASSERT_EQ(rows().size(), 1u);
         ASSERT_TRUE(ui.tap(rows()[0]->editButton()));
         ui.runUntilIdle();
         auto form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());

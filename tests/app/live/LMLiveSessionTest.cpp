@@ -9,13 +9,13 @@
 #include "app/live/LMLiveViewController.h"
 #include "app/messages/PZPushClient.h"
 #include "app/playback/player/HitView.h"
+#include "app/playback/player/LMPlayerProgressSlider.h"
 #include "app/playback/player/LMPlayerToolBottomBar.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/PendingWork.h"
 #include "platform/media/VideoView.h"
 #include "testing/Fresh.h"
-#include "testing/LiveTestSupport.h"
 #include "testing/LiveTestSupport.h"
 #include "testing/UIDriver.h"
 
@@ -87,11 +87,15 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
         const auto cover = seen.loadingView();
         return cover && cover->isHidden();
     }, 20);
-    for (int step = 0; step < 100 && !(showsPicture(seen) && shownLength(seen) > 30); ++step) {
+    // The length is the engine's, announced by the player each second of the clock: the wait is
+    // on it, not on the time text (hidden in live mode).
+    const auto slider = seen.bottomBar()->progressSlider();
+    for (int step = 0; step < 100 && !(showsPicture(seen) && slider->maxValue() > 30); ++step) {
         advance(0.1);
         loop().runUntil([&] { return showsPicture(seen); }, 0.2);
     }
     EXPECT_TRUE(showsPicture(seen));
+    EXPECT_GT(slider->maxValue(), 30);
     EXPECT_GT(shownLength(seen), 30) << seen.bottomBar()->timeLabel()->attributedText().string();
 
     // The class's chat arrives through the push channel.

@@ -34,15 +34,23 @@ protected:
 
 TEST_F(WebImageTest, AViewShowsThePlaceholderThenTheLatestAddressItAskedFor)
 {
+    const std::string red = server.url("course", "/red.png"), blue = server.url("course", "/blue.png");
+    // The older picture's reply comes last: held until the newer one is shown.
+    auto late = lmdemo::Reply::text(pngOf(ui::Color::red(), home() / "r.png"), "image/png");
+    late.holdAfter = 0;
+    server.reply("GET", "course", "/red.png", late);
     auto view = std::make_shared<ui::ImageView>();
+    // Asks for the older address too; the same reply reaches both views in one delivery.
+    auto witness = std::make_shared<ui::ImageView>();
     auto placeholder = ui::Image::filled(ui::Color::green(), {1, 1});
-    ui::WebImage::setImage(view, server.url("course", "/red.png"), placeholder);
+    ui::WebImage::setImage(view, red, placeholder);
+    ui::WebImage::setImage(witness, red);
     EXPECT_EQ(view->image(), placeholder);
-    ui::WebImage::setImage(view, server.url("course", "/blue.png"), placeholder);
-    runUntil([&] { return ui::WebImage::cached(server.url("course", "/red.png")) && ui::WebImage::cached(server.url("course", "/blue.png")); });
-    loop().runUntilIdle();
-    ASSERT_TRUE(view->image());
-    EXPECT_EQ(view->image(), ui::WebImage::cached(server.url("course", "/blue.png"))) << "a late older reply does not win";
+    ui::WebImage::setImage(view, blue, placeholder);
+    runUntil([&] { return ui::WebImage::cached(blue) && view->image() == ui::WebImage::cached(blue); });
+    server.release();
+    runUntil([&] { return ui::WebImage::cached(red) && witness->image() == ui::WebImage::cached(red); });
+    EXPECT_EQ(view->image(), ui::WebImage::cached(blue)) << "a late older reply does not win";
     EXPECT_EQ(view->image()->size().width, 4) << "decoded at scale 2";
 
     std::shared_ptr<ui::Image> missing = placeholder;
