@@ -65,7 +65,12 @@ void WLabelBase::display()
                ui::Screen::main().scale(), underlay()};
     const uint64_t request = ++*m_latestDrawing;
     auto queue = displayQueue();
-    if (!queue) {
+    Shown shown{s.text.string(), s.size, s.numberOfLines};
+    // A bitmap of other words or of another box (a reused row's label) must not stay on screen
+    // while the new one is drawn: that one is drawn at once.
+    const bool replacesOtherWords = layer().contents() && !(m_shown == shown);
+    m_shown = std::move(shown);
+    if (!queue || replacesOtherWords) {
         if (auto image = drawBitmap(s))
             layer().setContents(std::move(image));
         return;

@@ -15,6 +15,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/media/MediaTypes.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -158,7 +159,11 @@ void LMPlayerOverlay::setHideTopBar(bool hide)
         bar->setHidden(bar == m_sideView && m_live);
         bar->setAlpha(0);
     }
-    ui::View::animate(0.4, [bars] {
+    // A control coming into sight takes its tap: one that looks there and lets the tap fall
+    // through to the picture would hide the bars it was aimed at.
+    ui::AnimationOptions options;
+    options.allowUserInteraction = true;
+    ui::View::animate(0.4, 0, options, [bars] {
         for (const auto& bar : bars)
             bar->setAlpha(1);
     });

@@ -34,6 +34,8 @@ void insert(PangoAttrList* list, PangoAttribute* a, Range r)
 PangoAttrList* attributeList(const AttributedString& text, Range part, bool* hasAttachments)
 {
     PangoAttrList* list = pango_attr_list_new();
+    // A word broken across lines ends its line as typed: Pango would add a hyphen nobody wrote.
+    insert(list, pango_attr_insert_hyphens_new(FALSE), {0, part.length});
     // Text without a font attribute takes the default of attributed text: the system font at 12.
     static const Font fallback = Font::systemFont(12);
     text.enumerateAttributes(part, [&](const Attributes& attrs, Range r) {

@@ -174,6 +174,47 @@ TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
     EXPECT_EQ(rows().size(), 1u);
 }
 
+// The list reloads into rows it already drew: the first frame drawn after the reload's reply
+// shows each row's own record, laid out at its own size, as the settled screen does; never the
+// record the row held before nor its words squeezed into the new box.
+TEST_F(LMAddressViewControllerTest, TheFirstFrameAfterADeletesReloadShowsEachRowsOwnRecord)
+{
+    core::Json longer = record("3", false);
+    longer["address"] = "文三路3号 华星时代广场 A 座 12 层 1203 室 前台代收";
+    auto screen = openList({record("1", false), record("2", true), longer});
+    ASSERT_EQ(rows().size(), 3u);
+    ui.window()->snapshot(2); // the rows as a person has seen them
+    ui.runUntilIdle();
+
+    server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 1}}));
+    server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", {record("2", true), longer}}}));
+    ASSERT_TRUE(ui.tap(rows()[0]->deleteButton()));
+    settle();
+    // "删除成功" out of the way: only the rows may differ between the frames.
+    ui::ProgressHUD::hideAllHUDsForView(screen->view(), false);
+    advance(0.8);
+    settle();
+    ASSERT_EQ(requestCount(commercetest::kAddressList), loads + 1);
+    // Nothing has drawn the window since the reply: this is the next frame.
+    const auto first = ui.window()->snapshot(2);
+    ui.runUntilIdle();
+    const auto settled = ui.window()->snapshot(2);
+
+    const auto shown = rows();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->nameLabel()->text(), "收件人2");
+    EXPECT_EQ(shown[1]->nameLabel()->text(), "收件人3");
+    for (const auto& row : shown)
+        for (const auto& label : {row->defaultLabel(), row->nameLabel(), row->telLabel(), row->addressLabel()}) {
+            const ui::Rect r = label->convertRect(label->bounds(), nullptr);
+            int differing = 0;
+            for (int y = int(r.y() * 2); y < int(r.maxY() * 2); ++y)
+                for (int x = int(r.x() * 2); x < int(r.maxX() * 2); ++x)
+                    differing += !(first->pixel(x, y) == settled->pixel(x, y));
+            EXPECT_EQ(differing, 0) << "\"" << label->text() << "\" in its first frame";
+        }
+}
+
 // A person's double click on "删除": the second click lands where the first left things. It
 // deletes nothing more, neither the same row again nor the row that moves up under the pointer
 // (here the default), and "删除成功" stays in sight until the list reloads.

@@ -1534,3 +1534,58 @@ TEST_F(LMLiveViewControllerTest, LeavingTheClassFromFullScreenGivesTheStatusBarB
     EXPECT_TRUE(statusBarShown()) << "on the screen under the class";
     EXPECT_EQ(ui::Screen::main().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
 }
+
+// The bars coming back into sight take their taps: a control tapped while they fade in answers,
+// and the bars stay. The navigation bar's buttons over a recorded lesson that has ended, and the
+// full-screen toggle over a live class just entered, each tapped 0.15 s and 0.3 s into the fade.
+TEST_F(LMLiveViewControllerTest, ControlsFadingBackIntoSightTakeTheirTap)
+{
+    WNavigator::navigator()->urlMap().add("lm://optimize_network", "OptimizeProbe");
+    struct Case {
+        const char* name;
+        bool live;
+        std::function<std::shared_ptr<ui::View>()> control;
+        std::function<bool()> answered;
+    };
+    const Case cases[] = {
+        {"download", false, [&] { return barButton(1); }, [&] { return ui.findText("暂不提供下载") != nullptr; }},
+        {"optimise", false, [&] { return barButton(0); }, [&] { return OptimizeProbe::last.lock() != nullptr; }},
+        {"full screen", true, [&] { return seen().bottomBar()->fullScreenToggle(); }, [&] { return fullScreen(*screen); }},
+    };
+    for (const auto& c : cases)
+        for (const core::Seconds into : {0.15, 0.3}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(into));
+            OptimizeProbe::last.reset();
+            entry(entryValue(c.live));
+            open();
+            auto e = engine();
+            e->length = 5;
+            e->reportLoadState(media::LoadState::Playable);
+            e->reportPlaybackState(media::PlaybackState::Playing);
+            if (!c.live) {
+                e->reportPlaybackState(media::PlaybackState::Stopped);
+                e->reportFinished();
+            }
+            advance(3.5);
+            ui.runUntilIdle();
+            ASSERT_TRUE(seen().barsHidden());
+
+            ASSERT_TRUE(ui.tap(seen().playerView()));
+            advance(into);
+            const auto control = c.control();
+            ASSERT_TRUE(control);
+            ASSERT_TRUE(ui.tapAt(control->convertPoint(control->bounds().center(), nullptr)));
+            ui.runUntilIdle();
+            EXPECT_TRUE(c.answered()) << ui.dumpTree();
+            EXPECT_FALSE(seen().barsHidden()) << "the tap went through to the picture";
+
+            if (auto probe = OptimizeProbe::last.lock())
+                probe->navigationController()->popViewControllerAnimated(false);
+            if (fullScreen(*screen))
+                toggleFullScreen();
+            advance(2);
+            ui.runUntilIdle();
+            quit();
+            ui.runUntilIdle();
+        }
+}

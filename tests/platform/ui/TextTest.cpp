@@ -270,3 +270,40 @@ TEST_F(TextTest, AttributedTextWithoutAParagraphStyleTakesTheLabelsAlignment)
     label->setTextAlignment(TextAlignment::Center);
     EXPECT_TRUE(centred(*label));
 }
+
+// A word too long for its line breaks between characters and nothing is added: no line ends in
+// ink past its own characters (Pango would draw a hyphen there). Both wrapping paths: a word
+// short enough for word wrapping, and one long enough to wrap by character.
+TEST_F(TextTest, ALongWordWrapsWithoutAddedHyphens)
+{
+    for (const int letters : {100, 300}) {
+        SCOPED_TRACE(letters);
+        std::string word;
+        for (int i = 0; i < letters; ++i)
+            word += char('a' + i % 26);
+        auto label = std::make_shared<Label>(Rect{0, 0, 200, 20});
+        label->setFont(Font::systemFont(14));
+        label->setTextColor(Color::black());
+        label->setNumberOfLines(0);
+        label->setText(word);
+        label->sizeToFit();
+        const auto layout = label->layout();
+        ASSERT_GT(layout->lines().size(), 3u);
+        EXPECT_NEAR(layout->size().height, label->bounds().height(), 1) << "the text fills the label from its top";
+        const double scale = 2;
+        const auto shot = label->snapshot(scale);
+        size_t shown = 0;
+        for (const auto& line : layout->lines()) {
+            shown += line.range.length;
+            const std::string part = word.substr(line.range.location, line.range.length);
+            const double own = TextLayout::measure(styled(part), {kUnlimited, kUnlimited}).width;
+            int right = -1;
+            for (int y = int((line.origin.y - line.ascent) * scale); y < int((line.origin.y + line.descent) * scale); ++y)
+                for (int x = 0; x < shot->pixelWidth(); ++x)
+                    if (shot->pixel(x, y).a > 0.5)
+                        right = std::max(right, x);
+            EXPECT_LE(right / scale, line.origin.x + own + 0.5) << "ink after \"" << part << "\"";
+        }
+        EXPECT_EQ(shown, word.size()) << "every letter drawn, none added";
+    }
+}
