@@ -160,15 +160,20 @@ void Window::viewChangedUnderFinger(const View& view)
         last.view.reset();
 }
 
+core::Seconds Window::secondTapGuardEnd(const std::shared_ptr<View>& hit, Point screenPoint)
+{
+    const auto& last = windowState().lastTap;
+    if (last.end < 0 || distance(screenPoint, last.screenPoint) > kMultiTapDistance || (hit && hit == last.view.lock()))
+        return -1;
+    return last.end + kSecondTapInterval;
+}
+
 bool Window::reachesLastTapTarget(const std::shared_ptr<View>& hit, Point screenPoint, core::Seconds now)
 {
-    auto& last = windowState().lastTap;
-    if (last.end < 0 || now - last.end > kSecondTapInterval || distance(screenPoint, last.screenPoint) > kMultiTapDistance)
-        return true;
-    if (hit && hit == last.view.lock())
+    if (now > secondTapGuardEnd(hit, screenPoint))
         return true;
     // Swallowed; a third tap of the same burst is measured from this one.
-    last.end = now;
+    windowState().lastTap.end = now;
     return false;
 }
 
