@@ -94,6 +94,8 @@ public:
 
     // A tap at the view's centre. False, and no touch, when the view is not on screen, when
     // something else is on top at that point, or while touches are held off (a transition).
+    // It is a deliberate tap: where the window would take it for the second tap of a double tap
+    // (too soon after a tap at that spot on another view), the clock first moves past that.
     bool tap(const std::shared_ptr<ui::View>& view);
     bool tapText(const std::string& text);
     // A tap at a point of the window.

@@ -7,6 +7,7 @@
 #include "app/kit/WHelpers.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -15,6 +16,15 @@ constexpr double kButtonHeight = 43;
 constexpr double kMargin = 15;
 constexpr double kMessageWidth = 240;
 constexpr core::Seconds kFade = 0.4;
+
+// No touch lands anywhere while it fades in or out: a button the person has not seen yet, or
+// the view under one that is going, would take it.
+ui::AnimationOptions fadeOptions()
+{
+    ui::AnimationOptions options;
+    options.blocksAllTouches = true;
+    return options;
+}
 
 std::shared_ptr<ui::Button> makeButton(const ui::Color& titleColor)
 {
@@ -136,7 +146,7 @@ void LMLiveAlertView::appear()
     }));
     setFrame(followedFrame());
     setAlpha(0);
-    ui::View::animate(kFade, [this] { setAlpha(1); });
+    ui::View::animate(kFade, 0, fadeOptions(), [this] { setAlpha(1); });
 }
 
 void LMLiveAlertView::removeFromSuperview()
@@ -148,7 +158,7 @@ void LMLiveAlertView::removeFromSuperview()
     m_following.cancel();
     m_grab.reset();
     std::weak_ptr<ui::View> weak = selfPtr();
-    ui::View::animate(kFade, [this] { setAlpha(0); }, core::guarded(weak, [this](bool) {
+    ui::View::animate(kFade, 0, fadeOptions(), [this] { setAlpha(0); }, core::guarded(weak, [this](bool) {
         if (m_leaving)
             ui::View::removeFromSuperview();
     }));

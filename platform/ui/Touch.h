@@ -29,7 +29,7 @@ public:
 private:
     friend class Window;
     TouchPhase m_phase = TouchPhase::Began;
-    Point m_location, m_previous; // window coordinates
+    Point m_location, m_previous, m_start; // window coordinates
     std::weak_ptr<View> m_view;
     std::weak_ptr<Window> m_window;
     int m_tapCount = 1;

@@ -17,9 +17,17 @@
 namespace ui {
 
 namespace {
+// The last tap that ended anywhere on the screen, for the second-tap rule.
+struct LastTap {
+    std::weak_ptr<View> view;
+    Point screenPoint;
+    core::Seconds end = -1;
+};
+
 struct WindowState {
     std::weak_ptr<Window> key;
     int ignoring = 0;
+    LastTap lastTap;
 };
 WindowState& windowState()
 {
@@ -52,6 +60,14 @@ void deliver(Receiver& receiver, TouchPhase phase, const TouchSet& touches, cons
 
 constexpr core::Seconds kMultiTapInterval = 0.35;
 constexpr double kMultiTapDistance = 20;
+// A person needs about a quarter of a second to see a new view, and a transition takes 0.35 s:
+// a touch this soon after a tap, at the same spot, is the same gesture's second tap.
+constexpr core::Seconds kSecondTapInterval = 0.5;
+
+double distance(Point a, Point b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 } // namespace
 
 Point Touch::locationInView(const View* view) const
@@ -137,6 +153,30 @@ void Window::beginIgnoringInteractionEvents() { ++windowState().ignoring; }
 void Window::endIgnoringInteractionEvents() { windowState().ignoring = std::max(0, windowState().ignoring - 1); }
 bool Window::isIgnoringInteractionEvents() { return windowState().ignoring > 0; }
 
+void Window::viewChangedUnderFinger(const View& view)
+{
+    auto& last = windowState().lastTap;
+    if (last.view.lock().get() == &view)
+        last.view.reset();
+}
+
+core::Seconds Window::secondTapGuardEnd(const std::shared_ptr<View>& hit, Point screenPoint)
+{
+    const auto& last = windowState().lastTap;
+    if (last.end < 0 || distance(screenPoint, last.screenPoint) > kMultiTapDistance || (hit && hit == last.view.lock()))
+        return -1;
+    return last.end + kSecondTapInterval;
+}
+
+bool Window::reachesLastTapTarget(const std::shared_ptr<View>& hit, Point screenPoint, core::Seconds now)
+{
+    if (now > secondTapGuardEnd(hit, screenPoint))
+        return true;
+    // Swallowed; a third tap of the same burst is measured from this one.
+    windowState().lastTap.end = now;
+    return false;
+}
+
 void Window::scheduleDisplayPass()
 {
     LM_ASSERT_MAIN();
@@ -186,13 +226,18 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
             return;
         updateIfNeeded();
         auto hit = hitTest(location);
+        const Point screenPoint{location.x + frame().x(), location.y + frame().y()};
+        // The second tap of a double tap goes where the first went, or nowhere: never to what the
+        // first one revealed (a screen popped into view, an alert, the row under a closed alert).
+        if (!reachesLastTapTarget(hit, screenPoint, now))
+            return;
         // A modal view takes every touch of its window: one beginning outside it goes nowhere.
         const auto modal = TouchGrab::grabbingView(*this);
         if (modal && (!hit || !hit->isDescendantOf(modal.get())))
             return;
         touch = std::make_shared<Touch>();
         touch->m_id = touchId;
-        touch->m_location = touch->m_previous = location;
+        touch->m_location = touch->m_previous = touch->m_start = location;
         touch->m_view = hit;
         touch->m_window = std::static_pointer_cast<Window>(self);
         touch->m_timestamp = now;
@@ -244,6 +289,12 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
             m_lastTapPoint = location;
             m_lastTapTime = now;
             m_lastTapCount = touch->m_tapCount;
+            // A drag is no tap: the next touch where it ended is a fresh one.
+            auto& last = windowState().lastTap;
+            if (distance(location, touch->m_start) <= kMultiTapDistance)
+                last = {touch->m_view, {location.x + frame().x(), location.y + frame().y()}, now};
+            else
+                last = {};
         }
         // Recognizers that failed early still hold the touch; every one lets go of it here.
         for (auto& gr : touch->m_recognizers) {

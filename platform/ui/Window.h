@@ -60,12 +60,23 @@ public:
     static void endIgnoringInteractionEvents();
     static bool isIgnoringInteractionEvents();
 
+    // A touch that begins within half a second and a finger's width of the last tap's end, on any
+    // window, is delivered only if it lands on the view that tap went to: the second tap of a
+    // double tap never reaches what the first one revealed. A control that changes what it does
+    // without becoming another view (a button retitled to close what it opened) says so here, and
+    // is then a new view to that rule.
+    static void viewChangedUnderFinger(const View& view);
+    // Until when a touch beginning at screenPoint on hit would be swallowed by that rule; before
+    // now (or -1) when it would be delivered.
+    static core::Seconds secondTapGuardEnd(const std::shared_ptr<View>& hit, Point screenPoint);
+
     // The pass views ask for: layout of the whole tree, then display of views that asked.
     void scheduleDisplayPass();
     void updateIfNeeded();
 
 private:
     void resolveRecognizers(Touch& touch, const Event& event);
+    static bool reachesLastTapTarget(const std::shared_ptr<View>& hit, Point screenPoint, core::Seconds now);
 
     std::map<int, std::shared_ptr<Touch>> m_touches;
     std::shared_ptr<ViewController> m_rootViewController;
