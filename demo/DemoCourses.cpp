@@ -68,8 +68,8 @@ std::string introduction(const Course& course, const Courses& courses)
         text = "<link rel=\"stylesheet\" href=\"http://course.example.test/demo/web/intro.css\">\n" + text;
     std::string teachers;
     for (const auto& teacher : core::asArray(core::at(data, "teacherList")))
-        teachers += std::string(teachers.empty() ? "" : "、") + "<a href=\"" + teacherAddress(core::asText(core::at(teacher, "teacherId"))) + "\">" + htmlEscaped(core::asText(core::at(teacher, "name"))) +
-                    "</a>";
+        teachers += std::string(teachers.empty() ? "" : "、") + "<a href=\"" + teacherAddress(core::asText(core::at(teacher, "teacherId"))) +
+                    "\">" + htmlEscaped(core::asText(core::at(teacher, "name"))) + "</a>";
     const std::string count = std::to_string(course.lessons.size());
     const std::string hours = std::to_string(core::asInt(core::at(data, "coursePeriod")));
     std::string rows;
@@ -145,11 +145,10 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
                 course.lessons.push_back({core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")),
                                           core::asText(core::at(lesson, "lessonTitle")), at});
         });
-        const std::string count = std::to_string(course.lessons.size());
-        const std::string time = filled(core::asText(core::at(data, "courseTime")), [&](const std::string& name, const std::string&) -> std::optional<std::string> {
-            return name == "from" ? dayText(first) : name == "to" ? dayText(last) : name == "clock" ? clockText(clock)
-                 : name == "count" ? count : std::optional<std::string>();
-        });
+        const std::string time = filledWith(core::asText(core::at(data, "courseTime")), {{"from", dayText(first)},
+                                                                                         {"to", dayText(last)},
+                                                                                         {"clock", clockText(clock)},
+                                                                                         {"count", std::to_string(course.lessons.size())}});
         data["courseTime"] = time;
         data["registrationDeadline"] = localMoment(start, int(core::asInt(core::at(data, "deadlineDay"))), 23 * 60 + 59) * 1000;
         data.erase("deadlineDay");

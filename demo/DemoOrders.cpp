@@ -131,15 +131,6 @@ std::vector<ParcelStep> parcelSteps(double sent, const std::string& destination,
     return way;
 }
 
-// The tracking page with its blanks filled in one pass.
-std::string trackingFilled(const std::string& page, const std::map<std::string, std::string>& values)
-{
-    return filled(page, [&](const std::string& name, const std::string& argument) -> std::optional<std::string> {
-        auto it = values.find(name);
-        return it != values.end() && argument.empty() ? std::optional(it->second) : std::nullopt;
-    });
-}
-
 } // namespace
 
 void DemoOrders::load(const std::filesystem::path& dataDir, core::Seconds start,
@@ -267,13 +258,13 @@ std::string DemoOrders::trackingPage(const std::string& number, core::Seconds no
             }
             if (!shown.empty())
                 shown.replace(0, std::string("<div class=\"step\"").size(), "<div class=\"step now\"");
-            return trackingFilled(page, {{"company", htmlEscaped(core::asText(core::at(parcel, "company")))},
+            return filledWith(page, {{"company", htmlEscaped(core::asText(core::at(parcel, "company")))},
                                          {"number", htmlEscaped(number)},
                                          {"item", htmlEscaped(core::asText(core::at(parcel, "item")))},
                                          {"destination", htmlEscaped(destination)},
                                          {"steps", shown.empty() ? "<div class=\"step now\"><p class=\"what\">快递公司尚未揽收</p></div>" : shown}});
         }
-    return trackingFilled(page, {{"company", "快递查询"},
+    return filledWith(page, {{"company", "快递查询"},
                                  {"number", htmlEscaped(number)},
                                  {"item", "未查到该运单的物流信息"},
                                  {"destination", "—"},

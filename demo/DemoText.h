@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,15 @@ std::string filled(const std::string& text, Fill fill)
         at = close + 1;
     }
     return out;
+}
+
+// The text with each "{name}" that values holds filled in one pass.
+inline std::string filledWith(const std::string& text, const std::map<std::string, std::string>& values)
+{
+    return filled(text, [&](const std::string& name, const std::string& argument) -> std::optional<std::string> {
+        auto it = values.find(name);
+        return it != values.end() && argument.empty() ? std::optional(it->second) : std::nullopt;
+    });
 }
 
 // A link to a course's detail, where one signs up; the id escaped for the query and the page.
