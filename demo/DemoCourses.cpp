@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <optional>
 #include <set>
 
+#include "demo/DemoClock.h"
 #include "demo/DemoOrders.h"
 #include "demo/DemoRecords.h"
 #include "demo/DemoText.h"
@@ -14,26 +15,12 @@ namespace lmdemo {
 
 namespace {
 
-// The local time `day` days after the day of `start`, at `minutes` after its midnight.
-core::Seconds placed(core::Seconds start, int day, int minutes)
-{
-    tm local = localTm(start);
-    local.tm_mday += day;
-    local.tm_hour = minutes / 60;
-    local.tm_min = minutes % 60;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    return static_cast<core::Seconds>(mktime(&local));
-}
-
 // Minutes after midnight of "HH:MM"; "now" is the half hour the demo starts in, so that class is
 // being taught for an hour at least.
 int clockMinutes(const std::string& clock, core::Seconds start)
 {
-    if (clock == "now") {
-        const tm local = localTm(start);
-        return (local.tm_hour * 60 + local.tm_min) / 30 * 30;
-    }
+    if (clock == "now")
+        return minuteOfDay(start) / 30 * 30;
     int hours = 0, minutes = 0;
     if (std::sscanf(clock.c_str(), "%d:%d", &hours, &minutes) != 2 || hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
         return 20 * 60;
@@ -81,9 +68,8 @@ std::string introduction(const Course& course, const Courses& courses)
         text = "<link rel=\"stylesheet\" href=\"http://course.example.test/demo/web/intro.css\">\n" + text;
     std::string teachers;
     for (const auto& teacher : core::asArray(core::at(data, "teacherList")))
-        teachers += (teachers.empty() ? "" : "、") + std::string("<a href=\"http://course.example.test/teacher/") +
-                    htmlEscaped(core::asText(core::at(teacher, "teacherId"))) + "\">" + htmlEscaped(core::asText(core::at(teacher, "name"))) +
-                    "</a>";
+        teachers += std::string(teachers.empty() ? "" : "、") + "<a href=\"" + teacherAddress(core::asText(core::at(teacher, "teacherId"))) +
+                    "\">" + htmlEscaped(core::asText(core::at(teacher, "name"))) + "</a>";
     const std::string count = std::to_string(course.lessons.size());
     const std::string hours = std::to_string(core::asInt(core::at(data, "coursePeriod")));
     std::string rows;
@@ -107,17 +93,25 @@ std::string introduction(const Course& course, const Courses& courses)
     const std::string timetable = "<table><tr><th>内容</th><th>时间</th><th>课时</th></tr>" + rows + "<tr><td>合计</td><td>" +
                                   htmlEscaped(core::asText(core::at(data, "courseTime"))) + "</td><td>" + count + "课时（" + hours +
                                   "小时）</td></tr></table>";
-    replaceAll(text, "{title}", htmlEscaped(core::asText(core::at(data, "courseTitle"))));
-    replaceAll(text, "{time}", htmlEscaped(core::asText(core::at(data, "courseTime"))));
-    replaceAll(text, "{count}", count);
-    replaceAll(text, "{hours}", hours);
-    replaceAll(text, "{teachers}", teachers);
-    replaceAll(text, "{timetable}", timetable);
-    replaceEach(text, "{course:", [&](const std::string& other) {
-        auto it = courses.find(other);
-        return it == courses.end() ? std::string() : detailLink(other, core::asText(core::at(it->second.data, "courseTitle")));
+    return filled(text, [&](const std::string& name, const std::string& other) -> std::optional<std::string> {
+        if (name == "title")
+            return htmlEscaped(core::asText(core::at(data, "courseTitle")));
+        if (name == "time")
+            return htmlEscaped(core::asText(core::at(data, "courseTime")));
+        if (name == "count")
+            return count;
+        if (name == "hours")
+            return hours;
+        if (name == "teachers")
+            return teachers;
+        if (name == "timetable")
+            return timetable;
+        if (name == "course") {
+            auto it = courses.find(other);
+            return it == courses.end() ? std::string() : detailLink(other, core::asText(core::at(it->second.data, "courseTitle")));
+        }
+        return std::nullopt;
     });
-    return text;
 }
 
 } // namespace
@@ -138,7 +132,7 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
         core::Seconds first = 0, last = 0;
         std::set<std::string> listed;
         eachLesson(data, [&](core::Json& lesson, bool firstTab) {
-            const core::Seconds at = placed(start, int(core::asInt(core::at(lesson, "day"))), clock);
+            const core::Seconds at = localMoment(start, int(core::asInt(core::at(lesson, "day"))), clock);
             lesson.erase("day");
             lesson["startTime"] = at * 1000;
             lesson["updateTime"] = at * 1000;
@@ -151,13 +145,12 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
                 course.lessons.push_back({core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")),
                                           core::asText(core::at(lesson, "lessonTitle")), at});
         });
-        std::string time = core::asText(core::at(data, "courseTime"));
-        replaceAll(time, "{from}", dayText(first));
-        replaceAll(time, "{to}", dayText(last));
-        replaceAll(time, "{clock}", clockText(clock));
-        replaceAll(time, "{count}", std::to_string(course.lessons.size()));
+        const std::string time = filledWith(core::asText(core::at(data, "courseTime")), {{"from", dayText(first)},
+                                                                                         {"to", dayText(last)},
+                                                                                         {"clock", clockText(clock)},
+                                                                                         {"count", std::to_string(course.lessons.size())}});
         data["courseTime"] = time;
-        data["registrationDeadline"] = placed(start, int(core::asInt(core::at(data, "deadlineDay"))), 23 * 60 + 59) * 1000;
+        data["registrationDeadline"] = localMoment(start, int(core::asInt(core::at(data, "deadlineDay"))), 23 * 60 + 59) * 1000;
         data.erase("deadlineDay");
         data.erase("clock");
         // A designed introduction page, where there is one, replaces the record's plain text.
@@ -347,14 +340,18 @@ core::Json DemoCourses::recordedChat(const std::string& courseId, const std::str
     if (!course)
         return core::Json::array();
     const core::Json& teachers = core::at(course->data, "teacherList");
-    const core::Json& teacher = teachers.empty() ? core::Json() : teachers[0];
-    const std::string name = core::asText(core::at(teacher, "name"));
-    const std::string teacherName = name.ends_with("老师") ? name : name + "老师";
     core::Json lines = core::Json::array();
     eachLesson(course->data, [&](const core::Json& lesson, bool) {
         // Downloads made before their records named the lesson as the detail does carry its bare id.
         if (!lines.empty() || (composedLessonId(lesson) != key && core::asText(core::at(lesson, "lessonId")) != key))
             return;
+        // The lesson's own teacher, or the course's first.
+        core::Json teacher = teachers.empty() ? core::Json() : teachers[0];
+        for (const auto& one : core::asArray(teachers))
+            if (core::asText(core::at(one, "teacherId")) == core::asText(core::at(lesson, "teacherId")))
+                teacher = one;
+        const std::string name = core::asText(core::at(teacher, "name"));
+        const std::string teacherName = name.ends_with("老师") ? name : name + "老师";
         const double start = core::asDouble(core::at(lesson, "startTime"));
         const std::string title = core::asText(core::at(lesson, "lessonTitle"));
         struct Line {
@@ -446,15 +443,28 @@ std::string DemoCourses::nextLessonText(const std::string& courseId) const
     return lesson ? dayClockText(lesson->start) : std::string();
 }
 
-std::string DemoCourses::expand(std::string text) const
+std::string DemoCourses::expand(const std::string& text, const std::map<std::string, std::string>& more) const
 {
-    replaceEach(text, "{next:", [&](const std::string& id) { return nextLessonText(id); });
-    return text;
+    const core::Seconds now = core::now();
+    std::lock_guard lock(m_mutex);
+    return filled(text, [&](const std::string& name, const std::string& id) -> std::optional<std::string> {
+        if (name == "next") {
+            const Lesson* lesson = nextLesson(find(id), now);
+            return lesson ? dayClockText(lesson->start) : std::string();
+        }
+        if (name == "first") {
+            const Course* course = find(id);
+            return course && !course->lessons.empty() ? course->lessons.front().title : std::string();
+        }
+        if (auto it = more.find(name); it != more.end() && id.empty())
+            return it->second;
+        return std::nullopt;
+    });
 }
 
 core::Seconds DemoCourses::localTime(core::Seconds start, int day, const std::string& clock)
 {
-    return placed(start, day, clockMinutes(clock, start));
+    return localMoment(start, day, clockMinutes(clock, start));
 }
 
 std::string DemoCourses::coursePage(const std::string& courseId, bool signedIn) const
@@ -465,8 +475,7 @@ std::string DemoCourses::coursePage(const std::string& courseId, bool signedIn) 
     auto text = [&](const char* key) { return htmlEscaped(core::asText(core::at(data, key))); };
     std::string teachers;
     for (const auto& teacher : core::asArray(core::at(data, "teacherList")))
-        teachers += "<li><a href=\"http://course.example.test/teacher/" + htmlEscaped(core::asText(core::at(teacher, "teacherId"))) +
-                    "\"><b>" + htmlEscaped(core::asText(core::at(teacher, "name"))) + "</b></a> " +
+        teachers += "<li><a href=\"" + teacherAddress(core::asText(core::at(teacher, "teacherId"))) + "\"><b>" + htmlEscaped(core::asText(core::at(teacher, "name"))) + "</b></a> " +
                     htmlEscaped(core::asText(core::at(teacher, "description"))) + "</li>";
     const bool owned = core::asInt(core::at(data, "isBuy")) != 0;
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + text("courseTitle") +
@@ -500,8 +509,7 @@ std::string DemoCourses::teacherPage(const std::string& teacherId) const
                 const core::Json& data = course.data;
                 // A time text that counts the lessons already needs no second count.
                 const std::string time = core::asText(core::at(data, "courseTime"));
-                courses += "<li><a href=\"lm://courseDetail?courseId=" + id + "\">" +
-                           htmlEscaped(core::asText(core::at(data, "courseTitle"))) + "</a><br><span class=\"small\">" + htmlEscaped(time) +
+                courses += "<li>" + detailLink(id, core::asText(core::at(data, "courseTitle"))) + "<br><span class=\"small\">" + htmlEscaped(time) +
                            (time.find("共") != std::string::npos ? std::string() : " · 共" + std::to_string(course.lessons.size()) + "讲") +
                            "</span></li>";
             }

@@ -21,7 +21,7 @@ class DemoOrders;
 //
 // Records are the "detail-<id>.json" files of the data folder (a course detail's "data" with
 // times given relative to the day the demo starts: a lesson's "day" offset, the course's "clock"
-// as "HH:MM" in the machine's time zone or "now" for the class being taught now, "deadlineDay"
+// as "HH:MM" in the device's time zone (DemoClock.h) or "now" for the class being taught now, "deadlineDay"
 // for the end of sign-up, and "{from}", "{to}", "{clock}" and "{count}" in "courseTime"). Courses
 // that only a zone lists get a plain record made from their card.
 //   DemoCourses courses(orders);  courses.load(dir, core::now());
@@ -84,16 +84,18 @@ public:
 
     // "M月d日 HH:mm" of the course's next lesson not yet begun ("" when none).
     std::string nextLessonText(const std::string& courseId) const;
-    // The text with every "{next:<courseId>}" replaced by that course's nextLessonText().
-    std::string expand(std::string text) const;
+    // A message's text with its placeholders filled in one pass: "{next:<courseId>}" (that course's
+    // nextLessonText()), "{first:<courseId>}" (the title of its first lesson) and those `more` names
+    // ("{balance}" for more["balance"]); others stay as they are.
+    std::string expand(const std::string& text, const std::map<std::string, std::string>& more = {}) const;
     // A page of the demo's site with whatever it says of courses, lessons and dates filled from the
-    // records as they stand now (DemoPages.cpp), so it cannot tell another story than the screens:
-    // "{title:<id>}", "{course:<id>}" (the title linking to the detail),
-    // "{next:<id>}" and "{nextLesson:<id>}" (the next class not begun, its title), "{classes:<id>,..}"
-    // (list items of each course's class live now and its next class, in order of time), "{free}"
-    // (list items of every free course with classes to come) and "{zone:<id>}" (the zone's name as
-    // a heading over its first courses).
-    std::string page(std::string text) const;
+    // records as they stand now (DemoPages.cpp), in one pass, so it cannot tell another story than
+    // the screens: "{title:<id>}", "{course:<id>}" (the title linking to the detail),
+    // "{next:<id>}" and "{nextLesson:<id>}" (the next class not begun, its title), "{classes}"
+    // (list items of the class live now and the next class of each course the discover page
+    // lists, in order of time), "{free}" (list items of every free course with classes to come)
+    // and "{zone:<id>}" (the zone's name as a heading over its first courses).
+    std::string page(const std::string& text) const;
     // The local time `day` days after the day of `start` at "HH:MM" ("now": the half hour `start` is in).
     static core::Seconds localTime(core::Seconds start, int day, const std::string& clock);
     // A web page of the course for the course site's "/course/detail/<id>".

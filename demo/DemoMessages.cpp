@@ -15,8 +15,8 @@ void DemoPlatform::serveMessages()
     const auto text = core::File::read(m_dataDir / "messages.json");
     auto parsed = text ? core::parseJson(*text) : std::nullopt;
     core::Json messages = parsed && parsed->is_array() ? std::move(*parsed) : core::Json::array();
-    // Each message is dated by what it announces (a parcel sent, a recording made, a course's
-    // first lesson, the latest recharge) or "ago" minutes before the demo starts; one whose event
+    // Each message is dated by what it announces (a parcel sent, a recording made, a bought
+    // course's first lesson, the latest recharge) or "ago" minutes before the demo starts; one whose event
     // lies ahead is not sent yet. Texts name a course's next class and first lesson, the recharge,
     // the balance and the bound phone as the records hold them.
     const core::Seconds start = core::now();
@@ -37,8 +37,11 @@ void DemoPlatform::serveMessages()
         const std::string kind = part(0);
         if (kind == "recharge")
             return rechargeTime > 0 ? rechargeTime + 60 : 0;
-        if (kind == "opened")
-            return m_courses.courseStart(part(1));
+        // A course opens to the learner at its first lesson or when bought, whichever is later.
+        if (kind == "opened") {
+            const core::Seconds bought = m_orders.boughtAt(part(1));
+            return bought > 0 ? std::max(bought, m_courses.courseStart(part(1))) : 0;
+        }
         if (kind == "recorded") {
             const core::Seconds begun = m_courses.lessonStart(part(1), part(2));
             return begun > 0 ? begun + (DemoCourses::kLessonMinutes + 30) * 60 : 0;
@@ -61,20 +64,8 @@ void DemoPlatform::serveMessages()
         message["sendTime"] = static_cast<long long>(at * 1000);
         message.erase("event");
         message.erase("ago");
-        std::string content = m_courses.expand(core::asText(core::at(message, "content")));
-        for (size_t i = content.find("{first:"); i != std::string::npos; i = content.find("{first:", i)) {
-            const size_t end = content.find('}', i);
-            if (end == std::string::npos)
-                break;
-            const std::string title = m_courses.firstLessonTitle(content.substr(i + 7, end - i - 7));
-            content.replace(i, end + 1 - i, title);
-            i += title.size();
-        }
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{recharge}", std::to_string(recharged)},
-                                         {"{balance}", std::to_string(m_coins->balance())},
-                                         {"{phone}", masked}})
-            for (size_t i = content.find(key); i != std::string::npos; i = content.find(key, i + value.size()))
-                content.replace(i, key.size(), value);
+        std::string content = m_courses.expand(core::asText(core::at(message, "content")),
+                                               {{"recharge", std::to_string(recharged)}, {"balance", std::to_string(m_coins->balance())}, {"phone", masked}});
         message["content"] = std::move(content);
         sent.push_back(std::move(message));
     }

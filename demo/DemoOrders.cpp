@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
+#include <map>
+#include <optional>
 
+#include "demo/DemoClock.h"
 #include "demo/DemoPlatform.h"
 #include "demo/DemoText.h"
 #include "platform/core/Clock.h"
@@ -75,23 +77,58 @@ std::vector<std::string> courseIdsOf(const core::Json& order)
     return ids;
 }
 
-std::string dateTime(double seconds)
-{
-    const tm local = localTm(static_cast<core::Seconds>(seconds));
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
+std::string dateTime(double seconds) { return localText(seconds, "yyyy-MM-dd HH:mm"); }
 
 // An order's number: the minute it was placed, local time, then a four-digit serial
 // ("2026121320150018").
 std::string orderNumber(double placedMillis, int64_t serial)
 {
-    const tm local = localTm(static_cast<core::Seconds>(placedMillis / 1000));
-    char text[48];
-    const size_t n = std::strftime(text, sizeof text, "%Y%m%d%H%M", &local);
-    std::snprintf(text + n, sizeof text - n, "%04d", int(serial % 10000));
-    return text;
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", int(serial % 10000));
+    return localText(placedMillis / 1000, "yyyyMMddHHmm") + number;
+}
+
+// A courier's day: parcels are collected, carried and delivered from `opens` (minutes after
+// midnight) until 20:00, local time.
+constexpr int kCourierDayEnds = 20 * 60;
+
+// The first moment from `at` on within a courier's day that opens at `opens`.
+core::Seconds onDuty(core::Seconds at, int opens)
+{
+    const int minute = minuteOfDay(at);
+    if (minute < opens)
+        return localMoment(at, 0, opens);
+    if (minute >= kCourierDayEnds)
+        return localMoment(at, 1, opens);
+    return at;
+}
+
+struct ParcelStep {
+    core::Seconds at;
+    std::string what;
+};
+
+// A parcel's way from the warehouse to the order's address, each step on a courier's day after
+// the one before: collected an hour or more after it was sent, carried to the city, out for
+// delivery and signed for.
+std::vector<ParcelStep> parcelSteps(double sent, const std::string& destination, const std::string& city, const std::string& receiver)
+{
+    const struct {
+        double hoursAfter;
+        int opens;
+        std::string what;
+    } steps[] = {{1, 9 * 60, "【北京市】快件已揽收"},
+                 {3, 8 * 60, "【北京转运中心】快件已发往" + destination},
+                 {14, 8 * 60, "【" + destination + "】快件已到达" + city + "转运中心"},
+                 {1.5, 8 * 60 + 30, "【" + destination + "】快件正在派送中，派送员：刘师傅"},
+                 {2.5, 8 * 60 + 30, "【" + destination + "】快件已签收，签收人：" + receiver}};
+    std::vector<ParcelStep> way;
+    core::Seconds at = sent;
+    for (const auto& step : steps) {
+        at = onDuty(at + step.hoursAfter * 3600, step.opens);
+        way.push_back({at, step.what});
+    }
+    return way;
 }
 
 } // namespace
@@ -116,7 +153,9 @@ void DemoOrders::load(const std::filesystem::path& dataDir, core::Seconds start,
         if (order.contains("expressInfo") && order["expressInfo"].is_array())
             for (auto& parcel : order["expressInfo"])
                 if (parcel.is_object()) {
-                    parcel["sendTime"] = static_cast<long long>((payTime + core::asDouble(core::at(parcel, "sentAfter")) * 60) * 1000);
+                    // The warehouse sends in working hours too.
+                    const core::Seconds sent = onDuty(payTime + core::asDouble(core::at(parcel, "sentAfter")) * 60, 9 * 60);
+                    parcel["sendTime"] = static_cast<long long>(sent * 1000);
                     parcel.erase("sentAfter");
                 }
         if (courseStart && order.contains("item") && order["item"].is_object() && order["item"].contains("courses") &&
@@ -209,37 +248,27 @@ std::string DemoOrders::trackingPage(const std::string& number, core::Seconds no
                                                                                       : core::asText(core::at(address, "city"));
             const std::string destination = core::asText(core::at(address, "province")) + city;
             const double sent = core::asDouble(core::at(parcel, "sendTime")) / 1000;
-            const struct {
-                double hours;
-                std::string what;
-            } steps[] = {{0, "【北京市】快件已揽收"},
-                         {5, "【北京转运中心】快件已发往" + destination},
-                         {20, "【" + destination + "】快件已到达" + city + "转运中心"},
-                         {26, "【" + destination + "】快件正在派送中，派送员：刘师傅"},
-                         {31, "【" + destination + "】快件已签收，签收人：" + core::asText(core::at(address, "name"))}};
             // Newest first; the newest stands out.
             std::string shown;
-            for (const auto& step : steps) {
-                if (sent + step.hours * 3600 > now)
+            for (const auto& step : parcelSteps(sent, destination, city, core::asText(core::at(address, "name")))) {
+                if (step.at > now)
                     break;
-                shown = "<div class=\"step\"><p class=\"what\">" + htmlEscaped(step.what) + "</p><p class=\"when\">" +
-                        dateTime(sent + step.hours * 3600) + "</p></div>\n" + shown;
+                shown = "<div class=\"step\"><p class=\"what\">" + htmlEscaped(step.what) + "</p><p class=\"when\">" + dateTime(step.at) +
+                        "</p></div>\n" + shown;
             }
             if (!shown.empty())
                 shown.replace(0, std::string("<div class=\"step\"").size(), "<div class=\"step now\"");
-            replaceAll(page, "{company}", htmlEscaped(core::asText(core::at(parcel, "company"))));
-            replaceAll(page, "{number}", htmlEscaped(number));
-            replaceAll(page, "{item}", htmlEscaped(core::asText(core::at(parcel, "item"))));
-            replaceAll(page, "{destination}", htmlEscaped(destination));
-            replaceAll(page, "{steps}", shown.empty() ? "<div class=\"step now\"><p class=\"what\">快递公司尚未揽收</p></div>" : shown);
-            return page;
+            return filledWith(page, {{"company", htmlEscaped(core::asText(core::at(parcel, "company")))},
+                                         {"number", htmlEscaped(number)},
+                                         {"item", htmlEscaped(core::asText(core::at(parcel, "item")))},
+                                         {"destination", htmlEscaped(destination)},
+                                         {"steps", shown.empty() ? "<div class=\"step now\"><p class=\"what\">快递公司尚未揽收</p></div>" : shown}});
         }
-    replaceAll(page, "{company}", "快递查询");
-    replaceAll(page, "{number}", htmlEscaped(number));
-    replaceAll(page, "{item}", "未查到该运单的物流信息");
-    replaceAll(page, "{destination}", "—");
-    replaceAll(page, "{steps}", "<div class=\"step now\"><p class=\"what\">请核对快递公司与运单号后再查询</p></div>");
-    return page;
+    return filledWith(page, {{"company", "快递查询"},
+                                 {"number", htmlEscaped(number)},
+                                 {"item", "未查到该运单的物流信息"},
+                                 {"destination", "—"},
+                                 {"steps", "<div class=\"step now\"><p class=\"what\">请核对快递公司与运单号后再查询</p></div>"}});
 }
 
 core::Json DemoOrders::order(const std::string& orderId) const
@@ -314,6 +343,20 @@ bool DemoOrders::owns(const std::string& courseId) const
 {
     const auto owned = ownedCourses();
     return std::find(owned.begin(), owned.end(), courseId) != owned.end();
+}
+
+core::Seconds DemoOrders::boughtAt(const std::string& courseId) const
+{
+    std::lock_guard lock(m_mutex);
+    core::Seconds first = 0;
+    for (const auto& order : m_orders)
+        if (core::asInt(core::at(order, "status")) == kPaid)
+            for (const auto& [id, title] : coursesOf(order))
+                if (id == courseId) {
+                    const core::Seconds paid = core::asDouble(core::at(order, "payTime")) / 1000;
+                    first = first == 0 ? paid : std::min(first, paid);
+                }
+    return first;
 }
 
 void DemoOrders::setPayWithCoins(std::function<bool(int, const std::string&)> pay)

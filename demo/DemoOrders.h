@@ -43,7 +43,8 @@ public:
 
     // Missing or malformed files give no orders, no addresses and an empty survey. An order was
     // placed "ago" minutes before start, paid "paidAfter" minutes later (unpaid without), and its
-    // parcels sent "sentAfter" minutes after the payment; it lapses 48 hours after it was placed. A
+    // parcels sent "sentAfter" minutes after the payment (or the next working hour); it lapses 48
+    // hours after it was placed. A
     // package's courses start when courseStart (seconds, 0 unknown) says.
     void load(const std::filesystem::path& dataDir, core::Seconds start = core::now(),
               const std::function<core::Seconds(const std::string& courseId)>& courseStart = {});
@@ -54,8 +55,9 @@ public:
     // members are those of the order list's elements; "orderId", "orderTime" (now) and "userId"
     // are filled when missing.
     std::string addOrder(core::Json order);
-    // The parcel-tracking page of a parcel number: its steps up to now, dated from its order's
-    // sending; a page saying nothing is known for another number.
+    // The parcel-tracking page of a parcel number: its steps up to `now`, each on a courier's day
+    // (08:00 to 20:00 local time) after its sending; a page saying nothing is known for another
+    // number.
     std::string trackingPage(const std::string& number, core::Seconds now) const;
     // The order with that id, null when there is none.
     core::Json order(const std::string& orderId) const;
@@ -80,6 +82,9 @@ public:
     // courses of paid packages.
     std::vector<std::string> ownedCourses() const;
     bool owns(const std::string& courseId) const;
+    // When the learner's standing paid order for the course (or a package holding it) was paid,
+    // in seconds; 0 when the learner does not own it.
+    core::Seconds boughtAt(const std::string& courseId) const;
 
 private:
     core::Json orderList(const RecordedRequest& request) const;

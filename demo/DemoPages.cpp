@@ -2,7 +2,9 @@
 // records at the time a page is asked for.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
+#include "demo/DemoClock.h"
 #include "demo/DemoCourses.h"
 #include "demo/DemoText.h"
 
@@ -54,7 +56,7 @@ const DemoCourses::Lesson* DemoCourses::nextLesson(const Course* course, core::S
     return nullptr;
 }
 
-std::string DemoCourses::page(std::string text) const
+std::string DemoCourses::page(const std::string& text) const
 {
     const core::Seconds now = core::now();
     std::lock_guard lock(m_mutex);
@@ -69,26 +71,14 @@ std::string DemoCourses::page(std::string text) const
                htmlEscaped(lesson.title) + "》";
     };
     auto nextLesson = [&](const std::string& id) { return DemoCourses::nextLesson(find(id), now); };
-    replaceEach(text, "{title:", [&](const std::string& id) { return htmlEscaped(title(data(id))); });
-    replaceEach(text, "{course:", [&](const std::string& id) { return find(id) ? detailLink(id, title(data(id))) : std::string(); });
-    replaceEach(text, "{next:", [&](const std::string& id) {
-        const Lesson* lesson = nextLesson(id);
-        return lesson ? dayClockText(lesson->start) : std::string();
-    });
-    replaceEach(text, "{nextLesson:", [&](const std::string& id) {
-        const Lesson* lesson = nextLesson(id);
-        return lesson ? htmlEscaped(lesson->title) : std::string();
-    });
-    replaceEach(text, "{classes:", [&](const std::string& ids) {
+    // The class taught now, if any, and the next one of every course the discover page lists.
+    auto classes = [&] {
         std::vector<std::pair<core::Seconds, std::string>> items;
-        for (size_t from = 0; from <= ids.size();) {
-            const size_t comma = std::min(ids.find(',', from), ids.size());
-            const std::string id = ids.substr(from, comma - from);
-            from = comma + 1;
+        for (const auto& listed : core::asArray(core::at(m_index, "courseInfoList"))) {
+            const std::string id = core::asText(core::at(listed, "courseId"));
             const Course* course = find(id);
             if (!course)
                 continue;
-            // The class taught now, if any, and the next one.
             const auto coming = comingLessons(*course, now);
             for (size_t i = 0; i < coming.size() && i < 2; ++i) {
                 if (i == 1 && lessonStatus(coming[0].start, now) != 1)
@@ -97,8 +87,8 @@ std::string DemoCourses::page(std::string text) const
             }
         }
         return inOrder(std::move(items));
-    });
-    replaceEach(text, "{zone:", [&](const std::string& zoneId) {
+    };
+    auto zoneSection = [&](const std::string& zoneId) {
         const core::Json& zone = core::at(m_zones, zoneId);
         std::string items;
         size_t shown = 0;
@@ -111,8 +101,8 @@ std::string DemoCourses::page(std::string text) const
                      htmlEscaped(core::asText(core::at(data(id), "courseTime"))) + "</span></li>";
         }
         return "<h2>" + htmlEscaped(core::asText(core::at(zone, "name"))) + "</h2><ul>" + items + "</ul>";
-    });
-    if (text.find("{free}") != std::string::npos) {
+    };
+    auto freeCourses = [&] {
         std::vector<std::pair<core::Seconds, std::string>> items;
         for (const auto& [id, course] : m_courses) {
             const auto coming = comingLessons(course, now);
@@ -123,9 +113,29 @@ std::string DemoCourses::page(std::string text) const
                                                   htmlEscaped(core::asText(core::at(course.data, "courseTime"))) + (live ? "，" : "，下节 ") +
                                                   classText(coming[0]) + "</li>"});
         }
-        replaceAll(text, "{free}", inOrder(std::move(items)));
-    }
-    return text;
+        return inOrder(std::move(items));
+    };
+    return filled(text, [&](const std::string& name, const std::string& id) -> std::optional<std::string> {
+        if (name == "title")
+            return htmlEscaped(title(data(id)));
+        if (name == "course")
+            return find(id) ? detailLink(id, title(data(id))) : std::string();
+        if (name == "next") {
+            const Lesson* lesson = nextLesson(id);
+            return lesson ? dayClockText(lesson->start) : std::string();
+        }
+        if (name == "nextLesson") {
+            const Lesson* lesson = nextLesson(id);
+            return lesson ? htmlEscaped(lesson->title) : std::string();
+        }
+        if (name == "classes")
+            return classes();
+        if (name == "zone")
+            return zoneSection(id);
+        if (name == "free")
+            return freeCourses();
+        return std::nullopt;
+    });
 }
 
 } // namespace lmdemo

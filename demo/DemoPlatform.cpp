@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
+#include "demo/DemoClock.h"
 #include "demo/DemoLessons.h"
 #include "demo/DemoText.h"
 #include "platform/core/Clock.h"
@@ -58,12 +59,9 @@ const char* titleFor(const std::string& name)
 
 std::string DemoPlatform::campaign(core::Seconds at)
 {
-    const time_t t = static_cast<time_t>(at);
-    tm local{};
-    localtime_r(&t, &local);
     static const char* const byMonth[] = {"冬季充电季", "春季开学季", "春季开学季", "夏季备考季", "夏季备考季", "夏季备考季",
                                           "暑期特训季", "暑期特训季", "秋季开学季", "秋季开学季", "秋季开学季", "冬季充电季"};
-    return byMonth[local.tm_mon % 12];
+    return byMonth[(std::atoi(localText(at, "M").c_str()) + 11) % 12];
 }
 
 DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
@@ -109,7 +107,9 @@ std::string DemoPlatform::imageBytes(const std::string& name) const
 
     // A colour from the name, so every picture differs but stays the same between runs.
     static const uint32_t palette[] = {0x09BC64, 0x2D8CF0, 0xFF8A3D, 0xE0465E, 0x7A5AF8, 0x13A8A8, 0xF5B50A, 0x3E64FF};
-    const ui::Color top = ui::Color::hex(palette[std::hash<std::string>()(name) % std::size(palette)]);
+    // A course's card picture and its detail's cover are one picture in two sizes.
+    const std::string picture = name.rfind("cover-", 0) == 0 ? "course-" + name.substr(6) : name;
+    const ui::Color top = ui::Color::hex(palette[std::hash<std::string>()(picture) % std::size(palette)]);
     const ui::Color bottom = ui::Color::rgb(top.r * 0.75, top.g * 0.75, top.b * 0.75);
 
     ui::ImageRenderer r(kind->size, true, 2);

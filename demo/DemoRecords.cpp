@@ -16,6 +16,9 @@ core::Json readDataFile(const std::filesystem::path& file)
 
 namespace {
 
+// The skills a lesson may be of, as lessons and teachers' texts name them.
+const char* const kSkills[] = {"听力", "阅读", "口语", "写作", "词汇", "翻译"};
+
 bool plainId(const std::string& id)
 {
     return !id.empty() && id.size() <= 12 && id.find_first_not_of("0123456789") == std::string::npos;
@@ -141,6 +144,19 @@ std::map<std::string, core::Json> courseRecords(const std::filesystem::path& dat
         for (const auto& teacherId : core::asArray(core::at(data, "teachers")))
             if (auto it = teachers.find(core::asText(teacherId)); it != teachers.end())
                 list.push_back(it->second);
+        // A lesson of a skill is given by the course's teacher of that skill, if it has one.
+        eachLesson(data, [&](core::Json& lesson, size_t, const core::Json& chapter) {
+            const std::string taught = core::asText(core::at(chapter, "title")) + " " + core::asText(core::at(lesson, "lessonTitle"));
+            for (const char* skill : kSkills) {
+                if (taught.find(skill) == std::string::npos)
+                    continue;
+                for (const auto& teacher : list)
+                    if (core::asText(core::at(teacher, "description")).find(skill) != std::string::npos) {
+                        lesson["teacherId"] = core::at(teacher, "teacherId");
+                        return;
+                    }
+            }
+        });
         data["teacherList"] = std::move(list);
         data.erase("teachers");
         // Every lesson plays its own recording and downloads it once given; its download record

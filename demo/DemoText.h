@@ -1,47 +1,14 @@
 #pragma once
 
-#include <cstdio>
-#include <ctime>
+#include <map>
+#include <optional>
 #include <string>
 
-#include "platform/core/Clock.h"
+#include "platform/net/Url.h"
 
 namespace lmdemo {
 
-// Small text helpers of the demo's pages and records: local dates as the site writes them, HTML
-// escaping and placeholders.
-
-inline tm localTm(core::Seconds at)
-{
-    const time_t t = static_cast<time_t>(at);
-    tm local{};
-    localtime_r(&t, &local);
-    return local;
-}
-
-// "HH:MM" of minutes after midnight.
-inline std::string clockText(int minutes)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60 % 100, minutes % 60);
-    return text;
-}
-
-// "M月d日" of a moment, in the machine's time zone.
-inline std::string dayText(core::Seconds at)
-{
-    const tm local = localTm(at);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d月%d日", local.tm_mon + 1, local.tm_mday);
-    return text;
-}
-
-// "M月d日 HH:mm" of a moment, in the machine's time zone.
-inline std::string dayClockText(core::Seconds at)
-{
-    const tm local = localTm(at);
-    return dayText(at) + " " + clockText(local.tm_hour * 60 + local.tm_min);
-}
+// Small text helpers of the demo's pages and records: HTML escaping, placeholders and links.
 
 inline std::string htmlEscaped(const std::string& text)
 {
@@ -64,25 +31,58 @@ inline void replaceAll(std::string& text, const std::string& from, const std::st
         text.replace(at, from.size(), to);
 }
 
-// Replaces every "<opening><argument>}" (opening such as "{next:") by fill(argument); what a fill
-// returns is not looked at again.
+// The text with its placeholders filled in one pass: "{name}" and "{name:argument}" become
+// fill(name, argument) (the argument "" for the first form); one that fill does not know (nullopt)
+// stays as written, as does any other brace. What a fill returns is never read again, so a
+// record's text that holds a placeholder shows it as written. Linear in the text.
 template <typename Fill>
-void replaceEach(std::string& text, const std::string& opening, Fill fill)
+std::string filled(const std::string& text, Fill fill)
 {
-    for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at)) {
-        const size_t end = text.find('}', at);
-        if (end == std::string::npos)
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find('{', at);
+        if (open == std::string::npos) {
+            out.append(text, at, std::string::npos);
             break;
-        const std::string value = fill(text.substr(at + opening.size(), end - at - opening.size()));
-        text.replace(at, end + 1 - at, value);
-        at += value.size();
+        }
+        out.append(text, at, open - at);
+        const size_t close = text.find_first_of("{}", open + 1);
+        if (close == std::string::npos || text[close] == '{') {
+            out += '{';
+            at = open + 1;
+            continue;
+        }
+        const std::string inside = text.substr(open + 1, close - open - 1);
+        const size_t colon = inside.find(':');
+        const std::optional<std::string> value =
+            fill(inside.substr(0, colon), colon == std::string::npos ? std::string() : inside.substr(colon + 1));
+        out += value ? *value : text.substr(open, close + 1 - open);
+        at = close + 1;
     }
+    return out;
 }
 
-// A link to a course's detail, where one signs up.
+// The text with each "{name}" that values holds filled in one pass.
+inline std::string filledWith(const std::string& text, const std::map<std::string, std::string>& values)
+{
+    return filled(text, [&](const std::string& name, const std::string& argument) -> std::optional<std::string> {
+        auto it = values.find(name);
+        return it != values.end() && argument.empty() ? std::optional(it->second) : std::nullopt;
+    });
+}
+
+// A link to a course's detail, where one signs up; the id escaped for the query and the page.
 inline std::string detailLink(const std::string& courseId, const std::string& title)
 {
-    return "<a href=\"lm://courseDetail?courseId=" + htmlEscaped(courseId) + "\">" + htmlEscaped(title) + "</a>";
+    return "<a href=\"lm://courseDetail?courseId=" + htmlEscaped(net::percentEncode(courseId)) + "\">" + htmlEscaped(title) + "</a>";
+}
+
+// The address of a teacher's page on the course site, escaped for the page.
+inline std::string teacherAddress(const std::string& teacherId)
+{
+    return htmlEscaped("http://course.example.test/teacher/" + net::percentEncode(teacherId));
 }
 
 } // namespace lmdemo

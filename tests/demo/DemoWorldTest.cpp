@@ -14,10 +14,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "app/Classes/Courses/LMCourseDetailLessonListItem.h"
 #include "demo/DemoLive.h"
 #include "demo/DemoPlatform.h"
 #include "demo/DemoRecords.h"
+#include "demo/DemoText.h"
 #include "platform/core/Crypto.h"
+#include "platform/core/DateFormatter.h"
 #include "platform/core/File.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
@@ -51,14 +54,20 @@ private:
     std::optional<std::string> m_old;
 };
 
-std::string localClock(double ms)
+// A moment as the client's rows write it, in the device's zone (core::DateFormatter's).
+std::string localText(double seconds, const char* pattern) { return core::DateFormatter(pattern).stringFromDate(seconds); }
+std::string localClock(double ms) { return localText(ms / 1000, "HH:mm"); }
+
+// The text's characters, each as its UTF-8 bytes.
+std::vector<std::string> characters(const std::string& text)
 {
-    const time_t t = time_t(ms / 1000);
-    tm local{};
-    localtime_r(&t, &local);
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
-    return text;
+    std::vector<std::string> out;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80 || out.empty())
+            out.emplace_back();
+        out.back() += char(c);
+    }
+    return out;
 }
 
 class DemoWorldTest : public lmtest::Fresh {
@@ -452,11 +461,14 @@ TEST_F(DemoWorldTest, EveryOptimisedNodeServesTheStreamsTheClassPlays)
     }
 }
 
-TEST_F(DemoWorldTest, LessonTimesAreTheCourseTextsClockInTheMachinesTimeZone)
+// Lessons are placed in the device's zone, the one the client's rows are drawn in, whatever the C
+// library's zone says.
+TEST_F(DemoWorldTest, LessonTimesAreTheCourseTextsClockInTheDevicesTimeZone)
 {
+    TimeZone machine("Pacific/Kiritimati");
     for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York"}) {
         SCOPED_TRACE(zone);
-        TimeZone tz(zone);
+        core::DateFormatter::setDefaultTimeZone(zone);
         lmdemo::DemoCourses courses(demo.orders());
         courses.load(lmdemo::DemoPlatform::defaultDataDir(), core::now());
         for (const auto& [id, clock] : {std::pair{"1024", "19:30"}, std::pair{"1026", "20:00"}, std::pair{"1027", "20:00"}}) {
@@ -472,11 +484,8 @@ TEST_F(DemoWorldTest, LessonTimesAreTheCourseTextsClockInTheMachinesTimeZone)
         const Json taught = courses.detail("1025", false);
         EXPECT_NE(core::asText(taught["courseTime"]).find(localClock(start * 1000)), std::string::npos);
         // The text spans the schedule, from its first lesson, not the older recordings of a later tab.
-        const time_t first = time_t(core::asDouble(taught["schedule"][0]["subList"][0]["subList"][0]["lesson"]["startTime"]) / 1000);
-        tm local{};
-        localtime_r(&first, &local);
-        EXPECT_TRUE(core::asText(taught["courseTime"]).starts_with(std::to_string(local.tm_mon + 1) + "月" + std::to_string(local.tm_mday) + "日-"))
-            << core::asText(taught["courseTime"]);
+        const double first = core::asDouble(taught["schedule"][0]["subList"][0]["subList"][0]["lesson"]["startTime"]) / 1000;
+        EXPECT_TRUE(core::asText(taught["courseTime"]).starts_with(localText(first, "M月d日") + "-")) << core::asText(taught["courseTime"]);
     }
 }
 
@@ -992,15 +1001,7 @@ TEST_F(DemoWorldTest, EveryDownloadReplaysWithItsLessonsDiscussionWhicheverScree
 
 namespace {
 
-std::string dateTime(double seconds)
-{
-    const time_t t = time_t(seconds);
-    tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
+std::string dateTime(double seconds) { return localText(seconds, "yyyy-MM-dd HH:mm"); }
 
 } // namespace
 
@@ -1027,6 +1028,31 @@ TEST_F(DemoWorldTest, IntroductionsAndCoursesTellWhatTheRecordsHold)
 
         // The introduction names the same teachers, each linked to a page about them, and the same totals.
         const std::string intro = core::asText(detail["courseIntroduction"]);
+        // Each thing it promises is taught: it shares a word with a lesson, or names a chapter.
+        std::smatch promised;
+        if (std::regex_search(intro, promised, std::regex("你将收获</h3>\\s*<ul>([\\s\\S]*?)</ul>"))) {
+            std::vector<std::string> lessonTitles, chapterTitles;
+            for (const auto& tab : detail["schedule"])
+                for (const auto& chapter : tab["subList"]) {
+                    chapterTitles.push_back(core::asText(chapter["title"]));
+                    for (const auto& entry : chapter["subList"])
+                        lessonTitles.push_back(core::asText(entry["lesson"]["lessonTitle"]));
+                }
+            static const std::regex item("<li>([^<]*)</li>");
+            const std::string items = promised[1].str();
+            for (auto it = std::sregex_iterator(items.begin(), items.end(), item); it != std::sregex_iterator(); ++it) {
+                const std::string promise = (*it)[1].str();
+                bool taught = std::any_of(chapterTitles.begin(), chapterTitles.end(), [&](const std::string& c) {
+                    return !c.empty() && promise.find(c) != std::string::npos;
+                });
+                const auto chars = characters(promise);
+                for (size_t i = 0; !taught && i + 1 < chars.size(); ++i)
+                    taught = std::any_of(lessonTitles.begin(), lessonTitles.end(), [&](const std::string& l) {
+                        return l.find(chars[i] + chars[i + 1]) != std::string::npos;
+                    });
+                EXPECT_TRUE(taught) << (*it)[1].str() << ": no lesson teaches it";
+            }
+        }
         EXPECT_FALSE(std::regex_search(intro, placeholder)) << intro;
         EXPECT_NE(intro.find("/demo/web/intro.css\""), std::string::npos) << "the site's look";
         EXPECT_EQ(intro.find("lm://teacher"), std::string::npos);
@@ -1072,6 +1098,28 @@ TEST_F(DemoWorldTest, EveryCourseOfASubjectHasATeacherOfThatSubject)
                 return core::asText(teacher["description"]).find(subject.inDescription) != std::string::npos;
             })) << "no teacher of the subject";
         }
+        // A recorded lesson of a skill is opened by a teacher of that skill, where the course has one.
+        for (const auto& tab : detail["schedule"])
+            for (const auto& chapter : tab["subList"])
+                for (const auto& entry : chapter["subList"]) {
+                    const Json& lesson = entry["lesson"];
+                    const std::string taught = core::asText(chapter["title"]) + " " + core::asText(lesson["lessonTitle"]);
+                    const Json chat = demo.courses().recordedChat(id, lmdemo::composedLessonId(lesson));
+                    ASSERT_FALSE(chat.empty()) << taught;
+                    const std::string teacherId = core::asText(chat[0]["senderId"]);
+                    std::string description;
+                    for (const auto& teacher : detail["teacherList"])
+                        if (core::asText(teacher["teacherId"]) == teacherId)
+                            description = core::asText(teacher["description"]);
+                    for (const char* skill : {"听力", "阅读", "口语", "写作", "词汇", "翻译"}) {
+                        const bool taughtHere = std::any_of(detail["teacherList"].begin(), detail["teacherList"].end(), [&](const Json& t) {
+                            return core::asText(t["description"]).find(skill) != std::string::npos;
+                        });
+                        if (taught.find(skill) != std::string::npos && taughtHere) {
+                            EXPECT_NE(description.find(skill), std::string::npos) << title << " 《" << taught << "》 given by " << core::asText(chat[0]["senderNickName"]);
+                        }
+                    }
+                }
     }
 }
 
@@ -1088,7 +1136,8 @@ TEST_F(DemoWorldTest, EveryCourseOfASkillHasLessonsOfIt)
                 for (const auto& entry : chapter["subList"])
                     taught += core::asText(entry["lesson"]["lessonTitle"]) + "\n";
             }
-        for (const char* skill : {"听力", "口语", "阅读", "写作", "词汇", "翻译"})
+        for (const char* skill : {"听力", "口语", "阅读", "写作", "词汇", "翻译", "语法", "发音", "演讲", "作文", "数学", "概率", "政治", "专业课",
+                                  "托福", "BEC", "KET", "新概念", "原版书", "Excel", "PPT", "沟通", "项目", "面试"})
             if (title.find(skill) != std::string::npos) {
                 EXPECT_NE(taught.find(skill), std::string::npos) << title << " has no lesson of " << skill << ":\n" << taught;
             }
@@ -1127,12 +1176,8 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
         const double placed = core::asDouble(core::at(order, "orderTime"));
         EXPECT_LE(placed, now + 1000);
         // Its number: the minute it was placed, then a four-digit serial.
-        const time_t t = time_t(placed / 1000);
-        tm local{};
-        localtime_r(&t, &local);
-        char minute[16];
-        std::strftime(minute, sizeof minute, "%Y%m%d%H%M", &local);
-        EXPECT_TRUE(std::regex_match(id, std::regex(std::string(minute) + R"(\d{4})"))) << "placed " << minute;
+        const std::string minute = localText(placed / 1000, "yyyyMMddHHmm");
+        EXPECT_TRUE(std::regex_match(id, std::regex(minute + R"(\d{4})"))) << "placed " << minute;
         // A paid course that sends materials names the address and the parcel.
         if (core::asInt(core::at(order, "status")) == 11 && core::asInt(core::at(order, "itemType")) == 1 && materials.count(core::asText(core::at(order, "itemId"))) &&
             core::asDouble(core::at(order, "payTime")) < now - 3 * 24 * 3600 * 1000.0) {
@@ -1179,7 +1224,11 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
                 EXPECT_GE(it->str(), dateTime(core::asDouble(core::at(parcel, "sendTime")) / 1000));
                 EXPECT_LE(it->str(), dateTime(now / 1000));
             }
-            EXPECT_GE(steps, 1);
+            // One sent a moment ago waits for the courier.
+            if (steps == 0) {
+                EXPECT_NE(page.find("快递公司尚未揽收"), std::string::npos) << page;
+                EXPECT_GT(core::asDouble(core::at(parcel, "sendTime")), now - 24 * 3600 * 1000.0) << "a day on and not collected";
+            }
         }
     }
 
@@ -1226,7 +1275,23 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
                 return message;
         return Json();
     };
-    EXPECT_NE(core::asText(find("职场英语口语提升：开课啦")["content"]).find("《会议英语》"), std::string::npos);
+    EXPECT_NE(core::asText(find("零基础日语入门：开课啦")["content"]).find("《" + demo.courses().firstLessonTitle("1029") + "》"), std::string::npos);
+    // A course opens to the learner who bought it, not before the purchase nor its first lesson.
+    for (const auto& message : messages) {
+        const std::string title = core::asText(message["title"]);
+        if (!title.ends_with("：开课啦"))
+            continue;
+        SCOPED_TRACE(title);
+        std::string id;
+        for (const auto& one : demo.courses().courseIds())
+            if (title == core::asText(core::at(course("detail.json", {{"courseId", one}}), "data")["courseTitle"]) + "：开课啦")
+                id = one;
+        ASSERT_FALSE(id.empty()) << "names no course";
+        const double bought = demo.orders().boughtAt(id);
+        EXPECT_GT(bought, 0) << "not the learner's";
+        EXPECT_GE(core::asDouble(message["sendTime"]) / 1000, bought) << "before its order was paid";
+        EXPECT_GE(core::asDouble(message["sendTime"]) / 1000, demo.courses().courseStart(id)) << "before its first lesson";
+    }
     const Json recharge = find("学习币到账通知");
     const Json recharges = core::at(course("user/goldCoinRecord.json", {{"type", "0"}}), "data");
     ASSERT_FALSE(recharges.empty());
@@ -1247,6 +1312,21 @@ TEST_F(DemoWorldTest, ThePassportAndServicePagesAreDesignedAndDated)
         EXPECT_EQ(page.find("{next:"), std::string::npos) << "the next classes are named";
     }
     EXPECT_NE(body(demo.server().url("course", "/service/weibo")).find(demo.courses().nextLessonText("1024")), std::string::npos);
+    // Online consulting and self-service list the same coming classes.
+    const auto coming = [&](const std::string& path) {
+        const std::string page = body(demo.server().url("course", path));
+        const size_t at = page.find("近期直播");
+        EXPECT_NE(at, std::string::npos) << path;
+        const size_t from = page.find("<ul>", at), to = page.find("</ul>", from);
+        std::string list = from == std::string::npos || to == std::string::npos ? std::string() : page.substr(from, to - from);
+        std::erase(list, '\n');
+        return list;
+    };
+    EXPECT_NE(coming("/service/chat"), "<ul>");
+    EXPECT_EQ(coming("/service/chat"), coming("/sw/m/1019046"));
+    // No page asks the web view for numbers it does not draw (generated counters).
+    for (const std::string& url : {demo.server().url("passport", "/reg/regClient.jsp"), demo.server().url("passport", "/getpasswd/RetakePassword.jsp")})
+        EXPECT_EQ(body(url).find("counter("), std::string::npos) << url;
 }
 
 namespace {
@@ -1399,15 +1479,7 @@ TEST_F(DemoWorldTest, TheSitesPagesTellWhatTheRecordsHold)
                     for (const auto& id : named) {
                         const auto& lessons = known[id].lessons;
                         for (size_t i = 0; i < lessons.size(); ++i) {
-                            const tm local = [&] {
-                                const time_t t = time_t(lessons[i].start);
-                                tm out{};
-                                localtime_r(&t, &out);
-                                return out;
-                            }();
-                            char clock[8];
-                            std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
-                            if (std::stoi(m[1]) != local.tm_mon + 1 || std::stoi(m[2]) != local.tm_mday || m[3] != clock)
+                            if (m[1].str() + "-" + m[2].str() + " " + m[3].str() != localText(lessons[i].start, "M-d HH:mm"))
                                 continue;
                             matched = true;
                             found.push_back({lessons[i].start, id});
@@ -1501,19 +1573,14 @@ TEST_F(DemoWorldTest, ABoundPhoneStaysTheLearnersAcrossSignIns)
 // The banner page's campaign is the season's of the demo's date, in its picture and its page.
 TEST_F(DemoWorldTest, TheCampaignFitsTheDemosDate)
 {
-    TimeZone zone("Asia/Shanghai");
     const struct {
         int month, day;
         const char* campaign;
     } cases[] = {{12, 15, "冬季充电季"}, {1, 20, "冬季充电季"}, {3, 1, "春季开学季"}, {7, 20, "暑期特训季"}, {9, 10, "秋季开学季"}};
     for (const auto& c : cases) {
-        tm local{};
-        local.tm_year = 126;
-        local.tm_mon = c.month - 1;
-        local.tm_mday = c.day;
-        local.tm_hour = 12;
-        local.tm_isdst = -1;
-        EXPECT_EQ(lmdemo::DemoPlatform::campaign(double(mktime(&local))), c.campaign) << c.month;
+        const auto noon = core::DateFormatter("yyyy-M-d HH:mm").dateFromString("2026-" + std::to_string(c.month) + "-" + std::to_string(c.day) + " 12:00");
+        ASSERT_TRUE(noon);
+        EXPECT_EQ(lmdemo::DemoPlatform::campaign(*noon), c.campaign) << c.month;
     }
     const Json index = course("index.json", {{"type", "ios"}});
     std::string page;
@@ -1565,4 +1632,193 @@ TEST_F(DemoWorldTest, CategoriesAndRecordingCaptionsAgreeWithTheRecords)
         }
     }
     EXPECT_TRUE(lecture);
+}
+
+// A course has one cover wherever it shows: the picture each list serves of it (discover, its
+// zone, the sign-up confirmation, my courses, the orders) is its detail's header in another size.
+TEST_F(DemoWorldTest, EveryCourseShowsOneCoverWhereverItIsListed)
+{
+    signIn();
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> pictures; // id -> (where, address)
+    const Json index = course("index.json", {{"type", "ios"}});
+    for (const auto& card : core::asArray(core::at(core::at(index, "data"), "courseInfoList")))
+        pictures[core::asText(card["courseId"])].push_back({"discover", core::asText(card["courseAppImage"])});
+    const Json zones = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "categories.json");
+    for (const auto& [zoneId, zone] : zones.items())
+        for (int page = 1; page <= 5; ++page) {
+            const Json data = core::at(course("list.json", {{"cateId", zoneId}, {"page", page}, {"tag", 0}}), "data");
+            for (const char* key : {"courseList", "courseInfoList"})
+                for (const auto& card : core::asArray(core::at(data, key)))
+                    pictures[core::asText(card["courseId"])].push_back({"zone " + zoneId, core::asText(card["courseAppImage"])});
+        }
+    const Json mine = course("mycourse.json"), expired = course("mycourse.json", {{"expire", 1}});
+    for (const char* list : {"startCourses", "unstartCourses"})
+        for (const auto& item : core::asArray(core::at(core::at(mine, "data"), list)))
+            pictures[core::asText(item["courseId"])].push_back({"my courses", core::asText(item["courseAppImage"])});
+    for (const auto& item : core::asArray(core::at(core::at(expired, "data"), "expireCourses")))
+        pictures[core::asText(item["courseId"])].push_back({"expired", core::asText(item["courseAppImage"])});
+    const Json orders = course("myOrder.json", {{"offset", 0}, {"length", 50}});
+    for (const auto& order : core::asArray(core::at(orders, "data"))) {
+        if (core::asInt(order["itemType"]) == 1)
+            pictures[core::asText(order["itemId"])].push_back({"orders", core::asText(order["item"]["courseImage"])});
+        for (const auto& one : core::asArray(core::at(order["item"], "courses")))
+            pictures[core::asText(one["courseId"])].push_back({"a package's order", core::asText(one["courseImg"])});
+    }
+    ASSERT_GE(pictures.size(), 40u);
+    // What a picture shows at a glance: its colour at the top left, clear of the title and the shine.
+    const auto colour = [&](const std::string& url) {
+        const auto image = ui::Image::fromData(body(url), 2);
+        EXPECT_TRUE(image) << url;
+        return image ? image->pixel(2, 2) : ui::Color::clear();
+    };
+    for (auto& [id, listed] : pictures) {
+        SCOPED_TRACE("course " + id);
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        listed.push_back({"the sign-up confirmation", core::asText(core::at(site("POST", "course/app/pay.json", {{"courseId", id}}), "data")["courseImgUrl"])});
+        const ui::Color header = colour(core::asText(detail["courseImgUrl"]));
+        for (const auto& [where, url] : listed) {
+            const ui::Color shown = colour(url);
+            EXPECT_TRUE(std::abs(shown.r - header.r) < 0.02 && std::abs(shown.g - header.g) < 0.02 && std::abs(shown.b - header.b) < 0.02)
+                << where << " shows " << url << " unlike the header's " << core::asText(detail["courseImgUrl"]);
+        }
+    }
+}
+
+namespace {
+
+struct TraceStep {
+    std::string what;
+    double at = 0;
+};
+
+// The steps a tracking page shows, oldest first.
+std::vector<TraceStep> traceSteps(const std::string& page)
+{
+    static const std::regex step(R"re(<p class="what">([^<]*)</p><p class="when">([^<]*)</p>)re");
+    std::vector<TraceStep> steps;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), step); it != std::sregex_iterator(); ++it)
+        steps.insert(steps.begin(), {(*it)[1].str(), core::DateFormatter("yyyy-MM-dd HH:mm").dateFromString((*it)[2].str()).value_or(0)});
+    return steps;
+}
+
+} // namespace
+
+// A parcel goes on a courier's day: handed over, carried, out for delivery and signed for, in that
+// order, each after its order's payment and within working hours, none ahead of now; whether the
+// demo starts at night or in the afternoon, for the parcels of the records and one paid now.
+TEST_F(DemoWorldTest, EveryParcelTravelsOnACouriersDay)
+{
+    const char* const kinds[] = {"已揽收", "已发往", "已到达", "派送中", "已签收"};
+    for (const char* clock : {"03:00", "15:00"}) {
+        SCOPED_TRACE(clock);
+        const auto start = core::DateFormatter("yyyy-MM-dd HH:mm").dateFromString(std::string("2026-12-16 ") + clock);
+        ASSERT_TRUE(start);
+        m_clock->set(*start);
+        lmdemo::DemoOrders orders;
+        orders.load(lmdemo::DemoPlatform::defaultDataDir(), *start);
+        ASSERT_EQ(orders.signUp("1027", {{"address", orders.defaultAddress()}}, 0, "", {}), "");
+        int parcels = 0;
+        const Json all = orders.orders();
+        for (const auto& order : core::asArray(all))
+            for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
+                ++parcels;
+                const std::string number = core::asText(parcel["logisticId"]);
+                SCOPED_TRACE(number);
+                const double paid = core::asDouble(order["payTime"]) / 1000;
+                // The trace as it stands now and every hour of the next three days.
+                for (int hour = 0; hour <= 72; ++hour) {
+                    const double now = *start + hour * 3600;
+                    const auto steps = traceSteps(orders.trackingPage(number, now));
+                    ASSERT_LE(steps.size(), std::size(kinds));
+                    double previous = paid;
+                    for (size_t i = 0; i < steps.size(); ++i) {
+                        SCOPED_TRACE(steps[i].what);
+                        EXPECT_NE(steps[i].what.find(kinds[i]), std::string::npos) << "out of order";
+                        EXPECT_GT(steps[i].at, previous) << "not after the payment and the step before";
+                        EXPECT_LE(steps[i].at, now) << "ahead of now";
+                        const std::string time = localText(steps[i].at, "HH:mm");
+                        EXPECT_TRUE(time >= "08:00" && time < "20:00") << time << " is outside a courier's day";
+                        previous = steps[i].at;
+                    }
+                    if (hour == 72) {
+                        EXPECT_EQ(steps.size(), std::size(kinds)) << "not signed for three days on";
+                    }
+                }
+            }
+        EXPECT_GE(parcels, 5);
+    }
+}
+
+// On a machine whose C library keeps UTC, a class reads the same time on the site's page, on the
+// client's row of it and in its message.
+class DemoWorldOnUtcTest : public DemoWorldTest {
+protected:
+    void SetUp() override
+    {
+        m_machine.emplace("UTC");
+        DemoWorldTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DemoWorldTest::TearDown();
+        m_machine.reset();
+    }
+    std::optional<TimeZone> m_machine;
+};
+
+TEST_F(DemoWorldOnUtcTest, AClassReadsTheSameTimeOnItsPageItsRowAndItsMessage)
+{
+    signIn();
+    const Json detail = core::at(course("detail.json", {{"courseId", "1024"}}), "data");
+    Json next;
+    for (const auto& chapter : detail["schedule"][0]["subList"])
+        for (const auto& entry : chapter["subList"])
+            if (next.is_null() && core::asInt(entry["lesson"]["status"]) == 0)
+                next = entry;
+    ASSERT_TRUE(next.is_object());
+    auto row = std::make_shared<LMCourseDetailLessonListItem>();
+    row->initWithDictionary(next);
+    const std::string rowText = row->attributedContent.string();
+    const std::string when = localText(core::asDouble(next["lesson"]["startTime"]) / 1000, "M月d日 HH:mm");
+    EXPECT_NE(rowText.find(when), std::string::npos) << rowText;
+    EXPECT_NE(body(demo.server().url("course", "/service/weibo")).find(when), std::string::npos) << "the page";
+    bool told = false;
+    const Json messages = course("msg.json", {{"len", 50}});
+    for (const auto& message : core::asArray(core::at(messages, "data")))
+        if (core::asText(message["title"]) == "下节直播：" + core::asText(detail["courseTitle"])) {
+            told = true;
+            EXPECT_NE(core::asText(message["content"]).find(when), std::string::npos) << core::asText(message["content"]);
+        }
+    EXPECT_TRUE(told);
+}
+
+// A page is filled in one pass: a record's text that holds a placeholder is shown as written,
+// never filled by a later pass; course links are made by the one helper, their ids escaped.
+TEST_F(DemoWorldTest, APageIsFilledInOnePass)
+{
+    const auto dir = home() / "records";
+    std::filesystem::create_directories(dir);
+    const auto data = lmdemo::DemoPlatform::defaultDataDir();
+    for (const char* file : {"index.json", "teachers.json", "detail-1025.json"})
+        std::filesystem::copy_file(data / file, dir / file);
+    Json record = lmdemo::readDataFile(data / "detail-1024.json");
+    const std::string title = "雅思 {next:1025} {title:1025} {classes}";
+    record["data"]["courseTitle"] = title;
+    record["data"]["courseIntroduction"] = "<h1>{title}</h1>";
+    record["data"]["schedule"][0]["subList"][0]["subList"][0]["lesson"]["lessonTitle"] = "听 {next:1025}";
+    ASSERT_TRUE(core::File::writeAtomically(dir / "detail-1024.json", record.dump()));
+    lmdemo::DemoCourses courses(demo.orders());
+    courses.load(dir, core::now());
+
+    const std::string page = courses.page("<h1>{title:1024}</h1><p>{course:1024}</p><p>{next:1025}</p>");
+    EXPECT_EQ(page.find(courses.nextLessonText("1025")), page.rfind(courses.nextLessonText("1025"))) << page;
+    EXPECT_NE(page.find("<h1>" + title + "</h1>"), std::string::npos) << page;
+    EXPECT_NE(page.find("\">" + title + "</a>"), std::string::npos) << page;
+    // Its introduction and a message alike.
+    EXPECT_NE(core::asText(courses.detail("1024", false)["courseIntroduction"]).find("<h1>" + title + "</h1>"), std::string::npos);
+    EXPECT_EQ(courses.expand("{first:1024}"), "听 {next:1025}");
+    // The teacher's page links the course as every page does.
+    const std::string teacher = courses.teacherPage("t01");
+    EXPECT_NE(teacher.find(lmdemo::detailLink("1024", title)), std::string::npos) << teacher;
+    EXPECT_NE(lmdemo::detailLink("10&24\"", "x").find("courseId=10%2624%22\""), std::string::npos);
 }

@@ -113,10 +113,9 @@ TEST_F(LMOtherContactViewControllerTest, AboutAndRulesPages)
     EXPECT_TRUE(text->text().starts_with("Morvane 使用条款和隐私政策"));
     EXPECT_EQ(scroll->contentSize().height, Sizes::height(*text) + 16);
     EXPECT_GT(scroll->contentSize().height, Sizes::height(*scroll)) << "it scrolls";
-    const std::string link = "http://course.example.test/rules";
-    const size_t at = text->text().find(link);
-    ASSERT_NE(at, std::string::npos);
-    const std::string* marked = text->attributedText().attribute<std::string>(ui::attr::Link, at);
-    ASSERT_TRUE(marked);
-    EXPECT_EQ(*marked, link);
+    // The terms say only what the client does: the account page shows the picture and the name and
+    // signs out (its rows take no tap), and no page is cited that nothing would open.
+    EXPECT_EQ(text->text().find("修改"), std::string::npos);
+    EXPECT_EQ(text->text().find("http"), std::string::npos);
+    EXPECT_EQ(text->text().find("www."), std::string::npos);
 }
