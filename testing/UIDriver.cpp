@@ -37,18 +37,6 @@ std::string className(const ui::View& v)
     return out;
 }
 
-// A deliberate tap comes after a look: one this soon after a tap at the same spot would be the
-// second tap of a double tap, which the window keeps for the view the first one went to, so the
-// person takes the moment a look takes. Only a virtual clock can wait without a sleep.
-void lookBeforeTapping(const ui::Window& window, const std::shared_ptr<ui::View>& hit, ui::Point point)
-{
-    auto& loop = core::RunLoop::main();
-    const ui::Point onScreen{point.x + window.frame().x(), point.y + window.frame().y()};
-    const core::Seconds until = ui::Window::secondTapGuardEnd(hit, onScreen);
-    if (loop.clock().isVirtual() && until >= core::now())
-        loop.advance(until - core::now() + 0.01);
-}
-
 bool touchesHeldOff()
 {
     return ui::Window::isIgnoringInteractionEvents() || ui::Animator::shared().blocksAllTouches();
@@ -150,7 +138,7 @@ bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
     auto hit = w->hitTest(p);
     if (!hit || (!hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())))
         return false;
-    lookBeforeTapping(*w, hit, p);
+    ui::Window::forgetLastTapForTesting();
     w->tap(p);
     return true;
 }
@@ -165,8 +153,7 @@ bool UIDriver::tapAt(ui::Point point)
     auto w = window();
     if (!w || touchesHeldOff())
         return false;
-    w->updateIfNeeded();
-    lookBeforeTapping(*w, w->hitTest(point), point);
+    ui::Window::forgetLastTapForTesting();
     w->tap(point);
     return true;
 }

@@ -94,11 +94,11 @@ public:
 
     // A tap at the view's centre. False, and no touch, when the view is not on screen, when
     // something else is on top at that point, or while touches are held off (a transition).
-    // It is a deliberate tap: where the window would take it for the second tap of a double tap
-    // (too soon after a tap at that spot on another view), the clock first moves past that.
+    // It is a deliberate tap, made after a look: the window never takes it for the second tap of
+    // a double tap (doubleTap's second tap is one).
     bool tap(const std::shared_ptr<ui::View>& view);
     bool tapText(const std::string& text);
-    // A tap at a point of the window.
+    // A deliberate tap at a point of the window.
     bool tapAt(ui::Point point);
     // A person's fast double tap on the view: a tap, then a second at the same point `gap` later
     // on the clock, wherever it lands. Between them the loop runs with the clock still until

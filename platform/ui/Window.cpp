@@ -160,20 +160,19 @@ void Window::viewChangedUnderFinger(const View& view)
         last.view.reset();
 }
 
-core::Seconds Window::secondTapGuardEnd(const std::shared_ptr<View>& hit, Point screenPoint)
+void Window::forgetLastTapForTesting()
 {
-    const auto& last = windowState().lastTap;
-    if (last.end < 0 || distance(screenPoint, last.screenPoint) > kMultiTapDistance || (hit && hit == last.view.lock()))
-        return -1;
-    return last.end + kSecondTapInterval;
+    windowState().lastTap = {};
 }
 
 bool Window::reachesLastTapTarget(const std::shared_ptr<View>& hit, Point screenPoint, core::Seconds now)
 {
-    if (now > secondTapGuardEnd(hit, screenPoint))
+    auto& last = windowState().lastTap;
+    if (last.end < 0 || now - last.end > kSecondTapInterval || distance(screenPoint, last.screenPoint) > kMultiTapDistance ||
+        (hit && hit == last.view.lock()))
         return true;
     // Swallowed; a third tap of the same burst is measured from this one.
-    windowState().lastTap.end = now;
+    last.end = now;
     return false;
 }
 
@@ -289,9 +288,11 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
             m_lastTapPoint = location;
             m_lastTapTime = now;
             m_lastTapCount = touch->m_tapCount;
-            // A drag is no tap: the next touch where it ended is a fresh one.
+            // A drag is no tap, and a tap that no view took revealed nothing: the next touch
+            // there is a fresh one.
             auto& last = windowState().lastTap;
-            if (distance(location, touch->m_start) <= kMultiTapDistance)
+            const auto took = touch->view();
+            if (took && took.get() != this && distance(location, touch->m_start) <= kMultiTapDistance)
                 last = {touch->m_view, {location.x + frame().x(), location.y + frame().y()}, now};
             else
                 last = {};

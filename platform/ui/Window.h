@@ -66,9 +66,9 @@ public:
     // without becoming another view (a button retitled to close what it opened) says so here, and
     // is then a new view to that rule.
     static void viewChangedUnderFinger(const View& view);
-    // Until when a touch beginning at screenPoint on hit would be swallowed by that rule; before
-    // now (or -1) when it would be delivered.
-    static core::Seconds secondTapGuardEnd(const std::shared_ptr<View>& hit, Point screenPoint);
+    // The next touch is a fresh one whatever the last tap was: a test's deliberate tap, which
+    // stands for a person who looked first.
+    static void forgetLastTapForTesting();
 
     // The pass views ask for: layout of the whole tree, then display of views that asked.
     void scheduleDisplayPass();

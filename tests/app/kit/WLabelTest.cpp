@@ -80,6 +80,7 @@ TEST_F(WLabelTest, ATouchThatEndsOnTheLinkItBeganOnCallsTheHandlerOnceAndGreysTh
     };
     for (const Case& c : {Case{"stays", End::Stays, {"lm://course?id=7"}}, Case{"moves off", End::MovesOff, {}},
                           Case{"cancelled", End::Cancelled, {}}}) {
+        advance(1); // each case a touch of its own, not a double tap's second
         auto window = std::make_shared<ui::Window>();
         auto label = std::make_shared<WLabel>(ui::Rect{0, 100, 300, 40});
         window->addSubview(label);

@@ -562,7 +562,7 @@ TEST_F(LMLiveViewControllerTest, TeardownCancelsEveryPendingCall)
     server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
     reenter();
     ASSERT_TRUE(ui.tapText("重新加载")); // a retry a second from now
-    loop().runUntilIdle();
+    ui.tryRunUntilIdle(0.5);           // the alert fades out, taking no touch meanwhile
     server.clearRequests();
     quit();
     advance(120);

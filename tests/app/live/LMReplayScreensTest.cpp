@@ -540,7 +540,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
     ui.runUntilIdle();
     showBars(*screen);
     ASSERT_TRUE(ui.tapText("重新加载"));
-    ui.tryRunUntilIdle(0.3);
+    ui.tryRunUntilIdle(0.5); // the alert fades out, taking no touch meanwhile
     const size_t players = engines->made.size();
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
     ui.tryRunUntilIdle(0.5);

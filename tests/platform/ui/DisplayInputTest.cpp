@@ -271,6 +271,7 @@ TEST_F(DisplayInputTest, AFieldWithAPadTakesOnlyWhatThePadTypes)
         auto field = std::make_shared<TextField>(Rect{20, 100, 300, 40});
         field->setKeyboardType(c.type);
         window->addSubview(field);
+        advance(1); // no double taps between cases
         input.pointerPressed({100, 240});
         input.pointerReleased({100, 240});
         driver.runUntilIdle();

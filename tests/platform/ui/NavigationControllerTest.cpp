@@ -347,6 +347,7 @@ TEST_F(NavigationControllerTest, BarButtonsTakeTapsAFingertipBesideThem)
             SCOPED_TRACE(c.button + " " + std::to_string(c.beside.x) + "," + std::to_string(c.beside.y));
             const auto& target = c.button == "back" ? back : c.button == "share" ? share : more;
             taps.clear();
+            advance(1); // each case a tap of its own, not a double tap's second
             window->tap(target->convertPoint(c.beside, nullptr));
             EXPECT_EQ(taps, c.tapped.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.tapped});
         }
