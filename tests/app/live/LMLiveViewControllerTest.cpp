@@ -564,7 +564,14 @@ TEST_F(LMLiveViewControllerTest, TeardownCancelsEveryPendingCall)
     ASSERT_TRUE(ui.tapText("重新加载")); // a retry a second from now
     ui.tryRunUntilIdle(0.5);           // the alert fades out, taking no touch meanwhile
     server.clearRequests();
-    quit();
+    // Quit within that second: the bars take the back tap as they fade back in.
+    if (screen->pzNavigationBar()->isHidden() || screen->pzNavigationBar()->alpha() < 1) {
+        ASSERT_TRUE(ui.tap(seen().playerView()));
+    }
+    ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
+    ui.runUntilIdle();
+    ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
+    ui.runUntilIdle();
     advance(120);
     settle();
     EXPECT_TRUE(requests("validateAndEntry").empty());
