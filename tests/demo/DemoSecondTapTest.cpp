@@ -12,20 +12,14 @@
 #include "app/catalog/LMCategoryListViewController.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/catalog/LMDiscoverViewController.h"
-#include "app/catalog/LMMyCourseListItem.h"
-#include "app/catalog/LMMyCourseViewController.h"
 #include "app/catalog/LMNoticeBar.h"
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMMyOrderCell.h"
 #include "app/commerce/LMMyOrderViewController.h"
 #include "app/commerce/LMOrderDetailViewController.h"
 #include "app/commerce/LMRechargeViewController.h"
-#include "app/kit/LMLiveAlertView.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WTableViewController.h"
-#include "app/live/LMLiveViewController.h"
-#include "app/live/LMQuestionViewController.h"
-#include "demo/DemoLive.h"
 #include "platform/core/PendingWork.h"
 #include "platform/net/Operation.h"
 #include "platform/net/Reachability.h"
@@ -37,9 +31,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "testing/DemoClientTestSupport.h"
-#include "testing/FakeMediaEngine.h"
 #include "testing/KeyTaps.h"
-#include "testing/LiveTestSupport.h"
 
 namespace {
 
@@ -68,8 +60,6 @@ bool answered()
 struct Client {
     UIDriver& ui;
     lmdemo::DemoPlatform& demo;
-    std::shared_ptr<lmtest::FakeMediaEngines> engines;
-    int64_t lines = 1000;
     int orders = 0;
     core::Json unpaid;
 
@@ -139,93 +129,6 @@ struct Client {
                 return button;
         return nullptr;
     }
-    // Course 1025's class entered over my courses, its stream playing.
-    std::shared_ptr<LMLiveViewController> inTheClass()
-    {
-        if (!home() || !tab(1) || !settle())
-            return nullptr;
-        auto live = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
-        if (!live || !ui.runUntil([&] { return engines->last() != nullptr; }))
-            return nullptr;
-        engines->last()->reportLoadState(int(media::LoadState::Playable));
-        engines->last()->reportPlaybackState(media::PlaybackState::Playing);
-        return settle() ? live : nullptr;
-    }
-    // A line of the teacher's, as the class's push channel brings it.
-    void teacherSays(core::Json line)
-    {
-        line.update({{"senderId", "t-1"}, {"senderNickName", "赵老师"}, {"senderRole", "1"}, {"value", ""}});
-        demo.broker().publishBatch("course.example.test", "/specify", core::Json::array({lmdemo::DemoLive::chatElement(line, ++lines, core::now() * 1000)}));
-    }
-    // In the class, a new question of four options asked and open for answers.
-    std::shared_ptr<LMQuestionViewController> askedAQuestion()
-    {
-        auto live = inTheClass();
-        if (!live)
-            return nullptr;
-        teacherSays({{"type", "question"}, {"questionId", "q-second-tap-" + std::to_string(lines)},
-                     {"questionContent", {{"num", 4}, {"answers", {"一", "二", "三", "四"}}}}});
-        std::shared_ptr<LMQuestionViewController> panel;
-        const bool asked = ui.runUntil([&] {
-            panel = lmtest::controllerIn<LMQuestionViewController>(live->view());
-            return panel && panel->status.get() == LMQuestionStatus::Answering;
-        });
-        return asked && settle() ? panel : nullptr;
-    }
-    // 退出 asked of a class with a question open.
-    bool leavingTheClass()
-    {
-        auto panel = askedAQuestion();
-        auto live = std::dynamic_pointer_cast<LMLiveViewController>(top());
-        if (!panel || !live)
-            return false;
-        if (livetest::Seen(*live).barsHidden() && (!ui.tap(livetest::Seen(*live).playerView()) || !settle()))
-            return false;
-        return ui.tap(live->wNavigationItem()->leftBarButtonItem()->customView()) && settle() && liveAlertButton("确定");
-    }
-    // The network lost and back with a question open: the class asks to reload.
-    bool reloadAsked()
-    {
-        if (!askedAQuestion())
-            return false;
-        net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
-        if (!settle())
-            return false;
-        net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWiFi);
-        return settle() && liveAlertButton("重新加载");
-    }
-    // B chosen and sent, and the class's choices published.
-    bool answerPublished()
-    {
-        auto panel = askedAQuestion();
-        if (!panel || !ui.tap(optionPicked(*panel, 2)) || !settle() || !ui.tapText("确认") || !settle())
-            return false;
-        teacherSays({{"type", "answerStatistics"}, {"answer", 1}, {"answerStatistics", {{"1", "64"}, {"2", "18"}, {"3", "6"}, {"4", "12"}}}});
-        return ui.runUntil([&] { return panel->status.get() == LMQuestionStatus::Published; }) && settle();
-    }
-    // The option numbered n, or with n 0 the one picked (null when none is).
-    static std::shared_ptr<AnswerView> optionPicked(LMQuestionViewController& panel, int n = 0)
-    {
-        for (const auto& option : lmtest::viewsIn<AnswerView>(panel.view()))
-            if (n ? option->tag() == n : option->type() == 2)
-                return option;
-        return nullptr;
-    }
-    static std::shared_ptr<LMQuestionViewController> panel()
-    {
-        auto live = std::dynamic_pointer_cast<LMLiveViewController>(top());
-        return live ? lmtest::controllerIn<LMQuestionViewController>(live->view()) : nullptr;
-    }
-    std::shared_ptr<ui::View> liveAlertButton(const std::string& title) const
-    {
-        auto alert = ui.find<LMLiveAlertView>();
-        if (!alert)
-            return nullptr;
-        for (const auto& button : ui.findAll<ui::Button>(alert))
-            if (UIDriver::textOf(*button) == title)
-                return button;
-        return nullptr;
-    }
     // The leftmost button of the frontmost bar (its back button), or its rightmost.
     std::shared_ptr<ui::View> barButton(bool leftmost) const
     {
@@ -291,6 +194,12 @@ const Row kRows[] = {
      [](Client& c) { return c.ordersWithAnUnpaidOne() != nullptr; },
      [](Client& c) -> std::shared_ptr<ui::View> { return c.orderButton([](LMMyOrderCell& card) { return card.cancelButton(); }); },
      [](Client& c) { return !c.dialogButton("直接取消"); }},
+    {"MyOrdersCancelDirectlyThenAnotherCard",
+     [](Client& c) { return c.survey(); },
+     [](Client& c) { return c.dialogButton("直接取消"); },
+     [](Client&) { return topIs<LMOrderDetailViewController>(); },
+     // The 取消成功 hint holds the list for a second.
+     1.1},
     {"BackArrowThenTheRevealedBackArrow",
      [](Client& c) { return c.open<ui::ViewController>("lm://setting") && c.open<ui::ViewController>("lm://about", {}, false); },
      [](Client& c) { return c.barButton(true); },
@@ -347,7 +256,7 @@ protected:
         ASSERT_TRUE(client.settle());
     }
 
-    Client client{ui, demo, lmtest::installFakeMediaEngines(), 1000, 0, nullptr};
+    Client client{ui, demo, 0, nullptr};
 };
 
 } // namespace
