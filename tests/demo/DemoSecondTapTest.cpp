@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/messages/PZPushClient.h"
+#include "app/Classes/Settings/LMSettings.h"
 #include "app/account/LMSettingViewController.h"
 #include "app/account/PZAboutViewController.h"
 #include "app/account/PZLoginViewController.h"
@@ -18,8 +20,12 @@
 #include "app/commerce/LMMyOrderViewController.h"
 #include "app/commerce/LMOrderDetailViewController.h"
 #include "app/commerce/LMRechargeViewController.h"
+#include "app/kit/LMLiveAlertView.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WTableViewController.h"
+#include "app/live/LMLiveViewController.h"
+#include "app/live/LMQuestionViewController.h"
+#include "demo/DemoLive.h"
 #include "platform/core/PendingWork.h"
 #include "platform/net/Operation.h"
 #include "platform/net/Reachability.h"
@@ -31,7 +37,9 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "testing/DemoClientTestSupport.h"
+#include "testing/FakeMediaEngine.h"
 #include "testing/KeyTaps.h"
+#include "testing/LiveTestSupport.h"
 
 namespace {
 
@@ -60,6 +68,8 @@ bool answered()
 struct Client {
     UIDriver& ui;
     lmdemo::DemoPlatform& demo;
+    std::shared_ptr<lmtest::FakeMediaEngines> engines;
+    int64_t lines = 1000;
     int orders = 0;
     core::Json unpaid;
 
@@ -126,6 +136,85 @@ struct Client {
         ui.window()->updateIfNeeded();
         for (const auto& button : ui.findAll<ui::Button>(list.view()))
             if (button->superview() == list.view() && button->frame().maxX() == list.view()->bounds().width())
+                return button;
+        return nullptr;
+    }
+    // Course 1025's class entered over my courses, its stream playing.
+    std::shared_ptr<LMLiveViewController> inTheClass()
+    {
+        if (!home() || !tab(1) || !settle())
+            return nullptr;
+        auto live = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
+        if (!live || !ui.runUntil([&] { return engines->last() != nullptr; }))
+            return nullptr;
+        engines->last()->reportLoadState(int(media::LoadState::Playable));
+        engines->last()->reportPlaybackState(media::PlaybackState::Playing);
+        return settle() ? live : nullptr;
+    }
+    // A line of the teacher's, as the class's push channel brings it.
+    void teacherSays(core::Json line)
+    {
+        line.update({{"senderId", "t-1"}, {"senderNickName", "赵老师"}, {"senderRole", "1"}, {"value", ""}});
+        demo.broker().publishBatch("course.example.test", "/specify", core::Json::array({lmdemo::DemoLive::chatElement(line, ++lines, core::now() * 1000)}));
+    }
+    // In the class, a new question of four options asked and open for answers.
+    std::shared_ptr<LMQuestionViewController> askedAQuestion()
+    {
+        auto live = inTheClass();
+        if (!live)
+            return nullptr;
+        const std::string id = "q-second-tap-" + std::to_string(lines);
+        std::shared_ptr<LMQuestionViewController> panel;
+        const bool asked = ui.runUntil([&] {
+            // Said again until the class's channel is up to hear it.
+            teacherSays({{"type", "question"}, {"questionId", id}, {"questionContent", {{"num", 4}, {"answers", {"一", "二", "三", "四"}}}}});
+            panel = lmtest::controllerIn<LMQuestionViewController>(live->view());
+            return panel && panel->status.get() == LMQuestionStatus::Answering;
+        });
+        return asked && settle() ? panel : nullptr;
+    }
+    // 退出 asked of a class with a question open.
+    bool leavingTheClass()
+    {
+        auto panel = askedAQuestion();
+        auto live = std::dynamic_pointer_cast<LMLiveViewController>(top());
+        if (!panel || !live)
+            return false;
+        if (livetest::Seen(*live).barsHidden() && (!ui.tap(livetest::Seen(*live).playerView()) || !settle()))
+            return false;
+        return ui.tap(live->wNavigationItem()->leftBarButtonItem()->customView()) && settle() && liveAlertButton("确定");
+    }
+    // The network lost and back with a question open: the class asks to reload.
+    bool reloadAsked()
+    {
+        if (!askedAQuestion())
+            return false;
+        net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
+        if (!settle())
+            return false;
+        net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWiFi);
+        return settle() && liveAlertButton("重新加载");
+    }
+    // The option numbered n, or with n 0 the one picked (null when none is).
+    static std::shared_ptr<AnswerView> optionPicked(LMQuestionViewController& panel, int n = 0)
+    {
+        for (const auto& option : lmtest::viewsIn<AnswerView>(panel.view()))
+            if (n ? option->tag() == n : option->type() == 2)
+                return option;
+        return nullptr;
+    }
+    static std::shared_ptr<LMQuestionViewController> panel()
+    {
+        auto live = std::dynamic_pointer_cast<LMLiveViewController>(top());
+        return live ? lmtest::controllerIn<LMQuestionViewController>(live->view()) : nullptr;
+    }
+    std::shared_ptr<ui::View> liveAlertButton(const std::string& title) const
+    {
+        auto alert = ui.find<LMLiveAlertView>();
+        if (!alert)
+            return nullptr;
+        for (const auto& button : ui.findAll<ui::Button>(alert))
+            if (UIDriver::textOf(*button) == title)
                 return button;
         return nullptr;
     }
@@ -234,11 +323,18 @@ const Row kRows[] = {
          return list ? c.scrolledToTopButton(*list) : nullptr;
      },
      [](Client&) { return topIs<LMCourseDetailViewController>(); }},
+    {"LiveAlertCancelThenAQuestionOption",
+     [](Client& c) { return c.leavingTheClass(); },
+     [](Client& c) { return c.liveAlertButton("取消"); },
+     [](Client&) { auto panel = Client::panel(); return panel && Client::optionPicked(*panel); }},
+    {"LiveAlertReloadThenAQuestionOption",
+     [](Client& c) { return c.reloadAsked(); },
+     [](Client& c) { return c.liveAlertButton("重新加载"); },
+     [](Client&) { auto panel = Client::panel(); return panel && Client::optionPicked(*panel); }},
     {"ShareThenTheSheetsBackdrop",
      [](Client& c) { return c.open<LMCourseDetailViewController>("lm://courseDetail", {{"courseId", "1024"}}) != nullptr; },
      [](Client& c) { return c.barButton(false); },
      [](Client& c) { return !c.ui.find<services::ShareSheetView>(); }},
-
 };
 
 class DemoSecondTapTest : public lmtest::DemoClientTest, public ::testing::WithParamInterface<Row> {
@@ -247,6 +343,9 @@ protected:
     {
         DemoClientTest::SetUp();
         AppDelegate().thirdSSOConfig();
+        client.engines = lmtest::installFakeMediaEngines();
+        LMSettings::shared().setText("pushMqttPort", std::to_string(demo.broker().port()));
+        PZPushClient::sharedInstance()->sendPushInfoToServer("demo-second-tap");
         net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWiFi);
         signIn();
         URLAction::open("lm://root");
@@ -256,7 +355,7 @@ protected:
         ASSERT_TRUE(client.settle());
     }
 
-    Client client{ui, demo, 0, nullptr};
+    Client client{ui, demo, nullptr, 1000, 0, nullptr};
 };
 
 } // namespace
