@@ -61,7 +61,7 @@ protected:
             if (links->onUnbind)
                 links->onUnbind();
         };
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         server.clearRequests();
     }
 
@@ -103,7 +103,7 @@ protected:
     }
     void screenshot(const std::string& name)
     {
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const char* dir = std::getenv("LM_SCREENSHOTS");
         EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / (name + ".png")));
     }

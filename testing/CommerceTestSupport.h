@@ -97,21 +97,21 @@ protected:
     std::shared_ptr<LMAccountManager> manager()
     {
         auto m = LMAccountManager::sharedInstance();
-        runUntil([&] { return balance.answered() > 0 && items.answered() > 0; });
+        holdClockUntil([&] { return balance.answered() > 0 && items.answered() > 0; });
         settle();
         return m;
     }
     // Until every request sent has been answered and handled, and what that set off has run.
     void settle()
     {
-        runUntil([] { return core::PendingWork::count() == 0; });
+        holdClockUntil([] { return core::PendingWork::count() == 0; });
         loop().runUntilIdle();
     }
     void updateBalance()
     {
         bool done = false;
         LMAccountManager::sharedInstance()->updateAccountWithBlock([&] { done = true; });
-        runUntil([&] { return done; });
+        holdClockUntil([&] { return done; });
     }
     // The one unfinished transaction's id, after a payment for product.
     std::string pay(const store::Product& product)
@@ -144,7 +144,7 @@ protected:
         app.setupURLMap();
         URLAction::open("lm://root");
         WNavigator::navigator()->window()->makeKeyAndVisible();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         catalogtest::RouteTarget::opened.clear();
     }
     static std::shared_ptr<ui::NavigationController> navigation()

@@ -46,7 +46,7 @@ inline bool tapTab(lmtest::UIDriver& ui, const std::shared_ptr<ui::View>& root, 
 {
     auto strip = ui.find<LMCourseDetailSectionHeaderCell>(root);
     const bool tapped = strip && index < strip->buttons().size() && ui.tap(strip->buttons()[index]);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     return tapped;
 }
 
@@ -113,13 +113,13 @@ inline std::vector<std::shared_ptr<WTableViewCellItem>> rowItems(WTableViewContr
 // null when the course does not show or nothing opens.
 inline std::shared_ptr<ui::ViewController> openDownloadPicker(lmtest::UIDriver& ui, const std::shared_ptr<WListTableViewController>& detail)
 {
-    if (!ui.runUntil([&] { return showsCourse(*detail); }))
+    if (!ui.playFramesUntil([&] { return showsCourse(*detail); }))
         return nullptr;
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto stack = detail->navigationController();
     if (!stack || !ui.tap(downloadBarButton(*detail)))
         return nullptr;
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     return stack->topViewController();
 }
 

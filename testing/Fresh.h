@@ -26,13 +26,6 @@ protected:
     // throws, and the test's teardown runs).
     void holdClockUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
                         std::source_location at = std::source_location::current());
-    // The old name of holdClockUntil, until scripts/rename-waits renames its callers.
-    void runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
-                  std::source_location at = std::source_location::current())
-    {
-        holdClockUntil(pred, timeout, at);
-    }
-
     const std::filesystem::path& home() const { return m_home; }
 
     std::shared_ptr<core::VirtualClock> m_clock;

@@ -121,12 +121,12 @@ inline void quit(lmtest::UIDriver& ui, LMLiveViewController& screen)
     const auto bar = screen.pzNavigationBar();
     if (bar->isHidden() || bar->alpha() < 1) {
         ASSERT_TRUE(ui.tap(Seen(screen).playerView())) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     ASSERT_TRUE(ui.tap(screen.wNavigationItem()->leftBarButtonItem()->customView())) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 }
 
 class LiveHostTest : public lmtest::Fresh {
@@ -144,7 +144,7 @@ protected:
         server.reply("GET", "live", "/chatRecords", envelope(Json::array()));
         engines = lmtest::installFakeMediaEngines();
         URLAction::open("lm://root");
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     std::vector<lmdemo::RecordedRequest> requests(const std::string& path) { return server.requests("live", "/" + path); }
@@ -155,8 +155,8 @@ protected:
         auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
         // A reply may start an animated refresh that sends the next request.
         for (int pass = 0; pass < 3; ++pass) {
-            runUntil([&] { return queue->operationCount() == 0; });
-            ui.runUntilIdle();
+            holdClockUntil([&] { return queue->operationCount() == 0; });
+            ui.playFramesUntilIdle();
         }
     }
 
@@ -169,7 +169,7 @@ protected:
             const core::Seconds step = std::min<core::Seconds>(dt, 1);
             advance(step);
             dt -= step;
-            runUntil([&] { return queue->operationCount() == 0; });
+            holdClockUntil([&] { return queue->operationCount() == 0; });
         }
     }
 

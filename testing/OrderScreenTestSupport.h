@@ -35,7 +35,7 @@ protected:
         auto screen = std::dynamic_pointer_cast<Screen>(URLAction::openWithQuery(route, query, false));
         EXPECT_TRUE(screen) << route;
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     // Until every request sent so far was answered and its completion ran; virtual time stands.
@@ -43,7 +43,7 @@ protected:
     {
         for (auto manager : {LMHTTPManager::baseManager(), LMHTTPManager::courseManager()}) {
             auto queue = manager->client()->operationQueue();
-            runUntil([&] { return queue->operationCount() == 0; });
+            holdClockUntil([&] { return queue->operationCount() == 0; });
         }
         loop().runUntilIdle();
     }
@@ -56,7 +56,7 @@ protected:
     static std::shared_ptr<ui::ViewController> top() { return WNavigator::navigator()->visibleViewController(); }
     void screenshot(const std::string& name)
     {
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const char* dir = std::getenv("LM_SCREENSHOTS");
         EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / (name + ".png")));
     }

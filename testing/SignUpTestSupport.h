@@ -55,8 +55,8 @@ protected:
     void settle(const std::function<bool()>& pred)
     {
         auto queue = LMHTTPManager::baseManager()->client()->operationQueue();
-        ASSERT_TRUE(ui.runUntil([&] { return pred() && queue->operationCount() == 0; }));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntil([&] { return pred() && queue->operationCount() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
 
     static std::vector<std::string> rowClasses(LMSubmitFormViewController& screen)

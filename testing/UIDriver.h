@@ -149,19 +149,6 @@ public:
     bool tryPlayFramesUntilIdle(core::Seconds watchdog);
     bool tryPlayFramesUntil(const std::function<bool()>& pred, core::Seconds timeout);
 
-    // The old names of the waits above, until scripts/rename-waits renames their callers.
-    bool runUntilIdle(core::Seconds watchdog = 10, std::source_location at = std::source_location::current())
-    {
-        return playFramesUntilIdle(watchdog, at);
-    }
-    bool runUntil(const std::function<bool()>& pred, core::Seconds timeout = 10,
-                  std::source_location at = std::source_location::current())
-    {
-        return playFramesUntil(pred, timeout, at);
-    }
-    bool tryRunUntilIdle(core::Seconds watchdog) { return tryPlayFramesUntilIdle(watchdog); }
-    bool tryRunUntil(const std::function<bool()>& pred, core::Seconds timeout) { return tryPlayFramesUntil(pred, timeout); }
-
     // One line per view, indented by depth: class name, frame, text, "hidden" (whose subtree is left out).
     std::string dumpTree(const std::shared_ptr<ui::View>& root = nullptr) const;
     bool writePNG(const std::filesystem::path& path) const;

@@ -19,14 +19,14 @@ protected:
             for (const auto& r : records)
                 out->push_back(std::to_string(r->coinNum));
         });
-        runUntil([&] { return out.has_value(); });
+        holdClockUntil([&] { return out.has_value(); });
         return *out;
     }
     int readBalance()
     {
         bool done = false;
         LMAccountManager::sharedInstance()->updateAccountWithBlock([&] { done = true; });
-        runUntil([&] { return done; });
+        holdClockUntil([&] { return done; });
         return LMAccountManager::sharedInstance()->coin();
     }
 };
@@ -39,20 +39,20 @@ TEST_F(DemoCoinsTest, APurchaseOnTheDemoPlatformIsCreditedOnceAndSignUpsSpend)
     demo.start();
     const auto learner = demo.learner();
     auto manager = LMAccountManager::sharedInstance();
-    runUntil([&] { return manager->products().size() == 6; });
+    holdClockUntil([&] { return manager->products().size() == 6; });
     EXPECT_EQ(manager->products().front().localizedTitle, "1学习币");
     EXPECT_EQ(readBalance(), 0) << "signed out";
 
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     PZLoginViewController::loadUserStatus(); // announces the sign-in
-    runUntil([&] { return manager->coin() == 1280; });
+    holdClockUntil([&] { return manager->coin() == 1280; });
 
     std::vector<LMPurchaseOutcome::Kind> outcomes;
     core::Subscription s = manager->purchaseOutcomes().subscribe([&](const LMPurchaseOutcome& o) { outcomes.push_back(o.kind); });
     manager->recharge(manager->products().at(2));
     loop().runUntilIdle();
     advance(1.5); // the demo learner confirms
-    runUntil([&] { return !outcomes.empty(); });
+    holdClockUntil([&] { return !outcomes.empty(); });
     EXPECT_EQ(outcomes, std::vector{LMPurchaseOutcome::Verified});
     EXPECT_EQ(manager->coin(), 1310);
     EXPECT_EQ(recordCoins(0).front(), "30");
@@ -61,7 +61,7 @@ TEST_F(DemoCoinsTest, APurchaseOnTheDemoPlatformIsCreditedOnceAndSignUpsSpend)
     const auto receipt = store::appStoreReceipt();
     std::optional<bool> accepted;
     manager->verifyReceipt(receipt, [&](bool ok) { accepted = ok; });
-    runUntil([&] { return accepted.has_value(); });
+    holdClockUntil([&] { return accepted.has_value(); });
     EXPECT_TRUE(*accepted);
     EXPECT_EQ(readBalance(), 1310);
 
@@ -75,7 +75,7 @@ TEST_F(DemoCoinsTest, APurchaseOnTheDemoPlatformIsCreditedOnceAndSignUpsSpend)
     accepted.reset();
     manager->verifyReceipt(std::string(R"({"inApp":[{"transactionId":"forged","productId":"com.sorvik.morvane.six","quantity":1}]})"),
                            [&](bool ok) { accepted = ok; });
-    runUntil([&] { return accepted.has_value(); });
+    holdClockUntil([&] { return accepted.has_value(); });
     EXPECT_FALSE(*accepted);
     EXPECT_EQ(readBalance(), 1242);
 }

@@ -55,35 +55,35 @@ TEST_F(DemoDownloadsTest, LessonsDownloadedFromThePickerReplayWithTheirDiscussio
     const std::vector<std::string> titles{"平假名", "助词は・が"};
     for (const auto& title : titles) {
         ASSERT_TRUE(ui.tapText(title)) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*picker)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto alert = ui.find<LMLiveAlertView>();
     ASSERT_TRUE(alert);
     ASSERT_TRUE(ui.tap(alert->button2()));
     auto manager = LMDownloadManager::sharedInstance();
-    ASSERT_TRUE(ui.runUntil([&] { return manager->downloadedItems().size() == titles.size(); }, 30));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return manager->downloadedItems().size() == titles.size(); }, 30));
+    ui.playFramesUntilIdle();
     auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController());
     ASSERT_TRUE(centre);
     // The centre opens on "正在下载"; lessons this small may have finished before it was built, so
     // the learner goes to "已下载" to replay them.
     ASSERT_TRUE(ui.tapText("已下载"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     for (const auto& title : titles) {
         SCOPED_TRACE(title);
         ASSERT_TRUE(ui.tapText(title)) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto replay = std::dynamic_pointer_cast<LMLocalPlayerViewController>(stack->topViewController());
         ASSERT_TRUE(replay);
-        ASSERT_TRUE(ui.runUntil([&] { return !discussion(*replay).empty(); })) << "the replay's discussion stays empty";
+        ASSERT_TRUE(ui.playFramesUntil([&] { return !discussion(*replay).empty(); })) << "the replay's discussion stays empty";
         const auto lines = discussion(*replay);
         EXPECT_NE(lines.front().find("「" + title + "」"), std::string::npos) << lines.front();
         if (title == titles.front()) {
             const char* dir = std::getenv("LM_SCREENSHOTS");
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "downloaded-replay.png"));
         }
         livetest::quit(ui, *replay);

@@ -81,7 +81,7 @@ protected:
         const size_t players = engines->made.size();
         auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
         EXPECT_TRUE(screen);
-        EXPECT_TRUE(ui.runUntil([&] { return engines->made.size() > players; }));
+        EXPECT_TRUE(ui.playFramesUntil([&] { return engines->made.size() > players; }));
         if (auto engine = engines->last()) {
             EXPECT_EQ(engine->url, demo.server().url("live", std::string("/demo/live/") + lmdemo::kDemoLiveLoop));
             engine->reportLoadState(int(media::LoadState::Playable));
@@ -115,7 +115,7 @@ protected:
     std::vector<std::string> noticesTab(LMLiveViewController& screen)
     {
         EXPECT_TRUE(ui.tapText("公告")) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         std::vector<std::string> texts;
         auto list = lmtest::controllerIn<LMNoticeListViewController>(screen.view());
         EXPECT_TRUE(list);
@@ -127,7 +127,7 @@ protected:
     }
     void screenshot(const std::string& name)
     {
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const char* dir = std::getenv("LM_SCREENSHOTS");
         EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / (name + ".png")));
     }
@@ -157,8 +157,8 @@ TEST_F(DemoLiveClassTest, EveryEntryFindsTheLinesSaidTheNoticeInForceAndTheOpenQ
     // The first entry, as the class opens.
     auto first = enter();
     ASSERT_TRUE(first);
-    ASSERT_TRUE(ui.runUntil([&] { return seenIn(*first).noticeRows == 1 && !seenIn(*first).chat.empty(); }, 20)) << ui.dumpTree();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return seenIn(*first).noticeRows == 1 && !seenIn(*first).chat.empty(); }, 20)) << ui.dumpTree();
+    ui.playFramesUntilIdle();
     Class seen = seenIn(*first);
     EXPECT_EQ(seen.chat.back(), lastChatBy(core::now() - start));
     EXPECT_TRUE(seen.redDot);
@@ -173,16 +173,16 @@ TEST_F(DemoLiveClassTest, EveryEntryFindsTheLinesSaidTheNoticeInForceAndTheOpenQ
     // Half-way through the question the learner comes back. The lines falling due meanwhile
     // reach the device first, with no classroom open to show them.
     advance(asked + 20);
-    ASSERT_TRUE(ui.runUntil([&] {
+    ASSERT_TRUE(ui.playFramesUntil([&] {
         return std::any_of(heard.begin(), heard.end(), [](const Json& e) { return e.contains("questionContent"); });
     }, 20));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_LT(core::now() - start, asked + 40) << "the question still open";
 
     auto second = enter();
     ASSERT_TRUE(second);
-    ASSERT_TRUE(ui.runUntil([&] { return seenIn(*second).question; }, 20)) << ui.dumpTree();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return seenIn(*second).question; }, 20)) << ui.dumpTree();
+    ui.playFramesUntilIdle();
     seen = seenIn(*second);
     EXPECT_GE(seen.chat.size(), lmdemo::LiveScript::kCatchUpLines - 1);
     EXPECT_EQ(seen.chat.back(), lastChatBy(core::now() - start)) << "the newest line said";
@@ -191,7 +191,7 @@ TEST_F(DemoLiveClassTest, EveryEntryFindsTheLinesSaidTheNoticeInForceAndTheOpenQ
     screenshot("live-class-reentered");
     // The panel lies over the tabs; the learner leaves the question to read the notices.
     ASSERT_TRUE(ui.tapText("退出答题")) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     listed = noticesTab(*second);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), noticeText), 1);
     screenshot("live-class-reentered-notices");

@@ -26,26 +26,26 @@ TEST_F(DemoMessagesTest, TheSignedInLearnersCentreIsFilledPageByPage)
 
     auto screen = std::dynamic_pointer_cast<LMMsgCenterViewController>(URLAction::open("lm://msgCenter"));
     ASSERT_TRUE(screen);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto hud = ui::ProgressHUD::HUDForView(screen->view());
     EXPECT_EQ(hud ? hud->detailsLabelText() : "", "请先登录") << "signed out the demo lists nothing";
 
     signIn();
     advance(3); // the hint goes, and the list takes touches again
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_FALSE(ui.findText("请先登录"));
     ASSERT_TRUE(ui.pullDown(screen->tableView()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 10);
     EXPECT_TRUE(ui.findText((*data)[0]["title"].get<std::string>()));
     const char* dir = std::getenv("LM_SCREENSHOTS");
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "message-centre.png"));
 
     ASSERT_TRUE(ui.pullUp(screen->tableView()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(size_t(screen->tableView()->numberOfRowsInSection(0)), data->size());
     screen->tableView()->scrollToRowAtIndexPath({0, int(data->size()) - 1}, ui::TableViewScrollPosition::Bottom, false);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.findText(data->back()["title"].get<std::string>())) << "the last message is listed";
     EXPECT_FALSE(screen->prlmWrapper()->hasMore());
 }
@@ -55,7 +55,7 @@ TEST_F(DemoMessagesTest, TheDeviceRegistersAndTheLearnerIsBoundOnTheDemoBroker)
     signIn();
     LMSettings::shared().setText("pushMqttPort", std::to_string(demo.broker().port()));
     PZPushClient::sharedInstance()->sendPushInfoToServer("demo-token");
-    runUntil([&] { return !demo.broker().publishes(LMSettings::shared().courseSiteRoot().authority + "/reg_bind").empty(); });
+    holdClockUntil([&] { return !demo.broker().publishes(LMSettings::shared().courseSiteRoot().authority + "/reg_bind").empty(); });
     const auto binds = demo.broker().publishes(LMSettings::shared().courseSiteRoot().authority + "/reg_bind");
     EXPECT_EQ(binds[0].json()["user"], demo.learner().id);
     EXPECT_EQ(binds[0].json()["signature"], "demo-signature");

@@ -29,13 +29,13 @@ protected:
             reply = r;
             done = true;
         });
-        runUntil([&] { return done; });
+        holdClockUntil([&] { return done; });
         return reply.value_or(nullptr);
     }
     void settle()
     {
         auto queue = LMHTTPManager::baseManager()->client()->operationQueue();
-        runUntil([&] { return queue->operationCount() == 0; });
+        holdClockUntil([&] { return queue->operationCount() == 0; });
         loop().runUntilIdle();
     }
 

@@ -36,7 +36,7 @@ TEST_F(DemoPlatformTest, ServesTheCatalogueAndThePicturesItNames)
         data = d;
         done = true;
     }));
-    runUntil([&] { return done; });
+    holdClockUntil([&] { return done; });
     ASSERT_TRUE(data.is_object());
     EXPECT_GE(data["bannerList"].size(), 3u);
     EXPECT_GE(data["courseInfoList"].size(), 3u);
@@ -62,7 +62,7 @@ TEST_F(DemoPlatformTest, ServesLessonVideosThatDownloadThroughTheManager)
     std::vector<std::shared_ptr<LMDownloadOperation>> ops;
     for (const auto& json : records)
         ops.push_back(LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(WObject::create<LMRecordModel>(json), "课", "课程"));
-    runUntil([&] {
+    holdClockUntil([&] {
         return std::all_of(ops.begin(), ops.end(), [](const auto& op) { return op && (op->completed.get() || op->failed.get()); });
     });
     for (const auto& op : ops) {
@@ -107,7 +107,7 @@ TEST_F(DemoPlatformTest, TheDemoLearnerSignsInAndTheSessionPassesTheLaunchCheck)
 
     // The course site knows the learner by the session cookie the account server set.
     PZLoginViewController::loadUserStatus();
-    runUntil([&] { return user->cellphone() == learner.mobile; });
+    holdClockUntil([&] { return user->cellphone() == learner.mobile; });
     EXPECT_EQ(user->userIcon(), learner.avatar + "&w=100&h=100");
 
     auth->logout();
@@ -170,9 +170,9 @@ TEST_F(DemoPlatformTest, APushConnectionFindsTheDemoBrokerAndIsAnswered)
     auto client = DruminClient::initWithDelegate(told, std::nullopt, "pz.demo", "0123456789abcdef0123456789abcdef", std::nullopt);
     client->setHost(LMSettings::shared().text("pushMqttHost"), uint16_t(demo.broker().port()));
     client->connect();
-    runUntil([&] { return !told->lines.empty(); });
+    holdClockUntil([&] { return !told->lines.empty(); });
     client->registerDeviceWithProductVersion("2.0", "iPhone");
-    runUntil([&] { return told->lines.size() == 2; });
+    holdClockUntil([&] { return told->lines.size() == 2; });
     EXPECT_EQ(told->lines, (std::vector<std::string>{"connect", "200"}));
     EXPECT_EQ(demo.broker().connects().size(), 1u);
 }
@@ -230,7 +230,7 @@ TEST_F(DemoPlatformTest, EveryCatalogueCourseHasADetailAndOnlyPlainIdsNameOne)
             reply = {d, error};
             done = true;
         }));
-        runUntil([&] { return done; });
+        holdClockUntil([&] { return done; });
         return reply;
     };
     const core::Json catalogue = demo.courses().catalogue(false);

@@ -76,7 +76,7 @@ struct Client {
     // Until every reply is in and handled, animations played out.
     bool settle()
     {
-        return ui.runUntil(answered) && ui.runUntilIdle();
+        return ui.playFramesUntil(answered) && ui.playFramesUntilIdle();
     }
     // Back at the root's first tab with nothing over it, and long past the last tap.
     bool home()
@@ -145,7 +145,7 @@ struct Client {
         if (!home() || !tab(1) || !settle())
             return nullptr;
         auto live = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open("lm://live/1025/102503/3"));
-        if (!live || !ui.runUntil([&] { return engines->last() != nullptr; }))
+        if (!live || !ui.playFramesUntil([&] { return engines->last() != nullptr; }))
             return nullptr;
         engines->last()->reportLoadState(int(media::LoadState::Playable));
         engines->last()->reportPlaybackState(media::PlaybackState::Playing);
@@ -165,7 +165,7 @@ struct Client {
             return nullptr;
         const std::string id = "q-second-tap-" + std::to_string(lines);
         std::shared_ptr<LMQuestionViewController> panel;
-        const bool asked = ui.runUntil([&] {
+        const bool asked = ui.playFramesUntil([&] {
             // Said again until the class's channel is up to hear it.
             teacherSays({{"type", "question"}, {"questionId", id}, {"questionContent", {{"num", 4}, {"answers", {"一", "二", "三", "四"}}}}});
             panel = lmtest::controllerIn<LMQuestionViewController>(live->view());
@@ -298,7 +298,7 @@ const Row kRows[] = {
      [](Client& c) { return c.ui.findText("立即体验"); },
      [](Client&) { return topIs<LMCourseDetailViewController>(); }},
     {"LiveNowBarCloseThenTheCardUnder",
-     [](Client& c) { return c.signedInAgain() && c.ui.runUntil([&] { return c.ui.find<LMNoticeBar>() != nullptr; }) && c.settle(); },
+     [](Client& c) { return c.signedInAgain() && c.ui.playFramesUntil([&] { return c.ui.find<LMNoticeBar>() != nullptr; }) && c.settle(); },
      [](Client& c) -> std::shared_ptr<ui::View> { auto bar = c.ui.find<LMNoticeBar>(); return bar ? bar->closeButton() : nullptr; },
      [](Client&) { return topIs<LMCourseDetailViewController>(); }},
     {"RechargeNoticeThenThe128CoinsRow",
@@ -351,7 +351,7 @@ protected:
         URLAction::open("lm://root");
         // The sign-in announced, so the balance and the coin packages are in.
         PZLoginViewController::loadUserStatus();
-        ASSERT_TRUE(ui.runUntil([] { return LMAccountManager::sharedInstance()->coin() > 0 && !LMAccountManager::sharedInstance()->products().empty(); }));
+        ASSERT_TRUE(ui.playFramesUntil([] { return LMAccountManager::sharedInstance()->coin() > 0 && !LMAccountManager::sharedInstance()->products().empty(); }));
         ASSERT_TRUE(client.settle());
     }
 
@@ -395,11 +395,11 @@ class DemoKeyTapsTest : public lmtest::DemoClientTest {};
 TEST_F(DemoKeyTapsTest, KeysTapped30msApartTypeEveryCharacter)
 {
     ASSERT_TRUE(URLAction::open("lm://login"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("Kelvora通行证登录"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("Kelvora邮箱")) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     std::shared_ptr<ui::TextField> field;
     for (const auto& f : ui.findAll<ui::TextField>())
         if (f->isFirstResponder())

@@ -46,7 +46,7 @@ protected:
             base->GET(path, parameters, complete);
         else
             base->POST(path, parameters, complete);
-        runUntil([&] { return done; });
+        holdClockUntil([&] { return done; });
         return reply.value_or(nullptr);
     }
     // The demo learner's session, as the mail sign-in leaves it.
@@ -65,7 +65,7 @@ protected:
         LMHTTPManager::courseManager()->GET("detail.json", {{"courseId", courseId}}, [&](auto&, const std::optional<Json>& r, auto&) {
             reply = r.value_or(Json());
         });
-        runUntil([&] { return reply.has_value(); });
+        holdClockUntil([&] { return reply.has_value(); });
         return core::at(core::at(*reply, "data"), "isBuy");
     }
 
@@ -92,17 +92,17 @@ protected:
         observing += core::NotificationCenter::defaultCenter().addObserver("updateCourse", nullptr, [this](const core::Notification&) { ++updates; });
 
         auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
-        if (!detail || !ui.runUntil([&] { return coursetest::showsCourse(*detail) && idle(); }))
+        if (!detail || !ui.playFramesUntil([&] { return coursetest::showsCourse(*detail) && idle(); }))
             return nullptr;
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         if (!coursetest::signUpBarShown(*detail) || !ui.tap(coursetest::signUpButton(*detail)))
             return nullptr;
-        if (!ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }))
+        if (!ui.playFramesUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }))
             return nullptr;
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         if (!std::dynamic_pointer_cast<LMFreeSubmitViewController>(detail->navigationController()->topViewController()))
             return nullptr;
-        if (!ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()) || !ui.runUntil([&] { return demo.signUp().signedUp("1026") && idle(); }))
+        if (!ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()) || !ui.playFramesUntil([&] { return demo.signUp().signedUp("1026") && idle(); }))
             return nullptr;
         return detail;
     }
@@ -194,8 +194,8 @@ TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
     auto detail = signUpForTheFreeCourse();
     ASSERT_TRUE(detail);
     advance(1);
-    ASSERT_TRUE(ui.runUntil([&] { return detail->navigationController()->topViewController() == detail && idle(); }));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return detail->navigationController()->topViewController() == detail && idle(); }));
+    ui.playFramesUntilIdle();
     EXPECT_EQ(updates, 1);
     EXPECT_TRUE(coursetest::signUpBarHidden(*detail)) << "bought: no sign-up bar";
     EXPECT_EQ(demo.orders().orders().front()["itemId"], "1026");
@@ -241,10 +241,10 @@ TEST_P(DemoSignUpLeaveTest, LeavingAfterTheSuccessHintClosesOnlyTheFormAndTheDet
     }
     advance(at - spent);
     ASSERT_TRUE(lmtest::leaveScreen(ui, how));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     advance(1.5);
-    ASSERT_TRUE(ui.runUntil([&] { return idle(); }));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return idle(); }));
+    ui.playFramesUntilIdle();
     EXPECT_EQ(nav->viewControllers().size(), depth - 1);
     EXPECT_TRUE(nav->topViewController() == detail) << "the detail is shown";
     EXPECT_EQ(updates, 1) << "the detail hears of the sign-up once";
@@ -280,7 +280,7 @@ void signInThenPaySignUpWithMaterials(lmdemo::DemoPlatform& demo, const std::str
     // Running before the sign-in, as in the program.
     auto addresses = LMAddressManager::sharedInstance();
     LMAccountManager::sharedInstance();
-    ASSERT_TRUE(ui.runUntil(idle));
+    ASSERT_TRUE(ui.playFramesUntil(idle));
 
     const auto learner = demo.learner();
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
@@ -289,26 +289,26 @@ void signInThenPaySignUpWithMaterials(lmdemo::DemoPlatform& demo, const std::str
     const size_t held = server.requests("course", heldPath).size(), other = server.requests("course", otherPath).size();
     PZLoginViewController::loadUserStatus();
     addresses->updateAddressItem();
-    ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", heldPath).size() > held && server.requests("course", otherPath).size() > other; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return server.requests("course", heldPath).size() > held && server.requests("course", otherPath).size() > other; }));
     // The other reply lands and its completion runs while the held one waits.
-    ASSERT_TRUE(ui.runUntil([&] { return LMHTTPManager::baseManager()->client()->operationQueue()->operationCount() == 1; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return LMHTTPManager::baseManager()->client()->operationQueue()->operationCount() == 1; }));
     core::RunLoop::main().runUntilIdle();
     server.release();
-    ASSERT_TRUE(ui.runUntil(idle));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil(idle));
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(addresses->defaultAddressItem.get()) << "the same learner's addresses are kept";
-    ASSERT_TRUE(ui.runUntil([] { return LMAccountManager::sharedInstance()->coin() > 0; }));
+    ASSERT_TRUE(ui.playFramesUntil([] { return LMAccountManager::sharedInstance()->coin() > 0; }));
 
     auto form = std::dynamic_pointer_cast<LMPurchaseCourseViewController>(URLAction::openWithQuery("lm://purchase", {{"courseId", "1027"}}));
     ASSERT_TRUE(form);
-    ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
     auto hud = [&] {
         auto shown = ui::ProgressHUD::HUDForView(form->view());
         return shown ? shown->detailsLabelText() : std::string();
     };
-    ASSERT_TRUE(ui.runUntil([&] { return demo.signUp().signedUp("1027") && idle(); })) << hud();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return demo.signUp().signedUp("1027") && idle(); })) << hud();
     const Json order = demo.orders().orders().front();
     EXPECT_EQ(order["itemId"], "1027");
     EXPECT_EQ(core::asText(order["address"]["id"]), core::asText(demo.orders().defaultAddress()["id"]));

@@ -601,7 +601,7 @@ TEST_F(DemoWorldTest, TheDemosServerThreadsAreFewAndNamed)
     };
     // The workers start and name themselves on their own threads.
     std::map<std::string, int> names;
-    runUntil([&] {
+    holdClockUntil([&] {
         names = threadNames();
         return names["demo-http"] + names["demo-https"] == 2 * int(lmdemo::DemoPlatform::kServerWorkers) && names["demo-live"] == 1 &&
                names["broker-accept"] == 1;

@@ -53,7 +53,7 @@ protected:
         if (stalled) {
             EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
         }
-        runUntil([&] { return out.done; });
+        holdClockUntil([&] { return out.done; });
         return out;
     }
 
@@ -121,10 +121,10 @@ TEST_F(LoopbackServerFaultsTest, FaultsCountRequestsOfTheirRoleAndPathAndAStallE
     server.injectFault("course", Fault::stall(10));
     Outcome held;
     client->GET("a.json", nullptr, [&held](auto&, auto& reply, auto& error) { held = Outcome{true, reply, error}; });
-    runUntil([&] { return server.faultsApplied() == 6; });
+    holdClockUntil([&] { return server.faultsApplied() == 6; });
     EXPECT_FALSE(held.done);
     server.release();
-    runUntil([&] { return held.done; });
+    holdClockUntil([&] { return held.done; });
     ASSERT_FALSE(held.error);
     EXPECT_EQ(held.reply->get<std::string>().size(), 4011u);
 }
@@ -143,10 +143,10 @@ TEST_F(LoopbackServerFaultsTest, AReleaseAfterTheRequestCameInEndsAStallArmedLat
     server.injectFault("course", Fault::stall(), 1, "/slow.json");
     Outcome held;
     client->GET("slow.json", nullptr, [&held](auto&, auto& reply, auto& error) { held = Outcome{true, reply, error}; });
-    runUntil([&] { return server.requests("course", "/slow.json").size() == 1; });
+    holdClockUntil([&] { return server.requests("course", "/slow.json").size() == 1; });
     server.release();
     made.set_value();
-    runUntil([&] { return held.done; }, 5);
+    holdClockUntil([&] { return held.done; }, 5);
     EXPECT_TRUE(held.done) << "still held";
     EXPECT_FALSE(held.error);
 }
@@ -174,18 +174,18 @@ TEST_F(LoopbackServerFaultsTest, AReplyHeldAfterAReleaseWaitsForTheNextAndIsNotC
     server.injectFault("course", Fault::stall(10), 0);
     Outcome first, second;
     client->GET("a.json", nullptr, [&first](auto&, auto& reply, auto& error) { first = Outcome{true, reply, error}; });
-    runUntil([&] { return server.heldReplies() == 1; });
+    holdClockUntil([&] { return server.heldReplies() == 1; });
     EXPECT_EQ(server.releasedRepliesStillHeld(), 0u);
     server.release();
     client->GET("b.json", nullptr, [&second](auto&, auto& reply, auto& error) { second = Outcome{true, reply, error}; });
-    runUntil([&] { return first.done && server.faultsApplied() == 2 && server.heldReplies() == 1; });
+    holdClockUntil([&] { return first.done && server.faultsApplied() == 2 && server.heldReplies() == 1; });
     ASSERT_TRUE(first.done);
     EXPECT_FALSE(first.error);
     EXPECT_FALSE(second.done);
     EXPECT_EQ(server.releasedRepliesStillHeld(), 0u) << "the second came after the release";
 
     server.clearFaults();
-    runUntil([&] { return second.done; });
+    holdClockUntil([&] { return second.done; });
     EXPECT_FALSE(second.error);
     EXPECT_EQ(server.heldReplies(), 0u);
 }
@@ -203,7 +203,7 @@ TEST_F(LoopbackServerFaultsTest, AGiveUpLetsGoOnlyOfTheRepliesHeldBeforeTheClock
         loop().runUntil([&] { return server.heldReplies() == 2; });
     });
     EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
-    runUntil([&] { return first.done; });
+    holdClockUntil([&] { return first.done; });
     ASSERT_TRUE(first.error);
     EXPECT_EQ(first.error->code, ErrorCode::TimedOut);
     ASSERT_EQ(server.heldReplies(), 1u) << "the later request's reply is still held";
@@ -212,7 +212,7 @@ TEST_F(LoopbackServerFaultsTest, AGiveUpLetsGoOnlyOfTheRepliesHeldBeforeTheClock
 
     // Its own give-up ends it the same way.
     EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
-    runUntil([&] { return second.done; });
+    holdClockUntil([&] { return second.done; });
     ASSERT_TRUE(second.error);
     EXPECT_EQ(second.error->code, ErrorCode::TimedOut);
 }
@@ -225,9 +225,9 @@ TEST_F(LoopbackServerFaultsTest, AGiveUpWaitsForOtherWorkThoughTheHostHoldsMoreT
     Outcome first, second;
     auto cancelled = client->GET("a.json", nullptr, [&first](auto&, auto& reply, auto& error) { first = Outcome{true, reply, error}; });
     client->GET("b.json", nullptr, [&second](auto&, auto& reply, auto& error) { second = Outcome{true, reply, error}; });
-    runUntil([&] { return server.heldReplies() == 2; });
+    holdClockUntil([&] { return server.heldReplies() == 2; });
     cancelled->cancel();
-    runUntil([&] { return first.done; });
+    holdClockUntil([&] { return first.done; });
     ASSERT_EQ(server.heldReplies(), 2u) << "the host still holds the cancelled request's reply";
     {
         auto decode = core::PendingWork::start("image decode");
@@ -236,7 +236,7 @@ TEST_F(LoopbackServerFaultsTest, AGiveUpWaitsForOtherWorkThoughTheHostHoldsMoreT
         EXPECT_EQ(core::now(), before) << "the clock stays while a decode is out";
     }
     EXPECT_TRUE(lmtest::outwaitHeldReplies(server, kCap));
-    runUntil([&] { return second.done; });
+    holdClockUntil([&] { return second.done; });
     ASSERT_TRUE(second.error);
     EXPECT_EQ(second.error->code, ErrorCode::TimedOut);
 }
@@ -256,7 +256,7 @@ TEST_F(LoopbackServerFaultsTest, StoppingClosesAConnectionWhoseReaderStoppedRead
     ASSERT_EQ(::connect(reader, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     const std::string ask = "GET /class.flv HTTP/1.1\r\nHost: " + server.host("cdn") + "\r\n\r\n";
     ASSERT_EQ(::send(reader, ask.data(), ask.size(), 0), ssize_t(ask.size()));
-    runUntil([&] { return server.requests("cdn", "/class.flv").size() == 1; });
+    holdClockUntil([&] { return server.requests("cdn", "/class.flv").size() == 1; });
 
     auto stopped = std::async(std::launch::async, [&] { server.stop(); });
     // A watchdog well under the server's five-second write time-out.

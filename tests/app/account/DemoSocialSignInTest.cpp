@@ -41,19 +41,19 @@ protected:
         URLAction::open("lm://root");
         nav->window()->makeKeyAndVisible();
         driver.emplace();
-        driver->runUntilIdle();
+        driver->playFramesUntilIdle();
     }
     // The web sign-in page once it has loaded.
     std::shared_ptr<services::WebAuthorizationView> page()
     {
         auto& ui = *driver;
         auto& aggregator = services::ShareAggregator::shared();
-        if (!ui.runUntil([&] {
+        if (!ui.playFramesUntil([&] {
                 auto p = aggregator.webAuthorization();
                 return p && !p->webView()->isLoading() && !p->webView()->html().empty();
             }))
             return nullptr;
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return aggregator.webAuthorization();
     }
     static std::string linkTo(const services::WebAuthorizationView& page, const std::string& text)
@@ -91,7 +91,7 @@ TEST_F(DemoSocialSignInTest, EachPlatformsWebPageSignsTheDemoLearnerInOrLeavesQu
         SCOPED_TRACE(c.platform);
         auto login = std::dynamic_pointer_cast<PZLoginViewController>(URLAction::open("lm://login"));
         ASSERT_TRUE(login);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
 
         // Refusing: the page closes, nothing reaches the account server, the screen stays.
         ASSERT_TRUE(ui.tapText(c.button));
@@ -101,7 +101,7 @@ TEST_F(DemoSocialSignInTest, EachPlatformsWebPageSignsTheDemoLearnerInOrLeavesQu
         EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / (std::string("social-") + c.acc + ".png")));
         const size_t before = demo.server().requests("account", "/login/acc/login").size();
         shown->webView()->followLink(linkTo(*shown, "拒绝"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_FALSE(services::ShareAggregator::shared().webAuthorization());
         EXPECT_FALSE(shown->superview());
         EXPECT_EQ(demo.server().requests("account", "/login/acc/login").size(), before);
@@ -112,7 +112,7 @@ TEST_F(DemoSocialSignInTest, EachPlatformsWebPageSignsTheDemoLearnerInOrLeavesQu
         shown = page();
         ASSERT_TRUE(shown);
         ASSERT_TRUE(ui.tap(shown->cancelButton()));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_FALSE(shown->superview());
         EXPECT_EQ(demo.server().requests("account", "/login/acc/login").size(), before);
 
@@ -121,17 +121,17 @@ TEST_F(DemoSocialSignInTest, EachPlatformsWebPageSignsTheDemoLearnerInOrLeavesQu
         shown = page();
         ASSERT_TRUE(shown);
         shown->webView()->followLink(linkTo(*shown, "授权并登录"));
-        ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->isLogined(); }));
+        ASSERT_TRUE(ui.playFramesUntil([] { return WUser::sharedInstance()->isLogined(); }));
         EXPECT_EQ(WUser::sharedInstance()->userID(), demo.learner().id);
         const auto sent = demo.server().requests("account", "/login/acc/login");
         ASSERT_EQ(sent.size(), before + 1);
         EXPECT_EQ(sent.back().param("acc"), c.acc);
         EXPECT_EQ(sent.back().param("tp"), "tpac");
-        ASSERT_TRUE(ui.runUntil([&] { return !login->presentingViewController(); })) << "the sign-in screen closed";
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.playFramesUntil([&] { return !login->presentingViewController(); })) << "the sign-in screen closed";
+        ui.playFramesUntilIdle();
 
         WUser::sharedInstance()->logout();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -142,22 +142,22 @@ TEST_F(DemoSocialSignInTest, TheMailSignInTakesTheDemoLearnerTypedOnTheDrawnKeys
     auto& ui = *driver;
     auto login = std::dynamic_pointer_cast<PZLoginViewController>(URLAction::open("lm://login"));
     ASSERT_TRUE(login);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("Kelvora通行证登录"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     const auto learner = demo.learner();
     const std::pair<const char*, std::string> fields[] = {{"Kelvora邮箱", learner.mail}, {"邮箱密码", learner.password}};
     for (const auto& [placeholder, text] : fields) {
         SCOPED_TRACE(placeholder);
         ASSERT_TRUE(ui.tapText(placeholder)) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(lmtest::tapKeys(ui, text)) << ui.dumpTree(ui.find<ui::KeyboardPanel>());
         // A touch beside the fields closes the keyboard and the completions over the password.
         ASSERT_TRUE(ui.tapAt({5, 400}));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     ASSERT_TRUE(ui.tapText("登录"));
-    ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->isLogined(); }));
+    ASSERT_TRUE(ui.playFramesUntil([] { return WUser::sharedInstance()->isLogined(); }));
     EXPECT_EQ(WUser::sharedInstance()->userID(), learner.id);
     EXPECT_EQ(demo.server().requests("account", "/login/acc/login").back().param("username"), learner.mail);
 }
@@ -178,21 +178,21 @@ TEST_F(DemoSocialSignInTest, EachShareGoesThroughTheDemosStandInAndSaysSo)
         std::optional<services::ShareResult> result;
         aggregator.setDefaultShareData(platform, {"http://course.example.test/course/detail/1024", "Morvane", std::nullopt});
         aggregator.share(platform, "雅思7分冲刺精品班", nullptr, [&](const services::ShareResult& r) { result = r; });
-        ASSERT_TRUE(ui.runUntil([&] { return ui.findText("已分享到" + name) != nullptr; }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findText("已分享到" + name) != nullptr; }));
         auto alert = ui.find<ui::AlertView>();
         ASSERT_TRUE(alert);
         EXPECT_NE(alert->message().find("http://course.example.test/course/detail/1024"), std::string::npos) << alert->message();
         EXPECT_NE(alert->message().find("不会真的发出"), std::string::npos) << alert->message();
         EXPECT_FALSE(result) << "answered before the learner went back";
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntilIdle());
         ASSERT_TRUE(ui.tapText("返回Morvane")) << ui.dumpTree();
-        ASSERT_TRUE(ui.runUntil([&] { return result.has_value() && !ui.find<ui::AlertView>(); }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return result.has_value() && !ui.find<ui::AlertView>(); }));
         EXPECT_TRUE(result->success) << result->error;
     }
 
     // The sheet's own button goes the same way.
     LMShareProvider::shareOnViewController(*screen);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     ASSERT_TRUE(ui.tapText("微信好友"));
-    EXPECT_TRUE(ui.runUntil([&] { return ui.findText("已分享到微信好友") != nullptr; }));
+    EXPECT_TRUE(ui.playFramesUntil([&] { return ui.findText("已分享到微信好友") != nullptr; }));
 }

@@ -22,7 +22,7 @@ protected:
         };
         auto screen = std::dynamic_pointer_cast<LMBindViewController>(URLAction::openWithQuery("lm://bindcellphone", {{"Complete", complete}}));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     // The screen's parts, found in its view tree: the number and code fields, the code and bind
@@ -58,7 +58,7 @@ protected:
     {
         const size_t before = server.requests("course", path).size();
         ASSERT_TRUE(ui.tap(button));
-        ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", path).size() > before && core::PendingWork::count() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return server.requests("course", path).size() > before && core::PendingWork::count() == 0; }));
         loop().runUntilIdle();
     }
 
@@ -154,7 +154,7 @@ TEST_F(LMBindViewControllerTest, BindingSetsThePhoneThenReportsYesOnceTheScreenH
     advance(0.9);
     EXPECT_TRUE(results.empty());
     advance(0.2);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(results, (std::vector<std::string>{"YES gone"}));
 }
 
@@ -188,11 +188,11 @@ TEST_F(LMBindViewControllerTest, TwoTapsWithin50msSendOneRequestUntilTheAnswerCo
         ASSERT_TRUE(ui.doubleTap(button(*screen, c.button), 0.05,
                                  [&] { return sent() == 1 && (!c.answerFirst || core::PendingWork::count() == 0); }));
         server.release();
-        ASSERT_TRUE(ui.runUntil([&] { return core::PendingWork::count() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return core::PendingWork::count() == 0; }));
         loop().runUntilIdle();
         EXPECT_EQ(sent(), c.sent);
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -213,7 +213,7 @@ TEST_F(LMBindViewControllerTest, TheBackButtonOrEscapeReportsNoAndStopsTheCountd
             EXPECT_TRUE(ui::DisplayInput(2).key(ui::DisplayKey::Escape));
         else
             ASSERT_TRUE(ui.tap(ui.find<ui::Button>(screen->pzNavigationBar())));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
         advance(3);
         EXPECT_EQ(code->currentTitle(), "已发送(59秒)") << "the countdown stopped with the screen";
@@ -226,7 +226,7 @@ TEST_F(LMBindViewControllerTest, ThePhoneFieldTakesOnlyDigitsFromTheWindowsKeybo
 {
     auto screen = open();
     ASSERT_TRUE(ui.tap(telField(*screen)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ui::DisplayInput keys(2);
     EXPECT_TRUE(keys.text("138abc"));
     EXPECT_TRUE(keys.text("0013-8000"));

@@ -17,7 +17,7 @@ protected:
     {
         auto screen = std::dynamic_pointer_cast<LMFeedBackController>(URLAction::open("lm://feedback"));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     // The form's parts, found in its view tree: the scrolling form, the comment, and the contact
@@ -32,8 +32,8 @@ protected:
     {
         ASSERT_TRUE(ui.tapText("发送"));
         advance(0.5);
-        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.playFramesUntil([] { return core::PendingWork::count() == 0; }));
+        ui.playFramesUntilIdle();
     }
     std::vector<lmdemo::RecordedRequest> posts() const { return server.requests("course", "/feedback"); }
 };
@@ -68,7 +68,7 @@ TEST_F(LMFeedBackControllerTest, TheFormGoesAsOnePlainFormPostKeepingEveryCharac
     ASSERT_TRUE(done);
     EXPECT_EQ(done->message(), "感谢支持,您的意见已提交成功!");
     done->tapButtonAtIndex(0); // "继续反馈"
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(commentView(*screen)->text(), "");
     EXPECT_EQ(contactField(*screen)->text(), "");
     EXPECT_EQ(nameField(*screen)->text(), "");
@@ -110,7 +110,7 @@ TEST_F(LMFeedBackControllerTest, OnlyAnEmptyOpinionOrAFormOfMegabytesIsRefused)
             EXPECT_EQ(shown->message(), c.expected);
         }
         shown->tapButtonAtIndex(0);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -124,14 +124,14 @@ TEST_F(LMFeedBackControllerTest, AFailureKeepsTheTextsAndAClosedFormSendsNothing
     EXPECT_EQ(alert()->message(), "反馈失败，请检查网络！");
     EXPECT_EQ(commentView(*screen)->text(), "建议");
     alert()->tapButtonAtIndex(0);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     // "发送" then back within half a second.
     server.clearRequests();
     ASSERT_TRUE(ui.tapText("发送"));
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
     screen.reset();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     advance(1);
     EXPECT_TRUE(posts().empty());
 }
@@ -143,13 +143,13 @@ TEST_F(LMFeedBackControllerTest, TwoTapsWithin50msOnSendPostOneFormUntilItIsAnsw
     commentView(*screen)->setText("建议");
     ASSERT_TRUE(ui.doubleTap(ui.findText("发送")));
     advance(0.5);
-    ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([] { return core::PendingWork::count() == 0; }));
+    ui.playFramesUntilIdle();
     EXPECT_EQ(posts().size(), 1u);
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), "感谢支持,您的意见已提交成功!");
     alert()->tapButtonAtIndex(0);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     // Answered, or refused before sending, the form takes the next tap.
     commentView(*screen)->setText("");
@@ -157,7 +157,7 @@ TEST_F(LMFeedBackControllerTest, TwoTapsWithin50msOnSendPostOneFormUntilItIsAnsw
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->message(), "请填写反馈内容");
     alert()->tapButtonAtIndex(0);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     commentView(*screen)->setText("再提一条");
     send(*screen);
     EXPECT_EQ(posts().size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(LMFeedBackControllerTest, EditingTheLowestFieldMovesTheFormUpByTheOverlap
     auto form = this->form(*screen);
     EXPECT_EQ(Sizes::top(*form), 64);
     ASSERT_TRUE(ui.tap(nameField(*screen)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     const auto& keyboard = ui::Keyboard::shared();
     ASSERT_TRUE(keyboard.isVisible());
     const double overlap = std::trunc(Sizes::bottom(*nameField(*screen)) + 64 - (Sizes::height(*form) - keyboard.height()));
@@ -180,7 +180,7 @@ TEST_F(LMFeedBackControllerTest, EditingTheLowestFieldMovesTheFormUpByTheOverlap
     // A tap on the form beside the field puts the form back and the keyboard down.
     const ui::Rect field = nameField(*screen)->convertRect(nameField(*screen)->bounds(), nullptr);
     ASSERT_TRUE(ui.tapAt({8, field.midY()}));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(Sizes::top(*form), 64);
     EXPECT_FALSE(nameField(*screen)->isFirstResponder());
     EXPECT_FALSE(keyboard.isVisible());

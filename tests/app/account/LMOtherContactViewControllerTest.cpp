@@ -20,7 +20,7 @@ protected:
     {
         auto screen = std::dynamic_pointer_cast<LMOtherContactViewController>(URLAction::open("lm://other_contact"));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     void tapRow(int row)
@@ -54,21 +54,21 @@ TEST_F(LMOtherContactViewControllerTest, EachRowReachesItsContact)
     advance(2);
 
     tapRow(3);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui::Application::shared().openedURLs().empty()) << "the system offers the call first";
     ASSERT_TRUE(ui.findText("400-600-1234"));
     ASSERT_TRUE(ui.tapText("呼叫"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{"tel:400-600-1234"}));
 
     // The mail composer: recorded as sent, then dismissed; no mail account gives a hint.
     tapRow(2);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto composer = std::dynamic_pointer_cast<ui::MailComposeViewController>(screen->presentedViewController());
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->mail(), (ui::MailComposeViewController::Mail{{"help@course.example.test"}, "Morvane", ""}));
     ASSERT_TRUE(ui.tapText("发送"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(ui::MailComposeViewController::sentMails().size(), 1u);
     EXPECT_FALSE(screen->presentedViewController());
     ui::MailComposeViewController::setCanSendMail(false);
@@ -78,7 +78,7 @@ TEST_F(LMOtherContactViewControllerTest, EachRowReachesItsContact)
     advance(2);
 
     tapRow(0);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(catalogtest::RouteTarget::opened.size(), 1u);
     EXPECT_EQ(core::at(catalogtest::RouteTarget::opened[0].second, "url").text(), "http://course.example.test/service/weibo");
 }
@@ -98,13 +98,13 @@ TEST_F(LMOtherContactViewControllerTest, AboutAndRulesPages)
     }
     ui::Screen::main().setSize({375, 667});
     URLAction::open("lm://about");
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.findText("当前版本 3.2.0"));
     screenshot("about");
 
     auto rules = std::dynamic_pointer_cast<PZRulesViewController>(URLAction::open("lm://rules"));
     ASSERT_TRUE(rules);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     // The text in its scrolling label, as shown.
     auto text = lmtest::viewIn<WLabel>(rules->view());
     ASSERT_TRUE(text);

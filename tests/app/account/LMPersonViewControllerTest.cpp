@@ -50,7 +50,7 @@ protected:
         auto screen = core::ClassRegistry::create<LMPersonViewController>("LMPersonViewController");
         EXPECT_TRUE(screen);
         std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController())->pushViewController(screen, false);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     // Taps, then lets the scroll view's touch delay pass but not a hint's second.
@@ -66,14 +66,14 @@ protected:
     void showAgain()
     {
         URLAction::open("lm://profile");
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     void back()
     {
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 };
 
@@ -103,7 +103,7 @@ TEST_F(LMPersonViewControllerTest, SignedOutHidesTheAccountRowsAndSigningInBring
         ASSERT_TRUE(tapRow(*screen, title));
         EXPECT_EQ(hint(*screen), "请先登录") << title;
         advance(1.5);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     EXPECT_TRUE(openedRoutes().empty());
 
@@ -163,7 +163,7 @@ TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
         SCOPED_TRACE(c.title);
         catalogtest::RouteTarget::opened.clear();
         ASSERT_TRUE(tapRow(*screen, c.title));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(openedRoutes(), (std::vector<std::string>{c.route}));
         if (*c.event) {
             EXPECT_EQ(eventsNamed(c.event).size(), 1u);
@@ -183,7 +183,7 @@ TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
     auto running = LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(record, "第一课", "数学");
     ASSERT_TRUE(running);
     ASSERT_TRUE(tapRow(*screen, "下载中心"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(core::at(opened[0].second, "status").intValue(), 1);
     back();
@@ -194,14 +194,14 @@ TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
     for (const char* answer : {"取消", "呼叫"}) {
         SCOPED_TRACE(answer);
         ASSERT_TRUE(tapRow(*screen, "客服热线"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(ui.findText("取消") && ui.findText("呼叫")) << "the offer to call";
         EXPECT_EQ(ui.findAllText("400-600-1234").size(), 1u) << "the number, over the row that shows it too";
         if (std::string(answer) == "呼叫")
             screenshot("me-offer-to-call");
         EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
         ASSERT_TRUE(ui.tapText(answer));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_FALSE(ui.findText("呼叫"));
     }
     EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{"tel:400-600-1234"}));
@@ -209,7 +209,7 @@ TEST_F(LMPersonViewControllerTest, RowsOpenTheirScreensAndLogTheirEvents)
 
     // The avatar opens the profile when signed in, the sign-in screen otherwise.
     ASSERT_TRUE(ui.tap(pictureButton(*screen)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.findText("我的账户") && ui.findText("退出登录"));
     EXPECT_EQ(eventsNamed("AccountIDBtn").size(), 1u);
 }
@@ -225,16 +225,16 @@ TEST_F(LMPersonViewControllerTest, AfterSignOutTheHeaderShowsThePlaceholderAlsoF
     const auto placeholder = ui::Image::named("pictures");
     const auto shown = [&] { return pictureButton(*screen)->backgroundImageForState(ui::ControlState::Normal); };
     const auto settled = [&] {
-        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.playFramesUntil([] { return core::PendingWork::count() == 0; }));
+        ui.playFramesUntilIdle();
     };
     // Signs out as a learner does: the profile's button signs out and closes it a second later.
     const auto signOut = [&] {
         URLAction::open("lm://profile");
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(ui.tapText("退出登录"));
         advance(1.1);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_EQ(WNavigator::navigator()->visibleViewController(), screen);
     };
 
@@ -257,7 +257,7 @@ TEST_F(LMPersonViewControllerTest, AfterSignOutTheHeaderShowsThePlaceholderAlsoF
 
     // A picture still on its way when its learner signs out does not land afterwards.
     WUser::sharedInstance()->setUserIcon(server.url("cdn", "/avatars/slow.png"));
-    ASSERT_TRUE(ui.runUntil([&] { return !server.requests("cdn", "/avatars/slow.png").empty(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return !server.requests("cdn", "/avatars/slow.png").empty(); }));
     // The session ends at once (the picture's request keeps the loop from idling until it is let go).
     WUser::sharedInstance()->logout();
     loop().runUntilIdle();

@@ -19,7 +19,7 @@ protected:
     {
         auto screen = std::dynamic_pointer_cast<LMProfileViewController>(URLAction::open("lm://profile"));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     static std::shared_ptr<ui::NavigationController> navigation()
@@ -61,7 +61,7 @@ TEST_F(LMProfileViewControllerTest, SignOutRunsInItsFixedOrderThenReturns)
     advance(0.9);
     EXPECT_EQ(navigation()->topViewController(), screen);
     advance(0.2);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_NE(navigation()->topViewController(), screen);
 }
 
@@ -69,7 +69,7 @@ TEST_F(LMProfileViewControllerTest, RowsShowTheAvatarAndTheNickname)
 {
     signIn();
     WUser::sharedInstance()->setUserIcon("avatar.png"); // no web address: nothing is fetched
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.clearRequests(); // the sign-in's own push binding
     auto screen = open();
     auto table = screen->tableView();
@@ -95,10 +95,10 @@ TEST_F(LMProfileViewControllerTest, RowsShowTheAvatarAndTheNickname)
     WUser::sharedInstance()->setUserName(std::nullopt);
     WUser::sharedInstance()->setUserIcon(std::nullopt);
     URLAction::openWithQuery("lm://nickname", {{"nickname", ""}});
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_NE(navigation()->topViewController(), screen);
     ASSERT_TRUE(ui.tapBack());
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(navigation()->topViewController(), screen);
     nickname = std::dynamic_pointer_cast<LMProfileCell>(table->cellForRowAtIndexPath({0, 1}));
     EXPECT_FALSE(nickname->iconImg()->isHidden());
@@ -109,12 +109,12 @@ TEST_F(LMProfileViewControllerTest, RowsShowTheAvatarAndTheNickname)
 TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsOthersOnTheDevice)
 {
     signIn();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.clearRequests(); // the sign-in's own push binding
     auto editor = std::dynamic_pointer_cast<LMModifyNicknameViewController>(
         URLAction::openWithQuery("lm://nickname", {{"nickname", "小墨同学"}}));
     ASSERT_TRUE(editor);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto field = ui.find<NickNameTextField>();
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "小墨同学");
@@ -124,18 +124,18 @@ TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsO
     ASSERT_TRUE(ui.tap(field));
     ASSERT_TRUE(ui.deleteBackward(int(field->text().size())));
     EXPECT_EQ(field->text(), "");
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("保存"));
     loop().runUntilIdle();
     EXPECT_EQ(hint(*editor), "请输入正确的昵称");
     EXPECT_EQ(WUser::sharedInstance()->userName(), "小墨同学");
     // The hint goes after its time.
     advance(1.5);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     ASSERT_TRUE(ui.typeText(field, "  "));
     ASSERT_TRUE(ui.tapText("保存"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(WUser::sharedInstance()->userName(), "  ");
     EXPECT_NE(navigation()->topViewController(), editor);
     EXPECT_TRUE(server.requests().empty()) << "kept on the device only";
@@ -144,12 +144,12 @@ TEST_F(LMProfileViewControllerTest, TheNicknameEditorRefusesAnEmptyNameAndKeepsO
 TEST_F(LMProfileViewControllerTest, TheNicknameEditorOpenedByAnAddressShowsTheNameItCarries)
 {
     signIn();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.clearRequests(); // the sign-in's own push binding
     auto editor = std::dynamic_pointer_cast<LMModifyNicknameViewController>(
         URLAction::open("lm://nickname?nickname=%E5%B0%8F%E5%A2%A8+2"));
     ASSERT_TRUE(editor);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.find<NickNameTextField>());
     EXPECT_EQ(ui.find<NickNameTextField>()->text(), "小墨 2");
 }

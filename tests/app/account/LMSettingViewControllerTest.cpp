@@ -18,7 +18,7 @@ protected:
     {
         auto screen = std::dynamic_pointer_cast<LMSettingViewController>(URLAction::open("lm://setting"));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     // The switch rows are the second and fourth rows.
@@ -34,7 +34,7 @@ protected:
 TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReachThePushChannel)
 {
     signIn();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.clearRequests(); // the sign-in's own push binding
     auto screen = open();
     ASSERT_EQ(screen->items().at(0)->items.size(), 6u);
@@ -46,7 +46,7 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
     ASSERT_TRUE(ui.tap(remind->switchButton()));
     ASSERT_TRUE(ui.tap(push->switchButton()));
     EXPECT_FALSE(remind->switchButton()->isOn());
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(pushOffs(), 1u);
     EXPECT_EQ(links->log, (std::vector<std::string>{"unbind 20260001"}));
     EXPECT_EQ(eventsNamed("AccountSetRemindSwitchBtn").size(), 1u);
@@ -56,7 +56,7 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
     EXPECT_FALSE(onDisk.boolForKey(LMSettingStore::kRemindKey));
     EXPECT_FALSE(onDisk.boolForKey(LMSettingStore::kPushKey));
     ASSERT_TRUE(ui.tapBack());
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     screen = open();
     EXPECT_FALSE(switchRow(*screen, kRemind)->switchButton()->isOn());
     EXPECT_FALSE(switchRow(*screen, kPush)->switchButton()->isOn());
@@ -65,7 +65,7 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
     links->log.clear();
     ASSERT_TRUE(ui.tap(switchRow(*screen, kRemind)->switchButton()));
     ASSERT_TRUE(ui.tap(switchRow(*screen, kPush)->switchButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(links->log.empty());
     EXPECT_EQ(pushOffs(), 1u) << "turning reminders on sends nothing";
     EXPECT_EQ(pushBinds(), 1u);
@@ -76,12 +76,12 @@ TEST_F(LMSettingViewControllerTest, SwitchesKeepTheirChoiceAcrossARestartAndReac
 TEST_F(LMSettingViewControllerTest, ATapOnASwitchRowBodyChangesNothing)
 {
     signIn();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.clearRequests(); // the sign-in's own push binding
     auto screen = open();
     for (int row : {kRemind, kPush})
         ASSERT_TRUE(ui.tapRow(0, row));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(links->log.empty());
     EXPECT_EQ(pushOffs() + pushBinds(), 0u);
     EXPECT_TRUE(eventsNamed("AccountSetRemindSwitchBtn").empty());
@@ -118,16 +118,16 @@ TEST_F(LMSettingViewControllerTest, RowsLayOutAndTheAboutRowOpensTheAboutPage)
     screenshot("settings");
 
     ASSERT_TRUE(ui.tapRow(0, 5));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(eventsNamed("AccountAboutTab").size(), 1u);
     EXPECT_TRUE(ui.findText("关于Morvane"));
     EXPECT_EQ(screen->navigationController()->viewControllers().size(), 3u);
 
     // Back from settings: its rows go, then it is popped.
     ASSERT_TRUE(ui.tapBack());
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(screen->items().empty());
     EXPECT_EQ(screen->navigationController(), nullptr);
 }

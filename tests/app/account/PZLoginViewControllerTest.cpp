@@ -87,8 +87,8 @@ protected:
     void settle(PZLoginViewController& login, size_t before)
     {
         login.loadViewIfNeeded();
-        EXPECT_TRUE(ui.runUntil([&] { return switchRequests() > before && core::PendingWork::count() == 0; }));
-        ui.runUntilIdle();
+        EXPECT_TRUE(ui.playFramesUntil([&] { return switchRequests() > before && core::PendingWork::count() == 0; }));
+        ui.playFramesUntilIdle();
     }
     // QQ, Sina Weibo, WeChat, Kelvora, shown or not.
     static std::vector<std::shared_ptr<ui::Button>> loginButtons(PZLoginViewController& login)
@@ -123,7 +123,7 @@ protected:
     std::shared_ptr<ui::ViewController> typedMailForm(PZLoginViewController& login)
     {
         EXPECT_TRUE(ui.tapText("Kelvora通行证登录"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto presented = std::dynamic_pointer_cast<ui::NavigationController>(login.presentedViewController());
         if (!presented)
             return nullptr;
@@ -136,12 +136,12 @@ protected:
     // Waits out "登录成功" and the closing of both screens.
     void waitForTheSignInToClose()
     {
-        ASSERT_TRUE(ui.runUntil([&] { return ui.findText("登录成功") != nullptr; }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findText("登录成功") != nullptr; }));
         advance(0.6);
-        ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
-        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return completed(); }));
+        ASSERT_TRUE(ui.playFramesUntil([] { return core::PendingWork::count() == 0; }));
         advance(1);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     bool completed() const
@@ -215,7 +215,7 @@ TEST_F(PZLoginViewControllerTest, EachEntryLogsItsEventAndTheTermsLinkOpensTheRu
     for (const auto& [button, event] : cases) {
         SCOPED_TRACE(event);
         ASSERT_TRUE(ui.tap(button));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(lmtest::eventsNamed(event).size(), 1u);
         if (button == buttons[3]) {
             ASSERT_TRUE(login->presentedViewController()) << "the mail sign-in is up";
@@ -223,7 +223,7 @@ TEST_F(PZLoginViewControllerTest, EachEntryLogsItsEventAndTheTermsLinkOpensTheRu
         } else if (button != rulesLink()) {
             services::ShareAggregator::shared().playAnswer({{"error", "cancel"}});
         }
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     ASSERT_TRUE(login->navigationController());
     EXPECT_TRUE(std::dynamic_pointer_cast<PZLoginTestRules>(login->navigationController()->topViewController()))
@@ -258,27 +258,27 @@ TEST_F(PZLoginViewControllerTest, SocialSignInGoesFromTheAggregatorThroughTheAcc
     auto& aggregator = services::ShareAggregator::shared();
     auto terms = ui.findText("我已阅读并同意");
     ASSERT_TRUE(terms);
-    ASSERT_TRUE(ui.runUntil([&] { return terms->layer().contents() != nullptr; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return terms->layer().contents() != nullptr; }));
     const char* dir = std::getenv("LM_SCREENSHOTS");
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "sign-in.png"));
 
     // Backing out in the outside app sends nothing and leaves the screen up.
     ASSERT_TRUE(ui.tapText("QQ账号登录"));
     ASSERT_TRUE(aggregator.playAnswer({{"error", "cancel"}}));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(accountRequests("login").empty());
     EXPECT_TRUE(PZLoginTestScreen::log().empty());
 
     ASSERT_TRUE(ui.tapText("微信账号登录"));
     ASSERT_TRUE(aggregator.playAnswer({{"access_token", "tok"}, {"openid", "oid"}}));
-    ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return completed(); }));
     EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
     const auto sent = accountRequests("login");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].param("access_token"), "tok");
     EXPECT_EQ(sent[0].param("acc"), "weixin-app-morv");
     EXPECT_EQ(sent[0].param("opid"), "oid");
-    ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->userName() == "小明"; }));
+    ASSERT_TRUE(ui.playFramesUntil([] { return WUser::sharedInstance()->userName() == "小明"; }));
     EXPECT_TRUE(WUser::sharedInstance()->isLogined());
 }
 
@@ -291,8 +291,8 @@ TEST_F(PZLoginViewControllerTest, AnUnreachableAccountServerShowsItsTextOnTheScr
 
     ASSERT_TRUE(ui.tapText("新浪微博登录"));
     ASSERT_TRUE(services::ShareAggregator::shared().playAnswer({{"access_token", "tok"}, {"openid", "uid"}}));
-    ASSERT_TRUE(ui.runUntil([&] { return !accountRequests("login").empty(); }));
-    ASSERT_TRUE(ui.runUntil([&] {
+    ASSERT_TRUE(ui.playFramesUntil([&] { return !accountRequests("login").empty(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] {
         auto hud = ui::ProgressHUD::HUDForView(login->view());
         return hud && hud->labelText() == "获取用户信息失败!";
     }));
@@ -307,7 +307,7 @@ TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
     replyAccount("login", {{"userid", 5}, {"VELD-PC", "pc5"}});
     auto login = openLogin();
     ASSERT_TRUE(ui.tapText("Kelvora通行证登录"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto presented = std::dynamic_pointer_cast<ui::NavigationController>(login->presentedViewController());
     ASSERT_TRUE(presented);
     auto form = std::dynamic_pointer_cast<PZNetLoginViewController>(presented->viewControllers().at(0));
@@ -318,7 +318,7 @@ TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
     ASSERT_TRUE(ui.tapRow(0, 0));
     ASSERT_TRUE(ui.typeText("pw"));
     ASSERT_TRUE(ui.tapText("登录"));
-    ASSERT_TRUE(ui.runUntil([&] { return ui.findText("登录成功") != nullptr; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findText("登录成功") != nullptr; }));
     EXPECT_TRUE(PZLoginTestScreen::log().empty()) << "nothing before the form has closed";
     advance(0.4);
     EXPECT_EQ(login->presentedViewController(), presented);
@@ -328,11 +328,11 @@ TEST_F(PZLoginViewControllerTest, MailSignInClosesBothScreensThenReportsOnce)
     EXPECT_EQ(leaving->presentationFrame().y(), 0);
     EXPECT_GT(leaving->presentationAlpha(), 0);
     EXPECT_LT(leaving->presentationAlpha(), 1);
-    ASSERT_TRUE(ui.runUntil([&] { return completed(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return completed(); }));
     EXPECT_EQ(leaving->alpha(), 1) << "a view presented again starts whole";
     EXPECT_EQ(PZLoginTestScreen::log(), successSequence);
     EXPECT_EQ(accountRequests("login").at(0).param("username"), "ann@kelvora.com");
-    ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->userName() == "小明"; }));
+    ASSERT_TRUE(ui.playFramesUntil([] { return WUser::sharedInstance()->userName() == "小明"; }));
     EXPECT_EQ(PZLoginTestScreen::log().size(), successSequence.size()) << "reported once";
     EXPECT_FALSE(WNavigator::navigator()->rootViewController()->presentedViewController());
 }
@@ -379,7 +379,7 @@ TEST_F(PZLoginViewControllerTest, AFieldTappedDuringSignedInLeavesSignInOff)
     ASSERT_TRUE(signIn);
     const size_t before = accountRequests("login").size();
     ASSERT_TRUE(ui.tap(signIn));
-    ASSERT_TRUE(ui.runUntil([&] { return ui.findText("登录成功") != nullptr; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findText("登录成功") != nullptr; }));
     auto password = lmtest::viewsIn<InsetsTextField>(form->view()).at(1);
     ASSERT_TRUE(ui.tap(password));
     ASSERT_TRUE(password->isFirstResponder());

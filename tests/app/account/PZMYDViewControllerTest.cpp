@@ -16,14 +16,14 @@ protected:
     {
         auto screen = std::dynamic_pointer_cast<PZMYDViewController>(URLAction::open("lm://nps"));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     void submit()
     {
         ASSERT_TRUE(ui.tapText("提交"));
-        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.playFramesUntil([] { return core::PendingWork::count() == 0; }));
+        ui.playFramesUntilIdle();
     }
     std::vector<lmdemo::RecordedRequest> posts() const { return server.requests("course", "/nps/add"); }
     static std::vector<bool> ticks(const PZMYDViewController& screen)
@@ -68,13 +68,13 @@ TEST_F(PZMYDViewControllerTest, TheTickedRowGivesTheScore)
     ASSERT_TRUE(thanks);
     EXPECT_EQ(thanks->message(), "感谢支持,您的评分已提交成功!");
     thanks->tapButtonAtIndex(0);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(screen->navigationController(), nullptr);
 
     screen = open();
     ASSERT_TRUE(ui.tapRow(0, 0));
     ASSERT_TRUE(ui.tapRow(0, 3)); // "7分": only the latest choice stays ticked
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     std::vector<bool> expected(11, false);
     expected[3] = true;
     EXPECT_EQ(ticks(*screen), expected);
@@ -102,16 +102,16 @@ TEST_F(PZMYDViewControllerTest, ADoubleTapOnSubmitPostsOnceAndThanksOnce)
         const size_t before = posts().size();
         auto screen = open();
         ASSERT_TRUE(ui.tapRow(0, 2));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(ui.doubleTap(ui.findText("提交"), c.gap, [&] { return !c.answerFirst || alert(); }));
-        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.playFramesUntil([] { return core::PendingWork::count() == 0; }));
+        ui.playFramesUntilIdle();
         EXPECT_EQ(posts().size(), before + 1);
         EXPECT_EQ(ui.findAll<ui::AlertView>().size(), 1u);
         ASSERT_TRUE(alert());
         EXPECT_EQ(alert()->message(), "感谢支持,您的评分已提交成功!");
         alert()->tapButtonAtIndex(0);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_FALSE(alert()) << "no second thank-you";
         EXPECT_EQ(screen->navigationController(), nullptr);
     }
@@ -129,11 +129,11 @@ TEST_F(PZMYDViewControllerTest, AReplyOfAnotherKindCountsAsAFailure)
         ASSERT_TRUE(failed);
         EXPECT_EQ(failed->message(), "反馈失败，请检查网络！");
         failed->tapButtonAtIndex(0);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_TRUE(ticks(*screen)[1]) << "the choice stays";
         EXPECT_TRUE(std::dynamic_pointer_cast<ui::Control>(ui.findText("提交"))->isEnabled()) << "for another try";
         EXPECT_NE(screen->navigationController(), nullptr);
         ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }

@@ -32,7 +32,7 @@ protected:
         window = std::make_shared<ui::Window>();
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     // The form's parts, found in its view tree.
     std::shared_ptr<InsetsTextField> accountField() { return lmtest::viewsIn<InsetsTextField>(form->view()).at(0); }
@@ -65,10 +65,10 @@ protected:
         EXPECT_TRUE(ui.tap(passwordField()));
         passwordField()->setText(password);
         EXPECT_TRUE(ui.tapAt({5, 600}));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_TRUE(ui.tap(loginButton())) << ui.dumpTree();
         std::string hint;
-        ui.runUntil([&] {
+        ui.playFramesUntil([&] {
             auto hud = ui::ProgressHUD::HUDForView(form->view());
             hint = hud && hud->mode() == ui::ProgressHUDMode::Text ? hud->detailsLabelText() : "";
             return !hint.empty();
@@ -126,14 +126,14 @@ TEST_F(PZNetLoginViewControllerTest, TheAccountFieldOffersMailDomainCompletions)
     };
     ASSERT_TRUE(ui.tap(accountField()));
     ASSERT_TRUE(ui.typeText("ann"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     const char* dir = std::getenv("LM_SCREENSHOTS");
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "mail-sign-in.png"));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " + " + c.typed);
         accountField()->setText(c.before);
         ASSERT_TRUE(ui.typeText(c.typed));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(accountField()->text(), c.text);
         EXPECT_EQ(shownTips(), c.tips);
         EXPECT_EQ(completions()->frame().height(), c.height);
@@ -157,7 +157,7 @@ TEST_F(PZNetLoginViewControllerTest, BothFieldsDrawABlackCaret)
     for (const auto& field : {accountField(), passwordField()}) {
         SCOPED_TRACE(field == accountField() ? "account" : "password");
         ASSERT_TRUE(ui.tap(field));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         // Half a second apart the caret has blinked: the pixels that changed are the caret's.
         auto first = field->snapshot(2);
         advance(0.5);
@@ -176,12 +176,12 @@ TEST_F(PZNetLoginViewControllerTest, BothFieldsDrawABlackCaret)
         EXPECT_GT(black, 40) << "a black caret two points wide blinks in the field";
         EXPECT_EQ(coloured, 0) << "caret pixels in a colour";
         ASSERT_TRUE(ui.tapAt({5, 600}));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     const char* dir = std::getenv("LM_SCREENSHOTS");
     ASSERT_TRUE(ui.tap(passwordField()));
     ASSERT_TRUE(ui.typeText("secret"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "mail-sign-in-caret.png"));
 }
 
@@ -258,27 +258,27 @@ TEST_F(PZNetLoginViewControllerTest, PassportPagesOpenInTheirOwnScreenWithHistor
     server.reply("GET", "account", "/x", lmdemo::Reply::text("<title>X</title>", "text/html"));
 
     ASSERT_TRUE(ui.tapText("注册新账号"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto page = std::dynamic_pointer_cast<PZNetLoginWebViewController>(navigation->topViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->title(), "注册新账号");
     auto web = lmtest::viewIn<ui::WebView>(page->view());
     ASSERT_TRUE(web);
     EXPECT_EQ(web->request().url, "http://" + server.host("account") + "/reg/regClient.jsp?from=plinthar.ios");
-    ASSERT_TRUE(ui.runUntil([&] { return web->pageTitle() == "注册"; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return web->pageTitle() == "注册"; }));
     EXPECT_FALSE(toolButton(*page, "goback")->isEnabled());
     EXPECT_FALSE(toolButton(*page, "goforward")->isEnabled());
 
     web->followLink("/x");
-    ASSERT_TRUE(ui.runUntil([&] { return toolButton(*page, "goback")->isEnabled(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return toolButton(*page, "goback")->isEnabled(); }));
     ASSERT_TRUE(ui.tap(toolButton(*page, "goback")));
-    ASSERT_TRUE(ui.runUntil([&] { return toolButton(*page, "goforward")->isEnabled(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return toolButton(*page, "goforward")->isEnabled(); }));
     EXPECT_EQ(web->pageTitle(), "注册");
     EXPECT_EQ(server.requests("account", "/reg/regClient.jsp").at(0).param("from"), "plinthar.ios");
 
     // Reload asks the host for the page shown again.
     const size_t loads = server.requests("account", "/reg/regClient.jsp").size();
     ASSERT_TRUE(ui.tap(toolButton(*page, "refresh")));
-    ASSERT_TRUE(ui.runUntil([&] { return server.requests("account", "/reg/regClient.jsp").size() > loads && !web->isLoading(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return server.requests("account", "/reg/regClient.jsp").size() > loads && !web->isLoading(); }));
     EXPECT_EQ(web->pageTitle(), "注册");
 }

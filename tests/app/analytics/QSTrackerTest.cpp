@@ -256,7 +256,7 @@ TEST_F(QSTrackerTest, DroppingTheTrackerWaitsOnNoUploadAndTheUploadStillConfirms
     server.injectFault("analytics", lmdemo::Fault::stall(), 1, "/receiver");
     tracker->upload();
     tracker.reset();
-    runUntil([&] { return server.heldReplies() == 1; });
+    holdClockUntil([&] { return server.heldReplies() == 1; });
 
     QSTracker::selfDestroy();
     EXPECT_EQ(core::PendingWork::count(), 1) << "dropping the tracker waited until the upload had ended";
@@ -268,7 +268,7 @@ TEST_F(QSTrackerTest, DroppingTheTrackerWaitsOnNoUploadAndTheUploadStillConfirms
     next->trackEvent(std::string("Late"));
     next->upload();
     // On the one queue its work waits behind the held upload; on a queue of its own it would go out.
-    runUntil([&] { return next->isWaitingOnAnotherTrackerForTesting() || uploads().size() > 1; });
+    holdClockUntil([&] { return next->isWaitingOnAnotherTrackerForTesting() || uploads().size() > 1; });
     server.release();
     EXPECT_TRUE(stored().empty()) << "a batch was not confirmed";
     const auto sent = uploads();

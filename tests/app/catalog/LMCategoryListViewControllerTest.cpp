@@ -49,8 +49,8 @@ protected:
     void waitForRequests(size_t n)
     {
         auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-        ASSERT_TRUE(ui.runUntil([&] { return requests().size() >= n && queue->operationCount() == 0; }));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntil([&] { return requests().size() >= n && queue->operationCount() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
     // A pull up past the end of the list and a release, as a user's drag ends.
     void pullUp(LMCategoryListViewController& screen, size_t expectRequests)
@@ -138,7 +138,7 @@ TEST_F(LMCategoryListViewControllerTest, AFailedPageShowsItsHintAndTheNextPullAs
     EXPECT_TRUE(ui.findText("网络不给力!"));
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
     advance(1.5);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_FALSE(ui.findText("网络不给力!")) << "the hint lasts a second";
 
     pullUp(*screen, 3);
@@ -165,21 +165,21 @@ TEST_F(LMCategoryListViewControllerTest, ARefreshDropsThePageStillLoading)
     auto table = screen->tableView();
     table->setContentOffset({0, table->contentSize().height - table->bounds().height() + 70});
     screen->scrollViewDidEndDragging(*table, false);
-    ASSERT_TRUE(ui.runUntil([&] { return requests().size() == 2; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return requests().size() == 2; }));
 
     // No drag starts a refresh while a page loads; the refresh driver's own pull, the one a
     // screen's reload uses, does.
     screen->prlmWrapper()->triggerPullToRefresh();
     // Waits keep the clock still while the held page is out, so the pull's animation is moved
     // through frame by frame here.
-    ASSERT_TRUE(ui.runUntil([&] {
+    ASSERT_TRUE(ui.playFramesUntil([&] {
         advance(1.0 / 60);
         return cardCount(*screen) == 2;
     }));
     server.release();
     waitForRequests(3);
     advance(1);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(cardCount(*screen), 2u);
     replies.script({page(2, 1)});
     pullUp(*screen, 4);
@@ -201,7 +201,7 @@ TEST_F(LMCategoryListViewControllerTest, TheTopButtonShowsFromFiveHundredSevente
     table->setContentOffset({0, 517});
     EXPECT_FALSE(button->isHidden());
     ASSERT_TRUE(ui.tap(button));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(table->contentOffset().y, 0);
     EXPECT_EQ(catalogtest::eventsNamed("CourseRecmdTopBtn").size(), 1u);
 }
@@ -212,18 +212,18 @@ TEST_F(LMCategoryListViewControllerTest, DrawsADemoZoneFromItsAddress)
     demo.start();
     auto screen = std::dynamic_pointer_cast<LMCategoryListViewController>(URLAction::open("lm://category?category=1"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(ui.runUntil([&] { return cardCount(*screen) == 10; })) << [&] {
+    ASSERT_TRUE(ui.playFramesUntil([&] { return cardCount(*screen) == 10; })) << [&] {
         std::string s;
         for (auto& r : demo.server().requests("course", kListPath)) s += r.query + ";";
         return s;
     }();
-    ASSERT_TRUE(ui.runUntil([&] {
+    ASSERT_TRUE(ui.playFramesUntil([&] {
         for (const auto& card : ui.findAll<LMCourseInfoCell>())
             if (!ui::WebImage::cached(std::static_pointer_cast<LMCourseInfoCellItem>(card->tableViewCellItem())->courseAppImage))
                 return false;
         return true;
     }));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_TRUE(screen->prlmWrapper()->hasMore()) << "the demo zone has a second page";
     const char* keep = std::getenv("LM_KEEP_PNG_DIR");
     EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "category.png"));

@@ -245,12 +245,12 @@ TEST_F(LMCourseDetailRowsTest, TheIntroductionShowsTheEmptyStateOrLoadsItsPageAn
     auto html = std::make_shared<LMCourseDetailIntroduceItem>();
     const std::string text = "<p>课程介绍</p><img src='" + server.url("course", "/wide.png") + "'>";
     html->setContentHTML(text);
-    runUntil([&] { return finished == 1; });
+    holdClockUntil([&] { return finished == 1; });
     EXPECT_TRUE(html->emptyView()->isHidden());
     // The picture 1000 pixels wide is drawn no wider than the screen, its aspect kept.
     auto htmlCell = cellFor<LMCourseDetailIntroduceCell>(html, {0, 0, 375, 667});
     htmlCell->layoutIfNeeded();
-    runUntil([&] { return !html->webView()->isLoading(); });
+    holdClockUntil([&] { return !html->webView()->isLoading(); });
     auto shot = html->webView()->snapshot(2);
     int left = shot->pixelWidth(), right = -1, top = shot->pixelHeight(), bottom = -1;
     for (int y = 0; y < shot->pixelHeight(); ++y)
@@ -267,13 +267,13 @@ TEST_F(LMCourseDetailRowsTest, TheIntroductionShowsTheEmptyStateOrLoadsItsPageAn
 
     auto page = std::make_shared<LMCourseDetailIntroduceItem>();
     page->setContentURL(server.url("course", "/intro/1"));
-    runUntil([&] { return finished == 2; });
+    holdClockUntil([&] { return finished == 2; });
     EXPECT_GE(page->webView()->document()->size().width, 1000) << "a page by address keeps its images";
 
     // A page that cannot load ends the screen's wait too.
     auto failing = std::make_shared<LMCourseDetailIntroduceItem>();
     failing->setContentURL("http://nowhere.invalid/intro");
-    runUntil([&] { return finished == 3; });
+    holdClockUntil([&] { return finished == 3; });
 
     // The cell hands the web view back when reused.
     cell->setTableViewCellItem(html);
@@ -289,7 +289,7 @@ TEST_F(LMCourseDetailRowsTest, ALinkInTheIntroductionOpensAsARouteAndThePageStay
     RouteTarget::opened.clear();
     auto intro = std::make_shared<LMCourseDetailIntroduceItem>();
     intro->setContentHTML("<a href='lm://courseDetail?courseId=9'>课程</a>");
-    runUntil([&] { return finished == 1; });
+    holdClockUntil([&] { return finished == 1; });
     intro->webView()->followLink("lm://courseDetail?courseId=9");
     intro->webView()->followLink("lm://teacher?teacher=x");
     ASSERT_EQ(RouteTarget::opened.size(), 2u);

@@ -96,8 +96,8 @@ protected:
     void waitForLoads(size_t n)
     {
         auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-        ASSERT_TRUE(ui.runUntil([&] { return requestCount() >= n && queue->operationCount() == 0; }));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntil([&] { return requestCount() >= n && queue->operationCount() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
 
     // A tap on the play button of the lesson in row of the lessons, then back by the bar's back
@@ -107,17 +107,17 @@ protected:
         auto table = screen->tableView();
         const ui::IndexPath path{1, row};
         table->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::Middle, false);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto cell = table->cellForRowAtIndexPath(path);
         auto play = cell ? lmtest::viewIn<ui::Button>(cell->contentView()) : nullptr;
         ASSERT_TRUE(play && ui.tap(play)) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         if (WNavigator::navigator()->visibleViewController() == screen)
             return;
         auto bar = ui.find<ui::NavigationBar>();
         auto back = bar ? lmtest::viewIn<ui::Button>(bar) : nullptr;
         ASSERT_TRUE(back && ui.tap(back)) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_EQ(WNavigator::navigator()->visibleViewController(), screen);
     }
 
@@ -202,11 +202,11 @@ TEST_F(LMCourseDetailViewControllerTest, AnotherTabChosenUnderThePinnedStripShow
     auto table = screen->tableView();
     const double stripAtTop = table->rectForSection(1).y();
     ASSERT_TRUE(ui.drag({187, 500}, {187, 150}));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_GT(table->contentOffset().y, stripAtTop + 100) << "scrolled into the long tab";
 
     ASSERT_TRUE(ui.tapText("答疑"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(tab(), 2);
     EXPECT_EQ(table->contentOffset().y, stripAtTop) << "the new tab's first row right under the strip";
 }
@@ -254,16 +254,16 @@ TEST_F(LMCourseDetailViewControllerTest, TheBarButtonsShareTheCourseAndOpenTheDo
     script(reply);
     open();
     ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*screen)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://download_course"});
     EXPECT_EQ(core::at(RouteTarget::opened[0].second, "responseObject").json(), reply["data"]);
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailDownloadBtn").size(), 1u);
 
     WNavigator::navigator()->popToRootViewController();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     AppDelegate().thirdSSOConfig();
     ASSERT_TRUE(ui.tap(coursetest::shareBarButton(*screen)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.find<services::ShareSheetView>());
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailShareBtn"), (std::vector<catalogtest::Event>{{"CourseDetailShareBtn", "1024"}}));
 }
@@ -276,9 +276,9 @@ TEST_F(LMCourseDetailViewControllerTest, ADetailOpenedByIdAloneSharesTheCourseBy
     open({{"courseId", "1024"}});
     AppDelegate().thirdSSOConfig();
     ASSERT_TRUE(ui.tap(coursetest::shareBarButton(*screen)));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     ASSERT_TRUE(ui.tapText("新浪微博")) << ui.dumpTree();
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     const auto& opened = services::ShareAggregator::shared().openedURLs();
     ASSERT_FALSE(opened.empty());
     EXPECT_NE(net::formDecode(opened.back()).find("学习“雅思7分冲刺”"), std::string::npos) << net::formDecode(opened.back());
@@ -317,7 +317,7 @@ TEST_F(LMCourseDetailViewControllerTest, TappingAChapterUnfoldsExactlyItsLessons
     auto table = screen->tableView();
     auto second = std::static_pointer_cast<LMCourseScheduleHeaderItem>(rows()[1]);
     ASSERT_TRUE(ui.tapRow(1, 0));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(table->numberOfRowsInSection(1), 2 + 4 + 1);
     auto first = std::static_pointer_cast<LMCourseScheduleHeaderItem>(rows()[0]);
     EXPECT_TRUE(first->selected.get());
@@ -325,7 +325,7 @@ TEST_F(LMCourseDetailViewControllerTest, TappingAChapterUnfoldsExactlyItsLessons
         EXPECT_EQ(rows()[size_t(1 + i)], first->subList[size_t(i)]);
     EXPECT_EQ(rows()[5], second);
     ASSERT_TRUE(ui.tapRow(1, 0));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(table->numberOfRowsInSection(1), 3);
     EXPECT_FALSE(first->selected.get());
     EXPECT_EQ(rows()[1], second);
@@ -336,11 +336,11 @@ TEST_F(LMCourseDetailViewControllerTest, ALessonOfAFoldableTabOpensThePlayerWhen
     script(detail(1, 1, {scheduleTab("课程表", 1, {2})}));
     open();
     ASSERT_TRUE(ui.tapRow(1, 0));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto lesson = std::static_pointer_cast<LMCourseScheduleLessonItem>(rows()[1]);
     lesson->setPlayStatus(LMLessonPlayStatus::Playing);
     ASSERT_TRUE(ui.tapRow(1, 1));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://player"});
     const auto& query = RouteTarget::opened[0].second;
     EXPECT_EQ(core::at(query, "playingItem").object<LMCourseScheduleLessonItem>(), lesson);
@@ -368,9 +368,9 @@ TEST_F(LMCourseDetailViewControllerTest, LessonsOfACourseNotBoughtAskToSignUpIns
         screen->setSectionIndex(1);
         if (status != 3) {
             ASSERT_TRUE(ui.tapRow(1, 0));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             ASSERT_TRUE(ui.tapRow(1, 1));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
         } else {
             EXPECT_FALSE(ui.tapRow(1, 0)) << "no schedule, no lesson to tap";
         }
@@ -380,13 +380,13 @@ TEST_F(LMCourseDetailViewControllerTest, LessonsOfACourseNotBoughtAskToSignUpIns
             ASSERT_TRUE(shown);
             EXPECT_EQ(shown->message(), "您需要购买才可以观看");
             ASSERT_TRUE(ui.tap(ui.findAllText("立即报名").back()));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_EQ(openedRoutes(), std::vector<std::string>{"lm://login"}) << "the sign-up button's own action";
         } else if (status == 2) {
             ASSERT_TRUE(shown);
             EXPECT_EQ(shown->message(), "您需要购买才可以观看，抱歉报名已经结束。");
             ASSERT_TRUE(ui.tapText("确定"));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_TRUE(RouteTarget::opened.empty());
         } else {
             EXPECT_FALSE(shown);
@@ -451,7 +451,7 @@ TEST_F(LMCourseDetailViewControllerTest, ADownloadedRecordingPlaysFromTheDeviceA
     record->size = int64_t(bytes.size());
     auto manager = LMDownloadManager::sharedInstance();
     ASSERT_TRUE(manager->addOperationWithRecordInfo(record, "", ""));
-    ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded("done.mp4"); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return manager->hasDownloaded("done.mp4"); }));
 
     Json tab = {{"category", 0},
                 {"title", "直播"},
@@ -496,7 +496,7 @@ TEST_F(LMCourseDetailViewControllerTest, SignUpGoesToSignInOrTheFreeOrPaidFormBy
         script(detail(0, 1, Json::array(), {{"courseSalePrice", c.price}}));
         open();
         ASSERT_TRUE(ui.tap(coursetest::signUpButton(*screen)));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_EQ(openedRoutes(), std::vector<std::string>{c.route});
         if (c.signedIn) {
             EXPECT_EQ(core::at(RouteTarget::opened[0].second, "courseId").text(), "1024");
@@ -511,7 +511,7 @@ TEST_F(LMCourseDetailViewControllerTest, AfterASignUpTheCatalogueReloadsAndTheCo
                                       lmdemo::Reply::json(detail(1, 1, {scheduleTab("课程表", 0, {2})}))});
     open();
     ASSERT_TRUE(ui.tap(coursetest::signUpButton(*screen)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://purchase"});
     auto complete = core::at(RouteTarget::opened[0].second, "complete").callback<void()>();
     ASSERT_TRUE(complete);
@@ -525,7 +525,7 @@ TEST_F(LMCourseDetailViewControllerTest, AfterASignUpTheCatalogueReloadsAndTheCo
     EXPECT_TRUE(coursetest::signUpBarHidden(*screen));
     // Back from the purchase, the schedule shows.
     screen->navigationController()->popToViewController(screen, false);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(tab(), 1);
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailApplyBtn").size(), 1u);
 }
@@ -570,8 +570,8 @@ TEST_F(LMCourseDetailViewControllerTest, TheIntroductionLoadsWithTheIndicatorWhi
         auto intro = std::dynamic_pointer_cast<LMCourseDetailIntroduceItem>(rows().at(0));
         ASSERT_TRUE(intro);
         EXPECT_EQ(intro->contentURL(), c.url);
-        ASSERT_TRUE(ui.runUntil([&] { return !intro->webView()->isLoading(); }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.playFramesUntil([&] { return !intro->webView()->isLoading(); }));
+        ui.playFramesUntilIdle();
         EXPECT_FALSE(ui.find<ui::ProgressHUD>()) << "the indicator is gone";
     }
 

@@ -33,7 +33,7 @@ protected:
     void show(WListTableViewController::Items cards)
     {
         list->setOneDItems(std::move(cards));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
     std::shared_ptr<LMCourseInfoCell> cell(int row)
     {
@@ -82,7 +82,7 @@ TEST_F(LMCourseInfoCellItemTest, ATapLogsTheCardsEventOnceAndOpensTheDetailOrThe
         RouteTarget::opened.clear();
         const size_t before = catalogtest::events().size();
         ASSERT_TRUE(ui.tapRow(0, row));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntilIdle());
         const auto logged = catalogtest::events();
         ASSERT_EQ(logged.size(), before + 1) << "once per tap";
         EXPECT_EQ(logged.back(), c.event);
@@ -92,7 +92,7 @@ TEST_F(LMCourseInfoCellItemTest, ATapLogsTheCardsEventOnceAndOpensTheDetailOrThe
         for (const auto& [key, value] : c.query)
             EXPECT_EQ(core::at(RouteTarget::opened[0].second, key).text(), value.text()) << key;
         stack->popToRootViewControllerAnimated(false);
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
 }
 

@@ -38,7 +38,7 @@ protected:
         EXPECT_TRUE(screen);
         if (screen)
             screen->view();
-        EXPECT_TRUE(ui.runUntilIdle());
+        EXPECT_TRUE(ui.playFramesUntilIdle());
         return screen;
     }
     static std::shared_ptr<LMTeacher> teacher(const std::string& name, const std::string& description, const std::string& image = "")
@@ -100,7 +100,7 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, ADragBackLetGoEarlyLeavesThePage
     ASSERT_EQ(page.minY(), 0);
 
     ASSERT_TRUE(ui.drag({5, 300}, {100, 300}));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(nav->topViewController(), screen);
     EXPECT_EQ(screen->view()->frame(), page);
     EXPECT_EQ(back->convertRect(back->bounds(), nullptr), arrow);
@@ -121,7 +121,7 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, AnythingButATeacherGivesAnEmptyP
     // A link in a page brings the route as an address, with texts only.
     auto screen = std::dynamic_pointer_cast<LMCourseTeacherDetailViewController>(URLAction::open("lm://teacher?teacher=x"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(name(*screen)->text(), "");
     EXPECT_EQ(description(*screen)->text(), "");
 }
@@ -133,8 +133,8 @@ TEST_F(LMCourseTeacherDetailViewControllerTest, DrawsADemoTeacher)
     const std::string picture = demo.server().url("course", "/demo/images/avatar-wang.png");
     auto screen = open({{"teacher", teacher("王思远", "雅思考官培训背景，十年教学经验，口语写作专家。主讲雅思口语与写作，擅长用真实话题带学员建立答题框架，历届学员口语平均提分1分以上。", picture)}});
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(ui.runUntil([&] { return ui::WebImage::cached(picture) != nullptr; }));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui::WebImage::cached(picture) != nullptr; }));
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_TRUE(avatar(*screen)->image());
     const char* keep = std::getenv("LM_KEEP_PNG_DIR");
     EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "teacher.png"));

@@ -73,8 +73,8 @@ protected:
     void waitForLoads(size_t n)
     {
         auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-        ASSERT_TRUE(ui.runUntil([&] { return requestCount() >= n && queue->operationCount() == 0; }));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntil([&] { return requestCount() >= n && queue->operationCount() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
 
     static std::vector<std::string> courseTitles(const LMDiscoverViewController& screen)
@@ -163,7 +163,7 @@ TEST_F(LMDiscoverViewControllerTest, TheScrollToTopButtonShowsFromThreeHundredSi
     table->setContentOffset({0, 367});
     EXPECT_FALSE(button->isHidden());
     ASSERT_TRUE(ui.tap(button));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(table->contentOffset().y, 0);
     EXPECT_TRUE(button->isHidden());
 }
@@ -224,7 +224,7 @@ TEST_F(LMDiscoverViewControllerTest, ReloadsOncePerSignInValueAndPerUpdateNotifi
     waitForLoads(4);
     EXPECT_EQ(requestCount(), 4u);
     advance(30);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(requestCount(), 4u);
     // Each load leaves the short list at rest at its top.
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
@@ -238,11 +238,11 @@ TEST_F(LMDiscoverViewControllerTest, ReloadsOncePerSignInValueAndPerUpdateNotifi
         lone->view();
         weak = lone;
     }
-    ASSERT_TRUE(ui.runUntil([&] { return weak.expired(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return weak.expired(); }));
     core::NotificationCenter::defaultCenter().post("updateDiscover");
     waitForLoads(5);
     advance(5);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(requestCount(), 5u) << "only the open screen reloads";
 }
 
@@ -254,11 +254,11 @@ TEST_F(LMDiscoverViewControllerTest, AnOlderReplyNeverOverwritesTheNewerOne)
     script({held, lmdemo::Reply::json(indexReply(0, 1, 1, "新"))});
     auto screen = std::dynamic_pointer_cast<LMDiscoverViewController>(URLAction::open("lm://root"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(ui.runUntil([&] { return requestCount() == 1; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return requestCount() == 1; }));
 
     // Signing in while the first load runs: a second request goes out and answers first.
     WUser::sharedInstance()->setUserID(core::Json("42"));
-    ASSERT_TRUE(ui.runUntil([&] { return courseTitles(*screen) == std::vector<std::string>{"新0"}; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return courseTitles(*screen) == std::vector<std::string>{"新0"}; }));
     EXPECT_EQ(requestCount(), 2u);
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
 
@@ -276,9 +276,9 @@ TEST_F(LMDiscoverViewControllerTest, ZoneTilesOpenTheCategoryOrTheWebPageByType)
     auto row = std::dynamic_pointer_cast<LMTopicCell>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(row);
     ASSERT_TRUE(ui.tap(row->leftBtn()));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     row->gotoCategory(*row->rightBtn()); // the first tap's screen now covers the list
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
 
     ASSERT_EQ(RouteTarget::opened.size(), 2u);
     EXPECT_EQ(RouteTarget::opened[0].first, "lm://category");
@@ -291,7 +291,7 @@ TEST_F(LMDiscoverViewControllerTest, ZoneTilesOpenTheCategoryOrTheWebPageByType)
 
     // The view-all row, which no screen shows yet, opens the whole catalogue.
     LMIndexCourseFooterCell().gotoTotal();
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     ASSERT_EQ(RouteTarget::opened.size(), 3u);
     EXPECT_EQ(RouteTarget::opened[2].first, "lm://category");
     EXPECT_EQ(RouteTarget::opened[2].second.at("category").intValue(), 1);
@@ -308,7 +308,7 @@ TEST_F(LMDiscoverViewControllerTest, TheDeveloperEntriesOpenTheCourseOrLiveClass
     auto screen = open();
     screen->debugCourse();
     screen->debugLive();
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     auto hint = [&] {
         auto hud = ui::ProgressHUD::HUDForView(screen->view());
         return hud ? hud->detailsLabelText() : std::string();
@@ -321,13 +321,13 @@ TEST_F(LMDiscoverViewControllerTest, TheDeveloperEntriesOpenTheCourseOrLiveClass
     EXPECT_EQ(field->placeholder(), "CourseId");
     ASSERT_TRUE(ui.typeText("1025"));
     ASSERT_TRUE(ui.tapText("Enter"));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     ASSERT_EQ(RouteTarget::opened.size(), 1u);
     EXPECT_EQ(RouteTarget::opened[0].first, "lm://courseDetail");
     EXPECT_EQ(RouteTarget::opened[0].second.at("courseId").text(), "1025");
     EXPECT_FALSE(ui.find<ui::TextField>()) << "the cover goes";
     WNavigator::navigator()->popToRootViewController();
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
 
     // A touch beside the strip, above the keyboard, only closes the cover; the keyboard goes too.
     ASSERT_TRUE(ui.tapText("LiveDebug"));
@@ -335,7 +335,7 @@ TEST_F(LMDiscoverViewControllerTest, TheDeveloperEntriesOpenTheCourseOrLiveClass
     EXPECT_EQ(ui.find<ui::TextField>()->placeholder(), "Course, Lesson, SubLesson");
     EXPECT_TRUE(ui::Keyboard::shared().isVisible());
     ASSERT_TRUE(ui.tapAt({180, 300}));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_FALSE(ui.find<ui::TextField>());
     EXPECT_FALSE(ui::Keyboard::shared().isVisible());
     EXPECT_EQ(RouteTarget::opened.size(), 1u);
@@ -361,7 +361,7 @@ TEST_F(LMDiscoverViewControllerTest, TheDeveloperEntriesOpenTheCourseOrLiveClass
         ASSERT_TRUE(ui.tapText("LiveDebug"));
         ASSERT_TRUE(ui.typeText(c.typed));
         ASSERT_TRUE(ui.tapText("Play"));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntilIdle());
         if (c.route) {
             ASSERT_EQ(RouteTarget::opened.size(), before + 1);
             EXPECT_EQ(RouteTarget::opened.back().first, c.route);
@@ -373,14 +373,14 @@ TEST_F(LMDiscoverViewControllerTest, TheDeveloperEntriesOpenTheCourseOrLiveClass
             EXPECT_TRUE(ui.find<ui::TextField>()) << "the cover stays for another try";
             // Once the hint has gone, a touch beside the strip closes.
             advance(1.5);
-            ASSERT_TRUE(ui.runUntilIdle());
+            ASSERT_TRUE(ui.playFramesUntilIdle());
             EXPECT_EQ(hint(), "");
             ASSERT_TRUE(ui.tapAt({180, 300}));
-            ASSERT_TRUE(ui.runUntilIdle());
+            ASSERT_TRUE(ui.playFramesUntilIdle());
             EXPECT_FALSE(ui.find<ui::TextField>());
         }
         advance(2);
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
 }
 
@@ -391,8 +391,8 @@ TEST_F(LMDiscoverViewControllerTest, DrawsTheDemoCatalogue)
     auto screen = std::dynamic_pointer_cast<LMDiscoverViewController>(URLAction::open("lm://root"));
     ASSERT_TRUE(screen);
     auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-    ASSERT_TRUE(ui.runUntil([&] { return screen->items().size() == 2 && queue->operationCount() == 0; }));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntil([&] { return screen->items().size() == 2 && queue->operationCount() == 0; }));
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     // Every picture on screen has arrived (the demo draws them) before the shot.
     std::vector<std::string> urls;
     for (const auto& banner : std::dynamic_pointer_cast<PZLevelHeaderScrollView>(screen->tableView()->tableHeaderView())->items())
@@ -404,14 +404,14 @@ TEST_F(LMDiscoverViewControllerTest, DrawsTheDemoCatalogue)
     for (const auto& card : ui.findAll<LMCourseInfoCell>())
         urls.push_back(std::static_pointer_cast<LMCourseInfoCellItem>(card->tableViewCellItem())->courseAppImage);
     ASSERT_GE(urls.size(), 4u + 6 + 2);
-    ASSERT_TRUE(ui.runUntil([&] {
+    ASSERT_TRUE(ui.playFramesUntil([&] {
         for (const auto& u : urls)
             if (!ui::WebImage::cached(u))
                 return false;
         return true;
     }));
-    ASSERT_TRUE(ui.runUntilIdle());
-    ASSERT_TRUE(ui.runUntil([&] {
+    ASSERT_TRUE(ui.playFramesUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntil([&] {
         for (auto& label : ui.findAll<WLabel>())
             if (!label->text().empty() && !label->layer().contents())
                 return false;

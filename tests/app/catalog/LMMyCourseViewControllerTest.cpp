@@ -87,7 +87,7 @@ protected:
     void showAgain()
     {
         ASSERT_TRUE(URLAction::open("lm://category"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto bar = ui.find<ui::NavigationBar>();
         auto back = bar ? lmtest::viewIn<ui::Button>(bar) : nullptr;
         ASSERT_TRUE(back && ui.tap(back)) << ui.dumpTree();
@@ -98,11 +98,11 @@ protected:
     void settle()
     {
         auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-        ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntil([&] { return queue->operationCount() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntilIdle());
         // A reply may have asked for more (a reload row's tap, a second refresh).
-        ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntil([&] { return queue->operationCount() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
     static void signIn() { WUser::sharedInstance()->setUserID(core::Json("7")); }
 
@@ -222,7 +222,7 @@ TEST_F(LMMyCourseViewControllerTest, SignedOutInvitesToSignInAndSendsNothing)
     replies.script({held});
     const size_t before = requestCount();
     screen->updateView();
-    ASSERT_TRUE(ui.runUntil([&] { return requestCount() > before; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return requestCount() > before; }));
     WUser::sharedInstance()->logout();
     EXPECT_EQ(layout(*screen), Layout{"login"});
     server.release();
@@ -292,7 +292,7 @@ TEST_F(LMMyCourseViewControllerTest, AFailedLoadOffersAReloadOrKeepsTheCoursesSh
     EXPECT_EQ(layout(*screen), Layout{"reload"}) << "not the empty state: nothing says there are no courses";
     EXPECT_TRUE(ui.findText("网络不给力!"));
     advance(1.5); // the hint goes after a second
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     ASSERT_TRUE(ui.tapText("重新加载"));
     settle();
     EXPECT_EQ(layout(*screen), Layout{"已开课:Cs"});
@@ -392,7 +392,7 @@ TEST_F(LMMyCourseViewControllerTest, ACourseRowShowsOneOfCategoryNextLiveOrTheLi
     EXPECT_TRUE(ui.findText("请检查网络"));
     EXPECT_TRUE(MyCourseLiveTarget::opened.empty());
     advance(1.5);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWiFi);
     ASSERT_TRUE(ui.tap(live->liveButton()));
     settle();
@@ -428,7 +428,7 @@ TEST_F(LMMyCourseViewControllerTest, TheExpiredListAsksWithExpireAndShowsGreyRow
     EXPECT_EQ(screen->title(), "失效课程");
     EXPECT_EQ(layout(*screen), Layout{"reload"});
     advance(1.5);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     ASSERT_TRUE(ui.tapText("重新加载"));
     settle();
     const auto requests = server.requests("course", catalogtest::kMyCoursePath);
@@ -449,7 +449,7 @@ TEST_F(LMMyCourseViewControllerTest, TheExpiredListAsksWithExpireAndShowsGreyRow
 
     // Back on the list, a reply without the member empties it.
     screen->navigationController()->popToViewController(screen, false);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     replies.script({lmdemo::Reply::json({{"data", core::Json::object()}})});
     const size_t asked = server.requests("course", catalogtest::kMyCoursePath).size();
     ASSERT_TRUE(ui.drag({187, 200}, {187, 420})) << "a pull down";
@@ -471,11 +471,11 @@ TEST_F(LMMyCourseViewControllerTest, DrawsTheDemoLearnersCourses)
     const auto learner = demo.learner();
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     PZLoginViewController::loadUserStatus();
-    ASSERT_TRUE(ui.runUntil([&] { return screen->items().size() == 3; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return screen->items().size() == 3; }));
     settle();
     // The bought courses, and those a paid package owns that have not begun.
     EXPECT_EQ(layout(*screen), (Layout{"已开课:ccCs", "未开课:ccc", "已失效课程>"}));
-    ASSERT_TRUE(ui.runUntil([&] {
+    ASSERT_TRUE(ui.playFramesUntil([&] {
         for (const auto& cell : ui.findAll<LMMyCourseListCell>())
             if (!ui::WebImage::cached(std::static_pointer_cast<LMMyCourseListItem>(cell->tableViewCellItem())->viewModel->courseAppImage.get()))
                 return false;
@@ -486,7 +486,7 @@ TEST_F(LMMyCourseViewControllerTest, DrawsTheDemoLearnersCourses)
     EXPECT_TRUE(ui.writePNG(dir / "mycourses.png"));
 
     ASSERT_TRUE(ui.tapRow(2, 0));
-    ASSERT_TRUE(ui.runUntil([&] { return ui.findAll<LMExpiredCourseListCell>().size() == 2; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findAll<LMExpiredCourseListCell>().size() == 2; }));
     settle();
     EXPECT_TRUE(ui.writePNG(dir / "expired-courses.png"));
 }

@@ -44,8 +44,8 @@ protected:
         const size_t before = server.requests("course", catalogtest::kMyCoursePath).size();
         bar->updateNotice();
         auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-        ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", catalogtest::kMyCoursePath).size() > before && queue->operationCount() == 0; }));
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntil([&] { return server.requests("course", catalogtest::kMyCoursePath).size() > before && queue->operationCount() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
 
     // The program's root on the key window, drawn.
@@ -54,7 +54,7 @@ protected:
         WNavigator::navigator()->urlMap().add("lm://root", "LMRootViewController");
         auto root = std::dynamic_pointer_cast<LMRootViewController>(URLAction::open("lm://root"));
         WNavigator::navigator()->window()->makeKeyAndVisible();
-        EXPECT_TRUE(ui.runUntilIdle());
+        EXPECT_TRUE(ui.playFramesUntilIdle());
         return root;
     }
 
@@ -135,14 +135,14 @@ TEST_F(LMNoticeBarTest, ClosingLogsAndRemovesTheBarAndALateReplyDoesNotBringItBa
     ASSERT_EQ(bar->superview(), host);
 
     bar->updateNotice();
-    ASSERT_TRUE(ui.runUntil([&] { return server.requests("course", catalogtest::kMyCoursePath).size() == 2; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return server.requests("course", catalogtest::kMyCoursePath).size() == 2; }));
     bar->closeButton()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     EXPECT_FALSE(bar->superview());
     EXPECT_EQ(catalogtest::eventsNamed("CourseRecmdRemindStop").size(), 1u);
     server.release();
     auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-    ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntil([&] { return queue->operationCount() == 0; }));
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_FALSE(bar->superview()) << "only the root adds the bar, on the next sign-in";
 }
 
@@ -162,17 +162,17 @@ TEST_F(LMNoticeBarTest, TheRootShowsTheDemoLearnersLiveCourseOverTheDiscoverTab)
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     PZLoginViewController::loadUserStatus();
     std::shared_ptr<LMNoticeBar> notice;
-    ASSERT_TRUE(ui.runUntil([&] { return (notice = ui.find<LMNoticeBar>(root->view())) != nullptr; }))
+    ASSERT_TRUE(ui.playFramesUntil([&] { return (notice = ui.find<LMNoticeBar>(root->view())) != nullptr; }))
         << "the root shows the catalogue's bar";
     EXPECT_EQ(notice->courseName(), "考研英语全程班");
     auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-    ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntil([&] { return queue->operationCount() == 0; }));
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     const char* keep = std::getenv("LM_KEEP_PNG_DIR");
     EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "live-now-bar.png"));
 
     ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(1)));
-    ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0 && ui.findText("已开课"); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return queue->operationCount() == 0 && ui.findText("已开课"); }));
     EXPECT_TRUE(notice->isHidden());
 }
 
@@ -188,11 +188,11 @@ TEST_F(LMNoticeBarTest, AfterAPullToRefreshTheDiscoverListsEndStillClearsTheBar)
     ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
     PZLoginViewController::loadUserStatus();
     std::shared_ptr<LMNoticeBar> notice;
-    ASSERT_TRUE(ui.runUntil([&] { return (notice = ui.find<LMNoticeBar>(root->view())) != nullptr; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return (notice = ui.find<LMNoticeBar>(root->view())) != nullptr; }));
     auto queue = LMHTTPManager::courseManager()->client()->operationQueue();
-    ASSERT_TRUE(ui.runUntil([&] { return queue->operationCount() == 0; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return queue->operationCount() == 0; }));
     advance(1);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     auto discover = std::dynamic_pointer_cast<LMDiscoverViewController>(root->viewControllers().at(0));
     ASSERT_TRUE(discover);
     auto list = discover->tableView();
@@ -202,11 +202,11 @@ TEST_F(LMNoticeBarTest, AfterAPullToRefreshTheDiscoverListsEndStillClearsTheBar)
     // A person pulls the list down and lets go; the catalogue comes again.
     const size_t before = demo.server().requests("course", "/course/app/index.json").size();
     ASSERT_TRUE(ui.drag({180, 250}, {180, 550}));
-    ASSERT_TRUE(ui.runUntil([&] {
+    ASSERT_TRUE(ui.playFramesUntil([&] {
         return demo.server().requests("course", "/course/app/index.json").size() > before && queue->operationCount() == 0;
     }));
     advance(1);
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(list->contentInset().bottom, bar);
     EXPECT_EQ(list->contentInset().top, 0) << "the header closed";
 
@@ -214,7 +214,7 @@ TEST_F(LMNoticeBarTest, AfterAPullToRefreshTheDiscoverListsEndStillClearsTheBar)
     for (int i = 0; i < 20 && list->contentOffset().y < list->maxContentOffset().y; ++i) {
         ASSERT_TRUE(ui.drag({180, 500}, {180, 200}));
         advance(3);
-        ASSERT_TRUE(ui.runUntilIdle());
+        ASSERT_TRUE(ui.playFramesUntilIdle());
     }
     ASSERT_EQ(list->contentOffset().y, list->maxContentOffset().y);
     const ui::Point end = list->convertPoint({0, list->contentSize().height}, root->view().get());

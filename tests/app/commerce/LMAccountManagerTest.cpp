@@ -74,16 +74,16 @@ TEST_F(LMAccountManagerTest, AFailedTransportKeepsTheBalanceAndRepliesFromBefore
     slow.delay = 0.3;
     balance({slow, Reply::json(core::Json{{"data", {{"balance", 7}}}})});
     m->updateAccount();
-    runUntil([&] { return balance.answered() == 4; }); // the slow one is on the server
+    holdClockUntil([&] { return balance.answered() == 4; }); // the slow one is on the server
     WUser::sharedInstance()->setUserID(core::Json("20260001"));
-    runUntil([&] { return balance.answered() >= 5; });
+    holdClockUntil([&] { return balance.answered() >= 5; });
     settle();
     EXPECT_EQ(m->coin(), 7);
 
     // Another learner: a failure must not show the last one's coins.
     balance({noReply()});
     WUser::sharedInstance()->logout();
-    runUntil([&] { return balance.answered() >= 6; });
+    holdClockUntil([&] { return balance.answered() >= 6; });
     settle();
     EXPECT_EQ(m->coin(), 0);
 }
@@ -109,7 +109,7 @@ TEST_F(LMAccountManagerTest, ProductsComeFromTheServersListOrTheBuiltInOnesSorte
         const int before = items.answered();
         m->setProducts({kOne});
         m->updateProducts();
-        runUntil([&] { return items.answered() > before; });
+        holdClockUntil([&] { return items.answered() > before; });
         settle();
         EXPECT_EQ(productIds(), c.products) << c.name;
         EXPECT_TRUE(items.requests().back().query.empty()) << "the product list goes without parameters";
@@ -118,7 +118,7 @@ TEST_F(LMAccountManagerTest, ProductsComeFromTheServersListOrTheBuiltInOnesSorte
     store::Storefront::shared().setReachable(false);
     items(core::Json{{"data", {kSix.productIdentifier}}});
     m->updateProducts();
-    runUntil([&] { return items.answered() == 6; });
+    holdClockUntil([&] { return items.answered() == 6; });
     settle();
     EXPECT_TRUE(productIds().empty()) << "a failed store request keeps what was there";
 }
@@ -136,7 +136,7 @@ TEST_F(LMAccountManagerTest, TheServerTakesAReceiptOnlyWithStatusOne)
         verify({reply});
         std::optional<bool> result;
         m->verifyReceipt(std::string("\x01receipt"), [&](bool ok) { result = ok; });
-        runUntil([&] { return result.has_value(); });
+        holdClockUntil([&] { return result.has_value(); });
         EXPECT_EQ(*result, accepted) << reply.body;
     }
     const auto sent = verify.requests().back();
@@ -168,7 +168,7 @@ TEST_F(LMAccountManagerTest, RecordsOfEitherTypeWithTheirTimesAndErrors)
             got = list;
             error = e;
         });
-        runUntil([&] { return got.has_value(); });
+        holdClockUntil([&] { return got.has_value(); });
         EXPECT_EQ(got->size(), c.count) << c.reply.dump();
         EXPECT_EQ(error, c.error) << c.reply.dump();
         EXPECT_EQ(records.requests().back().param("type"), c.type == 0 ? "0" : "1");
@@ -208,7 +208,7 @@ TEST_F(LMAccountManagerTest, APurchaseIsFinishedOnlyOnceTheServerTookItsReceipt)
         const std::string id = pay(kSix);
         EXPECT_TRUE(outcomes.empty()) << c.name << ": still purchasing";
         storefront.resolve(id, store::TransactionState::Purchased);
-        runUntil([&] { return !outcomes.empty(); });
+        holdClockUntil([&] { return !outcomes.empty(); });
         EXPECT_EQ(outcomes, std::vector{c.outcome}) << c.name;
         EXPECT_EQ(verify.answered() - checksBefore, c.checks) << c.name;
         EXPECT_EQ(queue.transactions().empty(), c.finished) << c.name;
@@ -249,7 +249,7 @@ TEST_F(LMAccountManagerTest, StoreFailuresCancellationsAndDeferralsAreToldApart)
     loop().runUntilIdle();
     EXPECT_EQ(outcomes, std::vector{LMPurchaseOutcome::Deferred});
     storefront.resolve(id, store::TransactionState::Purchased);
-    runUntil([&] { return outcomes.size() == 2; });
+    holdClockUntil([&] { return outcomes.size() == 2; });
     EXPECT_EQ(outcomes.back(), LMPurchaseOutcome::Verified);
 }
 
@@ -263,7 +263,7 @@ TEST_F(LMAccountManagerTest, TwoPurchasesAtOnceAreCheckedInTurn)
     LMAccountManager::sharedInstance()->recharge(kSix);
     loop().runUntilIdle();
     advance(1);
-    runUntil([&] { return outcomes.size() == 2; });
+    holdClockUntil([&] { return outcomes.size() == 2; });
     EXPECT_EQ(outcomes, (std::vector{LMPurchaseOutcome::Verified, LMPurchaseOutcome::Verified}));
     EXPECT_EQ(verify.answered(), 2);
     EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty());
@@ -276,7 +276,7 @@ TEST_F(LMAccountManagerTest, APurchaseLeftUncheckedByAnEndedProcessIsCheckedAtTh
     held.holdAfter = 0;
     verify({held});
     store::Storefront::shared().resolve(pay(kThirty), store::TransactionState::Purchased);
-    runUntil([&] { return !verify.requests().empty(); });
+    holdClockUntil([&] { return !verify.requests().empty(); });
 
     // The process ends while the server holds its answer.
     core::ProcessState::resetAll();
@@ -286,7 +286,7 @@ TEST_F(LMAccountManagerTest, APurchaseLeftUncheckedByAnEndedProcessIsCheckedAtTh
     balance(core::Json{{"data", {{"balance", 300}}}});
     ASSERT_EQ(store::PaymentQueue::defaultQueue().transactions().size(), 1u);
     auto m = LMAccountManager::sharedInstance();
-    runUntil([&] { return store::PaymentQueue::defaultQueue().transactions().empty(); });
-    runUntil([&] { return m->coin() == 300; });
+    holdClockUntil([&] { return store::PaymentQueue::defaultQueue().transactions().empty(); });
+    holdClockUntil([&] { return m->coin() == 300; });
     server.release();
 }

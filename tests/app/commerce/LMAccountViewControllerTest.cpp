@@ -29,8 +29,8 @@ protected:
     {
         manager();
         URLAction::open("lm://account");
-        ui.runUntil([&] { return answered >= 1; });
-        ui.runUntilIdle();
+        ui.playFramesUntil([&] { return answered >= 1; });
+        ui.playFramesUntilIdle();
         return top<LMAccountViewController>();
     }
     // The header row's title and the records' coin texts as the list holds them.
@@ -48,8 +48,8 @@ protected:
     }
     void waitForAnswers(int count)
     {
-        ui.runUntil([&] { return answered >= count; });
-        ui.runUntilIdle();
+        ui.playFramesUntil([&] { return answered >= count; });
+        ui.playFramesUntilIdle();
     }
 
     core::Json rechargeReply{{"data", core::Json::array()}};
@@ -98,7 +98,7 @@ TEST_F(LMAccountViewControllerTest, ABalanceChangeReloadsTheTabAndTheRechargeBut
     EXPECT_TRUE(ui.findText("178学习币"));
 
     ASSERT_TRUE(ui.tap(lmtest::viewIn<LMAccountView>(screen->view())->rechargeButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(catalogtest::RouteTarget::opened.size(), 1u);
     EXPECT_EQ(catalogtest::RouteTarget::opened[0].first, "lm://recharge");
     EXPECT_TRUE(catalogtest::RouteTarget::opened[0].second.empty());
@@ -110,14 +110,14 @@ TEST_F(LMAccountViewControllerTest, AReplyForTheTabLeftBehindIsDropped)
     rechargeReply = {{"data", {{{"coinNum", 50}, {"time", 1764563400000}}}}};
     holdRecharges = true;
     LMAccountManager::sharedInstance()->setCoin(1); // reloads the recharge tab, held by the server
-    ASSERT_TRUE(ui.runUntil([&] { return answered == 2; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return answered == 2; }));
     ASSERT_TRUE(ui.tap(lmtest::viewIn<LMAccountSectionView>(screen->view())->buyButton()));
     const std::vector<std::string> consumptions{"消费", "68"};
-    ASSERT_TRUE(ui.runUntil([&] { return shown(*screen) == consumptions; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return shown(*screen) == consumptions; }));
 
     // The recharge reply comes last.
     server.release();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(shown(*screen), consumptions);
 }
 

@@ -106,7 +106,7 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     auto form = openForm();
     EXPECT_EQ(top(), form);
     ASSERT_TRUE(ui.tapText("所在地区"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto picker = shownPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(regionLabel(*form)->text(), "") << "the picker reports only when a wheel settles";
@@ -140,7 +140,7 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     EXPECT_TRUE(saveButton()->isEnabled());
     EXPECT_EQ(completed, 0);
     advance(1.1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(top(), form);
     server.clearRequests();
     form->hideLoading(false);
@@ -160,7 +160,7 @@ TEST_F(LMAddressEditViewControllerTest, ANewAddressTakesThePickedRegionAndSavesO
     loop().runUntilIdle();
     EXPECT_EQ(top(), form);
     advance(0.2);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_NE(top(), form) << "closed a second after the save";
 }
 
@@ -183,7 +183,7 @@ TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUntur
         SCOPED_TRACE(c.name);
         auto form = openForm(c.item);
         ASSERT_TRUE(ui.tapText("所在地区"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(shownPicker());
         EXPECT_EQ(namesInBand(*shownPicker()), c.wheels);
         if (!c.item)
@@ -194,7 +194,7 @@ TEST_F(LMAddressEditViewControllerTest, DoneKeepsTheRegionTheWheelsShowEvenUntur
         if (!c.item)
             screenshot("address_after_done");
         ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     // Saved as chosen: no "请输入正确的所在地区".
@@ -255,7 +255,7 @@ TEST_F(LMAddressEditViewControllerTest, ATapOnTheBackgroundClosesThePickerAndThe
     EXPECT_EQ(regionLabel(*form)->text(), "上海 上海市 浦东新区") << "closing without a turn changes nothing";
     ASSERT_TRUE(ui.tapText("所在地区"));
     ASSERT_TRUE(ui.tapAt({200, 500}));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(shownPicker()) << "the picker panel is gone";
 }
 

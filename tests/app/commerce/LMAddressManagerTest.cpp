@@ -34,7 +34,7 @@ protected:
     void settle()
     {
         auto queue = LMHTTPManager::baseManager()->client()->operationQueue();
-        runUntil([&] { return queue->operationCount() == 0; });
+        holdClockUntil([&] { return queue->operationCount() == 0; });
         loop().runUntilIdle();
     }
     // A signed-in store loaded with the list.
@@ -154,7 +154,7 @@ TEST_F(LMAddressManagerTest, ALoadReplySentBeforeASignInChangeIsDropped)
         std::optional<Items> reported;
         store->getAllAddressWithBlock([&](const Items& items) { reported = items; });
         // The request must be held at the server before the release, however slow the machine.
-        runUntil([&] { return server.requests("course", commercetest::kAddressList).size() > asked; });
+        holdClockUntil([&] { return server.requests("course", commercetest::kAddressList).size() > asked; });
         WUser::sharedInstance()->logout();
         store->updateAddressItem();
         if (nextSignsIn) {

@@ -170,7 +170,7 @@ TEST_F(LMAddressViewControllerTest, DeleteGoesAtOnceThenReloads)
     advance(0.8);
     settle();
     EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(rows().size(), 1u);
 }
 
@@ -184,7 +184,7 @@ TEST_F(LMAddressViewControllerTest, TheFirstFrameAfterADeletesReloadShowsEachRow
     auto screen = openList({record("1", false), record("2", true), longer});
     ASSERT_EQ(rows().size(), 3u);
     ui.window()->snapshot(2); // the rows as a person has seen them
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     server.reply("GET", "course", commercetest::kAddressDelete, Reply::json({{"success", 1}}));
     server.reply("GET", "course", commercetest::kAddressList, Reply::json({{"success", 1}, {"result", {record("2", true), longer}}}));
@@ -197,7 +197,7 @@ TEST_F(LMAddressViewControllerTest, TheFirstFrameAfterADeletesReloadShowsEachRow
     ASSERT_EQ(requestCount(commercetest::kAddressList), loads + 1);
     // Nothing has drawn the window since the reply: this is the next frame.
     const auto first = ui.window()->snapshot(2);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     const auto settled = ui.window()->snapshot(2);
 
     const auto shown = rows();
@@ -246,7 +246,7 @@ TEST_F(LMAddressViewControllerTest, ADoubleTapOnDeleteDeletesOneAddress)
         EXPECT_EQ(hint(*screen), "删除成功");
         advance(0.8);
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1);
         EXPECT_EQ(checks(), (std::vector<std::string>{"x 默认地址", "- 设为默认地址"}));
 
@@ -260,7 +260,7 @@ TEST_F(LMAddressViewControllerTest, ADoubleTapOnDeleteDeletesOneAddress)
         advance(0.8);
         settle();
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList
     auto screen = openList(core::Json::array({record("1", true)}));
     ASSERT_EQ(rows().size(), 1u);
     ASSERT_TRUE(ui.tap(rows()[0]->editButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
     ASSERT_TRUE(form);
     EXPECT_EQ(fieldTexts(*form), (std::vector<std::string>{"收件人1", "13912345671"})) << "the listed record itself";
@@ -280,11 +280,11 @@ TEST_F(LMAddressViewControllerTest, EditAndAddOpenTheFormWhoseSaveReloadsTheList
     EXPECT_NE(lastRequest(commercetest::kAddressUpdate).param("addressInfo").find(R"("id" : "1")"), std::string::npos);
     EXPECT_EQ(requestCount(commercetest::kAddressList), loads + 1) << "the form's complete reloads the list";
     advance(1.1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(top(), screen);
 
     ASSERT_TRUE(ui.tapText("新增地址"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
     ASSERT_TRUE(form);
     EXPECT_EQ(fieldTexts(*form), (std::vector<std::string>{"", ""})) << "a blank form";
@@ -312,7 +312,7 @@ TEST_F(LMAddressViewControllerTest, LeavingTheFormAfterItsSaveClosesOnlyTheForm)
         SCOPED_TRACE(testing::Message() << c.at << " s, " << lmtest::leaveName(c.how));
         ASSERT_EQ(rows().size(), 1u);
         ASSERT_TRUE(ui.tap(rows()[0]->editButton()));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto form = std::dynamic_pointer_cast<LMAddressEditViewController>(top());
         ASSERT_TRUE(form);
         const size_t before = requestCount(commercetest::kAddressList);
@@ -321,10 +321,10 @@ TEST_F(LMAddressViewControllerTest, LeavingTheFormAfterItsSaveClosesOnlyTheForm)
         ASSERT_EQ(hint(*form), "保存成功");
         advance(c.at);
         ASSERT_TRUE(lmtest::leaveScreen(ui, c.how));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         advance(1.5);
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(nav->viewControllers().size(), depth);
         EXPECT_TRUE(top() == list) << "the list is shown";
         EXPECT_EQ(requestCount(commercetest::kAddressList), before + 1) << "one reload";

@@ -14,7 +14,7 @@ protected:
     {
         auto order = WObject::create<LMOrderItem>(orderJson);
         LMExpressInfoViewController::openForOrder(*order);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return std::dynamic_pointer_cast<LMExpressInfoViewController>(top());
     }
     std::shared_ptr<LMExpressCell> cell() const { return ui.find<LMExpressCell>(); }
@@ -46,7 +46,7 @@ TEST_F(LMExpressInfoViewControllerTest, TheRowGrowsWithCoursesAndParcels)
             screenshot("express_info");
         }
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -65,7 +65,7 @@ TEST_F(LMExpressInfoViewControllerTest, ATapOnANumberOpensItsTrackingPageOverHtt
     // The number's tap target lies over its label.
     const auto& number = cell()->parcelLabels()[0];
     ASSERT_TRUE(ui.tapAt(number->convertPoint(number->bounds().center(), nullptr)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(RouteTarget::opened.size(), 1u);
     const auto& [route, query] = RouteTarget::opened[0];
     EXPECT_EQ(route, "lm://webview");
@@ -91,6 +91,6 @@ TEST_F(LMExpressInfoViewControllerTest, AParcelWithoutASendTimeShowsNoDate)
         EXPECT_EQ(cell()->timeLabel()->text(), "");
         EXPECT_EQ(cell()->parcelLabels().size(), 1u) << "the parcel itself still shows";
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }

@@ -39,12 +39,12 @@ TEST_F(LMFreeSubmitViewControllerTest, TheFormIgnoresMaterialsAndAFailedSummaryK
     EXPECT_EQ(ui.find<LMSubmitCell>()->feeLabel()->text(), "￥0");
     auto nav = screen->navigationController();
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     open({{"error", "课程不存在"}});
     EXPECT_EQ(hint(*screen), "课程不存在");
     advance(5);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(screen->navigationController()->topViewController(), screen);
 }
 
@@ -75,13 +75,13 @@ TEST_F(LMFreeSubmitViewControllerTest, OnlyASuccessThatReadsOneSignsUp)
         EXPECT_EQ(hint(*screen), c.signedUp ? "报名成功" : c.hint ? c.hint : "报名失败");
         EXPECT_EQ(lmtest::eventsNamed("Mobile_FreeAppliedNum").size() - eventsBefore, c.signedUp ? 1u : 0u);
         advance(1);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(completed, c.signedUp ? 1 : 0);
         EXPECT_EQ(nav->topViewController() == screen, !c.signedUp);
         if (nav->topViewController() == screen) {
             ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         }
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(LMFreeSubmitViewControllerTest, TheSubmissionSendsThePhoneWithTheCommonFi
 
     WUser::sharedInstance()->setCellphone("13800138000");
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     // A tap beside the button, inside its row, submits as well.
     auto row = ui.find<LMSubmitBtnCell>();
     ASSERT_TRUE(row);
@@ -135,7 +135,7 @@ TEST_F(LMFreeSubmitViewControllerTest, TheCourseIdComesFromTheQueryOrTheAddressA
         settle([&] { return server.requests("course", signuptest::kSummaryPath).size() > before; });
         EXPECT_EQ(server.requests("course", signuptest::kSummaryPath).back().formValue("courseId"), c.courseId) << c.url;
         ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     EXPECT_EQ(LMFreeSubmitViewController::submitPath("1026"), "pay/freeSubmit/1026.json");

@@ -57,15 +57,15 @@ protected:
         table->setContentOffset({0, std::max(0.0, table->contentSize().height - table->bounds().height())});
         ui.drag({187, 600}, {187, 350});
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     void refresh(LMMyOrderViewController& screen)
     {
         // The list slides down, then loads.
         screen.prlmWrapper()->triggerPullToRefresh();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     std::shared_ptr<LMMyOrderCell> firstCard() const
     {
@@ -130,7 +130,7 @@ TEST_F(LMMyOrderViewControllerTest, PagesOfTenCountOrdersNotRowsAndAFailureKeeps
         EXPECT_EQ(screen->prlmWrapper()->hasMore(), c.hasMore);
         EXPECT_EQ(lastRequest(kList).param("length"), "10");
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     // A failed further page changes nothing but says so.
@@ -163,17 +163,17 @@ TEST_F(LMMyOrderViewControllerTest, TheEmptyTextShowsOnlyWhileThereAreNoOrders)
     serve(3);
     refresh(*screen);
     EXPECT_FALSE(emptyText()) << "gone once orders show";
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     screenshot("my_orders");
 
     // A tap on a card opens its detail with the whole order number; a spacer does nothing.
     screen->hideLoading(false);
     ASSERT_TRUE(ui.tapRow(0, 1));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(top(), screen);
     server.clearRequests();
     ASSERT_TRUE(ui.tapRow(0, 0));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto detail = std::dynamic_pointer_cast<LMOrderDetailViewController>(top());
     ASSERT_TRUE(detail);
     settle();
@@ -231,7 +231,7 @@ TEST_F(LMMyOrderViewControllerTest, ContinuingPaysWithCoinsOrOpensTheRechargeScr
         RouteTarget::opened.clear();
         screen->hideLoading(false);
         ASSERT_TRUE(ui.tap(firstCard()->continueButton()));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto shown = alert();
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->title(), "确定继续支付吗");
@@ -240,7 +240,7 @@ TEST_F(LMMyOrderViewControllerTest, ContinuingPaysWithCoinsOrOpensTheRechargeScr
         shown->tapButtonAtIndex(0);
         settle();
         // A reload slides the list down first.
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         settle();
         EXPECT_EQ(requestCount(kSubmit), c.submitted ? 1u : 0u);
         if (c.submitted)
@@ -250,18 +250,18 @@ TEST_F(LMMyOrderViewControllerTest, ContinuingPaysWithCoinsOrOpensTheRechargeScr
         EXPECT_EQ(hint(*screen), c.hint);
         EXPECT_EQ(requestCount(kList), c.refreshed ? 1u : 0u);
         EXPECT_EQ(requestCount("/course/app/user/balance.json"), c.refreshed ? 1u : 0u);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         if (top() != screen) {
             ASSERT_TRUE(ui.tapBack());
         }
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         order = std::static_pointer_cast<LMOrderItem>(screen->oneDItems()->items[0]);
         order->payPrice = 9.5;
     }
     // "取消" pays nothing.
     screen->hideLoading(false);
     ASSERT_TRUE(ui.tap(firstCard()->continueButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.clearRequests();
     alert()->tapButtonAtIndex(1);
     settle();
@@ -294,13 +294,13 @@ TEST_F(LMMyOrderViewControllerTest, APriceThatIsNoPayableAmountIsRefusedWithAHin
         std::static_pointer_cast<LMOrderItem>(screen->oneDItems()->items[0])->payPrice = c.price;
         screen->hideLoading(false);
         ASSERT_TRUE(ui.tap(firstCard()->continueButton()));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto shown = alert();
         if (*c.message) {
             ASSERT_TRUE(shown);
             EXPECT_EQ(shown->message(), c.message);
             shown->tapButtonAtIndex(1);
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
         } else {
             EXPECT_FALSE(shown);
             EXPECT_EQ(hint(*screen), "订单金额有误，无法支付");
@@ -324,7 +324,7 @@ TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccess
         server.clearRequests();
         EXPECT_TRUE(ui.tap(firstCard()->cancelButton()));
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return alert();
     };
 
@@ -350,7 +350,7 @@ TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccess
         firstCard()->setTableViewCellItem(WObject::create<LMOrderItem>(orderJson("999", 10)));
         shown->tapButtonAtIndex(c.button);
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         settle();
         EXPECT_EQ(window->gestureRecognizers().size(), recognisers) << "the recogniser goes with the survey";
         if (c.button > 0) {
@@ -361,7 +361,7 @@ TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccess
         EXPECT_EQ(lastRequest(kCancel).param("orderid"), id);
         EXPECT_EQ(hint(*screen), c.hint);
         EXPECT_EQ(requestCount(kList), c.refreshed ? 1u : 0u);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     // A lost survey answer cancels nothing and says so.
@@ -373,7 +373,7 @@ TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccess
         ASSERT_TRUE(shown);
         shown->tapButtonAtIndex(1);
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(requestCount(kAnswer), 1u);
         EXPECT_EQ(requestCount(kCancel), 0u);
         EXPECT_EQ(hint(*screen), "取消失败");
@@ -385,7 +385,7 @@ TEST_F(LMMyOrderViewControllerTest, CancellingAsksTheSurveyAndCountsOnlyASuccess
     auto shown = survey();
     ASSERT_TRUE(shown);
     ASSERT_TRUE(ui.tapAt({20, 640}));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(alert());
     EXPECT_EQ(window->gestureRecognizers().size(), recognisers);
     EXPECT_EQ(requestCount(kCancel), 0u);
@@ -412,11 +412,11 @@ TEST_F(LMMyOrderViewControllerTest, TwoTapsWithin50msOnCancelAskTheSurveyOnce)
     ASSERT_TRUE(ui.doubleTap(card->cancelButton(), 0.05, [&] { return requestCount(kSurvey) == 1; }));
     server.release();
     settle();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(requestCount(kSurvey), 1u);
     ASSERT_TRUE(ui.tapText("直接取消"));
     settle();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(requestCount(kCancel), 1u);
     EXPECT_TRUE(card->cancelButton()->isEnabled()) << "the answer gives the button back";
 }
@@ -437,12 +437,12 @@ TEST_F(LMMyOrderViewControllerTest, TwoTapsWithin50msOnConfirmPayOnce)
     screen->hideLoading(false);
     server.clearRequests();
     ASSERT_TRUE(ui.tap(firstCard()->continueButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(alert());
     ASSERT_TRUE(ui.doubleTap(ui.findText("确定"), 0.05, [&] { return requestCount(kSubmit) == 1; }));
     server.release();
     settle();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     settle();
     EXPECT_EQ(requestCount(kSubmit), 1u);
     EXPECT_EQ(hint(*screen), "支付成功");
@@ -470,7 +470,7 @@ TEST_F(LMMyOrderViewControllerTest, ASecondTapWhileTheSurveyFadesInChoosesNothin
     std::shared_ptr<ui::AlertView> shown;
     ASSERT_TRUE(ui.doubleTap(card->cancelButton(), 0.15, [&] { return (shown = alert()) != nullptr; }));
     settle();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(requestCount(kAnswer), 0u);
     EXPECT_EQ(requestCount(kCancel), 0u);
     EXPECT_EQ(hint(*screen), "");

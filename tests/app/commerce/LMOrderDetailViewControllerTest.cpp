@@ -31,9 +31,9 @@ protected:
     {
         const size_t asked = requestCount(kDetail);
         ASSERT_TRUE(ui.drag({187, 150}, {187, 450}, 20));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         settle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_EQ(requestCount(kDetail), asked + 1);
     }
     static std::vector<std::string> lines(const std::string& text)
@@ -70,7 +70,7 @@ TEST_F(LMOrderDetailViewControllerTest, APaidOrderWithParcelsShowsThemAboveTheSu
 
     // The parcel lines open tracking with the order's parcels.
     ui.tap(row->expressControl());
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto parcels = std::dynamic_pointer_cast<LMExpressInfoViewController>(top());
     ASSERT_TRUE(parcels);
     std::vector<std::string> parcelLines;

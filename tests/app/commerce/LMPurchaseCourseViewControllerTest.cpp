@@ -66,7 +66,7 @@ TEST_F(LMPurchaseCourseViewControllerTest, TheSummaryBuildsTheFormWithTheAddress
         EXPECT_EQ(remind->titleLabel()->text(), "开课提醒");
         EXPECT_EQ(remind->bindLabel()->text(), "138****8000");
         ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -92,11 +92,11 @@ TEST_F(LMPurchaseCourseViewControllerTest, TheRowsFollowTheBoundPhoneAndTheDefau
 
     // The reminder row binds a phone, the address row opens the address list.
     ASSERT_TRUE(ui.tap(remind));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     screen->navigationController()->popViewControllerAnimated(false);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tap(address));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     std::vector<std::string> routes;
     for (auto& [route, query] : RouteTarget::opened)
         routes.push_back(route);
@@ -140,7 +140,7 @@ TEST_F(LMPurchaseCourseViewControllerTest, PhoneAddressAndBalanceGateTheSubmissi
         }
         advance(3);
         ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(LMPurchaseCourseViewControllerTest, ASignUpRunsCompleteOnceRefreshesCoins
     EXPECT_EQ(LMAccountManager::sharedInstance()->coin(), 70);
     EXPECT_TRUE(nav->view()->isUserInteractionEnabled());
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(completed, 1);
     EXPECT_NE(nav->topViewController(), screen);
     EXPECT_EQ(submissions(), 5u);
@@ -237,6 +237,6 @@ TEST_F(LMPurchaseCourseViewControllerTest, AFailedSummaryIsShownAndClosesTheScre
     advance(0.5);
     EXPECT_EQ(nav->topViewController(), screen);
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_NE(nav->topViewController(), screen);
 }

@@ -21,7 +21,7 @@ protected:
         balance(core::Json{{"data", {{"balance", coins}}}});
         manager()->setCoin(coins);
         URLAction::openWithQuery("lm://recharge", query, false);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return top<LMRechargeViewController>();
     }
     std::string alertText() const
@@ -33,7 +33,7 @@ protected:
     {
         if (auto alert = ui.find<ui::AlertView>())
             alert->tapButtonAtIndex(index);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     static std::string hint(ui::ViewController& screen)
     {
@@ -49,7 +49,7 @@ protected:
             if (std::static_pointer_cast<LMRechargeCellItem>(packages[i])->product().productIdentifier == product.productIdentifier) {
                 const size_t before = store::PaymentQueue::defaultQueue().transactions().size();
                 ui.tapRow(1, int(i));
-                ui.runUntilIdle();
+                ui.playFramesUntilIdle();
                 return store::PaymentQueue::defaultQueue().transactions().size() > before;
             }
         return false;
@@ -63,7 +63,7 @@ protected:
         if (!buy(kOne))
             return "no purchase";
         store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
-        ui.runUntil([&] { return !held(); });
+        ui.playFramesUntil([&] { return !held(); });
         return alertText();
     }
     // While a purchase runs the screen takes no touch anywhere.
@@ -99,7 +99,7 @@ TEST_F(LMRechargeViewControllerTest, ShowsTheBalanceThePackagesByPriceAndTheExpl
         EXPECT_EQ(LMRechargeCellItem::imageNameForPrice(price), image) << price;
 
     ASSERT_TRUE(ui.tapText("取消"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_NE(navigation()->topViewController(), screen);
 }
 
@@ -126,16 +126,16 @@ TEST_F(LMRechargeViewControllerTest, APriceToReachTellsWhatIsMissingOrThatTheBal
         EXPECT_EQ(alertAfterAPurchase(c.coins), c.priceKept ? c.alert : "") << c.price.text();
         closeAlert();
         ASSERT_TRUE(ui.tapText("取消"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     // A price written into the route's address counts as well.
     URLAction::open("lm://recharge?courseSalePrice=30");
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(alertText(), "充值提醒|您本次充值需要支付30.00元");
     closeAlert();
     ASSERT_TRUE(ui.tapText("取消"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     // "去报名" goes back.
     auto screen = open({{"courseSalePrice", 30}}, 30);
@@ -152,11 +152,11 @@ TEST_F(LMRechargeViewControllerTest, AVerifiedPurchaseEndsTheLoadingAndChecksThe
     ASSERT_TRUE(buy(kThirty));
     EXPECT_TRUE(held()) << "no touch while the purchase runs";
     ui.tapText("取消");
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(navigation()->topViewController(), screen);
 
     store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
-    ui.runUntil([&] { return !held(); });
+    ui.playFramesUntil([&] { return !held(); });
     EXPECT_EQ(alertText(), "充值提醒|您已充值足够的钱，快去报名吧！");
     EXPECT_TRUE(ui.findText("账户余额42学习币"));
     EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty());
@@ -165,7 +165,7 @@ TEST_F(LMRechargeViewControllerTest, AVerifiedPurchaseEndsTheLoadingAndChecksThe
     // The price reached is dropped: a purchase now only ends the loading.
     ASSERT_TRUE(buy(kOne));
     store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
-    ui.runUntil([&] { return !held(); });
+    ui.playFramesUntil([&] { return !held(); });
     EXPECT_EQ(alertText(), "");
 }
 
@@ -192,13 +192,13 @@ TEST_F(LMRechargeViewControllerTest, EachWayAPurchaseEndsReleasesTheScreenWithIt
             verify(c.verifyReplies);
         ASSERT_TRUE(buy(kSix)) << c.name;
         store::Storefront::shared().resolve(lastTransaction(), c.state, c.error);
-        ui.runUntil([&] { return !held(); });
+        ui.playFramesUntil([&] { return !held(); });
         EXPECT_FALSE(held()) << c.name;
         EXPECT_EQ(alertText(), c.alert) << c.name;
         EXPECT_EQ(hint(*screen), c.hint) << c.name;
         closeAlert();
         advance(3);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     // The deferred one and the refused one wait in the queue; the store's failures are finished.
     EXPECT_EQ(store::PaymentQueue::defaultQueue().transactions().size(), 2u);
@@ -209,10 +209,10 @@ TEST_F(LMRechargeViewControllerTest, TwoTapsWithin50msOnAPackageBuyItOnce)
     open({}, 12);
     verify(core::Json{{"status", 1}});
     ASSERT_TRUE(ui.doubleTap(ui.findText("10学习币")));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(store::PaymentQueue::defaultQueue().transactions().size(), 1u);
     store::Storefront::shared().resolve(lastTransaction(), store::TransactionState::Purchased);
-    ui.runUntil([&] { return !held(); });
+    ui.playFramesUntil([&] { return !held(); });
     EXPECT_TRUE(store::PaymentQueue::defaultQueue().transactions().empty());
     EXPECT_EQ(verify.answered(), 1);
 }

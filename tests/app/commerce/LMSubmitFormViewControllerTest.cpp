@@ -70,11 +70,11 @@ TEST_F(LMSubmitFormViewControllerTest, TwoTapsOnConfirmWithin50msSendOneSignUp)
         EXPECT_EQ(server.requests("course", c.path).size(), c.sent);
         EXPECT_EQ(hint(*form), c.hint);
         advance(1);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(completed, c.sent == 1 ? 1 : 0);
         if (nav->topViewController() == form) {
             ASSERT_TRUE(ui.tapBack());
         }
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }

@@ -128,7 +128,7 @@ protected:
         const auto learner = demo->learner();
         ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
         PZLoginViewController::loadUserStatus();
-        ASSERT_TRUE(ui.runUntil([] { return WUser::sharedInstance()->isLogined(); }));
+        ASSERT_TRUE(ui.playFramesUntil([] { return WUser::sharedInstance()->isLogined(); }));
     }
 
     std::shared_ptr<WNavigationController> stack() const
@@ -148,7 +148,7 @@ protected:
     bool runUntilGivenUp(const std::function<bool()>& pred)
     {
         bool releasing = false;
-        return ui.runUntil([&] {
+        return ui.playFramesUntil([&] {
             if (releasing && server().releasedRepliesStillHeld() > 0)
                 return false;
             releasing = false;
@@ -162,7 +162,7 @@ protected:
     void settle()
     {
         EXPECT_TRUE(runUntilGivenUp([] { return core::PendingWork::count() == 0; }));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     // Until the discover screen shows either its content or its reload row, and its request ended.
@@ -261,7 +261,7 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
     auto lesson = record(demo->lessonRecords().at(0));
     auto op = LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(lesson, "第一课", "雅思");
     ASSERT_TRUE(op);
-    ASSERT_TRUE(ui.runUntil([&] { return ended(op); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ended(op); }));
     ASSERT_TRUE(op->completed.get());
     const std::string lessonPath = LMDownloadManager::sharedInstance()->targetPathWith(lesson->name);
     const std::string lessonBytes = core::File::read(lessonPath).value_or("");
@@ -281,7 +281,7 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
             launch();
             const Shows shows = discoverSettles();
             server().clearFaults();
-            ASSERT_TRUE(ui.runUntil([&] { return server().heldReplies() == 0; })) << "no hold left for the next run";
+            ASSERT_TRUE(ui.playFramesUntil([&] { return server().heldReplies() == 0; })) << "no hold left for the next run";
             if (r == "account" || r == "course") {
                 EXPECT_GT(server().faultsApplied(), applied) << "the launch met the fault";
             }
@@ -295,14 +295,14 @@ TEST_F(FaultRunsTest, ALaunchAgainstAFaultyHostEndsInItsErrorStateAndTheNextTryR
                 EXPECT_TRUE(ui.findText("重新加载"));
                 const size_t before = indexRequests();
                 ASSERT_TRUE(ui.tapText("重新加载"));
-                ASSERT_TRUE(ui.runUntil([&] { return indexRequests() > before; }));
+                ASSERT_TRUE(ui.playFramesUntil([&] { return indexRequests() > before; }));
                 EXPECT_EQ(discoverSettles(), Shows::Content);
             }
             if (sessionLost) {
                 // Signed out as a launch without a session is; signing in again reloads the tab.
                 const size_t before = indexRequests();
                 signIn();
-                ASSERT_TRUE(ui.runUntil([&] { return indexRequests() > before; }));
+                ASSERT_TRUE(ui.playFramesUntil([&] { return indexRequests() > before; }));
                 EXPECT_EQ(discoverSettles(), Shows::Content);
             }
 
@@ -328,14 +328,14 @@ TEST_F(FaultRunsTest, DiscoverShowsItsReloadRowUnderTheBannerItHadAndTheReloadRo
         server().injectFault("course", fault, 1, "/course/app/index.json");
         const size_t before = indexRequests();
         pullDown();
-        ASSERT_TRUE(ui.runUntil([&] { return indexRequests() > before; }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return indexRequests() > before; }));
         ASSERT_EQ(discoverSettles(), Shows::ReloadRow);
         EXPECT_EQ(table->tableHeaderView(), banner) << "the banner stays";
         if (&fault == &kFaults[0])
             picture("fault-discover");
 
         ASSERT_TRUE(ui.tapText("重新加载"));
-        ASSERT_TRUE(ui.runUntil([&] { return indexRequests() > before + 1; }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return indexRequests() > before + 1; }));
         ASSERT_EQ(discoverSettles(), Shows::Content);
         EXPECT_TRUE(ui.findText("精选课程"));
     }
@@ -401,7 +401,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
             EXPECT_EQ(coursetest::signUpBarShown(*screen), bar);
 
             stack()->popViewControllerAnimated(false);
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             screen.reset();
         }
     }
@@ -440,7 +440,7 @@ TEST_F(FaultRunsTest, TheCourseDetailShowsItsErrorRowKeepsItsStateAndAPullRecove
         EXPECT_FALSE(ui.find<ui::ProgressHUD>());
 
         stack()->popViewControllerAnimated(false);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         screen.reset();
     }
 }
@@ -458,8 +458,8 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
     // The bought course whose lessons the demo serves.
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1029"}}));
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail); }));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return coursetest::showsCourse(*detail); }));
+    ui.playFramesUntilIdle();
 
     for (const auto& fault : kFaults) {
         SCOPED_TRACE(fault.name());
@@ -472,7 +472,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
 
         // The picker: this lesson, downloaded after the confirmation; the centre comes up.
         ASSERT_TRUE(ui.tap(coursetest::downloadBarButton(*detail)));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto picker = std::dynamic_pointer_cast<LMDownloadCourseViewController>(stack()->topViewController());
         ASSERT_TRUE(picker);
         bool ticked = false;
@@ -486,11 +486,11 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
         }
         ASSERT_TRUE(ticked);
         ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*picker)));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         auto confirm = ui.find<LMLiveAlertView>();
         ASSERT_TRUE(confirm);
         ASSERT_TRUE(ui.tap(confirm->button2()));
-        ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack()->topViewController()) != nullptr; }));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack()->topViewController()) != nullptr; }));
         auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack()->topViewController());
 
         // Each try ends failed: listed as downloading, no file where the lesson belongs, and in
@@ -500,7 +500,7 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
             centre->setSectionIndex(1);
         size_t part = 0;
         if (cut) {
-            ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded(lesson->name); }));
+            ASSERT_TRUE(ui.playFramesUntil([&] { return manager->hasDownloaded(lesson->name); }));
             const auto sent = server().requests("cdn", path);
             ASSERT_EQ(sent.size(), 2u);
             EXPECT_FALSE(sent[0].headers.has("Range"));
@@ -510,8 +510,8 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
             SCOPED_TRACE("try " + std::to_string(attempt));
             ASSERT_EQ(manager->downloadingItems().size(), 1u);
             auto op = manager->downloadingItems().front();
-            ASSERT_TRUE(ui.runUntil([&] { return ended(op); }));
-            ui.runUntilIdle();
+            ASSERT_TRUE(ui.playFramesUntil([&] { return ended(op); }));
+            ui.playFramesUntilIdle();
             const auto sent = server().requests("cdn", path);
             ASSERT_EQ(sent.size(), size_t(attempt));
             EXPECT_EQ(sent.back().headers.get("Range"), part ? "bytes=" + std::to_string(part) + "-" : "");
@@ -529,8 +529,8 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
                 picture("fault-download-centre");
             ASSERT_TRUE(ui.tapRow(0, 0));
         }
-        ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded(lesson->name); }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.playFramesUntil([&] { return manager->hasDownloaded(lesson->name); }));
+        ui.playFramesUntilIdle();
         const std::string bytes = core::File::read(manager->targetPathWith(lesson->name)).value_or("");
         EXPECT_EQ(bytes.size(), size);
         EXPECT_EQ(core::Crypto::md5Hex(bytes), lesson->md5);
@@ -545,10 +545,10 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
 
         // Back to the course for the next run, without the lesson.
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_EQ(stack()->topViewController(), picker);
         ASSERT_TRUE(ui.tapBack());
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_EQ(stack()->topViewController(), detail);
         ASSERT_TRUE(manager->deleteOperation(manager->downloadedItems().front()));
     }
@@ -560,15 +560,15 @@ TEST_F(FaultRunsTest, ALessonDownloadCutOffInAnyWayResumesFromTheCentreByRangeTo
     server().injectFault("cdn", Fault::stall(40), 1, path);
     auto op = manager->addOperationWithRecordInfo(lesson, "第二课", "雅思");
     ASSERT_TRUE(op);
-    ASSERT_TRUE(ui.runUntil([&] { return op->downloadedBytes.get() == 40; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return op->downloadedBytes.get() == 40; }));
     auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(URLAction::openWithQuery("lm://download_center", {{"status", 3}}));
     ASSERT_TRUE(centre);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(coursetest::selectedTab(ui, centre->view()), 1);
     ASSERT_TRUE(ui.tapRow(0, 0));
     EXPECT_TRUE(op->isPause.get());
     ASSERT_TRUE(ui.tapRow(0, 0));
-    ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded(lesson->name); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return manager->hasDownloaded(lesson->name); }));
     const auto sent = server().requests("cdn", path);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].headers.get("Range"), "bytes=40-");
@@ -598,7 +598,7 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             ASSERT_TRUE(screen);
             const livetest::Seen seen(*screen);
             ASSERT_TRUE(runUntilGivenUp([&] { return seen.alertView() != nullptr; }));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_EQ(liveRequests(), before + 1);
             EXPECT_TRUE(ui.findText("数据加载失败"));
             EXPECT_TRUE(screen->wNavigationItem()->rightBarButtonItems().empty()) << "no mode chosen yet";
@@ -607,8 +607,8 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             const size_t players = engines->made.size();
             ASSERT_TRUE(ui.tapText("重新加载"));
             advance(1);
-            ASSERT_TRUE(ui.runUntil([&] { return !screen->wNavigationItem()->rightBarButtonItems().empty(); }));
-            ui.runUntilIdle();
+            ASSERT_TRUE(ui.playFramesUntil([&] { return !screen->wNavigationItem()->rightBarButtonItems().empty(); }));
+            ui.playFramesUntilIdle();
             EXPECT_EQ(liveRequests(), before + 2);
             EXPECT_FALSE(ui.findText("数据加载失败"));
             // A class taught now keeps only the full-screen toggle on the video.
@@ -622,7 +622,7 @@ TEST_F(FaultRunsTest, ALiveEntryThatFailsOffersToReloadAndTheReloadEntersTheClas
             EXPECT_EQ(std::find(calls.begin(), calls.end(), "shutdown"), calls.end());
             EXPECT_TRUE(engines->last()->url.starts_with(server().url("live", "/"))) << engines->last()->url;
             if (!teaching) {
-                EXPECT_TRUE(ui.runUntil([&] { return screen->oneDItems() && !screen->oneDItems()->items.empty(); })) << "the chat history pages in";
+                EXPECT_TRUE(ui.playFramesUntil([&] { return screen->oneDItems() && !screen->oneDItems()->items.empty(); })) << "the chat history pages in";
             }
 
             livetest::quit(ui, *screen);
@@ -642,12 +642,12 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
     };
     auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(ui.runUntil([&] { return coursetest::showsCourse(*detail) && idle(); }));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return coursetest::showsCourse(*detail) && idle(); }));
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(coursetest::signUpBarShown(*detail)) << "free, not yet signed up";
     ASSERT_TRUE(ui.tap(coursetest::signUpButton(*detail)));
-    ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
+    ui.playFramesUntilIdle();
     auto form = std::dynamic_pointer_cast<LMFreeSubmitViewController>(stack()->topViewController());
     ASSERT_TRUE(form);
     auto hint = [&] {
@@ -657,7 +657,7 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
     auto hintShows = [&](const std::string& text) { return runUntilGivenUp([&] { return hint() == text && idle(); }); };
     auto waitOutHint = [&] {
         advance(2);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     };
 
     for (const auto& fault : kFaults) {
@@ -669,8 +669,8 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
         EXPECT_EQ(stack()->topViewController(), form);
         waitOutHint();
         pullDown();
-        ASSERT_TRUE(ui.runUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
-        ui.runUntilIdle();
+        ASSERT_TRUE(ui.playFramesUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }));
+        ui.playFramesUntilIdle();
 
         // The sign-up reaches the server but its answer is lost: "网络不好", the form stays.
         server().injectFault("course", fault, 1, "/pay/freeSubmit/*");
@@ -686,10 +686,10 @@ TEST_F(FaultRunsTest, AFreeSignUpWhoseAnswersAreLostStaysOnTheFormAndIsKeptOnce)
     EXPECT_TRUE(hintShows("您已报名该课程"));
     waitOutHint();
     ASSERT_TRUE(ui.tapBack());
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(stack()->topViewController(), detail);
     pullDown();
-    ASSERT_TRUE(ui.runUntil([&] { return coursetest::signUpBarHidden(*detail) && idle(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return coursetest::signUpBarHidden(*detail) && idle(); }));
     size_t orders = 0;
     for (const auto& order : demo->orders().orders())
         orders += core::asText(order["itemId"]) == "1026";

@@ -210,7 +210,7 @@ TEST_F(AppDelegateTest, AnIncomingAddressIsPushedOnTheStackTheLearnerSees)
             // The page the web screen shows once loaded.
             auto web = lmtest::viewIn<ui::WebView>(page->view());
             ASSERT_TRUE(web) << url;
-            runUntil([&] { return !web->isLoading(); });
+            holdClockUntil([&] { return !web->isLoading(); });
             EXPECT_EQ(web->request().url, c.expectPage);
         } else {
             auto course = std::dynamic_pointer_cast<LaunchTestCourse>(stack->topViewController());
@@ -235,7 +235,7 @@ TEST_F(AppDelegateTest, DeviceTokenIsStoredAsPlainLowerCaseHex)
     EXPECT_EQ(text.find_first_of("<> ABCDEF"), std::string::npos);
 
     auto app = launch();
-    runUntil([] { return !core::UserDefaults::standard().stringForKey("PUSH_SETTING_TOKEN").empty(); });
+    holdClockUntil([] { return !core::UserDefaults::standard().stringForKey("PUSH_SETTING_TOKEN").empty(); });
     EXPECT_EQ(core::UserDefaults::standard().stringForKey("PUSH_SETTING_TOKEN").size(), 64u);
 }
 
@@ -311,13 +311,13 @@ TEST_F(AppDelegateTest, ALaunchNotificationOpensOverTheRootTabsAndATokenRegister
 
     // The system's token was registered with the push server once; the same token again, or a
     // failure with that token stored, registers nothing more.
-    runUntil([&] { return server.requests("push", "/register").size() == 1; });
+    holdClockUntil([&] { return server.requests("push", "/register").size() == 1; });
     const std::string token = core::UserDefaults::standard().stringForKey("PUSH_SETTING_TOKEN");
     EXPECT_EQ(server.requests("push", "/register")[0].param("token"), token);
     app->application_didRegisterForRemoteNotificationsWithDeviceToken(ui::Application::shared(), std::string(32, 'x'));
     app->application_didRegisterForRemoteNotificationsWithDeviceToken(ui::Application::shared(), std::string(32, 'x'));
     app->application_didFailToRegisterForRemoteNotificationsWithError(ui::Application::shared(), "no network");
-    runUntil([&] { return server.requests("push", "/register").size() == 2; });
+    holdClockUntil([&] { return server.requests("push", "/register").size() == 2; });
     advance(1);
     EXPECT_EQ(server.requests("push", "/register").size(), 2u);
     EXPECT_EQ(server.requests("push", "/register")[1].param("token"), AppDelegate::cleanedDeviceToken(std::string(32, 'x')));

@@ -31,7 +31,7 @@ protected:
         URLAction::open("lm://root");
         WNavigator::navigator()->window()->makeKeyAndVisible();
         driver.emplace();
-        driver->runUntilIdle();
+        driver->playFramesUntilIdle();
     }
     // The page shown in the web page screen, once it has loaded.
     std::shared_ptr<ui::WebView> openPage(const std::string& url)
@@ -41,8 +41,8 @@ protected:
             return nullptr;
         page->loadViewIfNeeded();
         auto web = lmtest::viewIn<ui::WebView>(page->view());
-        driver->runUntil([&] { return !web->isLoading() && !web->html().empty(); });
-        driver->runUntilIdle();
+        driver->playFramesUntil([&] { return !web->isLoading() && !web->html().empty(); });
+        driver->playFramesUntilIdle();
         return web;
     }
 
@@ -69,18 +69,18 @@ TEST_F(DemoWebPagesTest, ACourseLinkOfABannerOrTeacherPageOpensTheCoursesDetail)
         ASSERT_TRUE(std::regex_search(html, link, std::regex(R"re(href="(lm://courseDetail\?courseId=(\d+))">([^<]+)<)re"))) << html;
         const std::string title = link[3].str();
         web->followLink(link[1].str());
-        ASSERT_TRUE(ui.runUntil([&] {
+        ASSERT_TRUE(ui.playFramesUntil([&] {
             return std::dynamic_pointer_cast<LMCourseDetailViewController>(WNavigator::navigator()->visibleViewController()) != nullptr;
         }));
-        EXPECT_TRUE(ui.runUntil([&] { return ui.findText(title) != nullptr; })) << title;
-        EXPECT_TRUE(ui.runUntil([&] { return ui.findText("立即报名") != nullptr || ui.findText("免费报名") != nullptr; }))
+        EXPECT_TRUE(ui.playFramesUntil([&] { return ui.findText(title) != nullptr; })) << title;
+        EXPECT_TRUE(ui.playFramesUntil([&] { return ui.findText("立即报名") != nullptr || ui.findText("免费报名") != nullptr; }))
             << "the detail's sign-up bar";
         EXPECT_EQ(web->currentURL(), demo.server().url("course", path)) << "the page stays as it was";
         if (dir && path == "/activity/season.html") {
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir) / "course_from_banner.png"));
         }
         WNavigator::navigator()->popToRootViewController();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }

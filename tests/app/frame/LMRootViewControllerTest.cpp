@@ -102,7 +102,7 @@ protected:
     {
         auto root = std::dynamic_pointer_cast<RootTestRoot>(URLAction::open("lm://root"));
         WNavigator::navigator()->window()->makeKeyAndVisible();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return root;
     }
     // The bar in the root's view, shown or not; null while it is not placed.
@@ -197,21 +197,21 @@ TEST_F(LMRootViewControllerTest, ATapOnTheBarOpensTheOneLiveCourseElseTheMyCours
     auto root = openRoot();
     signIn();
     root->setSelectedIndex(0);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto notice = bar(*root);
     ASSERT_TRUE(notice);
 
     notice->id = "12";
     notice->name = "数学";
     ASSERT_TRUE(ui.tap(notice));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto detail = std::dynamic_pointer_cast<RootTestDetail>(root->navigationController()->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->query.at("courseId").text(), "12");
     EXPECT_EQ(detail->query.at("courseName").text(), "数学");
     EXPECT_EQ(lmtest::eventsNamed("CourseRecmdRemindEnter").size(), 1u);
     root->navigationController()->popViewControllerAnimated(false);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     notice->id.clear(); // several live courses
     ASSERT_TRUE(ui.tap(notice));
@@ -255,7 +255,7 @@ TEST_F(LMRootViewControllerTest, TheShownBarKeepsToTheFirstTabAndTheListScrollsC
         SCOPED_TRACE(tab);
         ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(tab)));
         signIn();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(bar(*root));
         EXPECT_TRUE(bar(*root)->isHidden()) << "the reply came while another tab showed";
         WUser::sharedInstance()->logout();
@@ -263,7 +263,7 @@ TEST_F(LMRootViewControllerTest, TheShownBarKeepsToTheFirstTabAndTheListScrollsC
 
     ASSERT_TRUE(ui.tap(root->tabBar()->buttonAtIndex(0)));
     signIn();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto notice = ui.find<RootTestNoticeBar>();
     ASSERT_TRUE(notice) << "shown over the first tab";
     EXPECT_EQ(discover->list->contentInset().bottom, 49);

@@ -32,7 +32,7 @@ protected:
         EXPECT_TRUE(page);
         if (page) {
             page->loadViewIfNeeded();
-            runUntil([&] { return !web(*page)->isLoading(); });
+            holdClockUntil([&] { return !web(*page)->isLoading(); });
         }
         return page;
     }
@@ -59,7 +59,7 @@ TEST_F(LMWebViewControllerTest, AddressAndTitleComeFromTheQueryOrTheRouteItself)
         auto page = std::make_shared<LMWebViewController>();
         page->initWithNavigatorURL(c.route, c.query);
         page->loadViewIfNeeded();
-        runUntil([&] { return !web(*page)->isLoading(); });
+        holdClockUntil([&] { return !web(*page)->isLoading(); });
         EXPECT_EQ(web(*page)->request().url, c.url) << c.route;
         EXPECT_EQ(page->title(), c.title) << c.route;
         EXPECT_TRUE(page->autoGenerateBackBarButtonItem());
@@ -93,7 +93,7 @@ TEST_F(LMWebViewControllerTest, ALinkTakenByTheCatchAllShowsItselfWhateverItsQue
     EXPECT_EQ(web(*page)->pageTitle(), "专题");
     lmtest::UIDriver ui;
     WNavigator::navigator()->window()->makeKeyAndVisible();
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_TRUE(ui.findText("Morvane"));
     const char* keep = std::getenv("LM_KEEP_PNG_DIR");
     EXPECT_TRUE(ui.writePNG((keep ? std::filesystem::path(keep) : home()) / "catch-all-link-with-url.png"));
@@ -109,7 +109,7 @@ TEST_F(LMWebViewControllerTest, LoadsTheWebPageAndItsLinksInPlace)
     EXPECT_EQ(web(*page)->frame(), page->view()->bounds());
 
     web(*page)->followLink("/help");
-    runUntil([&] { return !web(*page)->isLoading(); });
+    holdClockUntil([&] { return !web(*page)->isLoading(); });
     EXPECT_EQ(web(*page)->currentURL(), server.url("course", "/help"));
     EXPECT_TRUE(web(*page)->canGoBack());
 }

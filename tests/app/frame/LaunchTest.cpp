@@ -23,12 +23,12 @@ TEST_F(LaunchTest, TheClientLaunchesOnTheFilledDiscoverTabAndDrawsIt)
     EXPECT_TRUE(std::dynamic_pointer_cast<LMRootViewController>(stack->viewControllers().front()));
 
     lmtest::UIDriver ui(app->window());
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     // A first launch shows the guide over the tabs; its button leads on.
     EXPECT_TRUE(std::dynamic_pointer_cast<WNewGuideViewController>(stack->topViewController()));
     EXPECT_TRUE(ui.writePNG(home() / "guide.png"));
     ASSERT_TRUE(ui.tapText("立即体验"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     // The first tab is the discover screen, filled from the demo catalogue.
     EXPECT_TRUE(ui.findText("精选课程"));
     EXPECT_TRUE(ui.findText("雅思7分冲刺精品班"));

@@ -28,7 +28,7 @@ protected:
         // The push, and the list sliding down to show the refresh header.
         advance(0.4);
         // The resource is read off the main thread.
-        runUntil([] { return core::PendingWork::count() == 0; });
+        holdClockUntil([] { return core::PendingWork::count() == 0; });
         loop().runUntilIdle();
         return screen;
     }
@@ -81,13 +81,13 @@ TEST_F(KitSamplesTest, PictureRowsFetchTheirPictureAndGoBackToThePlaceholderOnRe
     auto list = open<WListViewControllerSample>("WListViewControllerSample");
     ASSERT_TRUE(list);
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto cell = std::dynamic_pointer_cast<WImageViewCellSample>(list->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     auto item = std::dynamic_pointer_cast<WImageViewCellItemSample>(cell->tableViewCellItem());
     ASSERT_TRUE(item);
     EXPECT_EQ(item->cell(), cell);
-    runUntil([&] { return cell->picView()->image() && cell->picView()->image()->size().width > 1; });
+    holdClockUntil([&] { return cell->picView()->image() && cell->picView()->image()->size().width > 1; });
     EXPECT_EQ(cell->picView()->frame(), cell->contentView()->bounds());
     EXPECT_TRUE(ui.writePNG(home() / "samples.png"));
 

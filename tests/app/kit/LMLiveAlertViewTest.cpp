@@ -159,7 +159,7 @@ TEST_F(LMLiveAlertViewTest, AnAlertShownAgainWhileItFadesOutStaysAndTakesTaps)
     alert->setBlock2([&] { ++first; });
     alert->showIn(parent);
     lmtest::UIDriver ui(window);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("继续"));
     EXPECT_EQ(first, 1);
     // Asked again before the fade of the close has ended.
@@ -167,11 +167,11 @@ TEST_F(LMLiveAlertViewTest, AnAlertShownAgainWhileItFadesOutStaysAndTakesTaps)
     alert->setContent("确定要退出学习么?");
     alert->setBlock2([&] { ++second; });
     alert->showIn(parent);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(alert->superview(), parent) << "the end of the old fade left it up";
     EXPECT_EQ(alert->alpha(), 1);
     ASSERT_TRUE(ui.tapText("继续"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(second, 1);
     EXPECT_FALSE(alert->superview());
 }

@@ -53,7 +53,7 @@ TEST_F(PopOverTest, APopoverViewShowsOnceOverTheKeyWindowFadingInAndLeavesWhenHi
     EXPECT_GT(pop->presentationAlpha(), 0.0);
     EXPECT_LT(pop->presentationAlpha(), 1.0);
     lmtest::UIDriver ui;
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(pop->alpha(), 1.0);
 
     pop->setHidden(true);
@@ -74,7 +74,7 @@ TEST_F(PopOverTest, ATapWhileAPopoverFadesInReachesNothingUnderIt)
     window->tap({20, 600});
     EXPECT_EQ(under, 0);
     lmtest::UIDriver ui;
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     window->tap({20, 600});
     EXPECT_EQ(under, 0) << "the popover covers the screen";
 }
@@ -102,7 +102,7 @@ TEST_F(PopOverTest, APopOverWindowShowsItsContentAndIsKeptWhileShown)
     pop->setHidden(false);
     EXPECT_EQ(std::count(WPopOverWindow::windows().begin(), WPopOverWindow::windows().end(), pop), 1);
     lmtest::UIDriver ui(pop);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(card->superview(), root->view()) << "the root screen is built around the kept view";
     EXPECT_EQ(card->window(), pop);
     EXPECT_EQ(card->center(), (ui::Point{pop->bounds().width() / 2, pop->bounds().height() / 2}));

@@ -65,7 +65,7 @@ protected:
     }
     void waitFor(size_t lines)
     {
-        runUntil([&] { return journal.snapshot().size() >= lines; });
+        holdClockUntil([&] { return journal.snapshot().size() >= lines; });
         loop().runUntilIdle();
     }
 
@@ -91,7 +91,7 @@ TEST_F(WAudioManagerTest, ClipsPlayOneAfterAnotherEachCompletingOnTheAudioThread
     b->reportFinished(media::FinishReason::PlaybackError);
     waitFor(4);
     EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"a.m4a played", "a done", "b.m4a failed", "b done"}));
-    runUntil([] { return WAudioManager::sharedQueue()->operationCount() == 0; });
+    holdClockUntil([] { return WAudioManager::sharedQueue()->operationCount() == 0; });
 }
 
 TEST_F(WAudioManagerTest, PlayingDropsWhatWasQueuedAndCancelStopsTheClip)
@@ -158,7 +158,7 @@ TEST_F(WAudioManagerTest, ADownloadedClipPlaysAndAStartedClipCompletesOnTheMainQ
     server.reply("GET", "cdn", "/clip.mp3", lmdemo::Reply::text("sound", "audio/mpeg"));
     bool started = false;
     WAudioManager::enqueueAudio_start(server.url("cdn", "/clip.mp3"), [&] { started = core::RunLoop::isMainThread(); }, done("remote"));
-    runUntil([&] { return engines->last() && engines->last()->state == media::PlaybackState::Playing; });
+    holdClockUntil([&] { return engines->last() && engines->last()->state == media::PlaybackState::Playing; });
     EXPECT_TRUE(started) << "the start block runs on the main queue";
     ASSERT_TRUE(engines->last());
     auto bytes = core::File::read(engines->last()->url);

@@ -167,7 +167,7 @@ TEST_F(WCollectionViewControllerTest, SelectionRunsTheRouteOrCallbackOnTheNextTu
     lmtest::UIDriver ui;
     ASSERT_TRUE(ui.tap(cellAt(1)));
     EXPECT_EQ(grid->indexPathsForSelectedItems().size(), 0u);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto stack = std::dynamic_pointer_cast<WNavigationController>(nav->window()->rootViewController());
     EXPECT_TRUE(std::dynamic_pointer_cast<GridTestTarget>(stack->topViewController()));
     EXPECT_EQ(calls, 1) << "a route wins over the callback";
@@ -180,7 +180,7 @@ TEST_F(WCollectionViewControllerTest, TheEmptyPageComesFromTheScreenOrTheBlockAn
     ASSERT_TRUE(std::dynamic_pointer_cast<WCollectionEmptyView>(kit->emptyView()));
     kit->showEmptyView();
     lmtest::UIDriver ui;
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.findText("暂无数据"));
     EXPECT_EQ(kit->emptyView()->frame(), kit->bounds());
     kit->hideEmptyView();
@@ -205,7 +205,7 @@ TEST_F(WCollectionViewControllerTest, AGridOfItemsDraws)
         items.push_back(std::make_shared<GridTestItem>(title, "GridTestCell"));
     show(items);
     lmtest::UIDriver ui;
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(grid->visibleCells().size(), 8u);
     EXPECT_TRUE(ui.writePNG(home() / "grid.png"));
 }

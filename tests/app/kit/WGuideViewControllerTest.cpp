@@ -115,7 +115,7 @@ TEST_F(WGuideViewControllerTest, WithoutImagesOnlyTheEnterButtonShowsAndItCloses
 
     lmtest::UIDriver ui;
     ASSERT_TRUE(ui.tapText("立即加入"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(guideOnTop());
 }
 
@@ -124,7 +124,7 @@ TEST_F(WGuideViewControllerTest, TheOneImageGuideClosesByItsButtonOnlyAndDrawsFu
     auto guide = std::dynamic_pointer_cast<WNewGuideViewController>(URLAction::openWithQuery("lm://new_guide", {}, false));
     ASSERT_TRUE(guide);
     lmtest::UIDriver ui;
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(lmtest::viewIn<ui::ImageView>(guide->view())->image()) << "the bundle's guide picture";
     EXPECT_EQ(lmtest::viewIn<ui::ImageView>(guide->view())->frame(), guide->view()->bounds());
     const ui::Rect button = ui.findText("立即体验")->frame();
@@ -133,9 +133,9 @@ TEST_F(WGuideViewControllerTest, TheOneImageGuideClosesByItsButtonOnlyAndDrawsFu
     EXPECT_TRUE(ui.writePNG(home() / "new-guide.png"));
 
     nav->window()->drag({5, 300}, {300, 300});
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(stack->topViewController(), guide) << "no drag back";
     ASSERT_TRUE(ui.tapText("立即体验"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_NE(stack->topViewController(), guide);
 }

@@ -127,7 +127,7 @@ TEST_F(WImageCacheTest, TheWebImageLoaderUsesItsFilesAndFetchesAgainWhenOneIsDam
             got = image;
             done = true;
         });
-        runUntil([&] { return done; });
+        holdClockUntil([&] { return done; });
         drainWrites();
         return got;
     };

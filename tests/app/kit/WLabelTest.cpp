@@ -43,7 +43,7 @@ protected:
     // Waits for the label's layer to show a bitmap other than before.
     std::shared_ptr<ui::Image> nextContents(const WLabel& label, const std::shared_ptr<ui::Image>& before)
     {
-        runUntil([&] { return label.layer().contents() != before; });
+        holdClockUntil([&] { return label.layer().contents() != before; });
         return label.layer().contents();
     }
     std::shared_ptr<ui::Image> drawn(WLabel& label)
@@ -278,7 +278,7 @@ TEST_F(WLabelTest, TheTwinDrawsPlainTextOnItsOwnQueue)
     label->setText("课程");
     label->display();
     EXPECT_FALSE(label->layer().contents()) << "never drawn on the caller's thread";
-    runUntil([&] { return label->layer().contents() != nullptr; });
+    holdClockUntil([&] { return label->layer().contents() != nullptr; });
     EXPECT_EQ(WUIlabel::drawingQueue()->label(), "AsyncDraingQueue");
     EXPECT_EQ(label->layer().contents()->pixel(0, 0), ui::Color::white());
 }

@@ -104,11 +104,11 @@ TEST_F(WViewControllerTest, TheGeneratedBackButtonSendsTheScreensOwnDismiss)
     auto screen = std::make_shared<OwnDismissScreen>();
     nav->pushViewController(screen, false);
     lmtest::UIDriver ui(window);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto back = screen->navigationItem()->leftBarButtonItem();
     ASSERT_TRUE(back && back->customView());
     ASSERT_TRUE(ui.tap(back->customView()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(screen->dismissals, 1);
     EXPECT_EQ(nav->viewControllers().size(), 1u) << "the override's call to the base still pops";
 }

@@ -189,12 +189,12 @@ TEST_F(LMLivePartsTest, TheOverlayPlacesThePlayerAreaAndKeepsTheAlertOnTop)
     EXPECT_EQ(overlay.playerView()->frame(), ui::Rect(0, 20, 375, 375.0 * 9 / 16));
 
     overlay.setRotated(true);
-    lmtest::UIDriver().runUntilIdle();
+    lmtest::UIDriver().playFramesUntilIdle();
     overlay.layout();
     EXPECT_EQ(content->bounds().size, ui::Size(667, 375));
     EXPECT_EQ(overlay.playerView()->frame(), content->bounds());
     overlay.setRotated(false);
-    lmtest::UIDriver().runUntilIdle();
+    lmtest::UIDriver().playFramesUntilIdle();
     overlay.layout();
     EXPECT_EQ(content->bounds().size, ui::Size(375, 667));
 
@@ -208,7 +208,7 @@ TEST_F(LMLivePartsTest, TheOverlayPlacesThePlayerAreaAndKeepsTheAlertOnTop)
     EXPECT_EQ(reloads, 1);
     overlay.showLoadFailure();
     overlay.alertView()->button1()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-    lmtest::UIDriver().runUntilIdle();
+    lmtest::UIDriver().playFramesUntilIdle();
     EXPECT_EQ(left, 1);
 }
 
@@ -254,7 +254,7 @@ TEST_F(LMLiveRigTest, ThePlayerOpensTheOptimisedAddressAndFallsBackWhenItCannotP
     EXPECT_EQ(optimisationFailures, 1);
     EXPECT_EQ(engines->made.size(), 1u);
     EXPECT_NE(std::find(first->calls.begin(), first->calls.end(), "shutdown"), first->calls.end());
-    lmtest::UIDriver().runUntilIdle();
+    lmtest::UIDriver().playFramesUntilIdle();
     advance(0.5);
     loop().runUntilIdle();
     ASSERT_EQ(engines->made.size(), 2u);
@@ -271,7 +271,7 @@ TEST_F(LMLiveRigTest, ThePlayerOpensTheOptimisedAddressAndFallsBackWhenItCannotP
     // A new address replaces the player the same way.
     playback->play("http://rec.example.test/c.mp4");
     EXPECT_FALSE(playback->mediaPlayer());
-    lmtest::UIDriver().runUntilIdle();
+    lmtest::UIDriver().playFramesUntilIdle();
     advance(0.5);
     loop().runUntilIdle();
     ASSERT_EQ(engines->made.size(), 3u);
@@ -376,7 +376,7 @@ TEST_F(LMLivePartsTest, TheSessionEntersAndLeavesWithTheLiveHost)
     session.setIds("1024", "1", "2");
     const auto idle = [&] {
         auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
-        runUntil([&] { return queue->operationCount() == 0; });
+        holdClockUntil([&] { return queue->operationCount() == 0; });
         loop().runUntilIdle();
     };
     struct Case {
@@ -425,7 +425,7 @@ TEST_F(LMLivePartsTest, TheSessionEntersAndLeavesWithTheLiveHost)
         ended = true;
         stalled = error;
     });
-    runUntil([&] { return server.requests("live", "/leave").size() == 1; }); // the host holds the reply
+    holdClockUntil([&] { return server.requests("live", "/leave").size() == 1; }); // the host holds the reply
     advance(2.9);
     loop().runUntilIdle();
     EXPECT_FALSE(ended) << "still waiting at 2.9 s";

@@ -76,14 +76,14 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     auto screen = enterDemoClass(demo, "live-session-token");
     ASSERT_TRUE(screen);
     const livetest::Seen seen(*screen);
-    runUntil([&] {
+    holdClockUntil([&] {
         const auto bar = seen.chatBar();
         return bar && !bar->isHidden();
     }); // live mode
     EXPECT_EQ(screen->wNavigationItem()->title(), "阅读理解方法论 · 直播");
     // The stream plays: the loading cover goes, the engine presents its pictures in the player area
     // as the screen's clock moves, and the bottom bar's time text gives the stream file's length.
-    runUntil([&] {
+    holdClockUntil([&] {
         const auto cover = seen.loadingView();
         return cover && cover->isHidden();
     }, 20);
@@ -99,7 +99,7 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     EXPECT_GT(shownLength(seen), 30) << seen.bottomBar()->timeLabel()->attributedText().string();
 
     // The class's chat arrives through the push channel.
-    runUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
+    holdClockUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
     const auto heard = chatLines(*screen);
     EXPECT_TRUE(std::find(heard.begin(), heard.end(), "小鹿: 老师好～") != heard.end() ||
                 std::find(heard.begin(), heard.end(), "赵老师: 欢迎来到直播课堂！今天练一篇 2026 年真题阅读 x") != heard.end())
@@ -109,25 +109,25 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     lmtest::UIDriver ui;
     ASSERT_TRUE(ui.typeText(seen.chatBar()->textField(), "我也来了")) << ui.dumpTree();
     ui.pressReturn(); // the chat takes Return itself and sends
-    runUntil([&] {
+    holdClockUntil([&] {
         const auto lines = chatLines(*screen);
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == demo.learner().nickname + ": 我也来了"; });
     });
     EXPECT_TRUE(seen.chatBar()->textField()->text().empty()) << "the field empties once sent";
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.writePNG(home() / "live-class.png"));
 
     // The heartbeat finds this device's own sign; leaving tells the host. The clock moves a second
     // at a time, each second's requests answered first: their time-outs run on it.
     for (int second = 0; second < 60 && demo.server().requests("live", "/heartbeat").empty(); ++second) {
         advance(1);
-        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntil([] { return core::PendingWork::count() == 0; }));
     }
-    runUntil([&] { return !demo.server().requests("live", "/heartbeat").empty(); });
+    holdClockUntil([&] { return !demo.server().requests("live", "/heartbeat").empty(); });
     loop().runUntilIdle();
     EXPECT_EQ(WNavigator::navigator()->visibleViewController(), screen);
     livetest::quit(ui, *screen);
-    runUntil([&] { return !demo.server().requests("live", "/leave").empty(); });
+    holdClockUntil([&] { return !demo.server().requests("live", "/leave").empty(); });
 }
 
 // After "优化网络" → "确定" the push channel may be down a while (a reconnect waits out its
@@ -138,9 +138,9 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     lmdemo::DemoPlatform demo;
     auto screen = enterDemoClass(demo, "live-gap-token");
     ASSERT_TRUE(screen);
-    runUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
+    holdClockUntil([&] { return chatLines(*screen).size() >= 2; }, 20);
     lmtest::UIDriver ui;
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     const livetest::Seen seen(*screen);
     const auto field = seen.chatBar()->textField();
     const auto shown = [&](const std::string& text) {
@@ -152,26 +152,26 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     const size_t connects = demo.broker().connects().size();
     if (screen->pzNavigationBar()->isHidden() || screen->pzNavigationBar()->alpha() < 1) {
         ASSERT_TRUE(ui.tap(seen.playerView()));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     ASSERT_TRUE(ui.tapText("优化网络")) << ui.dumpTree();
     for (const char* choice : {"中国电信", "上海", "确定"}) {
-        ASSERT_TRUE(ui.runUntil([&] { return ui.findText(choice) != nullptr; })) << choice << "\n" << ui.dumpTree();
+        ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findText(choice) != nullptr; })) << choice << "\n" << ui.dumpTree();
         ASSERT_TRUE(ui.tapText(choice));
     }
-    ASSERT_TRUE(ui.runUntil([&] { return ui.findText("网络已优化") != nullptr; })) << ui.dumpTree();
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findText("网络已优化") != nullptr; })) << ui.dumpTree();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(demo.broker().connects().size(), connects) << "optimising does not reconnect the push channel";
 
     // The channel drops and its reconnects are refused for now: the host takes the line, which
     // waits for the channel rather than vanish.
     demo.broker().setConnackCode(5);
     demo.broker().dropConnections();
-    ASSERT_TRUE(ui.runUntil([&] { return demo.broker().connects().size() > connects && demo.broker().openConnections() == 0; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return demo.broker().connects().size() > connects && demo.broker().openConnections() == 0; }));
     const uint64_t tries = demo.live()->echoTries();
     ASSERT_TRUE(ui.typeText(field, "断线时发的"));
     ui.pressReturn();
-    ASSERT_TRUE(ui.runUntil([&] { return field->text().empty() && demo.live()->echoTries() > tries; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return field->text().empty() && demo.live()->echoTries() > tries; }));
     EXPECT_FALSE(shown("断线时发的"));
     // The reconnect waits out its back-off in virtual time; the socket it then opens and the
     // line's way back are real I/O, waited for as such.
@@ -180,18 +180,18 @@ TEST_F(LMLiveSessionTest, ALineSentInTheGapAfterOptimisingIsNeverLostWithoutAWor
     for (int second = 0; second < 30 && demo.broker().connects().size() == refused; ++second) {
         advance(1);
         loop().runUntilIdle();
-        ASSERT_TRUE(ui.runUntil([] { return core::PendingWork::count() == 0; }));
+        ASSERT_TRUE(ui.playFramesUntil([] { return core::PendingWork::count() == 0; }));
     }
-    EXPECT_TRUE(ui.runUntil([&] { return shown("断线时发的"); })) << "delivered once the channel is back";
+    EXPECT_TRUE(ui.playFramesUntil([&] { return shown("断线时发的"); })) << "delivered once the channel is back";
 
     // The host does not take the line: it stays in the field, and the learner is told.
     demo.server().reply("POST", "live", "/pushChatMsgGroup", lmdemo::Reply::text("busy", "text/plain", 503));
     const size_t sent = demo.server().requests("live", "/pushChatMsgGroup").size();
     ASSERT_TRUE(ui.typeText(field, "没送到"));
     ui.pressReturn();
-    ASSERT_TRUE(ui.runUntil([&] { return ui.findText("发送失败，请检查网络") != nullptr; })) << ui.dumpTree();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findText("发送失败，请检查网络") != nullptr; })) << ui.dumpTree();
     EXPECT_EQ(demo.server().requests("live", "/pushChatMsgGroup").size(), sent + 1);
     EXPECT_EQ(field->text(), "没送到");
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(shown("没送到"));
 }

@@ -125,7 +125,7 @@ protected:
     void settleInPlace()
     {
         auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
-        runUntil([&] { return queue->operationCount() == 0; });
+        holdClockUntil([&] { return queue->operationCount() == 0; });
         loop().runUntilIdle();
     }
 
@@ -165,7 +165,7 @@ protected:
         settle();
         if (!ui.tapText("上海"))
             return "";
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return engine()->url;
     }
 
@@ -175,7 +175,7 @@ protected:
     {
         if (seen().barsHidden()) {
             ASSERT_TRUE(ui.tap(seen().playerView()));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
         }
     }
 
@@ -184,7 +184,7 @@ protected:
     {
         showBars();
         ASSERT_TRUE(ui.tap(seen().bottomBar()->fullScreenToggle())) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     livetest::Seen seen() const { return livetest::Seen(*screen); }
@@ -204,7 +204,7 @@ protected:
     {
         showBars();
         ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView())) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     // The button the navigation bar shows at index (0: the optimisation, 1: the download).
@@ -298,7 +298,7 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
     EXPECT_EQ(lmtest::eventsNamed("LiveNoNetworkBox").size(), 1u);
     entry(entryValue(false));
     ASSERT_TRUE(ui.tapText("重新加载"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(requests("validateAndEntry").size(), 1u) << "not yet";
     advance(1);
     settle();
@@ -315,7 +315,7 @@ TEST_F(LMLiveViewControllerTest, EntryTitlesMutingAndFailures)
 TEST_F(LMLiveViewControllerTest, MissingIdsLeaveAtOnce)
 {
     open({{"courseID", "1024"}, {"lesson", "1"}});
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(requests("validateAndEntry").empty());
     EXPECT_EQ(requests("leave").size(), 1u);
     EXPECT_FALSE(onScreen());
@@ -378,18 +378,18 @@ TEST_F(LMLiveViewControllerTest, HeartbeatsFollowTheHostOnTheVirtualClock)
             // An ejected screen leaves after its hint; the leave is answered before time moves on.
             advance(LMLiveSession::kEjectDelay);
             if (c.ejected)
-                runUntil([&] { return requests("leave").size() == 1; });
+                holdClockUntil([&] { return requests("leave").size() == 1; });
             settleInPlace();
             advance(120);
             settleInPlace();
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_EQ(requests("heartbeat").size(), 1u);
         }
         EXPECT_EQ(!onScreen(), c.ejected);
         EXPECT_EQ(requests("leave").size(), c.ejected ? 1u : 0u);
         if (onScreen()) {
             quit();
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
         }
     }
 }
@@ -457,7 +457,7 @@ TEST_F(LMLiveViewControllerTest, ChatHistoryPages)
     EXPECT_EQ(rows(*screen).size(), 62u);
     server.reply("GET", "live", "/chatRecords", envelope({{"rows", 1}}));
     advance(3); // the failure's hint goes, and the list takes touches again
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_FALSE(ui.findText("加载失败，请检查网络"));
     ASSERT_TRUE(ui.pullDown(screen->tableView()));
     settle();
@@ -475,7 +475,7 @@ TEST_F(LMLiveViewControllerTest, TheThreeSecondTimeOutIsTheScreensOwn)
     server.injectFault("live", lmdemo::Fault::stall(), 1, "/validateAndEntry");
     screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::openWithQuery("lm://live", kLesson));
     ASSERT_TRUE(screen);
-    runUntil([&] { return requests("validateAndEntry").size() == 1; });
+    holdClockUntil([&] { return requests("validateAndEntry").size() == 1; });
     advance(2.9);
     loop().runUntilIdle();
     EXPECT_FALSE(alertShown(*screen)) << "still waiting at 2.9 s";
@@ -495,7 +495,7 @@ TEST_F(LMLiveViewControllerTest, ReturnSendsTheLineAndClearsTheField)
     open();
     auto field = seen().chatBar()->textField();
     ASSERT_TRUE(ui.tap(field));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(field->isFirstResponder());
     // Return is taken by the chat, never passed on as the end of the field's editing.
     EXPECT_FALSE(ui.pressReturn());
@@ -527,7 +527,7 @@ TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
     ASSERT_TRUE(alertShown(*screen));
     entry(entryValue(false));
     ASSERT_TRUE(ui.tapText("重新加载"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     advance(1);
     settle();
     advance(0.5);
@@ -546,7 +546,7 @@ TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
     EXPECT_FALSE(ui.findText("数据加载失败"));
     server.clearRequests();
     ASSERT_TRUE(ui.tapText("确定"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     settle();
     EXPECT_FALSE(onScreen());
     EXPECT_EQ(requests("leave").size(), 1u);
@@ -562,16 +562,16 @@ TEST_F(LMLiveViewControllerTest, TeardownCancelsEveryPendingCall)
     server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
     reenter();
     ASSERT_TRUE(ui.tapText("重新加载")); // a retry a second from now
-    ui.tryRunUntilIdle(0.5);           // the alert fades out, taking no touch meanwhile
+    ui.tryPlayFramesUntilIdle(0.5);           // the alert fades out, taking no touch meanwhile
     server.clearRequests();
     // Quit within that second: the bars take the back tap as they fade back in.
     if (screen->pzNavigationBar()->isHidden() || screen->pzNavigationBar()->alpha() < 1) {
         ASSERT_TRUE(ui.tap(seen().playerView()));
     }
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     advance(120);
     settle();
     EXPECT_TRUE(requests("validateAndEntry").empty());
@@ -624,9 +624,9 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
 
     // A pan seeks only in full screen: 40 points right add 20 seconds.
     counter->setPlayBackTime(100);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ui.pan(seen().playerView(), {40, 0});
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(counter->playBackTime(), 100);
     toggleFullScreen();
     ASSERT_TRUE(fullScreen(*screen));
@@ -635,7 +635,7 @@ TEST_F(LMLiveViewControllerTest, PlayerControlsCounterAndResumeBar)
     auto player = seen().playerView();
     const ui::Point along = player->convertPoint({40, 0}, nullptr) - player->convertPoint({0, 0}, nullptr);
     ui.pan(player, along);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_NEAR(counter->playBackTime(), 120, 1);
     EXPECT_FALSE(ui.find<LMPanImageView>()) << "the pan has ended";
 
@@ -690,7 +690,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnTheScreen)
     settle();
     EXPECT_FALSE(tabRow(*screen)->redDot()->isHidden());
     advance(2); // the last hint goes
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("公告")) << ui.dumpTree();
     settle();
     ASSERT_TRUE(noticeList(*screen));
@@ -701,7 +701,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnTheScreen)
     EXPECT_EQ(first->value, "明天 & 后天停课");
     EXPECT_EQ(first->sendTime, 1765693800000.0);
     ASSERT_TRUE(ui.tapText("讨论区"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     // A question lays its panel under the player; statistics and the stop reach the panel shown.
     const Json three{{"num", 3}, {"answers", {"a", "b", "c"}}};
@@ -741,7 +741,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnTheScreen)
     EXPECT_EQ(submitted(questionPanel(*screen)), "q3") << "the panel that replaced another answers its own question";
     // Bars included: the learner leaves the question to reach them.
     ASSERT_TRUE(ui.tapText("退出答题"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     toggleFullScreen();
     ASSERT_FALSE(fullScreen(*screen));
 
@@ -766,7 +766,7 @@ TEST_F(LMLiveViewControllerTest, ControlMessagesActOnTheScreen)
     EXPECT_TRUE(onScreen());
     deliver(Json::array({pushed("stopPlay", "platform", {{"sign", "0123456789ABCDEF0123456789ABCDEF"}})}));
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(onScreen());
 }
 
@@ -785,7 +785,7 @@ TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
         const auto ready = [&] { return channel() && channel()->connecting(); };
         for (int waited = 0; waited < 20 && !ready(); ++waited) {
             loop().runUntilIdle();
-            EXPECT_TRUE(ui.runUntil([&] { return ready() || core::PendingWork::count() == 0; }));
+            EXPECT_TRUE(ui.playFramesUntil([&] { return ready() || core::PendingWork::count() == 0; }));
             loop().runUntilIdle();
             if (!ready())
                 advance(1);
@@ -800,7 +800,7 @@ TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
     for (int i = 0; i < 40; ++i)
         lines.push_back(pushed("chat", "0"));
     deliver(lines);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto table = screen->tableView();
     const double end = table->contentSize().height - table->bounds().height();
     ASSERT_GT(end, 0);
@@ -811,7 +811,7 @@ TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
         const double bottom = table->contentSize().height - table->bounds().height();
         table->setContentOffset({0, bottom - above}, false);
         deliver(Json::array({pushed("chat", "0")}));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const double newBottom = table->contentSize().height - table->bounds().height();
         EXPECT_NEAR(table->contentOffset().y, follows ? newBottom : bottom - above, 0.5);
     }
@@ -828,7 +828,7 @@ TEST_F(LMLiveViewControllerTest, TheListFollowsItsEndOnlyWhenTheReaderIsThere)
     broker(mqtt::StreamEvent::Refused);
     broker(mqtt::StreamEvent::Connected);
     broker(mqtt::StreamEvent::Closed);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     const auto shown = rows(*screen);
     const char* const expected[] = {"讨论区连接成功！", "欢迎来到Morvane，正在连接讨论区...", "重连失败", "讨论区连接成功！",
                                     "讨论区断开连接，正在尝试重连..."};
@@ -856,7 +856,7 @@ TEST_F(LMLiveViewControllerTest, TheNewestLineStaysInViewAfterTheEntryBurstAndFu
             advance(gap);
             loop().runUntilIdle();
         }
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     };
     const auto newestInView = [&] {
         const ui::Rect last = table->rectForRowAtIndexPath({0, int(rows(*screen).size()) - 1});
@@ -899,24 +899,24 @@ TEST_F(LMLiveViewControllerTest, LayoutInPortraitFullScreenAndWithTheKeyboard)
 
     // The keyboard lifts the chat bar and shortens the table; a tap on the picture puts it away.
     ASSERT_TRUE(ui.tap(chatBar->textField()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(H - chatBar->frame().maxY(), 216);
     EXPECT_EQ(chatBar->frame().y(), H - 44 - 216);
     EXPECT_EQ(screen->tableView()->frame().height(), H - (playerBottom + 48 + 44) - 216);
     ASSERT_TRUE(ui.tap(seen().playerView()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(chatBar->textField()->isFirstResponder());
     EXPECT_EQ(chatBar->frame().maxY(), H);
 
     // The notices tab lays the list over the chat table, and it follows the table.
     ASSERT_TRUE(ui.tapText("公告"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(noticeList(*screen));
     auto notices = noticeList(*screen)->view();
     EXPECT_TRUE(notices->superview());
     EXPECT_EQ(notices->frame(), screen->tableView()->frame());
     ASSERT_TRUE(ui.tapText("讨论区"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(notices->superview());
 
     // Full screen: the video fills the turned content, bars for chat and tabs go, and leaving
@@ -1000,7 +1000,7 @@ TEST_F(LMLiveViewControllerTest, NetworkReactions)
 
     // Playing over cellular asks first, paused.
     reach.setFakeStatus(S::ViaWWAN);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(alertShown(*screen));
     EXPECT_TRUE(ui.findText("提醒"));
     EXPECT_TRUE(ui.findText("您在使用蜂窝移动数据,\n确定进入观看吗?"));
@@ -1008,39 +1008,39 @@ TEST_F(LMLiveViewControllerTest, NetworkReactions)
     EXPECT_EQ(lmtest::eventsNamed("RecordNowifiBox").size(), 1u);
     // Wi-Fi back while the video waits paused behind the alert: nothing changes.
     reach.setFakeStatus(S::ViaWiFi);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(alertShown(*screen));
     // "观看": plays, and never asks again on this screen.
     reach.setFakeStatus(S::ViaWWAN);
     ASSERT_TRUE(ui.tapText("观看"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(alertShown(*screen));
     EXPECT_EQ(e->calls.back(), "play");
     reach.setFakeStatus(S::ViaWiFi);
     reach.setFakeStatus(S::ViaWWAN);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(alertShown(*screen));
     EXPECT_EQ(lmtest::eventsNamed("RecordNowifiBox").size(), 1u);
 
     // Losing the network offers to reload; reloading takes the alert's flag down with it, so a
     // cellular network asks again before the video goes on.
     reach.setFakeStatus(S::NotReachable);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(alertShown(*screen));
     EXPECT_TRUE(ui.findText("数据加载失败"));
     ASSERT_TRUE(ui.tapText("重新加载"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(alertShown(*screen));
 
     // On Wi-Fi, a data alert with the video playing goes.
     reach.setFakeStatus(S::ViaWiFi);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.reply("GET", "live", "/validateAndEntry", Reply::text("busy", "text/plain", 503));
     advance(1);
     settle();
     EXPECT_TRUE(alertShown(*screen)) << "the reload failed";
     e->play();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(alertShown(*screen));
     EXPECT_FALSE(ui.findText("数据加载失败"));
 }
@@ -1051,10 +1051,10 @@ TEST_F(LMLiveViewControllerTest, CellularCancelLeaves)
     open();
     engine()->reportPlaybackState(media::PlaybackState::Playing);
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWWAN);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(lmtest::eventsNamed("LiveNowifiBox").size(), 1u);
     ASSERT_TRUE(ui.tapText("取消"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(onScreen());
 }
 
@@ -1092,7 +1092,7 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
         SCOPED_TRACE(title);
         showBars();
         ASSERT_TRUE(ui.tap(optimize));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const size_t players = engines->made.size();
         auto probe = OptimizeProbe::last.lock();
         ASSERT_TRUE(probe);
@@ -1102,7 +1102,7 @@ TEST_F(LMLiveViewControllerTest, OptimisedAddressesReplayTheStreamAndDownloadsNe
         ASSERT_TRUE(complete);
         complete(true, addresses, probe);
         EXPECT_EQ(optimize->currentTitle(), title);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         advance(0.5);
         loop().runUntilIdle();
         EXPECT_TRUE(onScreen()) << "the optimisation screen is closed";
@@ -1156,7 +1156,7 @@ TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenAnAlertO
     ASSERT_TRUE(std::dynamic_pointer_cast<LMOptimizeNetworkViewController>(WNavigator::navigator()->visibleViewController()));
     deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ejected();
 
     // The quit confirmation, opened by the back button, and the same eject.
@@ -1165,11 +1165,11 @@ TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenAnAlertO
     engine()->reportLoadState(media::LoadState::Playable);
     showBars();
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.findText("确定要退出学习么?"));
     deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ejected();
     EXPECT_FALSE(ui.findText("确定要退出学习么?")) << "the alert went with the class";
 
@@ -1178,12 +1178,12 @@ TEST_F(LMLiveViewControllerTest, AnEjectClosesTheClassUnderAPushedScreenAnAlertO
     open();
     auto cover = std::make_shared<PresentedProbe>();
     screen->presentViewController(cover, false);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.reply("GET", "live", "/heartbeat", envelope({{"t", 30}, {"sign", kForeignSign}}));
     advance(60);
     settle();
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(screen->presentedViewController()) << "what covered the class goes with it";
     ejected();
 }
@@ -1209,14 +1209,14 @@ TEST_F(LMLiveViewControllerTest, AnOptimisedServerThatFailsGivesBackTheStreamTha
 
     // The optimised server cannot play it: the learner is told and gets the stream back.
     engine()->reportFinished(media::FinishReason::PlaybackError);
-    EXPECT_TRUE(ui.runUntil([&] { return ui.findText("优化线路无法播放，已切回原线路") != nullptr; }));
+    EXPECT_TRUE(ui.playFramesUntil([&] { return ui.findText("优化线路无法播放，已切回原线路") != nullptr; }));
     settle();
     advance(0.5);
     settle();
     EXPECT_EQ(engine()->url, original);
     engine()->reportLoadState(media::LoadState::Playable);
     advance(2); // the hint goes
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     showBars();
     EXPECT_TRUE(ui.findText("优化网络"));
 }
@@ -1231,12 +1231,12 @@ TEST_F(LMLiveViewControllerTest, LeavingTheOptimisationBeforeItsAnswerKeepsTheCl
     held.holdAfter = 0;
     server.reply("GET", "live", "/cdn/viewname/上海/电信", held);
     ASSERT_TRUE(ui.tapText("确定"));
-    ASSERT_TRUE(ui.runUntil([&] { return !server.requests("live", "/cdn/viewname/上海/电信").empty(); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return !server.requests("live", "/cdn/viewname/上海/电信").empty(); }));
     ASSERT_TRUE(ui.tapBack());
     server.release();
     settleInPlace();
     settleInPlace();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(onScreen());
     EXPECT_EQ(engine()->url, original);
     showBars();
@@ -1248,10 +1248,10 @@ TEST_F(LMLiveViewControllerTest, AnAddressWithoutItsIdsLeavesTheRunningClient)
     const auto root = WNavigator::navigator()->visibleViewController();
     auto opened = URLAction::open("lm://live?courseID=1024&lesson=1");
     ASSERT_TRUE(opened);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     settle();
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(requests("validateAndEntry").empty());
     EXPECT_EQ(WNavigator::navigator()->visibleViewController(), root);
     EXPECT_FALSE(inStack(opened));
@@ -1268,10 +1268,10 @@ TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheCh
         back();
         deliver(Json::array({pushed("question", "1", {{"questionId", std::string("q-") + answer}}, kThreeAnswers)}));
         loop().runUntilIdle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(questionPanel(*screen));
         ASSERT_TRUE(ui.tapText(answer)) << "the confirmation stays on top";
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         settle();
         if (std::string(answer) == "取消") {
             EXPECT_TRUE(onScreen());
@@ -1279,10 +1279,10 @@ TEST_F(LMLiveViewControllerTest, AQuestionNeverCoversTheExitConfirmationNorTheCh
             // The chat field takes taps while the panel is up.
             auto field = seen().chatBar()->textField();
             ASSERT_TRUE(ui.tap(field));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_TRUE(field->isFirstResponder());
             field->resignFirstResponder();
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
         } else {
             EXPECT_FALSE(onScreen());
             EXPECT_EQ(requests("leave").size(), 1u);
@@ -1306,12 +1306,12 @@ TEST_F(LMLiveViewControllerTest, TheQuestionPanelFitsAboveTheKeyboard)
     open();
     deliver(Json::array({pushed("question", "1", {{"questionId", "q1"}}, kThreeAnswers)}));
     loop().runUntilIdle();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto panel = questionPanel(*screen);
     ASSERT_TRUE(panel);
     auto field = seen().chatBar()->textField();
     ASSERT_TRUE(ui.tap(field));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(field->isFirstResponder());
 
     // The options' letters, not the keyboard's keys of the same letters.
@@ -1338,10 +1338,10 @@ TEST_F(LMLiveViewControllerTest, TheQuestionPanelFitsAboveTheKeyboard)
     auto options = ui.find<ui::ScrollView>(panel->view());
     ASSERT_TRUE(options);
     ASSERT_TRUE(ui.pan(options, {0, -200}));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto c = optionText("c");
     ASSERT_TRUE(ui.tap(c));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto chosen = std::dynamic_pointer_cast<AnswerView>(c->superview());
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->type(), 2) << "chosen";
@@ -1376,7 +1376,7 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
     for (const char* tab : {"公告", "讨论区"}) {
         SCOPED_TRACE(tab);
         ASSERT_TRUE(ui.tapText(tab));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const auto portrait = frames();
         toggleFullScreen();
         EXPECT_TRUE(fullScreen(*screen));
@@ -1393,7 +1393,7 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
     const auto ask = [&](const std::string& id) {
         deliver(Json::array({pushed("question", "1", {{"questionId", id}}, kThreeAnswers)}));
         loop().runUntilIdle();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(questionPanel(*screen));
     };
     ask("q1");
@@ -1402,7 +1402,7 @@ TEST_F(LMLiveViewControllerTest, EveryAreaGetsItsPortraitFramesBackAfterFullScre
     ASSERT_TRUE(fullScreen(*screen));
     EXPECT_EQ(questionPanel(*screen)->view()->frame(), seen().playerView()->frame());
     ASSERT_TRUE(ui.tapText("退出答题"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(questionPanel(*screen));
     toggleFullScreen();
     EXPECT_FALSE(fullScreen(*screen));
@@ -1462,7 +1462,7 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
     };
     auto done = record("done.mp4");
     ASSERT_TRUE(manager->addOperationWithRecordInfo(done, "", ""));
-    ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded("done.mp4"); }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return manager->hasDownloaded("done.mp4"); }));
     // A lesson on its way: the server holds its file part-way.
     server.serveFile("cdn", "/files/busy.mp4", bytes, lmdemo::FileFaults::heldAfter(100));
     auto busy = record("busy.mp4");
@@ -1484,7 +1484,7 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
         OptimizeProbe::lastQuery.clear();
         showBars();
         ASSERT_TRUE(ui.tap(barButton(1)));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(core::at(OptimizeProbe::lastQuery, "status").intValue(), c.status);
         EXPECT_EQ(e->calls.back(), "pause");
         EXPECT_FALSE(LMPlayBackTimeManager::manager()->isTicking());
@@ -1495,13 +1495,13 @@ TEST_F(LMLiveViewControllerTest, TheDownloadButtonWithARecordOpensTheDownloadCen
         // A download that ends says so; back from the download centre once its hint has gone,
         // then out of the class.
         if (c.record != busy) {
-            ASSERT_TRUE(ui.runUntil([&] { return manager->hasDownloaded(c.record->name); }));
+            ASSERT_TRUE(ui.playFramesUntil([&] { return manager->hasDownloaded(c.record->name); }));
         }
         screen->navigationController()->popViewControllerAnimated(false);
         advance(2);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         quit();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -1524,7 +1524,7 @@ TEST_F(LMLiveViewControllerTest, LeavingTheClassFromFullScreenGivesTheStatusBarB
     EXPECT_TRUE(statusBarShown()) << "over the optimisation screen";
     deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(WNavigator::navigator()->visibleViewController(), root);
     EXPECT_TRUE(statusBarShown());
 
@@ -1536,7 +1536,7 @@ TEST_F(LMLiveViewControllerTest, LeavingTheClassFromFullScreenGivesTheStatusBarB
     ASSERT_FALSE(statusBarShown());
     deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
     advance(1);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(WNavigator::navigator()->visibleViewController(), root);
     EXPECT_TRUE(statusBarShown()) << "on the screen under the class";
     EXPECT_EQ(ui::Screen::main().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
@@ -1574,7 +1574,7 @@ TEST_F(LMLiveViewControllerTest, ControlsFadingBackIntoSightTakeTheirTap)
                 e->reportFinished();
             }
             advance(3.5);
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             ASSERT_TRUE(seen().barsHidden());
 
             ASSERT_TRUE(ui.tap(seen().playerView()));
@@ -1582,7 +1582,7 @@ TEST_F(LMLiveViewControllerTest, ControlsFadingBackIntoSightTakeTheirTap)
             const auto control = c.control();
             ASSERT_TRUE(control);
             ASSERT_TRUE(ui.tapAt(control->convertPoint(control->bounds().center(), nullptr)));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_TRUE(c.answered()) << ui.dumpTree();
             EXPECT_FALSE(seen().barsHidden()) << "the tap went through to the picture";
 
@@ -1591,8 +1591,8 @@ TEST_F(LMLiveViewControllerTest, ControlsFadingBackIntoSightTakeTheirTap)
             if (fullScreen(*screen))
                 toggleFullScreen();
             advance(2);
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             quit();
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
         }
 }

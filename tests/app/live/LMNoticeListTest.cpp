@@ -27,7 +27,7 @@ protected:
     void settle()
     {
         auto queue = LMHTTPManager::liveManager()->client()->operationQueue();
-        runUntil([&] { return queue->operationCount() == 0; });
+        holdClockUntil([&] { return queue->operationCount() == 0; });
         loop().runUntilIdle();
     }
 

@@ -46,18 +46,18 @@ protected:
         server.start();
         engines = lmtest::installFakeMediaEngines();
         URLAction::open("lm://root");
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 
     // Every request in flight answered and the screen settled.
     void settle()
     {
         for (int pass = 0; pass < 3; ++pass) {
-            runUntil([&] {
+            holdClockUntil([&] {
                 return LMHTTPManager::liveManager()->client()->operationQueue()->operationCount() == 0 &&
                        PZLiveRequest::liveManager()->client()->operationQueue()->operationCount() == 0;
             });
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
         }
     }
 
@@ -158,7 +158,7 @@ TEST_F(OptimizeNetworkTest, CarrierRegionAndCommitReachTheVendorOverHttps)
         EXPECT_TRUE(openAt(1)) << "the region step opens";
         EXPECT_EQ(optionsAt(2), (std::vector<std::string>{"北京", "上海"}));
         ASSERT_TRUE(ui.tapText("上海"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(choiceAt(1), "上海");
         if (live) {
             EXPECT_TRUE(ui.writePNG(home() / "optimize-network.png"));
@@ -179,7 +179,7 @@ TEST_F(OptimizeNetworkTest, CarrierRegionAndCommitReachTheVendorOverHttps)
         EXPECT_TRUE(results[0].first);
         EXPECT_EQ(results[0].second, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
         URLAction::open("lm://root");
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(OptimizeNetworkTest, TwoTapsOnConfirmLookUpOnce)
         ASSERT_TRUE(ui.tapText("电信"));
         settle();
         ASSERT_TRUE(ui.tapText("上海"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const char* const viewPath = "/cdn/viewname/上海/电信";
         lmdemo::Reply view = envelope("ct_east");
         if (!c.answerFirst)
@@ -217,7 +217,7 @@ TEST_F(OptimizeNetworkTest, TwoTapsOnConfirmLookUpOnce)
         EXPECT_EQ(results.size(), 1u) << "the opener replays once";
         EXPECT_NE(WNavigator::navigator()->visibleViewController(), screen) << "closed";
         URLAction::open("lm://root");
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -226,11 +226,11 @@ TEST_F(OptimizeNetworkTest, NamesAreEscapedAndTheCarrierComesFirst)
     server.reply("GET", "live", "/cdn/operators", envelope({"A/B 网", "x?y#z"}));
     open(false);
     ASSERT_TRUE(ui.tapText("您所在的地区"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.findText("请选择运营商"));
     EXPECT_EQ(server.requests().size(), 1u) << "nothing sent before a carrier";
     advance(1.5);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
 
     ASSERT_TRUE(ui.tapText("A/B 网"));
     settle();
@@ -244,7 +244,7 @@ TEST_F(OptimizeNetworkTest, NamesAreEscapedAndTheCarrierComesFirst)
     // A view name that reads like more parameters reaches the vendor as one value.
     server.route("GET", "live", "/cdn/viewname/*", [](const lmdemo::RecordedRequest&) { return envelope("a&b=c"); });
     ASSERT_TRUE(ui.tapText("上海"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("确定"));
     settle();
     const auto vendor = server.requests("cdn", "/api/service-ip.action");
@@ -268,7 +268,7 @@ TEST_F(OptimizeNetworkTest, FailuresShowHintsAndAnswerNothing)
     server.route("GET", "live", "/cdn/provinces/*", [](const lmdemo::RecordedRequest&) { return Reply::text("down", "text/plain", 502); });
     // Left and opened again, the screen asks for the carriers again.
     ASSERT_TRUE(ui.tapBack());
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     open(false);
     ASSERT_TRUE(ui.tapText("电信"));
     settle();
@@ -351,11 +351,11 @@ TEST_F(LiveHostTest, OlderRoomValidatesEntersAndLeavesWithOneLessonId)
 
     // Back pauses and asks; "取消" resumes; "确定" leaves with the lesson id entry used.
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("取消"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.writePNG(home() / "older-room.png"));
     ASSERT_TRUE(ui.tapText("确定"));
     settle();
@@ -421,7 +421,7 @@ TEST_F(LiveHostTest, OlderRoomFullScreenTurnsTheWholeContentAndShowsThePicture)
 
     // The player's full-screen button, as a person taps it.
     ASSERT_TRUE(ui.tap(player->playerToolBar()->fullScreenButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(content->bounds().size, ui::Size(view.height(), view.width())) << "the turned content runs along the screen's height";
     const ui::Rect covered = content->frame();
     EXPECT_NEAR(covered.x(), 0, 1e-9);
@@ -433,7 +433,7 @@ TEST_F(LiveHostTest, OlderRoomFullScreenTurnsTheWholeContentAndShowsThePicture)
     EXPECT_TRUE(ui.writePNG(home() / "older-room-full-screen.png"));
 
     ASSERT_TRUE(ui.tap(player->playerToolBar()->fullScreenButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(content->bounds().size, view.size);
     EXPECT_EQ(player->frame(), ui::Rect(0, 0, w, w * 9 / 16));
     EXPECT_EQ(screen->pzNavigationBar()->frame().height(), 64);

@@ -94,7 +94,7 @@ protected:
         if (seen.barsHidden()) {
             EXPECT_TRUE(ui.tap(seen.playerView()));
         }
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_FALSE(seen.barsHidden());
     }
 
@@ -231,10 +231,10 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
 
     showBars(*screen);
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView())) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     server.clearRequests();
     ASSERT_TRUE(ui.tapText("确定"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     settle();
     EXPECT_FALSE(onScreen(screen));
     EXPECT_EQ(played->calls.back(), "shutdown") << "the player ends with the screen";
@@ -259,7 +259,7 @@ TEST_F(ReplayScreensTest, LocalReplayShowsNoNetworkAlerts)
     auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-4.mp4")}});
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
     advance(5);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(ui.findText("数据加载失败"));
     EXPECT_TRUE(requests("validateAndEntry").empty());
     engine()->reportPlaybackState(media::PlaybackState::Interrupted);
@@ -271,13 +271,13 @@ TEST_F(ReplayScreensTest, AtTheEndOfALocalReplayTimeAndSliderShowOnePosition)
     auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-5.mp4")}});
     auto e = playing(600);
     advance(480);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto bar = livetest::Seen(*screen).bottomBar();
     auto slider = bar->progressSlider();
     ASSERT_GT(slider->minImageView()->frame().width(), slider->bounds().width() * 0.7) << "four fifths played";
 
     e->reportFinished();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.findText("视频已结束"));
     const double position = LMPlayBackTimeManager::manager()->playBackTime();
     EXPECT_EQ(slider->progress(), position);
@@ -294,10 +294,10 @@ TEST_F(ReplayScreensTest, TheEndsHintInFullScreenTurnsWithThePlayer)
     showBars(*screen);
     const livetest::Seen seen(*screen);
     ASSERT_TRUE(ui.tap(seen.bottomBar()->fullScreenToggle()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(seen.fullScreen());
     e->reportFinished();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto hint = ui.findText("视频已结束");
     ASSERT_TRUE(hint);
     // Where a step along a view's own width goes on the screen.
@@ -323,15 +323,15 @@ TEST_F(ReplayScreensTest, ATapBesideTheBackArrowIsOnIt)
     ASSERT_TRUE(back);
     showBars(*screen);
     ASSERT_TRUE(ui.tap(seen.bottomBar()->fullScreenToggle()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(seen.fullScreen());
     showBars(*screen);
     ASSERT_TRUE(ui.tapAt(back->convertPoint({-5, back->bounds().height() / 2}, nullptr)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(seen.fullScreen()) << "back leaves full screen";
     showBars(*screen);
     ASSERT_TRUE(ui.tapAt(back->convertPoint({back->bounds().width() + 5, back->bounds().height() / 2}, nullptr)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.findText("确定要退出学习么?"));
 }
 
@@ -344,16 +344,16 @@ TEST_F(ReplayScreensTest, AHintOverTheQuitConfirmationLetsTheFirstTapThrough)
     advance(5);
     showBars(*screen);
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.findText("确定要退出学习么?"));
 
     e->reportFinished();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.findText("视频已结束"));
     const char* dir = std::getenv("LM_SCREENSHOTS");
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "hint-over-quit.png"));
     ASSERT_TRUE(ui.tapText("确定"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     settle();
     EXPECT_FALSE(onScreen(screen)) << "the hint took the tap";
     EXPECT_EQ(lmtest::eventsNamed("RecordQuitConfirmBtn").size(), 1u);
@@ -382,7 +382,7 @@ TEST_F(ReplayScreensTest, TheSlidersThumbNeverCoversTheTimeText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.move();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         showBars(*screen);
         if (c.atEnd) {
             EXPECT_EQ(bar->timeLabel()->attributedText().string(), "0:08/0:08");
@@ -513,7 +513,7 @@ TEST_F(ReplayScreensTest, ScheduleReplayRowStatesAndLessonChoice)
     const auto& right = screen->wNavigationItem()->rightBarButtonItems();
     ASSERT_EQ(right.size(), 2u);
     ASSERT_TRUE(ui.tap(right[1]->customView()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     const auto queued = LMDownloadManager::sharedInstance()->downloadingItems();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0]->title, "第2课");
@@ -537,13 +537,13 @@ TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
     // The network goes: the alert offers to reload a second after the tap, and the learner
     // quits before that.
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     showBars(*screen);
     ASSERT_TRUE(ui.tapText("重新加载"));
-    ui.tryRunUntilIdle(0.5); // the alert fades out, taking no touch meanwhile
+    ui.tryPlayFramesUntilIdle(0.5); // the alert fades out, taking no touch meanwhile
     const size_t players = engines->made.size();
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
-    ui.tryRunUntilIdle(0.5);
+    ui.tryPlayFramesUntilIdle(0.5);
     ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
     advance(2);
     settle();
@@ -571,13 +571,13 @@ TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
         {"a pan over the video in full screen", [&](LMCourseSchedulePlayerController& s) {
              showBars(s);
              ASSERT_TRUE(ui.tap(livetest::Seen(s).bottomBar()->fullScreenToggle()));
-             ui.runUntilIdle();
+             ui.playFramesUntilIdle();
              ASSERT_TRUE(ui.pan(livetest::Seen(s).playerView(), {-60, 0}));
          }},
         {"a pan over the video while the clip fails", [&](LMCourseSchedulePlayerController& s) {
              showBars(s);
              ASSERT_TRUE(ui.tap(livetest::Seen(s).bottomBar()->fullScreenToggle()));
-             ui.runUntilIdle();
+             ui.playFramesUntilIdle();
              auto area = livetest::Seen(s).playerView();
              const ui::Point from = area->convertPoint(area->bounds().center(), nullptr);
              ui::DisplayInput pointer(1);
@@ -596,16 +596,16 @@ TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
         auto screen = open<LMCourseSchedulePlayerController>("lm://player", {{"courseInfos", rows}, {"playingItem", sched.lessons[0]}});
         auto e = playing(6);
         advance(5);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         c.before(*screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         // As the engine ends a clip: stopped, then finished.
         e->reportPlaybackState(media::PlaybackState::Stopped);
         e->reportFinished();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_TRUE(ui.findText("视频已结束"));
         advance(1.5);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(core::RunLoop::main().currentMode(), core::Mode::Default) << "no gesture left under way";
         EXPECT_FALSE(ui.findText("视频已结束")) << "the hint leaves and stops holding the screen";
         EXPECT_FALSE(ui.find<LMPanImageView>()) << "nothing left over the video";
@@ -614,7 +614,7 @@ TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
         const livetest::Seen seen(*screen);
         const bool hidden = seen.barsHidden();
         ASSERT_TRUE(ui.tap(seen.playerView()));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_NE(seen.barsHidden(), hidden);
         showBars(*screen);
         e->calls.clear();
@@ -623,7 +623,7 @@ TEST_F(ReplayScreensTest, AScheduleReplayTakesTapsAfterItsClipEnds)
         // Leaving asks first, as at any time.
         if (seen.fullScreen()) {
             ASSERT_TRUE(ui.tap(seen.bottomBar()->fullScreenToggle()));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
         }
         quit(*screen);
         settle();

@@ -54,7 +54,7 @@ protected:
     {
         auto screen = std::dynamic_pointer_cast<LMMsgCenterViewController>(URLAction::open("lm://msgCenter"));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
     // Pulls the list up past its end, as a learner asks for the next page.
@@ -63,7 +63,7 @@ protected:
         auto table = screen.tableView();
         table->setContentOffset({0, std::max(0.0, table->contentSize().height - table->bounds().height())});
         ui.drag({187, 600}, {187, 350});
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     std::vector<lmdemo::RecordedRequest> requests() { return server.requests("course", "/course/app/msg.json"); }
     // The title on the card of row, once the list is scrolled to it.
@@ -124,7 +124,7 @@ TEST_F(LMMsgCenterViewControllerTest, TheFirstPageDecidesWhetherMoreAreOffered)
             EXPECT_EQ(titleAt(*screen, int(c.rows) - 1), "消息 " + std::to_string(c.rows - 1)) << "the last row is the oldest message";
         }
         WNavigator::navigator()->popToRootViewController();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(LMMsgCenterViewControllerTest, LoadMoreAsksAfterTheLastMessageAndAppends)
     // A pull reloads the first page in place of everything.
     replies.script({pageOf(0, 4)});
     screen->prlmWrapper()->triggerPullToRefresh();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(rows(*screen), 4u);
 }
 
@@ -166,7 +166,7 @@ TEST_F(LMMsgCenterViewControllerTest, AFailedPageShowsItsErrorAndKeepsTheList)
 
     // Once the hint has gone, the next pull up asks again after the same last message.
     advance(1.5);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     loadMore(*screen);
     ASSERT_EQ(requests().size(), 3u);
     EXPECT_EQ(core::leadingDecimal(requests()[2].param("endTime")), message(9)["sendTime"].get<double>());
@@ -174,7 +174,7 @@ TEST_F(LMMsgCenterViewControllerTest, AFailedPageShowsItsErrorAndKeepsTheList)
 
     server.stop();
     screen->prlmWrapper()->triggerPullToRefresh();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(hint(*screen), "网络不给力!");
     EXPECT_EQ(rows(*screen), 20u);
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
@@ -232,12 +232,12 @@ TEST_F(LMMsgCenterViewControllerTest, LinksOpenRoutesAndWebPagesOnly)
     auto top = [] { return WNavigator::navigator()->visibleViewController(); };
     for (const char* link : {"javascript:alert(1)", "lm://no/such/route", "file:///etc/passwd", "pzcourse://x", ""}) {
         label.linkHandler()(label, link);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(top(), screen) << link;
     }
     EXPECT_TRUE(RouteTarget::opened.empty());
     label.linkHandler()(label, "lm://webview");
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(RouteTarget::opened.size(), 1u);
     EXPECT_EQ(RouteTarget::opened[0].first, "lm://webview");
 }

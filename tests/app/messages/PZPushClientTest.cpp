@@ -41,7 +41,7 @@ protected:
     void connected(const std::string& token = "a1b2c3")
     {
         client->sendPushInfoToServer(token);
-        runUntil([&] { return fakes->last() && session().connecting(); });
+        holdClockUntil([&] { return fakes->last() && session().connecting(); });
         session().accept();
         loop().runUntilIdle();
     }
@@ -120,7 +120,7 @@ TEST_F(PZPushClientTest, OneEscapedRegistrationPerTokenAndANewTokenReplacesTheCo
     client->sendPushInfoToServer("ab cd&push=off");
     client->sendPushInfoToServer("ab cd&push=off");
     EXPECT_TRUE(client->isConnected()) << "a connection object exists before any answer";
-    runUntil([&] { return registrations().size() == 1 && session().connecting(); });
+    holdClockUntil([&] { return registrations().size() == 1 && session().connecting(); });
     auto first = registrations().front();
     EXPECT_TRUE(first.secure);
     EXPECT_EQ(first.param("token"), "ab cd&push=off");
@@ -134,7 +134,7 @@ TEST_F(PZPushClientTest, OneEscapedRegistrationPerTokenAndANewTokenReplacesTheCo
     auto old = client->druminClient();
     client->sendPushInfoToServer("ef01");
     EXPECT_NE(client->druminClient(), old);
-    runUntil([&] { return registrations().size() == 2; });
+    holdClockUntil([&] { return registrations().size() == 2; });
     EXPECT_EQ(registrations()[1].param("push"), "off");
     EXPECT_EQ(registrations()[1].param("token"), "ef01");
 }
@@ -145,7 +145,7 @@ TEST_F(PZPushClientTest, ARefusedOrFailedRegistrationConnectsNothing)
         server.reply("GET", "push", "/register", reply);
         server.clearRequests();
         client->sendPushInfoToServer("t" + std::to_string(fakes->sessions.size()));
-        runUntil([&] { return registrations().size() == 1; });
+        holdClockUntil([&] { return registrations().size() == 1; });
         loop().runUntilIdle();
         advance(1);
         loop().runUntilIdle();
@@ -163,7 +163,7 @@ TEST_F(PZPushClientTest, FirstConnectionRegistersBindsAndTheAnswerKeepsARecordOf
     EXPECT_EQ(sent("/register")[0]["oldDeviceId"], "a1b2c3");
     EXPECT_EQ(sent("/register")[0]["mask"], 3);
     EXPECT_EQ(sent("/register")[0]["productVersion"], appVersion());
-    runUntil([&] { return !sent("/reg_bind").empty(); });
+    holdClockUntil([&] { return !sent("/reg_bind").empty(); });
     auto bind = sent("/reg_bind")[0];
     EXPECT_EQ(bind["user"], "20260001");
     EXPECT_EQ(bind["signature"], "s1");
@@ -224,9 +224,9 @@ TEST_F(PZPushClientTest, SignatureRepliesBindOnlyOnSuccess)
         server.clearRequests();
         session().published.clear();
         client->bindUser("42");
-        runUntil([&] { return signatures().size() == 1; });
+        holdClockUntil([&] { return signatures().size() == 1; });
         loop().runUntilIdle();
-        runUntil([&] { return !c.bound || !sent("/reg_bind").empty(); });
+        holdClockUntil([&] { return !c.bound || !sent("/reg_bind").empty(); });
         const auto binds = sent("/reg_bind");
         ASSERT_EQ(binds.size(), c.bound ? 1u : 0u);
         if (c.bound) {
@@ -247,7 +247,7 @@ TEST_F(PZPushClientTest, TheSignatureRequestCarriesTheSignInCookiesOverHttpsOnly
 {
     net::CookieStorage::shared().setCookiesFromHeaders({"VELD_SESS=abc; Domain=example.test; Path=/"}, "https://account.example.test/");
     client->bindUser("42");
-    runUntil([&] { return signatures().size() == 1; });
+    holdClockUntil([&] { return signatures().size() == 1; });
     EXPECT_TRUE(signatures()[0].hasCookie("VELD_SESS"));
 
     // A push server set up without TLS gets no signature request at all.
@@ -268,7 +268,7 @@ TEST_F(PZPushClientTest, PushSwitchOffHoldsAcrossReconnects)
     // The live classroom's reconnect.
     client->connectDruminClient();
     loop().runUntilIdle();
-    runUntil([&] { return session().connecting(); });
+    holdClockUntil([&] { return session().connecting(); });
     session().accept();
     loop().runUntilIdle();
     advance(1);
@@ -294,7 +294,7 @@ TEST_F(PZPushClientTest, OffPushNeedsATokenAndSaysOff)
     connected("tok/1");
     server.clearRequests();
     client->offPush();
-    runUntil([&] { return registrations().size() == 1; });
+    holdClockUntil([&] { return registrations().size() == 1; });
     const auto off = registrations()[0];
     EXPECT_EQ(off.param("token"), "tok/1");
     EXPECT_EQ(off.param("push"), "off");
@@ -322,7 +322,7 @@ TEST_F(PZPushClientTest, SignalsDeliverOnTheMainQueue)
     receive("/specify", core::Json::array({{{"msgId", "m1"}, {"user", "8"}, {"type", 1}, {"message", {{"content", "{}"}}}}}));
     session().fail(mqtt::StreamEvent::Closed);
     loop().runUntilIdle();
-    runUntil([&] { return session().connecting(); });
+    holdClockUntil([&] { return session().connecting(); });
     session().fail(mqtt::StreamEvent::Refused);
     loop().runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::string>{"connect YES", "messages 1", "disconnect", "connect NO"}));
@@ -334,7 +334,7 @@ TEST_F(PZPushClientTest, TheSharedClientBindsEachSignInAndUnbindsThatLearnerAtSi
     connected();
     ASSERT_TRUE(sent("/reg_bind").empty()) << "nobody is signed in";
     signIn();
-    runUntil([&] { return !sent("/reg_bind").empty(); });
+    holdClockUntil([&] { return !sent("/reg_bind").empty(); });
     EXPECT_EQ(sent("/reg_bind")[0]["user"], "20260001");
 
     WUser::sharedInstance()->logout();

@@ -56,7 +56,7 @@ protected:
     std::string shownPage(LMWebViewController& page)
     {
         auto web = lmtest::viewIn<ui::WebView>(page.view());
-        if (!web || !ui.runUntil([&] { return !web->isLoading(); }))
+        if (!web || !ui.playFramesUntil([&] { return !web->isLoading(); }))
             return "no page";
         return web->request().url;
     }
@@ -90,7 +90,7 @@ TEST_F(RemoteNotificationTest, InTheBackgroundTheAddressOpensAtOnce)
         RouteTarget::opened.clear();
         ui::Application::shared().setApplicationIconBadgeNumber(5);
         EXPECT_TRUE(RemoteNotification::processRemotePush(payload(c.summary), false));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_EQ(ui::Application::shared().applicationIconBadgeNumber(), 0);
         EXPECT_FALSE(ui.find<ui::AlertView>());
         if (!c.route.empty()) {
@@ -108,20 +108,20 @@ TEST_F(RemoteNotificationTest, InTheBackgroundTheAddressOpensAtOnce)
 TEST_F(RemoteNotificationTest, WhileActiveTheLearnerIsAskedFirstAndViewOpensTheSameAddress)
 {
     EXPECT_TRUE(RemoteNotification::processRemotePush(payload({{"url", "lm://msgCenter"}}, "课程提醒"), true));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(ui::Application::shared().applicationIconBadgeNumber(), 0);
     auto alert = ui.find<ui::AlertView>();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(ui.findText("课程提醒"));
     EXPECT_TRUE(opened().empty()) << "nothing opens before the learner chooses";
     ASSERT_TRUE(ui.tapText("取消"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(opened().empty());
 
     RemoteNotification::processRemotePush(payload({{"url", "lm://msgCenter"}}), true);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("立即查看"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(opened(), std::vector<std::string>{"lm://msgCenter"}) << "the route itself, not a web page showing it";
 }
 
@@ -144,7 +144,7 @@ TEST_F(RemoteNotificationTest, AHostilePayloadOpensNothing)
         SCOPED_TRACE(c.name);
         for (bool active : {false, true}) {
             EXPECT_FALSE(RemoteNotification::processRemotePush(c.payload, active));
-            ui.runUntilIdle();
+            ui.playFramesUntilIdle();
             EXPECT_FALSE(ui.find<ui::AlertView>());
             EXPECT_TRUE(opened().empty());
             EXPECT_EQ(top(), root);
@@ -152,7 +152,7 @@ TEST_F(RemoteNotificationTest, AHostilePayloadOpensNothing)
     }
     // A huge alert text is cut, not refused.
     EXPECT_TRUE(RemoteNotification::processRemotePush(payload({{"url", "lm://msgCenter"}}, std::string(100000, 'x')), true));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     auto alert = ui.find<ui::AlertView>();
     ASSERT_TRUE(alert);
     EXPECT_LE(alert->title().size(), RemoteNotification::kMaxAlertBytes);
@@ -163,20 +163,20 @@ TEST_F(RemoteNotificationTest, ALaunchPayloadWaitsForTheRootTabsAndIsUsedOnce)
     // Signed in: held until the launch screens are shown.
     core::UserDefaults::standard().setObject("20260001", "userid");
     EXPECT_TRUE(RemoteNotification::processRemotePushAtLaunch(payload({{"url", "lm://msgCenter"}})));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(opened().empty());
     core::NotificationCenter::defaultCenter().post(WLoadingDidFinishNotificationName);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(opened(), std::vector<std::string>{"lm://msgCenter"});
     EXPECT_FALSE(ui.find<ui::AlertView>()) << "routed as not active";
     core::NotificationCenter::defaultCenter().post(WLoadingDidFinishNotificationName);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(opened().size(), 1u);
 
     // Signed out, with the root tabs already shown: routed at once.
     core::UserDefaults::standard().removeObjectForKey("userid");
     RouteTarget::opened.clear();
     EXPECT_TRUE(RemoteNotification::processRemotePushAtLaunch(payload({{"url", "lm://msgCenter"}})));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(opened(), std::vector<std::string>{"lm://msgCenter"});
 }

@@ -57,35 +57,35 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
 
     client->connect();
     EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
-    runUntil([&] { return recorder->has("connect:YES"); });
+    holdClockUntil([&] { return recorder->has("connect:YES"); });
     ASSERT_EQ(broker.connects().size(), 1u);
     EXPECT_EQ(broker.connects()[0].clientId, client->clientId());
     EXPECT_EQ(broker.connects()[0].protocol, "MQIsdp");
 
     client->registerDeviceWithProductVersion("2.0", "iPhone");
     client->bindUser("7", "1700000000", "n", "sig");
-    runUntil([&] { return recorder->has("register:200") && recorder->has("bind:200"); });
+    holdClockUntil([&] { return recorder->has("register:200") && recorder->has("bind:200"); });
 
     broker.publishBatch(kBrokerDomain, "/specify",
                         core::Json::array({{{"msgId", "m1"}, {"user", "7"}, {"type", 1}, {"timestamp", 1700000100}, {"lastTime", 1},
                                             {"message", {{"content", R"({"value":{"type":1}})"}}}}}));
-    runUntil([&] { return broker.publishes(std::string(kBrokerDomain) + "/ack").size() == 1; });
-    runUntil([&] { return recorder->messages.size() == 1; });
+    holdClockUntil([&] { return broker.publishes(std::string(kBrokerDomain) + "/ack").size() == 1; });
+    holdClockUntil([&] { return recorder->messages.size() == 1; });
     EXPECT_EQ(recorder->messages[0]["message"]["content"], R"({"value":{"type":1}})");
     EXPECT_EQ(broker.publishes(std::string(kBrokerDomain) + "/ack")[0].json(),
               (core::Json{{"user", "7"}, {"msgIds", "m1"}, {"types", "1"}, {"timestamp", "0"}}));
     // Every QoS 1 publish of the broker (the connect report's, register's and bind's answers,
     // then the batch) is acknowledged with its own packet id, in order.
-    runUntil([&] { return broker.pubacks().size() == 4; });
+    holdClockUntil([&] { return broker.pubacks().size() == 4; });
     EXPECT_EQ(broker.pubacks(), (std::vector<int>{1, 2, 3, 4}));
 
     broker.clearRecords();
     broker.dropConnections();
-    runUntil([&] { return recorder->has("disconnect"); });
+    holdClockUntil([&] { return recorder->has("disconnect"); });
     // The first loss reconnects at once.
-    runUntil([&] { return count("connect:YES") == 2; });
+    holdClockUntil([&] { return count("connect:YES") == 2; });
     const std::string reconnectTopic = std::string(kBrokerDomain) + "/reconnect2";
-    runUntil([&] { return !broker.publishes(reconnectTopic).empty(); });
+    holdClockUntil([&] { return !broker.publishes(reconnectTopic).empty(); });
     EXPECT_EQ(broker.publishes(reconnectTopic)[0].json()["users"], "pz.course:7:1700000100:sig");
     // The back-off starts again only once the new connection has stayed up a minute.
     EXPECT_EQ(client->reconnectTimes(), 1);
@@ -93,7 +93,7 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
     EXPECT_EQ(client->reconnectTimes(), 0);
 
     client->disconnect();
-    runUntil([&] { return broker.cleanDisconnects() == 1; });
+    holdClockUntil([&] { return broker.cleanDisconnects() == 1; });
 }
 
 // A product domain far longer than any host makes a client id the MQTT library refuses: the push
@@ -117,13 +117,13 @@ TEST_F(DruminClientBrokerTest, ABrokerThatAcceptsThenClosesSeesTheBackOffGrow)
     auto drops = [&] { return count("disconnect"); };
 
     client->connect();
-    runUntil([&] { return connects() == 1; });
+    holdClockUntil([&] { return connects() == 1; });
     broker.dropConnections();
-    runUntil([&] { return drops() == 1; });
+    holdClockUntil([&] { return drops() == 1; });
     // The first loss reconnects at once.
-    runUntil([&] { return connects() == 2; });
+    holdClockUntil([&] { return connects() == 2; });
     broker.dropConnections();
-    runUntil([&] { return drops() == 2; });
+    holdClockUntil([&] { return drops() == 2; });
     EXPECT_EQ(client->reconnectTimes(), 2);
     EXPECT_EQ(client->connectStatus(), DruminClient::Disconnected);
     advance(5.9);
@@ -131,7 +131,7 @@ TEST_F(DruminClientBrokerTest, ABrokerThatAcceptsThenClosesSeesTheBackOffGrow)
     advance(0.1);
     // The answer may already be in when the loop turns after the timer.
     EXPECT_NE(client->connectStatus(), DruminClient::Disconnected) << "the reconnect starts at 6 s";
-    runUntil([&] { return connects() == 3; });
+    holdClockUntil([&] { return connects() == 3; });
     EXPECT_EQ(broker.connects().size(), 3u);
     client->disconnect();
 }
@@ -142,8 +142,8 @@ TEST_F(DruminClientBrokerTest, AStalledBrokerLeavesARegisterToItsTimeOut)
 {
     auto client = makeClient();
     client->connect();
-    runUntil([&] { return recorder->has("connect:YES"); });
-    runUntil([&] { return broker.pubacks().size() == 1; }); // the connect report's answer
+    holdClockUntil([&] { return recorder->has("connect:YES"); });
+    holdClockUntil([&] { return broker.pubacks().size() == 1; }); // the connect report's answer
 
     broker.setStalled(true);
     ASSERT_TRUE(client->registerDeviceWithProductVersion("2.0", "iPhone"));
@@ -151,10 +151,10 @@ TEST_F(DruminClientBrokerTest, AStalledBrokerLeavesARegisterToItsTimeOut)
     loop().runUntilIdle();
     EXPECT_FALSE(recorder->has("register:701"));
     advance(0.1);
-    runUntil([&] { return recorder->has("register:701"); });
+    holdClockUntil([&] { return recorder->has("register:701"); });
     broker.setStalled(false);
     // The register's late answer reaches the client (acknowledged) and changes nothing.
-    runUntil([&] { return broker.pubacks().size() == 2; });
+    holdClockUntil([&] { return broker.pubacks().size() == 2; });
     loop().runUntilIdle();
     EXPECT_EQ(count("register:701"), 1);
     EXPECT_FALSE(recorder->has("register:200")) << "a late answer to a timed-out register is dropped";

@@ -42,10 +42,10 @@ protected:
     static SDKExceptionLogger& reporter() { return SDKExceptionLogger::sharedManager(); }
     size_t reports() const { return server.requests("feedback", kReport).size(); }
     // Every report sent so far answered: their time-outs run on the clock the cases move.
-    void answered() { runUntil([] { return core::PendingWork::count() == 0; }); }
+    void answered() { holdClockUntil([] { return core::PendingWork::count() == 0; }); }
     void waitForReports(size_t n)
     {
-        runUntil([&] { return reports() >= n; });
+        holdClockUntil([&] { return reports() >= n; });
         EXPECT_EQ(reports(), n);
     }
 
@@ -143,7 +143,7 @@ TEST_F(SDKExceptionLoggerTest, TheAttachmentIsUploadedAfterTheTextAndLinkedToIt)
     image->imageData = std::string(2 << 20, '\x7f');
     image->imageUrl = std::string(10241, 'u');
     EXPECT_FALSE(image->isValid());
-    runUntil([&] { return !server.requests("feedback", kLink).empty(); });
+    holdClockUntil([&] { return !server.requests("feedback", kLink).empty(); });
 
     const std::string content = fromGB18030(server.requests("feedback", kReport).front().formValue("content"));
     EXPECT_NE(content.find("\n operation:VHImageObject\n data:{imageUrl:" + std::string(1024 - 10, 'u') + "...\n"), std::string::npos);
@@ -166,7 +166,7 @@ TEST_F(SDKExceptionLoggerTest, TheAttachmentIsUploadedAfterTheTextAndLinkedToIt)
     again->imageData = std::string(16, 'i');
     again->imageUrl = std::string(10241, 'u');
     EXPECT_FALSE(again->isValid());
-    runUntil([&] { return server.requests("feedback", kUpload).size() == 2; });
+    holdClockUntil([&] { return server.requests("feedback", kUpload).size() == 2; });
     advance(61);
     VHAPIManager::sharedManager().log("marker", nullptr);
     waitForReports(3);
@@ -200,10 +200,10 @@ TEST_F(SDKExceptionLoggerTest, EachReportKeepsItsOwnAttachmentAndCommentId)
     first->description = std::string(1025, 'd');
     first->thumbData = std::string(16, 't');
     EXPECT_FALSE(first->isValid());
-    runUntil([&] { return reports() == 1; });
+    holdClockUntil([&] { return reports() == 1; });
     advance(30);
     server.release();
-    runUntil([&] { return server.requests("feedback", kUpload).size() == 1; });
+    holdClockUntil([&] { return server.requests("feedback", kUpload).size() == 1; });
 
     advance(31);
     auto second = VHMediaMessage::message();
@@ -211,10 +211,10 @@ TEST_F(SDKExceptionLoggerTest, EachReportKeepsItsOwnAttachmentAndCommentId)
     second->title = std::string(513, 'x');
     second->thumbData = std::string(32, 't');
     EXPECT_FALSE(second->isValid());
-    runUntil([&] { return server.requests("feedback", kLink).size() == 1; });
+    holdClockUntil([&] { return server.requests("feedback", kLink).size() == 1; });
 
     server.release();
-    runUntil([&] { return server.requests("feedback", kLink).size() == 2; });
+    holdClockUntil([&] { return server.requests("feedback", kLink).size() == 2; });
     std::vector<std::pair<std::string, std::string>> links;
     for (const auto& r : server.requests("feedback", kLink))
         links.emplace_back(r.formValue("cid"), r.formValue("pictureId"));

@@ -119,11 +119,11 @@ std::vector<std::string> inputFaults(lmtest::UIDriver& ui)
         // Covered (a panel, an overlay): not reachable, which the picture shows.
         if (!ui.tap(input))
             continue;
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         if (!input->isFirstResponder())
             faults.push_back("takes no focus when tapped: " + describe(*input));
         ui.window()->endEditing(true);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     return faults;
 }
@@ -157,10 +157,10 @@ std::vector<std::string> gestureFaults(lmtest::UIDriver& ui, core::RunLoop& loop
         faults.push_back("a touch was left open");
     // Replies to the pulls come in; then every hint and deceleration has its time, and a hint
     // still up after that jams the screen.
-    ui.runUntil([] { return core::PendingWork::count() == 0; }, 15);
-    ui.runUntilIdle(30);
+    ui.playFramesUntil([] { return core::PendingWork::count() == 0; }, 15);
+    ui.playFramesUntilIdle(30);
     loop.advance(5);
-    ui.runUntilIdle(30);
+    ui.playFramesUntilIdle(30);
     if (loop.currentMode() != core::Mode::Default)
         faults.push_back("the loop is not back in its default mode");
     for (const auto& hud : ui.findAll<ui::ProgressHUD>())
@@ -185,8 +185,8 @@ protected:
     // Replies in, timers and animations run out.
     static void settle(lmtest::UIDriver& ui)
     {
-        ui.runUntil([] { return core::PendingWork::count() == 0; }, 15);
-        ui.runUntilIdle(30);
+        ui.playFramesUntil([] { return core::PendingWork::count() == 0; }, 15);
+        ui.playFramesUntilIdle(30);
     }
 
     // Back to the root tabs, as a person closing everything would.

@@ -141,7 +141,7 @@ TEST_F(ObservableTest, AnAssignmentOnAWorkerIsDeliveredOnTheMainThread)
         progress.set(42);
         sent = true;
     });
-    runUntil([&] { return sent && seen.size() == 2; });
+    holdClockUntil([&] { return sent && seen.size() == 2; });
     EXPECT_EQ(seen.back(), std::make_pair(42, true));
     EXPECT_EQ(progress.get(), 42);
 }

@@ -86,7 +86,7 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads)
 {
     std::atomic<bool> done = false;
     DispatchQueue::global().async([&] { dispatchMainAsync([&] { done = true; }); });
-    runUntil([&] { return done.load(); });
+    holdClockUntil([&] { return done.load(); });
 }
 
 // A display's event queue: polled after each turn (told whether the turn worked) and again
@@ -127,7 +127,7 @@ TEST_F(RunLoopTest, SyncToMainFromMainRunsInlineAndFromAWorkerWaits)
         dispatchMainSync([&] { x = 2; });
         workerDone = true;
     });
-    runUntil([&] { return workerDone.load(); });
+    holdClockUntil([&] { return workerDone.load(); });
     worker.join();
     EXPECT_EQ(x, 2);
 }
@@ -141,7 +141,7 @@ TEST_F(RunLoopTest, SerialQueueKeepsOrderAndGroupNotifiesOnMain)
         group.async(*q, [&seen, i] { seen.push_back(i); });
     bool notified = false;
     group.notify(DispatchQueue::mainQueue(), [&] { notified = true; });
-    runUntil([&] { return notified; });
+    holdClockUntil([&] { return notified; });
     ASSERT_EQ(seen.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(seen[i], i);
@@ -162,7 +162,7 @@ TEST_F(RunLoopTest, ASerialQueueReleasedInsideItsOwnTaskStillRunsWhatIsQueued)
     q->async([&ran] { ++ran; });
     q.reset();
     release.set_value();
-    runUntil([&] { return ran == 2; });
+    holdClockUntil([&] { return ran == 2; });
 }
 
 TEST_F(RunLoopTest, MainQueueAfterUsesTheRunLoopClock)
@@ -187,6 +187,6 @@ TEST_F(RunLoopTest, PendingWorkEndsWhenTheLastHandleGoesAndSaysWhatIsOut)
     handle.reset();
     EXPECT_GE(PendingWork::count(), before);
     decode.reset();
-    runUntil([&] { return PendingWork::count() == before; });
+    holdClockUntil([&] { return PendingWork::count() == before; });
     EXPECT_EQ(PendingWork::labels().size(), size_t(before));
 }

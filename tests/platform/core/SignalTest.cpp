@@ -196,7 +196,7 @@ TEST_F(SignalTest, DeliverOnHopsToTheMainLoopOrAWorkerInOrder)
     EXPECT_EQ(onMain.values.size(), 100u);
     EXPECT_TRUE(onMain.done);
 
-    runUntil([&] { return workerDone.load(); });
+    holdClockUntil([&] { return workerDone.load(); });
     std::lock_guard g(m);
     ASSERT_EQ(onWorker.size(), 100u);
     for (int i = 0; i < 100; ++i)

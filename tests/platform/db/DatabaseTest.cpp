@@ -156,7 +156,7 @@ TEST_F(DatabaseTest, QueueSerialisesThreadsAndRunsQueuedWorkBeforeClosing)
         closing = queue;
     }
     // Queued work keeps the connection until it has run.
-    runUntil([&] { return closing.expired(); });
+    holdClockUntil([&] { return closing.expired(); });
     auto reopened = DatabaseQueue::open(home() / "q.sqlite");
     ASSERT_TRUE(reopened);
     reopened.value()->inDatabase([](Database& db) {

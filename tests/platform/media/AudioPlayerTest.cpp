@@ -17,7 +17,7 @@ protected:
     // Plays on the virtual clock in steps until the delegate hears.
     void playUntilTold(const Outcome& outcome)
     {
-        runUntil([&] {
+        holdClockUntil([&] {
             advance(0.1);
             return !outcome.results.empty();
         }, 30);

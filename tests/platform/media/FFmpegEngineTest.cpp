@@ -56,7 +56,7 @@ protected:
     // Plays on the virtual clock in steps; the engine holds its clock while pictures are decoding.
     void playUntil(const std::function<bool()>& done, core::Seconds step = 0.05)
     {
-        runUntil([&] {
+        holdClockUntil([&] {
             advance(step);
             return done();
         }, 30);
@@ -80,7 +80,7 @@ TEST_F(FFmpegEngineTest, PlaysAFileToItsEndAndDrawsItsPictures)
     auto player = open(video("clip.mp4").string());
     ASSERT_TRUE(player);
     player->prepareToPlay();
-    runUntil([&] { return player->isPreparedToPlay(); });
+    holdClockUntil([&] { return player->isPreparedToPlay(); });
     EXPECT_NEAR(player->duration(), 3.0, 0.1);
 
     player->play();
@@ -116,7 +116,7 @@ TEST_F(FFmpegEngineTest, APictureKeptReadsTheSameWhileLaterPicturesAreShown)
     };
     std::vector<std::pair<std::shared_ptr<ui::Image>, std::string>> kept;
     player->prepareToPlay();
-    runUntil([&] { return player->isPreparedToPlay(); });
+    holdClockUntil([&] { return player->isPreparedToPlay(); });
     player->play();
     int shown = 0;
     std::shared_ptr<ui::Image> last;
@@ -207,7 +207,7 @@ TEST_F(FFmpegEngineTest, TheDecodersOwnThreadsCarryTheDecodersName)
     auto before = threadNames();
     auto player = open(path.string());
     player->prepareToPlay();
-    runUntil([&] { return player->isPreparedToPlay(); });
+    holdClockUntil([&] { return player->isPreparedToPlay(); });
     auto during = threadNames();
     EXPECT_GT(during["media-decode"], 1) << "the worker and the codec's threads";
     EXPECT_EQ(during[core::currentThreadName()], before[core::currentThreadName()]);
@@ -217,7 +217,7 @@ TEST_F(FFmpegEngineTest, SeeksWhilePausedAndPlaysOnFromThere)
 {
     auto player = open(video("clip.mp4", {.seconds = 4}).string());
     player->prepareToPlay();
-    runUntil([&] { return player->isPreparedToPlay(); });
+    holdClockUntil([&] { return player->isPreparedToPlay(); });
     player->setCurrentPlaybackTime(3.0);
     playUntil([&] { return player->view()->frameImage() != nullptr; });
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 3.0);

@@ -48,7 +48,7 @@ protected:
     void connect()
     {
         session->connect("127.0.0.1", broker.port());
-        runUntil([&] { return !recorder->events.empty(); });
+        holdClockUntil([&] { return !recorder->events.empty(); });
         ASSERT_EQ(recorder->events, std::vector{StreamEvent::Connected});
     }
 
@@ -74,7 +74,7 @@ TEST_F(SessionTest, ConnectsAsMqtt31WithItsWillAndExchangesPublishes)
     EXPECT_TRUE(connects[0].willRetain);
 
     EXPECT_TRUE(session->publish("pz.course/ack", R"({"user":"7"})", 1, true));
-    runUntil([&] { return broker.publishes().size() == 1; });
+    holdClockUntil([&] { return broker.publishes().size() == 1; });
     const auto sent = broker.publishes()[0];
     EXPECT_EQ(sent.topic, "pz.course/ack");
     EXPECT_EQ(sent.payload, R"({"user":"7"})");
@@ -82,7 +82,7 @@ TEST_F(SessionTest, ConnectsAsMqtt31WithItsWillAndExchangesPublishes)
     EXPECT_TRUE(sent.retain);
 
     broker.publish("pz.course/specify", "[1]");
-    runUntil([&] { return !recorder->messages.empty(); });
+    holdClockUntil([&] { return !recorder->messages.empty(); });
     EXPECT_EQ(recorder->messages[0], std::make_pair(std::string("pz.course/specify"), std::string("[1]")));
 }
 
@@ -102,7 +102,7 @@ TEST_F(SessionTest, ReportsHowAConnectionEnds)
         recorder->events.clear();
         connect();
         c.fault(broker);
-        runUntil([&] { return recorder->events.size() == 2; });
+        holdClockUntil([&] { return recorder->events.size() == 2; });
         EXPECT_EQ(recorder->events[1], c.expected);
         EXPECT_FALSE(session->isConnected());
     }
@@ -118,12 +118,12 @@ TEST_F(SessionTest, AnIdleSessionPingsAndAStalledBrokerEndsTheConnection)
         {.clientId = "pz.course-DEVICE-2", .keepAlive = 5, .cleanSession = true, .will = std::nullopt, .tls = false});
     session->setDelegate(recorder);
     connect();
-    runUntil([&] { return broker.pings() >= 1; }, 20);
+    holdClockUntil([&] { return broker.pings() >= 1; }, 20);
     EXPECT_EQ(recorder->events.size(), 1u) << "an answered ping keeps the connection";
     EXPECT_TRUE(session->isConnected());
 
     broker.setStalled(true);
-    runUntil([&] { return recorder->events.size() == 2; }, 20);
+    holdClockUntil([&] { return recorder->events.size() == 2; }, 20);
     EXPECT_NE(recorder->events[1], StreamEvent::Connected);
     EXPECT_FALSE(session->isConnected());
     broker.setStalled(false);
@@ -135,10 +135,10 @@ TEST_F(SessionTest, ARefusedConnectIsReportedAndHearsNoPublish)
     broker.setConnackCode(5);
     broker.setStalled(true);
     session->connect("127.0.0.1", broker.port());
-    runUntil([&] { return broker.openConnections() == 1; });
+    holdClockUntil([&] { return broker.openConnections() == 1; });
     EXPECT_FALSE(broker.publish("pz.course/specify", "[1]"));
     broker.setStalled(false);
-    runUntil([&] { return !recorder->events.empty(); });
+    holdClockUntil([&] { return !recorder->events.empty(); });
     EXPECT_EQ(recorder->events, std::vector{StreamEvent::Refused});
     EXPECT_TRUE(recorder->messages.empty());
 }
@@ -148,7 +148,7 @@ TEST_F(SessionTest, CloseReportsClosedBeforeItReturnsAndTellsTheBroker)
     connect();
     session->close();
     EXPECT_EQ(recorder->events, (std::vector{StreamEvent::Connected, StreamEvent::Closed}));
-    runUntil([&] { return broker.cleanDisconnects() == 1; });
+    holdClockUntil([&] { return broker.cleanDisconnects() == 1; });
     // A second close has nothing to report.
     session->close();
     EXPECT_EQ(recorder->events.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(SessionTest, CloseReportsClosedBeforeItReturnsAndTellsTheBroker)
     session->close();
     EXPECT_EQ(recorder->events.back(), StreamEvent::Closed);
     const auto before = recorder->events.size();
-    runUntil([] { return core::PendingWork::count() == 0; }); // the connect ends on its queue
+    holdClockUntil([] { return core::PendingWork::count() == 0; }); // the connect ends on its queue
     loop().runUntilIdle();
     EXPECT_EQ(recorder->events.size(), before);
     EXPECT_FALSE(session->isConnected());
@@ -169,14 +169,14 @@ TEST_F(SessionTest, UnroutedHostsFailWithoutALookupUnderClosedRouting)
     ASSERT_TRUE(net::onlyRoutedHosts());
     session->connect("push.elsewhere.test", 6001);
     EXPECT_TRUE(recorder->events.empty());
-    runUntil([&] { return !recorder->events.empty(); });
+    holdClockUntil([&] { return !recorder->events.empty(); });
     EXPECT_EQ(recorder->events, std::vector{StreamEvent::Error});
 
     // A routed name goes to its loopback address.
     recorder->events.clear();
     net::addHostRoute({"push.example.test", 6001, "127.0.0.1", broker.port()});
     session->connect("push.example.test", 6001);
-    runUntil([&] { return !recorder->events.empty(); });
+    holdClockUntil([&] { return !recorder->events.empty(); });
     EXPECT_EQ(recorder->events, std::vector{StreamEvent::Connected});
 }
 
@@ -187,7 +187,7 @@ TEST_F(SessionTest, ANothingListeningPortIsAnError)
     const int port = gone.port();
     gone.stop();
     session->connect("127.0.0.1", port);
-    runUntil([&] { return !recorder->events.empty(); });
+    holdClockUntil([&] { return !recorder->events.empty(); });
     EXPECT_EQ(recorder->events, std::vector{StreamEvent::Error});
 }
 
@@ -240,7 +240,7 @@ TEST_F(SessionTest, TlsTrustsOnlyTheConfiguredAuthorities)
         auto told = std::make_shared<Recorder>();
         tls->setDelegate(told);
         tls->connect("127.0.0.1", secure.port());
-        runUntil([&] { return !told->events.empty(); });
+        holdClockUntil([&] { return !told->events.empty(); });
         EXPECT_EQ(told->events[0], c.expected);
     }
     ASSERT_EQ(secure.connects().size(), 1u);

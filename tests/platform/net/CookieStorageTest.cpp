@@ -24,7 +24,7 @@ protected:
         bool done = false;
         auto client = HttpClient::create();
         client->GET(url, nullptr, [&](auto&, auto&, auto&) { done = true; });
-        runUntil([&] { return done; });
+        holdClockUntil([&] { return done; });
         auto all = server.requests();
         return all.empty() ? std::map<std::string, std::string>{} : all.back().cookies;
     }

@@ -75,7 +75,7 @@ TEST_F(DownloadOperationTest, PausedDownloadResumesWithAByteRangeAndAppends)
     server.serveFile("cdn", "/files/lesson.mp4", file, lmdemo::FileFaults::heldAfter(firstPart));
     auto op = makeDownload();
     op->start();
-    runUntil([&] { return !reports.empty() && reports.back().fileRead == int64_t(firstPart); });
+    holdClockUntil([&] { return !reports.empty() && reports.back().fileRead == int64_t(firstPart); });
     EXPECT_EQ(reports.back().fileExpected, int64_t(file.size()));
 
     op->pause();
@@ -86,7 +86,7 @@ TEST_F(DownloadOperationTest, PausedDownloadResumesWithAByteRangeAndAppends)
     server.serveFile("cdn", "/files/lesson.mp4", file);
     reports.clear();
     op->resume();
-    runUntil([&] { return ended(); });
+    holdClockUntil([&] { return ended(); });
     ASSERT_EQ(successes, 1) << (failures.empty() ? "" : failures[0].message);
     EXPECT_TRUE(readFile(target) == file);
     EXPECT_FALSE(fs::exists(target.string() + ".download"));
@@ -125,7 +125,7 @@ TEST_F(DownloadOperationTest, AnAgainCheckDownloadsTheWholeFileOnceMoreInTheSame
         return digests.size() == 1;
     });
     op->start();
-    runUntil([&] { return ended(); });
+    holdClockUntil([&] { return ended(); });
     ASSERT_EQ(successes, 1);
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(digests, (std::vector<std::string>{core::Crypto::md5Hex(first), core::Crypto::md5Hex(second)}));
@@ -163,7 +163,7 @@ TEST_F(DownloadOperationTest, ServerAnswersDecideBetweenAppendRestartAndFailure)
         server.serveFile("cdn", "/files/lesson.mp4", file, c.faults);
         auto op = makeDownload();
         op->start();
-        runUntil([&] { return ended(); });
+        holdClockUntil([&] { return ended(); });
         EXPECT_EQ(successes, c.succeeds ? 1 : 0);
         EXPECT_EQ(op->response().status, c.status);
         if (c.succeeds) {
@@ -190,12 +190,12 @@ TEST_F(DownloadOperationTest, CancelStopsWritingBeforeItReturns)
     server.serveFile("cdn", "/files/lesson.mp4", file, lmdemo::FileFaults::heldAfter(512 * 1024));
     auto op = makeDownload(false);
     op->start();
-    runUntil([&] { return !reports.empty() && reports.back().fileRead == 512 * 1024; });
+    holdClockUntil([&] { return !reports.empty() && reports.back().fileRead == 512 * 1024; });
     op->cancel();
     const auto atCancel = temp().size();
     server.release(); // the server sends the rest into a transfer that is gone
 
-    runUntil([&] { return ended(); });
+    holdClockUntil([&] { return ended(); });
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].code, ErrorCode::Cancelled);
     EXPECT_TRUE(op->isCancelled() && op->isFinished());
@@ -205,7 +205,7 @@ TEST_F(DownloadOperationTest, CancelStopsWritingBeforeItReturns)
     bool probed = false;
     probe->setCompletion([&](auto&) { probed = true; }, [&](auto&, auto&) { probed = true; });
     probe->start();
-    runUntil([&] { return probed; });
+    holdClockUntil([&] { return probed; });
     loop().runUntilIdle();
     EXPECT_EQ(temp().size(), atCancel);
     EXPECT_EQ(successes, 0);
@@ -227,7 +227,7 @@ TEST_F(DownloadOperationTest, AStalledDownloadFailsAfterItsIdleTimeOutWhereverIt
         op->setCompletion([this](auto&) { ++successes; }, [this](auto&, const Error& e) { failures.push_back(e); });
         op->start();
         // A watchdog far under the seconds a transfer rate averaged over a window would take.
-        runUntil([&] { return ended(); }, 2.5);
+        holdClockUntil([&] { return ended(); }, 2.5);
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].code, ErrorCode::TimedOut);
         EXPECT_EQ(temp().size(), sent);
@@ -244,7 +244,7 @@ TEST_F(DownloadOperationTest, ADownloadInFlightAtAProcessResetLetsGoOfItself)
     {
         auto op = makeDownload(false);
         op->start();
-        runUntil([&] { return !reports.empty() && reports.back().fileRead == 1000; });
+        holdClockUntil([&] { return !reports.empty() && reports.back().fileRead == 1000; });
         weak = op;
     }
     loop().reset();
@@ -265,13 +265,13 @@ TEST_F(DownloadOperationTest, QueueRunsAtMostItsWidthAndPausedDownloadsGiveWay)
     b->setCompletion([&](auto&) { bDone = true; }, nullptr);
     queue->addOperation(a);
     queue->addOperation(b);
-    runUntil([&] { return server.requests().size() == 1; });
+    holdClockUntil([&] { return server.requests().size() == 1; });
     loop().runUntilIdle();
     EXPECT_TRUE(a->isExecuting());
     EXPECT_TRUE(b->isReady());
 
     a->pause();
-    runUntil([&] { return bDone; });
+    holdClockUntil([&] { return bDone; });
     EXPECT_EQ(queue->operationCount(), 1u);
     EXPECT_TRUE(a->isPaused());
 }

@@ -42,7 +42,7 @@ protected:
 
     Outcome wait(Outcome& out)
     {
-        runUntil([&] { return out.done; });
+        holdClockUntil([&] { return out.done; });
         return out;
     }
 
@@ -163,7 +163,7 @@ TEST_F(HttpClientTest, TimeOutsDropsAndCancelsEndInOneCompletionWithTheirError)
     op->cancel();
     wait(dropped), wait(cancelled);
     // The time-out runs on the loop's clock: the slow reply is still awaited until it moves.
-    runUntil([&] { return !server.requests("course", "/slow").empty(); });
+    holdClockUntil([&] { return !server.requests("course", "/slow").empty(); });
     advance(0.29);
     loop().runUntilIdle();
     EXPECT_FALSE(slow.done);
@@ -220,7 +220,7 @@ TEST_F(HttpClientTest, SynchronousRequestsRetryTimeOuts)
     request.url = server.url("account", "/login/acc/held");
     std::optional<HttpResult> off;
     std::thread worker([&] { off = sendSynchronousRequest(request); });
-    runUntil([&] { return server.requests("account", "/login/acc/held").size() == 1; });
+    holdClockUntil([&] { return server.requests("account", "/login/acc/held").size() == 1; });
     loop().runUntilIdle();
     advance(0.3);
     worker.join();
@@ -307,7 +307,7 @@ TEST_F(HttpClientTest, ACompletionQueueRunsTheCompletionAndItsGroupHoldsUntilThe
         open.wait();
     });
     EXPECT_EQ(op->completionQueue(), queue);
-    runUntil([&] { return op->isFinished(); });
+    holdClockUntil([&] { return op->isFinished(); });
     EXPECT_FALSE(group->wait(0)) << "a completion not yet ended keeps its group busy";
     gate.set_value();
     EXPECT_TRUE(group->wait(10));
@@ -352,9 +352,9 @@ TEST_F(HttpClientTest, RequestsInFlightAtAProcessResetNeverCallBack)
     server.reply("GET", "course", "/slow", [] { auto r = Reply::json({}); r.delay = 30; return r; }());
     int calls = 0;
     auto op = HttpClient::create(server.url("course"))->GET("slow", nullptr, [&](auto&, auto&, auto&) { ++calls; });
-    runUntil([&] { return server.requests().size() == 1; });
+    holdClockUntil([&] { return server.requests().size() == 1; });
     core::ProcessState::resetAll();
-    runUntil([&] { return op->isFinished(); });
+    holdClockUntil([&] { return op->isFinished(); });
     loop().runUntilIdle();
     EXPECT_EQ(calls, 0);
 }

@@ -61,7 +61,7 @@ TEST_F(ReachabilityTest, TheSystemMonitorReportsTheMachinesInterfaces)
     reach.useFake(ReachabilityStatus::Unknown);
     reach.startMonitoring();
     // Whatever this machine has, the monitor reads it and leaves Unknown.
-    runUntil([&] { return reach.status() != ReachabilityStatus::Unknown; });
+    holdClockUntil([&] { return reach.status() != ReachabilityStatus::Unknown; });
     reach.useFake(ReachabilityStatus::NotReachable);
     EXPECT_EQ(reach.status(), ReachabilityStatus::NotReachable);
 }

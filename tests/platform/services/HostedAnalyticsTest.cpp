@@ -40,7 +40,7 @@ protected:
     void enterBackground()
     {
         core::NotificationCenter::defaultCenter().post(services::kApplicationDidEnterBackgroundNotification);
-        runUntil([&] { return !analytics().isUploading(); });
+        holdClockUntil([&] { return !analytics().isUploading(); });
     }
 
     std::vector<core::Json> batches()
@@ -70,7 +70,7 @@ TEST_F(HostedAnalyticsTest, EventsOfOneRunGoUpAtTheNextStartWithTheBatchFields)
     startServer();
     start();
     EXPECT_EQ(analytics().pendingEventCount(), 3u);
-    runUntil([&] { return server.requests().size() == 1 && !analytics().isUploading(); });
+    holdClockUntil([&] { return server.requests().size() == 1 && !analytics().isUploading(); });
 
     const auto sent = server.requests("analytics", kPath);
     ASSERT_EQ(sent.size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(HostedAnalyticsTest, PageViewLastsFromBeginToEndOnTheRunLoopClock)
 {
     startServer();
     start();
-    runUntil([&] { return !analytics().isUploading(); });
+    holdClockUntil([&] { return !analytics().isUploading(); });
     analytics().beginLogPageView("EntryPage");
     advance(12.5);
     analytics().endLogPageView("EntryPage");

@@ -54,7 +54,7 @@ TEST_F(AlertViewTest, AButtonReachesTheDelegateOnce)
         alert->show();
         weak = alert;
     }
-    ASSERT_TRUE(driver.runUntilIdle()) << "it takes taps once it has appeared";
+    ASSERT_TRUE(driver.playFramesUntilIdle()) << "it takes taps once it has appeared";
     ASSERT_FALSE(weak.expired()) << "a shown alert keeps itself";
     EXPECT_EQ(DialogView::visibleDialogs().size(), 1u);
     EXPECT_TRUE(driver.findText("确定退出登录吗？"));
@@ -64,7 +64,7 @@ TEST_F(AlertViewTest, AButtonReachesTheDelegateOnce)
     // A second tap, on either button or by index, while it fades and after: nothing.
     weak.lock()->tapButtonAtIndex(0);
     EXPECT_EQ(delegate->log.size(), 2u);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(delegate->log, (Lines{"clicked 1", "willDismiss 1", "didDismiss 1"}));
     EXPECT_FALSE(driver.findText("确定"));
     EXPECT_TRUE(DialogView::visibleDialogs().empty());
@@ -80,7 +80,7 @@ TEST_F(AlertViewTest, TheDelegateIsHeldWeakly)
     int handled = -1;
     alert->setClickHandler([&](AlertView&, int i) { handled = i; });
     alert->show();
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     ASSERT_TRUE(driver.tapText("好"));
     EXPECT_EQ(handled, 0);
 }
@@ -91,13 +91,13 @@ TEST_F(AlertViewTest, AnActionSheetCancelsOnATapOutside)
     EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
     EXPECT_EQ(sheet->cancelButtonIndex(), 3);
     sheet->showInView(window);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     ASSERT_TRUE(driver.tapAt({187, 100}));
     EXPECT_EQ(delegate->log, (Lines{"sheet 3"}));
 
     auto again = std::make_shared<ActionSheet>("", delegate, "取消", "", std::vector<std::string>{"拍照"});
     again->showInView(window);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     ASSERT_TRUE(driver.tapText("拍照"));
     EXPECT_EQ(delegate->log.back(), "sheet 0");
 }
@@ -141,11 +141,11 @@ TEST_F(AlertViewTest, AlertsAndSheetsTakeNoTouchUntilTheyHaveAppeared)
         window->tap(p);
         EXPECT_TRUE(delegate->log.empty());
         EXPECT_EQ(under, 0);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
         window->tap(p);
         ASSERT_FALSE(delegate->log.empty());
         EXPECT_EQ(delegate->log.front(), c.clicked);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(AlertViewTest, AlertsAndSheetsStackTheirButtonsUnderHairlinesWithTheCance
     auto alert = std::make_shared<AlertView>("提示", "", delegate, "", Lines{"一", "二", "三"});
     alert->setCancelButtonIndex(1);
     alert->show();
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(frame(*alert, 0).size, (Size{270, 44}));
     EXPECT_EQ(frame(*alert, 2).y(), frame(*alert, 0).maxY() + 0.5);
     EXPECT_EQ(frame(*alert, 1).y(), frame(*alert, 2).maxY() + 0.5) << "the cancel button last";
@@ -207,7 +207,7 @@ TEST_F(AlertViewTest, AlertsAndSheetsStackTheirButtonsUnderHairlinesWithTheCance
     // hairline, and the cancel button apart at the foot of the window.
     auto sheet = std::make_shared<ActionSheet>("", delegate, "取消", "", Lines{"拍照", "从相册选择"});
     sheet->showInView(window);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(frame(*sheet, 0), (Rect{0, 0, 375 - 16, 57}));
     EXPECT_EQ(frame(*sheet, 1), (Rect{0, 57.5, 375 - 16, 57}));
     auto cancel = sheet->buttonViewAtIndex(2);
@@ -230,7 +230,7 @@ TEST_F(AlertViewTest, AlertsSheetsAndSlidersTakeTheTintOfWhereTheyAreShown)
 
     auto alert = std::make_shared<AlertView>("提示", "确定退出吗？", delegate, "取消", Lines{"确定"});
     alert->show();
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(titleColor(*alert, 0), green);
     EXPECT_EQ(titleColor(*alert, 1), green);
     alert->setTintColor(violet);
@@ -242,12 +242,12 @@ TEST_F(AlertViewTest, AlertsSheetsAndSlidersTakeTheTintOfWhereTheyAreShown)
     window->addSubview(host);
     auto sheet = std::make_shared<ActionSheet>("", delegate, "取消", "删除", Lines{"拍照"});
     sheet->showInView(host);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(titleColor(*sheet, 0), Color::red()) << "destructive";
     EXPECT_EQ(titleColor(*sheet, 1), brown);
     EXPECT_EQ(titleColor(*sheet, 2), brown);
     sheet->dismissWithClickedButtonIndex(2, false);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
 
     // The played part of the track, drawn left of the thumb.
     auto slider = std::make_shared<Slider>(Rect{20, 300, 300, 31});

@@ -159,7 +159,7 @@ TEST_F(DisplayInputTest, KeyboardTextGoesToTheFocusedFieldAndTabMovesOn)
     EXPECT_FALSE(input.text("lost")) << "nothing focused";
     input.pointerPressed({100, 240});
     input.pointerReleased({100, 240});
-    driver.runUntilIdle();
+    driver.playFramesUntilIdle();
     ASSERT_TRUE(name->isFirstResponder());
     EXPECT_TRUE(input.text("王小明"));
     EXPECT_TRUE(input.text("ab"));
@@ -182,20 +182,20 @@ TEST_F(DisplayInputTest, EscapeGoesBackAsTheEdgeDragWould)
     auto nav = std::make_shared<NavigationController>();
     nav->initWithRootViewController(std::make_shared<ViewController>());
     window->setRootViewController(nav);
-    driver.runUntilIdle();
+    driver.playFramesUntilIdle();
     EXPECT_FALSE(input.key(DisplayKey::Escape)) << "nothing to go back to";
 
     auto top = std::make_shared<ViewController>();
     nav->pushViewController(top, false);
-    driver.runUntilIdle();
+    driver.playFramesUntilIdle();
     nav->interactivePopGestureRecognizer()->setEnabled(false);
     EXPECT_FALSE(input.key(DisplayKey::Escape)) << "this screen refuses the gesture";
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(nav->topViewController(), top);
 
     nav->interactivePopGestureRecognizer()->setEnabled(true);
     EXPECT_TRUE(input.key(DisplayKey::Escape));
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(window->activeTouchCount(), 0u);
 }
@@ -209,14 +209,14 @@ TEST_F(DisplayInputTest, EscapePressesTheBackButtonOfAScreenThatRefusesTheEdgeDr
     nav->initWithRootViewController(std::make_shared<ViewController>());
     nav->setNavigationBarHidden(true, false);
     window->setRootViewController(nav);
-    driver.runUntilIdle();
+    driver.playFramesUntilIdle();
 
     enum class Bar { Shown, Faded, FadedUnderAlert };
     for (const Bar look : {Bar::Shown, Bar::Faded, Bar::FadedUnderAlert}) {
         SCOPED_TRACE(int(look));
         auto player = std::make_shared<ViewController>();
         nav->pushViewController(player, false);
-        driver.runUntilIdle();
+        driver.playFramesUntilIdle();
         nav->interactivePopGestureRecognizer()->setEnabled(false);
         // The screen's own bar inside a view that fades with the player's controls.
         auto controls = std::make_shared<View>(Rect{0, 0, 375, 64});
@@ -241,18 +241,18 @@ TEST_F(DisplayInputTest, EscapePressesTheBackButtonOfAScreenThatRefusesTheEdgeDr
             player->view()->addSubview(box);
             alert = std::make_unique<TouchGrab>(box);
         }
-        driver.runUntilIdle();
+        driver.playFramesUntilIdle();
 
         const bool goes = look != Bar::FadedUnderAlert;
         EXPECT_EQ(input.key(DisplayKey::Escape), goes);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
         EXPECT_EQ(presses, goes ? 1 : 0);
         EXPECT_EQ(nav->viewControllers().size(), goes ? 1u : 2u);
         EXPECT_EQ(window->activeTouchCount(), 0u);
         alert.reset();
         if (!goes)
             nav->popViewControllerAnimated(false);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(DisplayInputTest, AFieldWithAPadTakesOnlyWhatThePadTypes)
         advance(1); // no double taps between cases
         input.pointerPressed({100, 240});
         input.pointerReleased({100, 240});
-        driver.runUntilIdle();
+        driver.playFramesUntilIdle();
         ASSERT_TRUE(field->isFirstResponder());
         for (const char* key = c.typed; *key; ++key)
             input.text(std::string(1, *key));
@@ -293,7 +293,7 @@ TEST_F(DisplayInputTest, EscapeClosesAPresentedScreenWithItsOwnCloseButton)
 {
     auto root = std::make_shared<ViewController>();
     window->setRootViewController(root);
-    driver.runUntilIdle();
+    driver.playFramesUntilIdle();
     EXPECT_FALSE(input.key(DisplayKey::Escape)) << "nothing presented";
 
     for (const bool hasClose : {true, false}) {
@@ -315,14 +315,14 @@ TEST_F(DisplayInputTest, EscapeClosesAPresentedScreenWithItsOwnCloseButton)
         auto nav = std::make_shared<NavigationController>();
         nav->initWithRootViewController(modal);
         root->presentViewController(nav, false);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
         EXPECT_EQ(input.key(DisplayKey::Escape), hasClose);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
         EXPECT_EQ(closes, hasClose ? 1 : 0);
         EXPECT_EQ(bool(root->presentedViewController()), !hasClose);
         EXPECT_EQ(window->activeTouchCount(), 0u);
         if (root->presentedViewController())
             root->dismissViewControllerAnimated(false);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
     }
 }

@@ -93,7 +93,7 @@ TEST_F(NavigationControllerTest, PushAndPopCallTheLifeCycleInOrder)
     EXPECT_EQ(back->currentTitle(), "A");
     ASSERT_TRUE(driver.tap(back));
     EXPECT_EQ(take(), (Lines{"B.willDisappear", "A.willAppear", "willShow A"}));
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(take(), (Lines{"B.didDisappear", "A.didAppear", "didShow A", "B.destroyed"}));
     EXPECT_TRUE(weakB.expired());
     EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(NavigationControllerTest, AChangeDuringATransitionFinishesItFirst)
                              "A.willDisappear", "B.willAppear", "willShow B", "A.didDisappear", "B.didAppear",
                              "didShow B", "C.load", "B.willDisappear", "C.willAppear", "willShow C", "B.didDisappear",
                              "C.didAppear", "didShow C"}));
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_TRUE(take().empty()) << "the finished push reports nothing later";
     EXPECT_TRUE(onScreen(c));
     EXPECT_FALSE(onScreen(b));
@@ -145,13 +145,13 @@ TEST_F(NavigationControllerTest, DragFromTheLeftEdgePops)
     nav->interactivePopGestureRecognizer()->setEnabled(false);
     driver.drag({5, 300}, {360, 300});
     nav->interactivePopGestureRecognizer()->setEnabled(true);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_TRUE(take().empty());
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 
     // A short drag puts the screen back, with the appearance calls turned round.
     driver.drag({5, 300}, {60, 300});
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(take(), (Lines{"B.willDisappear", "A.willAppear", "willShow A", "B.willAppear", "A.willDisappear",
                              "B.didAppear", "A.didDisappear"}));
     EXPECT_EQ(nav->viewControllers().size(), 2u);
@@ -163,7 +163,7 @@ TEST_F(NavigationControllerTest, DragFromTheLeftEdgePops)
     window->sendTouch(TouchPhase::Moved, {200, 300});
     EXPECT_DOUBLE_EQ(nav->topViewController()->view()->frame().x(), 195) << "the screen follows the finger";
     window->sendTouch(TouchPhase::Ended, {200, 300});
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(take(), (Lines{"B.willDisappear", "A.willAppear", "willShow A", "B.didDisappear", "A.didAppear", "didShow A",
                              "B.destroyed"}));
     EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(NavigationControllerTest, HidingTheBarGivesTheScreenTheWholeView)
 
     nav->setNavigationBarHidden(true, true);
     EXPECT_FALSE(nav->navigationBar()->isHidden()) << "it slides away first";
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_TRUE(nav->navigationBar()->isHidden());
     EXPECT_EQ(root->view()->frame(), (Rect{0, 0, 375, 667}));
 
@@ -195,7 +195,7 @@ TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens
     auto under = std::make_shared<BarScreen>("H", log, true);
     auto top = std::make_shared<BarScreen>("B", log, false);
     nav->pushViewController(under, false);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     window->updateIfNeeded();
     const auto& bar = nav->navigationBar();
     ASSERT_TRUE(bar->isHidden());
@@ -213,7 +213,7 @@ TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens
         advance(1.0 / 60);
         loop().runUntilIdle();
     }
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(bar->frame(), (Rect{0, 0, 375, 64}));
     EXPECT_EQ(top->view()->frame(), (Rect{0, 64, 375, 603}));
 
@@ -222,7 +222,7 @@ TEST_F(NavigationControllerTest, ABarThatComesOrGoesWithAPushMovesWithTheScreens
     loop().runUntilIdle();
     EXPECT_EQ(bar->frame().minY(), 0);
     EXPECT_GT(bar->frame().minX(), 0) << "it leaves with the screen that has it";
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(under->view()->frame(), (Rect{0, 0, 375, 667}));
 }
@@ -238,7 +238,7 @@ TEST_F(NavigationControllerTest, ADragLetGoEarlyPutsTheScreenAndItsBarBackAsThey
         auto top = std::make_shared<BarScreen>("T", log, !underHides);
         nav->pushViewController(under, false);
         nav->pushViewController(top, false);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
         const auto& bar = nav->navigationBar();
         const Rect frame = top->view()->frame(), barFrame = bar->frame();
         const bool barHidden = bar->isHidden();
@@ -251,7 +251,7 @@ TEST_F(NavigationControllerTest, ADragLetGoEarlyPutsTheScreenAndItsBarBackAsThey
         EXPECT_EQ(nav->isNavigationBarHidden(), underHides) << "the screen below has the bar as it wants it";
         EXPECT_EQ(top->view()->frame(), frame.offsetBy(95, 0)) << "the leaving screen only slides";
         window->sendTouch(TouchPhase::Ended, {100, 300});
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
         window->updateIfNeeded();
 
         EXPECT_EQ(nav->topViewController(), top);
@@ -263,7 +263,7 @@ TEST_F(NavigationControllerTest, ADragLetGoEarlyPutsTheScreenAndItsBarBackAsThey
         EXPECT_FALSE(nav->isTransitioning());
 
         nav->popToRootViewControllerAnimated(false);
-        ASSERT_TRUE(driver.runUntilIdle());
+        ASSERT_TRUE(driver.playFramesUntilIdle());
     }
 }
 
@@ -286,9 +286,9 @@ TEST_F(NavigationControllerTest, AScreenThatClosesItselfAsItIsDraggedAwayTakesNo
     auto b = screen("B", log);
     nav->pushViewController(b, false);
     nav->pushViewController(std::make_shared<ClosingScreen>("C", log), false);
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     driver.drag({5, 300}, {300, 300});
-    ASSERT_TRUE(driver.runUntilIdle());
+    ASSERT_TRUE(driver.playFramesUntilIdle());
     EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root, b}));
     EXPECT_TRUE(onScreen(b));
     EXPECT_FALSE(nav->isTransitioning());

@@ -111,7 +111,7 @@ TEST_F(TextFieldTest, TheCaretBlinksShowsOnEachKeyAndGoesWithTheFocus)
     const Rect box = field->editingRectForBounds(field->bounds());
     auto caret = [&] { return tintPixels(*shot(), box) > 0; };
     ASSERT_TRUE(ui.tap(field));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(field->isFirstResponder());
     EXPECT_TRUE(caret()) << "at the start of an empty field";
     EXPECT_GT(tintPixels(*shot(), {box.minX(), box.minY(), 4, box.height()}), 0);

@@ -53,7 +53,7 @@ TEST_F(TextViewTest, LinesPastTheBoxScrollToTheCaretAndADragReachesTheTop)
         ASSERT_TRUE(ui.pressReturn());
         ASSERT_TRUE(ui.typeText("第" + std::to_string(line) + "行"));
     }
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_GT(text->contentSize().height, text->bounds().height());
     EXPECT_GT(text->contentOffset().y, 0);
     EXPECT_EQ(text->contentOffset().y, text->maxContentOffset().y) << "the last line shows";
@@ -67,7 +67,7 @@ TEST_F(TextViewTest, LinesPastTheBoxScrollToTheCaretAndADragReachesTheTop)
     window->endEditing(true);
     const Point centre = text->convertPoint(text->bounds().center(), nullptr);
     ASSERT_TRUE(ui.drag({centre.x, centre.y - 30}, {centre.x, centre.y + 300}));
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     advance(2);
     EXPECT_EQ(text->contentOffset().y, 0) << "the first lines again";
     EXPECT_FALSE(text->isFirstResponder()) << "a drag is not a tap";

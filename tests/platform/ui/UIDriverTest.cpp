@@ -102,7 +102,7 @@ TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
 
     ASSERT_TRUE(ui.tapText("查看课程"));
     EXPECT_FALSE(ui.tapText("查看课程")) << "touches are held off during the push";
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_FALSE(ui.findText("查看课程")) << "the screen underneath left";
     auto course = std::dynamic_pointer_cast<CourseScreen>(nav->topViewController());
     ASSERT_TRUE(course);
@@ -134,7 +134,7 @@ TEST_F(UIDriverTest, WalksFromAScreenToTheNextAndDrawsIt)
 
     // Back by the bar's back button.
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-    ASSERT_TRUE(ui.runUntilIdle());
+    ASSERT_TRUE(ui.playFramesUntilIdle());
     EXPECT_EQ(nav->topViewController(), nav->viewControllers().front());
     EXPECT_TRUE(ui.findText("查看课程"));
 }
@@ -174,7 +174,7 @@ TEST_F(UIDriverTest, AWaitThatGivesUpFailsTheTestWhereItWaitedSayingWhatFor)
         ::testing::ScopedFakeTestPartResultReporter catching(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
                                                              &failures);
         line = __LINE__ + 1;
-        EXPECT_FALSE(ui.runUntilIdle(1));
+        EXPECT_FALSE(ui.playFramesUntilIdle(1));
     }
     ASSERT_EQ(failures.size(), 1);
     const auto& failure = failures.GetTestPartResult(0);
@@ -184,8 +184,8 @@ TEST_F(UIDriverTest, AWaitThatGivesUpFailsTheTestWhereItWaitedSayingWhatFor)
     EXPECT_THAT(failure.message(), ::testing::HasSubstr("animations still running after 1 s of virtual time"));
 
     // A wait that may give up does so quietly; one long enough sees the fade end.
-    EXPECT_FALSE(ui.tryRunUntilIdle(1));
-    EXPECT_TRUE(ui.runUntilIdle(5));
+    EXPECT_FALSE(ui.tryPlayFramesUntilIdle(1));
+    EXPECT_TRUE(ui.playFramesUntilIdle(5));
     EXPECT_EQ(fading->alpha(), 0);
 
     // Work still on its way back (a reply) holds a wait in real time, and fails it the same way,
@@ -193,16 +193,16 @@ TEST_F(UIDriverTest, AWaitThatGivesUpFailsTheTestWhereItWaitedSayingWhatFor)
     {
         auto reply = core::PendingWork::start("HTTP GET /course.json");
         auto drawing = core::PendingWork::start("label drawing");
-        EXPECT_NONFATAL_FAILURE(ui.runUntilIdle(0.05), "work still out after 0.05 s: HTTP GET /course.json, label drawing");
-        EXPECT_FALSE(ui.tryRunUntilIdle(0.05));
-        EXPECT_NONFATAL_FAILURE(ui.runUntil([] { return false; }, 0.05),
+        EXPECT_NONFATAL_FAILURE(ui.playFramesUntilIdle(0.05), "work still out after 0.05 s: HTTP GET /course.json, label drawing");
+        EXPECT_FALSE(ui.tryPlayFramesUntilIdle(0.05));
+        EXPECT_NONFATAL_FAILURE(ui.playFramesUntil([] { return false; }, 0.05),
                                 "its condition did not hold within 0.05 real seconds; still out: HTTP GET /course.json, label drawing");
     }
-    EXPECT_TRUE(ui.runUntilIdle());
+    EXPECT_TRUE(ui.playFramesUntilIdle());
 
-    EXPECT_NONFATAL_FAILURE(ui.runUntil([] { return false; }, 0.05), "its condition did not hold within 0.05 real seconds");
-    EXPECT_FALSE(ui.tryRunUntil([] { return false; }, 0.05));
-    EXPECT_TRUE(ui.runUntil([] { return true; }, 0));
+    EXPECT_NONFATAL_FAILURE(ui.playFramesUntil([] { return false; }, 0.05), "its condition did not hold within 0.05 real seconds");
+    EXPECT_FALSE(ui.tryPlayFramesUntil([] { return false; }, 0.05));
+    EXPECT_TRUE(ui.playFramesUntil([] { return true; }, 0));
 }
 
 // Waits inside a helper report their give-up at the test's line, not the helper's.
@@ -229,7 +229,7 @@ TEST_F(UIDriverTest, AGiveUpInsideAHelperIsReportedAtTheCallerAndAFixtureWaitSto
         EXPECT_EQ(field->text(), "");
         try {
             waitedAt = __LINE__ + 1;
-            runUntil([] { return false; }, 0.05);
+            holdClockUntil([] { return false; }, 0.05);
             wentOn = true;
         } catch (...) {
         }
@@ -265,7 +265,7 @@ TEST_F(UIDriverTest, AWaitKeepsTheClockStillWhileAReplyIsOnItsWay)
         core::RunLoop::main().post([&] { replied = !timedOut; });
         pending.reset();
     });
-    const bool met = ui.runUntil([&] {
+    const bool met = ui.playFramesUntil([&] {
         ++turns;
         return replied || timedOut;
     });
@@ -276,6 +276,6 @@ TEST_F(UIDriverTest, AWaitKeepsTheClockStillWhileAReplyIsOnItsWay)
     EXPECT_EQ(core::now(), start) << "no frame passed while the reply was out";
 
     // With nothing on its way, the wait runs the animation to its end.
-    EXPECT_TRUE(ui.runUntil([] { return !Animator::shared().isAnimating(); }));
+    EXPECT_TRUE(ui.playFramesUntil([] { return !Animator::shared().isAnimating(); }));
     EXPECT_GE(core::now() - start, 30);
 }

@@ -47,9 +47,9 @@ TEST_F(WebImageTest, AViewShowsThePlaceholderThenTheLatestAddressItAskedFor)
     ui::WebImage::setImage(witness, red);
     EXPECT_EQ(view->image(), placeholder);
     ui::WebImage::setImage(view, blue, placeholder);
-    runUntil([&] { return ui::WebImage::cached(blue) && view->image() == ui::WebImage::cached(blue); });
+    holdClockUntil([&] { return ui::WebImage::cached(blue) && view->image() == ui::WebImage::cached(blue); });
     server.release();
-    runUntil([&] { return ui::WebImage::cached(red) && witness->image() == ui::WebImage::cached(red); });
+    holdClockUntil([&] { return ui::WebImage::cached(red) && witness->image() == ui::WebImage::cached(red); });
     EXPECT_EQ(view->image(), ui::WebImage::cached(blue)) << "a late older reply does not win";
     EXPECT_EQ(view->image()->size().width, 4) << "decoded at scale 2";
 
@@ -59,7 +59,7 @@ TEST_F(WebImageTest, AViewShowsThePlaceholderThenTheLatestAddressItAskedFor)
         missing = image;
         done = true;
     });
-    runUntil([&] { return done; });
+    holdClockUntil([&] { return done; });
     EXPECT_FALSE(missing);
     EXPECT_EQ(server.requests("course", "/red.png").size(), 1u);
 }
@@ -87,7 +87,7 @@ TEST_F(WebImageTest, ViewsThatAreGoneLeaveNoEntryBehind)
         others.push_back(i % 2 ? std::shared_ptr<ui::View>(std::make_shared<ui::ImageView>()) : std::make_shared<ui::Button>());
     }
     EXPECT_LT(ui::WebImage::viewsTrackedForTesting(), 100u);
-    runUntil([&] { return ui::WebImage::cached(red) && ui::WebImage::cached(blue); });
+    holdClockUntil([&] { return ui::WebImage::cached(red) && ui::WebImage::cached(blue); });
     loop().runUntilIdle();
     EXPECT_EQ(kept->image(), ui::WebImage::cached(red));
     EXPECT_EQ(keptButton->backgroundImageForState(0), ui::WebImage::cached(blue));

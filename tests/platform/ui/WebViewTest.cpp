@@ -96,7 +96,7 @@ protected:
     void loadAndWait(const std::string& url)
     {
         web->loadRequest(net::HttpRequest::get(url));
-        runUntil([&] { return !web->isLoading(); });
+        holdClockUntil([&] { return !web->isLoading(); });
     }
     // A page at an address of the course host, loaded and laid out.
     std::shared_ptr<Image> show(const std::string& path, const std::string& html)
@@ -131,19 +131,19 @@ TEST_F(WebViewTest, LoadsAPageAndWalksItsHistory)
     EXPECT_TRUE(web->canGoBack());
     delegate->log.clear();
     web->goBack();
-    runUntil([&] { return !web->isLoading(); });
+    holdClockUntil([&] { return !web->isLoading(); });
     EXPECT_EQ(delegate->log, (Lines{"should " + about + " (history)", "start", "finish 关于 & 帮助"}));
     EXPECT_TRUE(web->canGoForward());
     web->goForward();
-    runUntil([&] { return !web->isLoading(); });
+    holdClockUntil([&] { return !web->isLoading(); });
     EXPECT_EQ(web->pageTitle(), "帮助");
     EXPECT_FALSE(web->canGoForward());
 
     // A link followed in the page resolves against it and drops the forward pages.
     web->goBack();
-    runUntil([&] { return !web->isLoading(); });
+    holdClockUntil([&] { return !web->isLoading(); });
     web->followLink("/help");
-    runUntil([&] { return !web->isLoading(); });
+    holdClockUntil([&] { return !web->isLoading(); });
     EXPECT_EQ(web->currentURL(), help);
     EXPECT_FALSE(web->canGoForward());
     EXPECT_EQ(server.requests("course", "/help").size(), 3u);
@@ -164,7 +164,7 @@ TEST_F(WebViewTest, RefusedAndUnsupportedAddressesLeaveThePage)
     delegate->log.clear();
     for (const std::string url : {"pzcourse://course.example.test/course/detail/7", "file:///etc/passwd"}) {
         web->loadRequest(net::HttpRequest::get(url));
-        runUntil([&] { return !web->isLoading(); });
+        holdClockUntil([&] { return !web->isLoading(); });
         ASSERT_TRUE(delegate->error);
         EXPECT_EQ(delegate->error->code, net::ErrorCode::UnsupportedURL) << url;
     }
@@ -183,16 +183,16 @@ TEST_F(WebViewTest, RefusedAndUnsupportedAddressesLeaveThePage)
     for (const char* answer : {"取消", "呼叫"}) {
         SCOPED_TRACE(answer);
         web->loadRequest(net::HttpRequest::get("tel:400-600-1234"));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_FALSE(web->isLoading());
         ASSERT_TRUE(ui.findText("400-600-1234") && ui.findText("取消") && ui.findText("呼叫")) << ui.dumpTree();
         EXPECT_TRUE(Application::shared().openedURLs().empty()) << "nothing called before the answer";
         ASSERT_TRUE(ui.tapText(answer));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_FALSE(ui.findText("呼叫"));
     }
     web->loadRequest(net::HttpRequest::get("tel:" + std::string(4000, '1')));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(ui.findText("呼叫")) << "no number is that long";
     web->followLink("MAILTO:help@course.example.test");
     EXPECT_FALSE(web->isLoading());
@@ -209,7 +209,7 @@ TEST_F(WebViewTest, HtmlTextScriptsAndContentSize)
         body += "<p>第" + std::to_string(i) + "段</p>";
     web->loadHTMLString("<title>说明</title>" + body, server.url("course", "/"));
     EXPECT_TRUE(web->isLoading());
-    runUntil([&] { return !web->isLoading(); });
+    holdClockUntil([&] { return !web->isLoading(); });
     EXPECT_EQ(web->pageTitle(), "说明");
     EXPECT_TRUE(server.requests().empty()) << "nothing fetched";
 
@@ -234,7 +234,7 @@ TEST_F(WebViewTest, HostilePagesOpenAndDrawTheirBeginning)
     for (int i = 0; i < 200000; ++i)
         html += "<p>第" + std::to_string(i) + "行</p>";
     web->loadHTMLString(html, server.url("course", "/"));
-    runUntil([&] { return !web->isLoading(); }, 60);
+    holdClockUntil([&] { return !web->isLoading(); }, 60);
     EXPECT_TRUE(web->pageText().ends_with("第199999行"));
     // Its beginning is laid out, not all of it.
     const double height = web->contentSize().height;
@@ -304,7 +304,7 @@ TEST_F(WebViewTest, ImagesFitTheViewWhenAsked)
 
     // Fitted: no wider than the view, its aspect kept.
     web->setFitsImagesToWidth(true);
-    runUntil([&] { return web->scrollView()->contentSize().width <= 375; });
+    holdClockUntil([&] { return web->scrollView()->contentSize().width <= 375; });
     shot = web->snapshot(2);
     const Rect fitted = inkBox(*shot, red);
     EXPECT_LE(fitted.maxX(), 375);
@@ -350,7 +350,7 @@ TEST_F(WebViewTest, ALongPageScrollsUnderAFinger)
     EXPECT_GT(web->scrollView()->contentSize().height, 3000);
     lmtest::UIDriver driver(window);
     ASSERT_TRUE(driver.drag({200, 500}, {200, 100}));
-    driver.runUntilIdle();
+    driver.playFramesUntilIdle();
     EXPECT_GT(web->scrollView()->contentOffset().y, 300);
     auto shot = web->snapshot(2);
     EXPECT_FALSE(inkBox(*shot, dark, {0, 0, 375, 300}).isEmpty()) << "what scrolled in is drawn";

@@ -238,7 +238,7 @@ TEST_F(PZAuthServerTest, SocialSignInSendsTheAccountPartsOfItsType)
         const int before = delegate->successes;
 
         auth()->loginInAuthServerWithToken("tok&en=1", "open+id", progress, c.type);
-        runUntil([&] { return delegate->successes > before; });
+        holdClockUntil([&] { return delegate->successes > before; });
 
         const auto sent = accountRequests("login");
         ASSERT_EQ(sent.size(), 1u);
@@ -263,7 +263,7 @@ TEST_F(PZAuthServerTest, SocialSignInMovesFromToTypeAndShowsATextWhenTheServerIs
     auth()->setDelegate(delegate);
 
     auth()->loginInAuthServerWithToken("t", "o", std::make_shared<RecordingProgress>(), PZAuthServer::QQ);
-    runUntil([&] { return delegate->successes == 1; });
+    holdClockUntil([&] { return delegate->successes == 1; });
     EXPECT_EQ(defaults().stringForKey("from"), "old");
     EXPECT_EQ(defaults().stringForKey("VELD-PC"), "pc5");
     EXPECT_EQ(defaults().stringForKey("VELD_SESS"), "s5");
@@ -274,7 +274,7 @@ TEST_F(PZAuthServerTest, SocialSignInMovesFromToTypeAndShowsATextWhenTheServerIs
     server.reply("GET", "account", accountPath("login"), cut);
     auto progress = std::make_shared<RecordingProgress>();
     auth()->loginInAuthServerWithToken("t", "o", progress, PZAuthServer::QQ);
-    runUntil([&] { return progress->events().size() == 3; });
+    holdClockUntil([&] { return progress->events().size() == 3; });
     EXPECT_EQ(progress->events(), (std::vector<std::string>{"show", "hide", "text 获取用户信息失败! 2"}));
     EXPECT_EQ(delegate->successes, 1);
 }
@@ -418,7 +418,7 @@ TEST_F(PZAuthServerTest, SavedCookiesCarryTheSessionAcrossARestart)
     ASSERT_EQ(poll.size(), 1u);
     EXPECT_EQ(poll[0].cookies, (std::map<std::string, std::string>{{"VELD_LOGIN", "l1"}, {"VELD_SESS", "s1"}}));
     EXPECT_EQ(poll[0].headers.get("pc"), "pc1");
-    runUntil([&] { return accountRequests("co/cq").size() == 2; });
+    holdClockUntil([&] { return accountRequests("co/cq").size() == 2; });
 }
 
 TEST_F(PZAuthServerTest, APciNeedsBothItAndTheKeyInTheRpReply)

@@ -30,7 +30,7 @@ protected:
         record->size = int64_t(bytes.size());
         ASSERT_TRUE(LMDownloadManager::sharedInstance()->addOperationWithRecordInfo(record, name, "课程"));
         if (finish)
-            runUntil([&] { return LMDownloadManager::sharedInstance()->hasDownloaded(name); });
+            holdClockUntil([&] { return LMDownloadManager::sharedInstance()->hasDownloaded(name); });
     }
 
     lmdemo::LoopbackServer server;

@@ -68,7 +68,7 @@ protected:
 
     static std::shared_ptr<LMDownloadManager> manager() { return LMDownloadManager::sharedInstance(); }
     static bool ended(const Op& op) { return op->completed.get() || op->failed.get(); }
-    void waitFor(const Op& op) { runUntil([&] { return ended(op); }); }
+    void waitFor(const Op& op) { holdClockUntil([&] { return ended(op); }); }
 
     // The process dies and starts again on the same home: only the files and the table survive.
     void restart()
@@ -236,7 +236,7 @@ TEST_F(LMDownloadManagerTest, ARestartBringsBackFinishedDownloadsAndPausedUnfini
     auto finished = manager()->addOperationWithRecordInfo(lesson("b.mp4", lessonBytes(8000)), "B", "");
     ASSERT_TRUE(unfinished && finished);
     waitFor(finished);
-    runUntil([&] { return unfinished->downloadedBytes.get() == 1000; });
+    holdClockUntil([&] { return unfinished->downloadedBytes.get() == 1000; });
 
     restart();
     auto downloading = manager()->downloadingItems();
@@ -262,7 +262,7 @@ TEST_F(LMDownloadManagerTest, AKilledTransferResumesByRangeAfterARestartAndEndsW
 
     auto op = manager()->addOperationWithRecordInfo(lesson("k.mp4", bytes, lmdemo::FileFaults::heldAfter(cut), core::Crypto::md5Hex(bytes)), "", "");
     ASSERT_TRUE(op);
-    runUntil([&] { return op->downloadedBytes.get() == int64_t(cut); });
+    holdClockUntil([&] { return op->downloadedBytes.get() == int64_t(cut); });
     restart();
 
     server.serveFile("cdn", "/files/k.mp4", bytes);
@@ -296,7 +296,7 @@ TEST_F(LMDownloadManagerTest, LosingTheNetworkOrGoingCellularPausesAndWifiResume
         const std::string bytes = lessonBytes(60000);
         auto op = manager()->addOperationWithRecordInfo(lesson(c.name, bytes, lmdemo::FileFaults::heldAfter(2000)), "", "");
         ASSERT_TRUE(op);
-        runUntil([&] { return op->downloadedBytes.get() == 2000; });
+        holdClockUntil([&] { return op->downloadedBytes.get() == 2000; });
 
         net::Reachability::shared().setFakeStatus(c.status);
         EXPECT_TRUE(op->isPause.get());
@@ -338,7 +338,7 @@ TEST_F(LMDownloadManagerTest, UnderCellularOnlyTheFirstOfSeveralNewDownloadsRuns
     ops[1]->resume();
     net::Reachability::shared().setFakeStatus(Status::ViaWWAN);
     EXPECT_FALSE(ops[1]->isPause.get());
-    runUntil([&] { return countRunning(ops) == 2; });
+    holdClockUntil([&] { return countRunning(ops) == 2; });
     server.release();
 }
 
@@ -354,11 +354,11 @@ TEST_F(LMDownloadManagerTest, MoreThanFiveDownloadsRunFiveAtATime)
             n += server.requests("cdn", "/files/m" + std::to_string(i) + ".mp4").size();
         return n;
     };
-    runUntil([&] { return received() == 5; });
+    holdClockUntil([&] { return received() == 5; });
     EXPECT_EQ(countRunning(ops), 5);
     EXPECT_TRUE(ops[5]->isReady() && ops[6]->isReady()) << "the last two wait for a place";
 
-    runUntil([&] {
+    holdClockUntil([&] {
         server.release(); // each held transfer, the late ones too
         return manager()->downloadedItems().size() == 7;
     });
@@ -463,7 +463,7 @@ TEST_F(LMDownloadManagerTest, NoFileOfALessonDownloadedTwiceOutlivesItsDelete)
             waitFor(op);
             EXPECT_TRUE(op->failed.get());
         } else {
-            runUntil([&] { return *served == 2 && op->downloadedBytes.get() == 1000; });
+            holdClockUntil([&] { return *served == 2 && op->downloadedBytes.get() == 1000; });
         }
         EXPECT_EQ(served->load(), 2);
         const fs::path target = op->targetPath();
@@ -487,7 +487,7 @@ TEST_F(LMDownloadManagerTest, DeletingRemovesTheRightFileAndTheRow)
     auto done = manager()->addOperationWithRecordInfo(lesson("f.mp4", lessonBytes(5000)), "", "");
     ASSERT_TRUE(running && done);
     waitFor(done);
-    runUntil([&] { return running->downloadedBytes.get() == 500; });
+    holdClockUntil([&] { return running->downloadedBytes.get() == 500; });
     const fs::path videos = LMFileManager::sharedInstance()->mp4FileDirectory();
     // A leftover under the name of a lesson still downloading is that lesson's: it goes too.
     std::ofstream(videos / "u.mp4") << "an earlier copy of this lesson";
@@ -527,7 +527,7 @@ TEST_F(LMDownloadManagerTest, ARedownloadDuringTheCompletionLeavesOneOperationAn
         server.serveFile("cdn", "/files/r.mp4", bytes, lmdemo::FileFaults::heldAfter(1000));
         replacement = manager()->redownloadOperation(old);
     });
-    runUntil([&] { return replacement && replacement->downloadedBytes.get() == 1000; });
+    holdClockUntil([&] { return replacement && replacement->downloadedBytes.get() == 1000; });
 
     EXPECT_EQ(manager()->downloadingItems(), std::vector<Op>{replacement});
     EXPECT_TRUE(manager()->downloadedItems().empty()) << "the replaced operation is not listed again";
@@ -561,11 +561,11 @@ TEST_F(LMDownloadManagerTest, AddsFromBackgroundQueuesHopToTheMainThreadAndListE
                 core::dispatchMainSync([&] { shared->added += manager->addOperationWithRecordInfo(record, "课", "课程") != nullptr; });
             ++shared->batches;
         });
-    runUntil([&] { return shared->batches == 2 && manager->downloadedItems().size() == 10; });
+    holdClockUntil([&] { return shared->batches == 2 && manager->downloadedItems().size() == 10; });
     EXPECT_EQ(shared->added, 10);
     EXPECT_TRUE(manager->downloadingItems().empty());
     EXPECT_EQ(rows().size(), 10u);
-    runUntil([&] { return catalogtest::eventsNamed("DownloadStartLesson").size() == 10; });
+    holdClockUntil([&] { return catalogtest::eventsNamed("DownloadStartLesson").size() == 10; });
 }
 
 TEST_F(LMDownloadManagerTest, TheSelectionModeFlagIsProcessWide)
@@ -587,7 +587,7 @@ TEST_F(LMDownloadManagerTest, AnOperationAlreadyReplacedLeavesTheLiveOneOfItsNam
     server.serveFile("cdn", "/files/s.mp4", bytes, lmdemo::FileFaults::heldAfter(1000));
     auto live = manager()->resumeOperation(stale);
     ASSERT_TRUE(live);
-    runUntil([&] { return live->downloadedBytes.get() == 5000; });
+    holdClockUntil([&] { return live->downloadedBytes.get() == 5000; });
 
     EXPECT_TRUE(manager()->deleteOperation(stale));
     EXPECT_EQ(manager()->downloadingItems(), std::vector<Op>{live});
@@ -627,7 +627,7 @@ TEST_F(LMDownloadManagerDemoTest, ALessonWhoseRecordIsWrongAboutItsSizeOrMd5Stil
     auto manager = LMDownloadManager::sharedInstance();
     std::vector<Op> ops{manager->addOperationWithRecordInfo(sizeOff, "课", "课程"), manager->addOperationWithRecordInfo(md5Wrong, "课", "课程")};
     ASSERT_TRUE(ops[0] && ops[1]);
-    runUntil([&] { return std::all_of(ops.begin(), ops.end(), [](const Op& op) { return op->completed.get() || op->failed.get(); }); }, 30);
+    holdClockUntil([&] { return std::all_of(ops.begin(), ops.end(), [](const Op& op) { return op->completed.get() || op->failed.get(); }); }, 30);
     for (const auto& op : ops) {
         SCOPED_TRACE(op->fileName());
         EXPECT_TRUE(op->completed.get());

@@ -46,9 +46,9 @@ TEST_F(LMHTTPManagerTest, GetCarriesTheCommonFieldsOnlyWhenThereAreParameters)
     auto manager = LMHTTPManager::courseManager();
     Outcome withParams, without;
     manager->GET("detail.json", {{"courseId", "7"}, {"client", "android"}}, LMEnvelopeHandler(collect(withParams)));
-    runUntil([&] { return withParams.done; });
+    holdClockUntil([&] { return withParams.done; });
     manager->GET("detail.json", nullptr, LMEnvelopeHandler(collect(without)));
-    runUntil([&] { return without.done; });
+    holdClockUntil([&] { return without.done; });
 
     auto sent = server.requests("course", "/course/app/detail.json");
     ASSERT_EQ(sent.size(), 2u);
@@ -72,9 +72,9 @@ TEST_F(LMHTTPManagerTest, JsonPostSendsOneFieldWithTheCommonFieldsMergedIn)
     const std::string callerJson = R"({"courseId":"12","note":"他说\"好\", {ok}"})";
     Outcome out, empty;
     LMHTTPManager::courseManager()->POST("orderSubmit.json", {{"json", callerJson}, {"dropped", "x"}}, LMEnvelopeHandler(collect(out)));
-    runUntil([&] { return out.done; });
+    holdClockUntil([&] { return out.done; });
     LMHTTPManager::courseManager()->POST("orderSubmit.json", {{"json", "{}"}}, LMEnvelopeHandler(collect(empty)));
-    runUntil([&] { return empty.done; });
+    holdClockUntil([&] { return empty.done; });
 
     auto sent = server.requests("course", "/course/app/orderSubmit.json");
     ASSERT_EQ(sent.size(), 2u);
@@ -118,7 +118,7 @@ TEST_F(LMHTTPManagerTest, EnvelopeHandlerUnwrapsDataAndErrorAndReportsFailures)
     for (const auto& c : cases) {
         Outcome out;
         LMHTTPManager::courseManager()->GET(c.path, core::Json::object(), LMEnvelopeHandler(collect(out)));
-        runUntil([&] { return out.done; });
+        holdClockUntil([&] { return out.done; });
         EXPECT_EQ(out.data, c.data) << c.path;
         EXPECT_EQ(out.error, c.error) << c.path;
     }
@@ -135,7 +135,7 @@ TEST_F(LMHTTPManagerTest, ManagersAddressTheirHostRolesAndAnEmptyCompletionIsNot
     auto op = LMHTTPManager::liveManager()->GET("heartbeat", core::Json::object(), nullptr);
     ASSERT_TRUE(op);
     // Delivered on the main loop through the empty completion, which is skipped.
-    runUntil([&] { return op->isFinished(); });
+    holdClockUntil([&] { return op->isFinished(); });
     EXPECT_EQ(server.requests("live", "/heartbeat").size(), 1u);
     EXPECT_EQ(op->response().status, 200);
     EXPECT_FALSE(op->error());

@@ -60,7 +60,7 @@ TEST_F(WHTTPRequestOperationTest, StartsOnTheMainThreadWhenAWorkerWaitsForIt)
         finishedFirst = op->isFinished();
         returned = true;
     });
-    runUntil([&] { return bool(returned); });
+    holdClockUntil([&] { return bool(returned); });
     worker.join();
     EXPECT_TRUE(finishedFirst);
     EXPECT_EQ(op->responseData(), "公告");
@@ -68,6 +68,6 @@ TEST_F(WHTTPRequestOperationTest, StartsOnTheMainThreadWhenAWorkerWaitsForIt)
     // Started without waiting, it ends on its own.
     auto later = WHTTPRequestOperation::initWithRequest(net::HttpRequest::get(server.url("cdn", "/notice.txt")));
     later->startASynchronous();
-    runUntil([&] { return later->isFinished(); });
+    holdClockUntil([&] { return later->isFinished(); });
     EXPECT_EQ(later->responseData(), "公告");
 }

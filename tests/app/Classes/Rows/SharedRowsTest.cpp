@@ -25,7 +25,7 @@ protected:
         EXPECT_TRUE(list);
         advance(1);
         list->setOneDItems(rows);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return list;
     }
     lmtest::UIDriver ui;
@@ -47,7 +47,7 @@ TEST_F(SharedRowsTest, EmptyStateRowFillsTheTableWithItsPictureAndText)
     EXPECT_EQ(cell->label()->frame().y(), 160 + 125 + 14);
     EXPECT_EQ(cell->label()->frame().midX(), cell->noMsgImg()->frame().midX());
     // The label draws on its own queue.
-    ASSERT_TRUE(ui.runUntil([&] { return cell->label()->layer().contents() != nullptr; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return cell->label()->layer().contents() != nullptr; }));
     ASSERT_TRUE(ui.writePNG(home() / "empty_list.png"));
 
     // A failure text replaces the default; a short screen lifts the picture.

@@ -87,7 +87,7 @@ protected:
     {
         screen = std::dynamic_pointer_cast<LMDownloadCenterViewController>(URLAction::openWithQuery("lm://root", query));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
 
@@ -117,7 +117,7 @@ protected:
     void tapText(const std::string& text)
     {
         ASSERT_TRUE(ui.tapText(text)) << ui.dumpTree();
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     std::string hint()
     {
@@ -129,11 +129,11 @@ protected:
     void clearHints()
     {
         advance(2);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
     }
     void screenshot(const std::string& name)
     {
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const char* dir = std::getenv("LM_SCREENSHOTS");
         EXPECT_TRUE(ui.writePNG(fs::path(dir ? dir : home().string()) / (name + ".png")));
     }
@@ -195,7 +195,7 @@ TEST_F(LMDownloadCenterViewControllerTest, TheDownloadedTabListsFilesAndTheStora
 
     // Another tab and back: the events of each tab built.
     ASSERT_TRUE(ui.tapText("正在下载"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(tab(), 1);
     EXPECT_TRUE(ui.findText("没有正在下载的课程"));
     EXPECT_EQ(lmtest::eventsNamed("DownloadCenterDownloading").size(), 1u);
@@ -222,9 +222,9 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadedLessonPlaysUntilItsViewing
         // Back from the player.
         if (screen->navigationController()->topViewController() != screen)
             screen->navigationController()->popViewControllerAnimated(false);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         ASSERT_TRUE(ui.tapRow(0, int(i)));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         if (!cases[i].plays) {
             EXPECT_EQ(hint(), "课程已过期");
             EXPECT_TRUE(RouteTarget::opened.empty());
@@ -244,7 +244,7 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadedLessonPlaysUntilItsViewing
     clearHints();
     RouteTarget::opened.clear();
     ASSERT_TRUE(ui.tapRow(0, 1));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(hint(), "课程已过期");
     EXPECT_TRUE(RouteTarget::opened.empty());
 }
@@ -256,7 +256,7 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
 
     // Nothing ticked: only a hint.
     ASSERT_TRUE(ui.tapText("编辑"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(editing());
     EXPECT_TRUE(ui.findText("完成"));
     EXPECT_TRUE(ui.findText("全选"));
@@ -264,7 +264,7 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(shownRow(i)->edit.get());
     ASSERT_TRUE(ui.tap(deleteButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(hint(), "请选择要删除的选项");
     EXPECT_FALSE(alert());
     clearHints();
@@ -273,14 +273,14 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     ASSERT_TRUE(ui.tapRow(0, 0));
     EXPECT_TRUE(shownRow(0)->selected.get());
     ASSERT_TRUE(ui.tapText("完成"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(shownRow(0)->selected.get());
     EXPECT_EQ(ticked(), 0u);
     EXPECT_EQ(deleteButton()->frame().y(), screen->view()->bounds().height());
 
     // Tick all, untick all, tick all; then two of three go after the confirmation.
     ASSERT_TRUE(ui.tapText("编辑"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     tapText("全选");
     EXPECT_EQ(ticked(), 3u);
     tapText("全选");
@@ -289,18 +289,18 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     ASSERT_TRUE(ui.tapRow(0, 2));
     screenshot("download-centre-edit");
     ASSERT_TRUE(ui.tap(deleteButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->content(), "确认删除选中项吗?");
     screenshot("download-centre-delete-alert");
     // While it is up only the alert takes touches: the bar's "完成" above it does nothing.
     ui.tapText("完成");
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(editing());
     EXPECT_EQ(ticked(), 2u);
     ASSERT_TRUE(ui.tap(alert()->button2()));
-    runUntil([&] { return items().size() == 2; });
-    ui.runUntilIdle();
+    holdClockUntil([&] { return items().size() == 2; });
+    ui.playFramesUntilIdle();
 
     for (const char* name : {"a.mp4", "c.mp4"}) {
         EXPECT_FALSE(fs::exists(*LMFileManager::sharedInstance()->mp4FilePathForName(name))) << name;
@@ -312,7 +312,7 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*screen, 0), 1u) << "one lesson left on the downloaded tab";
     EXPECT_EQ(ticked(), 0u);
     EXPECT_TRUE(editing()) << "deleting keeps edit mode";
-    EXPECT_EQ(ui.runUntilIdle(), true);
+    EXPECT_EQ(ui.playFramesUntilIdle(), true);
     EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view())) << "the loading overlay went";
 
     auto opened = LMDatabase::open();
@@ -334,14 +334,14 @@ TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRo
     // A swipe removes one row for good.
     auto table = screen->tableView();
     screen->commitEditingStyle(*table, ui::TableViewCellEditingStyle::Delete, {0, 0});
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(manager()->isDownloading("a.mp4"));
     ASSERT_TRUE(ui.tapText("已下载"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(screen->canEditRowAtIndexPath(*table, {0, 1})) << "the storage row stays";
     EXPECT_TRUE(screen->canEditRowAtIndexPath(*table, {0, 0}));
     ASSERT_TRUE(ui.tapText("正在下载"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(shownRow(0)->fileName, "b.mp4");
 
@@ -349,10 +349,10 @@ TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRo
     tapText("编辑");
     tapText("全选");
     ASSERT_TRUE(ui.tap(deleteButton()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tap(alert()->button2()));
-    runUntil([&] { return coursetest::rowsOf<LMNoneDownloadingItem>(*screen, 0) == 1; });
-    ui.runUntilIdle();
+    holdClockUntil([&] { return coursetest::rowsOf<LMNoneDownloadingItem>(*screen, 0) == 1; });
+    ui.playFramesUntilIdle();
     ASSERT_EQ(items().size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<LMNoneDownloadingItem>(items()[0]));
     EXPECT_TRUE(manager()->downloadingItems().empty());
@@ -363,7 +363,7 @@ TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRo
     core::Lifetime watch;
     watch += manager()->isGoingtoMyCourse.subscribe([&](bool on) { toMyCourse.push_back(on); });
     ASSERT_TRUE(ui.tapText("去我的课程看看"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(toMyCourse.back(), true);
 }
 
@@ -374,7 +374,7 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDo
     ASSERT_TRUE(op);
     // A second one runs on, a quarter done, beside it.
     auto other = manager()->addOperationWithRecordInfo(lesson("other.mp4", 4 * kLMDownloadMB, lmdemo::FileFaults::heldAfter(kLMDownloadMB)), "第2课", "日语");
-    runUntil([&] { return op->downloadedBytes.get() >= int64_t(bytes / 2) && other->downloadedBytes.get() >= kLMDownloadMB; });
+    holdClockUntil([&] { return op->downloadedBytes.get() >= int64_t(bytes / 2) && other->downloadedBytes.get() >= kLMDownloadMB; });
     open({{"status", 3}});
     auto row = shownRow(0);
     EXPECT_EQ(row->totalSize.get(), int64_t(bytes));
@@ -383,14 +383,14 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDo
     screenshot("download-centre-downloading");
     // The network drops: the manager pauses it, and a tap only asks for the network.
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::NotReachable);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(row->isPause.get());
     clearHints();
     ASSERT_TRUE(ui.tapRow(0, 0));
     EXPECT_EQ(hint(), "请检查网络");
     EXPECT_TRUE(row->isPause.get());
     net::Reachability::shared().setFakeStatus(net::ReachabilityStatus::ViaWiFi);
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(row->isPause.get()) << "the network's return resumes nothing";
     clearHints();
     screen->commitEditingStyle(*screen->tableView(), ui::TableViewCellEditingStyle::Delete, {0, 1});
@@ -401,15 +401,15 @@ TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDo
     EXPECT_FALSE(row->isPause.get());
     EXPECT_FALSE(op->isPause.get());
     EXPECT_EQ(row->downloadTask.get(), op) << "a paused transfer goes on in the same operation";
-    runUntil([&] { return manager()->hasDownloaded("run.mp4"); });
-    ui.runUntilIdle();
+    holdClockUntil([&] { return manager()->hasDownloaded("run.mp4"); });
+    ui.playFramesUntilIdle();
     EXPECT_EQ(tab(), 0) << "the finished download shows on the downloaded tab";
     EXPECT_EQ(shownRow(0), row);
     EXPECT_TRUE(row->completed.get());
     EXPECT_TRUE(ui.findText("共3M"));
     EXPECT_EQ(hint(), "") << "no completion hint over the centre";
     ASSERT_TRUE(ui.tapText("正在下载"));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.findText("去我的课程看看")) << "nothing left downloading";
 }
 
@@ -426,18 +426,18 @@ TEST_F(LMDownloadCenterViewControllerTest, AMissingFileIsDownloadedOnceMoreThenF
         if (done && removeFiles)
             fs::remove(row->downloadTask.get()->targetPath());
     });
-    runUntil([&] {
+    holdClockUntil([&] {
         server.release();
         return row->downloadTask.get() != op;
     });
     EXPECT_EQ(hint(), "下载错误，正在重新下载");
     auto second = row->downloadTask.get();
     EXPECT_TRUE(manager()->isDownloading("gone.mp4"));
-    runUntil([&] {
+    holdClockUntil([&] {
         server.release();
         return row->failed.get();
     });
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(row->downloadTask.get(), second) << "no third download by itself";
     EXPECT_FALSE(row->completed.get());
     EXPECT_TRUE(manager()->isDownloading("gone.mp4"));
@@ -450,11 +450,11 @@ TEST_F(LMDownloadCenterViewControllerTest, AMissingFileIsDownloadedOnceMoreThenF
     ASSERT_TRUE(ui.tapRow(0, 0));
     EXPECT_NE(row->downloadTask.get(), second);
     EXPECT_FALSE(row->failed.get());
-    runUntil([&] {
+    holdClockUntil([&] {
         server.release();
         return manager()->hasDownloaded("gone.mp4");
     });
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_EQ(tab(), 0);
     EXPECT_TRUE(fs::exists(manager()->targetPathWith("gone.mp4")));
 }
@@ -480,11 +480,11 @@ TEST_F(LMDownloadCenterViewControllerTest, AFileServedWithNoLengthIsWholeForTheC
     }
     open({{"status", 3}});
     ASSERT_EQ(items().size(), std::size(cases));
-    runUntil([&] {
+    holdClockUntil([&] {
         server.release();
         return manager()->downloadingItems().empty();
     });
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_NE(hint(), "下载错误，正在重新下载");
     EXPECT_EQ(tab(), 0);
     for (const Case& c : cases) {

@@ -65,7 +65,7 @@ protected:
     {
         screen = std::dynamic_pointer_cast<LMDownloadCourseViewController>(URLAction::openWithQuery("lm://root", {{"responseObject", data}}));
         EXPECT_TRUE(screen);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         return screen;
     }
 
@@ -100,18 +100,18 @@ protected:
     int confirmedMB()
     {
         net::Reachability::shared().setFakeStatus(Status::ViaWiFi);
-        if (!ui.tap(coursetest::pickerDownloadButton(*screen)) || !ui.runUntilIdle() || !alert())
+        if (!ui.tap(coursetest::pickerDownloadButton(*screen)) || !ui.playFramesUntilIdle() || !alert())
             return -1;
         const std::string content = alert()->content();
         EXPECT_TRUE(ui.tap(alert()->button1()));
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const std::string before = "共需要";
         const size_t at = content.find(before);
         return at == std::string::npos ? -1 : std::atoi(content.c_str() + at + before.size());
     }
     void screenshot(const std::string& name)
     {
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         const char* dir = std::getenv("LM_SCREENSHOTS");
         EXPECT_TRUE(ui.writePNG(fs::path(dir ? dir : home().string()) / (name + ".png")));
     }
@@ -235,18 +235,18 @@ TEST_F(LMDownloadCourseViewControllerTest, TheConfirmationNamesTheCostOnTheNetwo
     // No network: "重试" asks again, and now the Wi-Fi confirmation comes.
     net::Reachability::shared().setFakeStatus(Status::NotReachable);
     ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*screen)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title2(), "重试");
     net::Reachability::shared().setFakeStatus(Status::ViaWiFi);
     ASSERT_TRUE(ui.tap(alert()->button2()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->content(), "即将下载2个课时,\n共需要35 M存储空间");
     EXPECT_EQ(alert()->title1(), "取消");
     EXPECT_EQ(alert()->title2(), "下载");
     ASSERT_TRUE(ui.tap(alert()->button1()));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(alert());
     EXPECT_TRUE(LMDownloadManager::sharedInstance()->downloadingItems().empty()) << "cancelled: nothing added";
     EXPECT_EQ(confirmedMB(), 35) << "the ticks stay";
@@ -286,13 +286,13 @@ TEST_F(LMDownloadCourseViewControllerTest, ListedLessonsLeadToTheDownloadCentreA
         auto pushed = std::make_shared<LMDownloadCourseViewController>();
         pushed->initWithNavigatorURL("lm://download_course", {{"responseObject", course(1, 1)}});
         nav->pushViewController(pushed, false);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_TRUE(LMDownloadSelectionMode());
         if (back)
             ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
         else
             nav->popViewControllerAnimated(true);
-        ui.runUntilIdle();
+        ui.playFramesUntilIdle();
         EXPECT_FALSE(LMDownloadSelectionMode()) << (back ? "back button" : "drag back");
         setLMDownloadSelectionMode(true);
     }
@@ -308,11 +308,11 @@ TEST_F(LMDownloadCourseViewControllerTest, ARefusedLessonDoesNotReadAsDownloadin
     tapLesson(0);
     tapLesson(1);
     ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*screen)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(alert());
     ASSERT_TRUE(ui.tap(alert()->button2()));
-    ASSERT_TRUE(ui.runUntil([&] { return RouteTarget::opened.size() == 1; }));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return RouteTarget::opened.size() == 1; }));
+    ui.playFramesUntilIdle();
     EXPECT_EQ(lessons()[0]->status.get(), 3);
     EXPECT_EQ(lessons()[1]->status.get(), 0) << "refused: not downloading, and it can be ticked again";
     server.release();
@@ -365,18 +365,18 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
     EXPECT_TRUE(coursetest::pickerDownloadButton(*picker)->isEnabled());
     screenshot("download-picker-demo");
     ASSERT_TRUE(ui.tap(coursetest::pickerDownloadButton(*picker)));
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_TRUE(alert());
     EXPECT_TRUE(alert()->content().starts_with("即将下载3个课时"));
     ASSERT_TRUE(ui.tap(alert()->button2()));
-    ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController()) != nullptr; }));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController()) != nullptr; }));
     auto centre = std::dynamic_pointer_cast<LMDownloadCenterViewController>(stack->topViewController());
     EXPECT_EQ(ticked(), 0u);
     EXPECT_FALSE(coursetest::pickerDownloadButton(*picker)->isEnabled());
 
     auto manager = LMDownloadManager::sharedInstance();
-    ASSERT_TRUE(ui.runUntil([&] { return manager->downloadedItems().size() == 3; }, 30));
-    ui.runUntilIdle();
+    ASSERT_TRUE(ui.playFramesUntil([&] { return manager->downloadedItems().size() == 3; }, 30));
+    ui.playFramesUntilIdle();
     EXPECT_EQ(coursetest::selectedTab(ui, centre->view()), 0);
     EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*centre, 0), 3u);
     EXPECT_EQ(centre->tableView()->numberOfRowsInSection(0), 4) << "three lessons and the storage row";
@@ -388,13 +388,13 @@ TEST_F(LMDownloadFlowTest, PickedLessonsDownloadAndShowOnTheDownloadedTab)
 
     // Back in the picker the lessons read as downloaded; leaving it ends the mode.
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     ASSERT_EQ(stack->topViewController(), picker);
     size_t downloaded = 0;
     for (const auto& row : lessons())
         downloaded += row->status.get() == 2;
     EXPECT_EQ(downloaded, 3u);
     ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
-    ui.runUntilIdle();
+    ui.playFramesUntilIdle();
     EXPECT_FALSE(LMDownloadSelectionMode());
 }

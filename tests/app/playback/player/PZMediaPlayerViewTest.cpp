@@ -183,13 +183,13 @@ TEST_F(PZMediaPlayerViewTest, ADemoLessonPlaysInTheEngineAndItsPicturesAreDrawn)
     view->playURLString(core::asText(demo.lessonRecords()[0]["downloadUrl"]));
     auto player = view->mediaPlayer();
     ASSERT_TRUE(player);
-    runUntil([&] {
+    holdClockUntil([&] {
         advance(0.05);
         return player->currentPlaybackTime() >= 2 && player->view()->frameImage();
     }, 30);
     // Paused, the picture stays and the bar still hears the times every second.
     view->pause();
-    runUntil([&] {
+    holdClockUntil([&] {
         advance(0.05);
         return view->loadingView()->isHidden() && view->playerToolBar()->maxValue() > 5;
     });

@@ -169,8 +169,8 @@ TEST_F(PlayerControlsTest, BothBarsDrawTheirTimeCentredUnderTheLabel)
         SCOPED_TRACE(c.name);
         window->addSubview(c.bar);
         lmtest::UIDriver ui(window);
-        ui.runUntil([] { return core::PendingWork::count() == 0; });
-        ui.runUntilIdle();
+        ui.playFramesUntil([] { return core::PendingWork::count() == 0; });
+        ui.playFramesUntilIdle();
         EXPECT_EQ(c.label->attributedText().string(), "0:20/10:00");
         const ui::Rect frame = c.label->frame();
         const auto shot = c.bar->snapshot(1);

@@ -184,9 +184,9 @@ TEST_F(DisplayWindowTest, RealClicksOpenACourseAndGoBackAndTheWindowShowsTheScre
     auto app = std::make_shared<AppDelegate>();
     ASSERT_TRUE(ui::Application::shared().launch(app));
     lmtest::UIDriver ui(app->window());
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     ASSERT_TRUE(ui.tapText("立即体验")); // the first launch's guide
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     auto stack = std::dynamic_pointer_cast<WNavigationController>(app->window()->rootViewController());
     ASSERT_TRUE(stack);
 
@@ -196,8 +196,8 @@ TEST_F(DisplayWindowTest, RealClicksOpenACourseAndGoBackAndTheWindowShowsTheScre
     auto card = ui.findText("雅思7分冲刺精品班");
     ASSERT_TRUE(card);
     clickAt(*display, centre(card));
-    ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMCourseDetailViewController>(top()) != nullptr; }, kPatience));
-    ASSERT_TRUE(ui.runUntilIdle(kPatience));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMCourseDetailViewController>(top()) != nullptr; }, kPatience));
+    ASSERT_TRUE(ui.playFramesUntilIdle(kPatience));
 
     // A screenshot of the real window against the drawing of the same screen.
     display->present();
@@ -218,16 +218,16 @@ TEST_F(DisplayWindowTest, RealClicksOpenACourseAndGoBackAndTheWindowShowsTheScre
             back = b;
     ASSERT_TRUE(back) << ui.dumpTree();
     clickAt(*display, centre(back));
-    ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMRootViewController>(top()) != nullptr; }, kPatience));
-    ASSERT_TRUE(ui.runUntilIdle(kPatience));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMRootViewController>(top()) != nullptr; }, kPatience));
+    ASSERT_TRUE(ui.playFramesUntilIdle(kPatience));
 
     // Again, and Escape, as a key the window gets while the pointer is over it.
     clickAt(*display, centre(ui.findText("雅思7分冲刺精品班")));
-    ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMCourseDetailViewController>(top()) != nullptr; }, kPatience));
-    ASSERT_TRUE(ui.runUntilIdle(kPatience));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMCourseDetailViewController>(top()) != nullptr; }, kPatience));
+    ASSERT_TRUE(ui.playFramesUntilIdle(kPatience));
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(ui.runUntil([&] { return std::dynamic_pointer_cast<LMRootViewController>(top()) != nullptr; }, kPatience));
-    ASSERT_TRUE(ui.runUntilIdle(kPatience));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMRootViewController>(top()) != nullptr; }, kPatience));
+    ASSERT_TRUE(ui.playFramesUntilIdle(kPatience));
 
     // Wheel down over the list (the tallest scroll view on screen).
     std::shared_ptr<ui::ScrollView> list;
@@ -237,7 +237,7 @@ TEST_F(DisplayWindowTest, RealClicksOpenACourseAndGoBackAndTheWindowShowsTheScre
     ASSERT_TRUE(list);
     const double before = list->contentOffset().y;
     clickAt(*display, {187, 500}, 5);
-    EXPECT_TRUE(ui.runUntil([&] { return list->contentOffset().y > before; }, kPatience));
+    EXPECT_TRUE(ui.playFramesUntil([&] { return list->contentOffset().y > before; }, kPatience));
 }
 
 // Closing ends the application in order and stops the loop; the defaults reach their file.
@@ -259,7 +259,7 @@ TEST_F(DisplayWindowTest, ClosingTheWindowTerminatesTheApplicationAndSavesDefaul
     ASSERT_TRUE(display);
     ASSERT_TRUE(askToClose(display->nativeWindowId()));
     lmtest::UIDriver ui(window);
-    ASSERT_TRUE(ui.runUntil([&] { return display->isClosed(); }, kPatience));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return display->isClosed(); }, kPatience));
 
     EXPECT_EQ(order, (std::vector<std::string>{ui::ApplicationDidEnterBackgroundNotification, ui::ApplicationWillTerminateNotification}));
     EXPECT_EQ(ui::Application::shared().applicationState(), ui::ApplicationState::Background);
@@ -279,7 +279,7 @@ TEST_F(DisplayWindowTest, OnlyTheTilesThatChangedReachTheWindow)
     auto display = openDisplay([] {});
     ASSERT_TRUE(display);
     lmtest::UIDriver ui(window);
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     display->present();
     const int frames = display->stats().frames;
     EXPECT_FALSE(display->present()) << "nothing changed";
@@ -287,7 +287,7 @@ TEST_F(DisplayWindowTest, OnlyTheTilesThatChangedReachTheWindow)
 
     // Changes happen on the loop's turns (a tap, a reply); the turn after draws them.
     loop().post([&] { spot->setBackgroundColor(ui::Color::black()); });
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     display->present(); // at once, not at the next refresh
     EXPECT_GT(display->stats().lastChangedPixels, 0);
     EXPECT_LE(display->stats().lastChangedPixels, 2 * ui::DisplayWindow::kTile * ui::DisplayWindow::kTile);
@@ -312,20 +312,20 @@ TEST_F(DisplayWindowTest, TurnsThatChangeNothingDrawNothingAndAClickWakesTheSlee
     auto display = openDisplay([] {});
     ASSERT_TRUE(display);
     lmtest::UIDriver ui(window);
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     display->present();
     const int frames = display->stats().frames;
 
     for (int i = 0; i < 5; ++i)
         loop().post([] {});
     auto timer = core::Timer::schedule(0, false, [](core::Timer&) {});
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     loop().runOnce(0);
     display->present();
     EXPECT_EQ(display->stats().frames, frames) << "nothing changed, nothing drawn";
 
     loop().post([&] { button->setAlpha(0.5); });
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     display->present();
     EXPECT_EQ(display->stats().frames, frames + 1);
 
@@ -369,13 +369,13 @@ TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
     auto display = openDisplay([] {});
     ASSERT_TRUE(display);
     lmtest::UIDriver ui(window);
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     display->present();
     const int64_t whole = int64_t(display->pixelWidth()) * display->pixelHeight();
     EXPECT_EQ(display->stats().lastDrawnPixels, whole);
 
     loop().post([&] { swatch->setColour(ui::Color::black()); });
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     display->present();
     const double s = display->scale();
     EXPECT_GT(display->stats().lastDrawnPixels, int64_t(40 * 30 * s * s));
@@ -386,7 +386,7 @@ TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
     EXPECT_GT(shown->pixel(int(100 * s), int(100 * s)).r, 0.99) << "the rest is as it was";
 
     loop().post([&] { swatch->setFrame({200, 200, 40, 30}); });
-    ui.runUntilIdle(kPatience);
+    ui.playFramesUntilIdle(kPatience);
     display->present();
     EXPECT_EQ(display->stats().lastDrawnPixels, whole);
     shown = grabWindow(display->nativeWindowId(), display->pixelWidth(), display->pixelHeight());
