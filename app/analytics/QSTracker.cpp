@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
-#include <map>
 #include <typeinfo>
 
 #include "app/analytics/QSCrashReporter.h"
@@ -44,8 +43,9 @@ struct TrackerState {
     core::Locked<std::shared_ptr<QSTracker>> tracker;
     // Moves at a process reset: work of a tracker from before it belongs to a home that is gone.
     std::atomic<uint64_t> generation = 0;
-    // Whose work each queue is running now, so a test can tell a tracker's work waits behind it.
-    core::Locked<std::map<const core::DispatchQueue*, const QSTracker*>> running;
+    // Whose work the trackers' one queue is running now, so a test can tell a tracker's work
+    // waits behind another's.
+    std::atomic<const QSTracker*> running{nullptr};
 
     // Never waits for work already queued, a request on its way included: that runs on.
     void drop()
@@ -158,14 +158,13 @@ void QSTracker::enqueue(const char* name, std::function<void(QSTracker&)> work, 
     auto task = [self = shared_from_this(), name, work = std::move(work)] {
         if (self->m_generation != trackerState().generation.load())
             return;
-        const core::DispatchQueue* queue = self->m_dispatchQueue.get();
-        trackerState().running.with([&](auto& running) { running[queue] = self.get(); });
-        AtExit done{[queue] { trackerState().running.with([&](auto& running) { running.erase(queue); }); }};
+        trackerState().running = self.get();
         try {
             work(*self);
         } catch (const std::exception& e) {
             qsLog(__FILE_NAME__, __LINE__, name, "Exception occurs, name: " + exceptionName(e) + ", reason: " + e.what());
         }
+        trackerState().running = nullptr;
     };
     if (inGroup)
         m_dispatchGroup->async(*m_dispatchQueue, std::move(task));
@@ -184,10 +183,8 @@ void QSTracker::waitForQueuedWorkForTesting()
 
 bool QSTracker::isWaitingOnAnotherTrackerForTesting() const
 {
-    return trackerState().running.with([&](const auto& running) {
-        const auto it = running.find(m_dispatchQueue.get());
-        return it != running.end() && it->second != this;
-    });
+    const QSTracker* running = trackerState().running.load();
+    return running && running != this;
 }
 
 void QSTracker::setReceivers(QSReceivers receivers)

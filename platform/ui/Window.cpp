@@ -153,11 +153,9 @@ void Window::beginIgnoringInteractionEvents() { ++windowState().ignoring; }
 void Window::endIgnoringInteractionEvents() { windowState().ignoring = std::max(0, windowState().ignoring - 1); }
 bool Window::isIgnoringInteractionEvents() { return windowState().ignoring > 0; }
 
-void Window::viewChangedUnderFinger(const View& view)
+Point Window::onScreen(Point location) const
 {
-    auto& last = windowState().lastTap;
-    if (last.view.lock().get() == &view)
-        last.view.reset();
+    return {location.x + frame().x(), location.y + frame().y()};
 }
 
 void Window::forgetLastTapForTesting()
@@ -225,7 +223,7 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
             return;
         updateIfNeeded();
         auto hit = hitTest(location);
-        const Point screenPoint{location.x + frame().x(), location.y + frame().y()};
+        const Point screenPoint = onScreen(location);
         // The second tap of a double tap goes where the first went, or nowhere: never to what the
         // first one revealed (a screen popped into view, an alert, the row under a closed alert).
         if (!reachesLastTapTarget(hit, screenPoint, now))
@@ -293,7 +291,7 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
             auto& last = windowState().lastTap;
             const auto took = touch->view();
             if (took && took.get() != this && distance(location, touch->m_start) <= kMultiTapDistance)
-                last = {touch->m_view, {location.x + frame().x(), location.y + frame().y()}, now};
+                last = {touch->m_view, onScreen(location), now};
             else
                 last = {};
         }

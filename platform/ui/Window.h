@@ -62,12 +62,8 @@ public:
 
     // A touch that begins within half a second and a finger's width of the last tap's end, on any
     // window, is delivered only if it lands on the view that tap went to: the second tap of a
-    // double tap never reaches what the first one revealed. A control that changes what it does
-    // without becoming another view (a button retitled to close what it opened) says so here, and
-    // is then a new view to that rule.
-    static void viewChangedUnderFinger(const View& view);
-    // The next touch is a fresh one whatever the last tap was: a test's deliberate tap, which
-    // stands for a person who looked first.
+    // double tap never reaches what the first one revealed. Here the next touch is a fresh one
+    // whatever the last tap was: a test's deliberate tap, which stands for a person who looked.
     static void forgetLastTapForTesting();
 
     // The pass views ask for: layout of the whole tree, then display of views that asked.
@@ -76,6 +72,8 @@ public:
 
 private:
     void resolveRecognizers(Touch& touch, const Event& event);
+    // A point of this window in the screen's coordinates, where taps on all windows compare.
+    Point onScreen(Point location) const;
     static bool reachesLastTapTarget(const std::shared_ptr<View>& hit, Point screenPoint, core::Seconds now);
 
     std::map<int, std::shared_ptr<Touch>> m_touches;
