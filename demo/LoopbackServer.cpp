@@ -119,6 +119,13 @@ namespace {
 // How much of a body goes out at a time.
 constexpr size_t kPiece = 256 * 1024;
 
+// A request as a hold knows it: the releases counted when it came in, and its method and target
+// ("GET /path?query"), so a test can tell which requests are held, not merely how many.
+struct Arrival {
+    uint64_t epoch = 0;
+    std::string target;
+};
+
 // A reply's body: bytes held in memory, or an open file read a piece at a time as it is sent.
 struct Body {
     std::shared_ptr<const std::string> bytes;
@@ -207,6 +214,7 @@ struct LoopbackServer::Impl {
     size_t faultsApplied = 0;
     size_t held = 0; // replies waiting for release()
     std::map<uint64_t, size_t> heldSince; // of those, how many by the releases counted when they began
+    std::multiset<std::string> heldTargets; // of those, each request's method and target
     std::set<std::string> encodedBodyRoles;
 
     std::unique_ptr<httplib::Server> http;
@@ -303,7 +311,7 @@ struct LoopbackServer::Impl {
     // dropAfter and holdAfter a reply or file asks for. False when the server is stopping.
     bool sendFaulted(httplib::Response& res, const Body& body, size_t offset, size_t length,
                      const std::string& type, std::optional<size_t> dropAfter, std::optional<size_t> holdAfter,
-                     const std::optional<Fault>& fault, uint64_t releasesAtArrival)
+                     const std::optional<Fault>& fault, const Arrival& arrival)
     {
         if (fault) {
             const size_t n = std::min(fault->bytes.value_or(length / 2), length);
@@ -314,7 +322,7 @@ struct LoopbackServer::Impl {
                 break;
             case Fault::Kind::Stall:
                 if (!fault->bytes) {
-                    if (!pause(-1, releasesAtArrival))
+                    if (!pause(-1, arrival))
                         return false;
                 } else {
                     holdAfter = n;
@@ -327,24 +335,26 @@ struct LoopbackServer::Impl {
         }
         // A file, or a large body, goes out a piece at a time rather than copied whole.
         if (dropAfter || holdAfter || (length > 0 && (body.file || length > kPiece)))
-            sendBody(res, body, offset, length, type, dropAfter, holdAfter, releasesAtArrival);
+            sendBody(res, body, offset, length, type, dropAfter, holdAfter, arrival);
         else
             res.set_content(body.bytes ? body.bytes->substr(offset, length) : std::string(), type);
         return true;
     }
 
     // Waits up to seconds, or until release() when seconds < 0; false once the server is stopping.
-    bool pause(double seconds, uint64_t releasesAtStart)
+    bool pause(double seconds, const Arrival& arrival)
     {
         std::unique_lock lk(mutex);
-        auto done = [&] { return stopping || (seconds < 0 && releasesAtStart < releasedBelow); };
+        auto done = [&] { return stopping || (seconds < 0 && arrival.epoch < releasedBelow); };
         if (seconds < 0) {
             ++held;
-            ++heldSince[releasesAtStart];
+            ++heldSince[arrival.epoch];
+            const auto target = heldTargets.insert(arrival.target);
             wake.wait(lk, done);
+            heldTargets.erase(target);
             --held;
-            if (--heldSince[releasesAtStart] == 0)
-                heldSince.erase(releasesAtStart);
+            if (--heldSince[arrival.epoch] == 0)
+                heldSince.erase(arrival.epoch);
         } else {
             wake.wait_for(lk, std::chrono::duration<double>(seconds), done);
         }
@@ -352,9 +362,9 @@ struct LoopbackServer::Impl {
     }
 
     void sendBody(httplib::Response& res, const Body& body, size_t offset, size_t length, const std::string& type,
-                  std::optional<size_t> dropAfter, std::optional<size_t> holdAfter, uint64_t releasesAtStart)
+                  std::optional<size_t> dropAfter, std::optional<size_t> holdAfter, const Arrival& arrival)
     {
-        res.set_content_provider(length, type, [this, body, offset, dropAfter, holdAfter, releasesAtStart](size_t off, size_t left, httplib::DataSink& sink) {
+        res.set_content_provider(length, type, [this, body, offset, dropAfter, holdAfter, arrival](size_t off, size_t left, httplib::DataSink& sink) {
             size_t n = std::min(left, kPiece);
             if (dropAfter) {
                 if (off >= *dropAfter)
@@ -363,7 +373,7 @@ struct LoopbackServer::Impl {
             }
             if (holdAfter) {
                 if (off >= *holdAfter) {
-                    if (!pause(-1, releasesAtStart))
+                    if (!pause(-1, arrival))
                         return false;
                 } else {
                     n = std::min(n, *holdAfter - off);
@@ -380,7 +390,7 @@ struct LoopbackServer::Impl {
     }
 
     void serveFile(const httplib::Request& req, httplib::Response& res, const File& file, const std::optional<Fault>& fault,
-                   uint64_t releasesAtArrival)
+                   const Arrival& arrival)
     {
         const Body body{file.bytes, file.bytes ? nullptr : OpenFile::open(file.path)};
         if (!body.bytes && !body.file) {
@@ -413,7 +423,7 @@ struct LoopbackServer::Impl {
             res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(end) + "/" + std::to_string(size));
         res.set_header("Accept-Ranges", "bytes");
         if (!sendFaulted(res, body, start, size ? end - start + 1 : 0, file.contentType, file.faults.dropAfter,
-                         file.faults.holdAfter, fault, releasesAtArrival))
+                         file.faults.holdAfter, fault, arrival))
             res.status = 503;
     }
 
@@ -423,10 +433,10 @@ struct LoopbackServer::Impl {
         const_cast<httplib::Request&>(req).ranges.clear();
         // A hold ends at the first release() after the request came in: a test that saw the
         // request and released it must not find the hold armed later, once the reply is made.
-        uint64_t releasesAtArrival;
+        Arrival arrival{0, req.method + " " + req.target};
         {
             std::lock_guard g(mutex);
-            releasesAtArrival = releases;
+            arrival.epoch = releases;
         }
         const RecordedRequest r = recordRequest(req, secure);
         std::optional<Route> route;
@@ -453,21 +463,20 @@ struct LoopbackServer::Impl {
             return;
         }
         if (route->file)
-            return serveFile(req, res, *route->file, takeFault(r), releasesAtArrival);
+            return serveFile(req, res, *route->file, takeFault(r), arrival);
         Reply reply = route->handler(r);
         const auto fault = takeFault(r);
-        if (reply.delay > 0 && !pause(reply.delay, 0))
+        if (reply.delay > 0 && !pause(reply.delay, arrival))
             return;
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.headers.emplace(name, value);
         auto bytes = std::make_shared<const std::string>(std::move(reply.body));
         if (reply.chunked && !fault && !reply.dropAfter) {
-            const uint64_t releasesAtStart = releasesAtArrival;
             const auto holdAfter = reply.holdAfter;
-            res.set_chunked_content_provider(reply.contentType, [this, bytes, holdAfter, releasesAtStart](size_t off, httplib::DataSink& sink) {
+            res.set_chunked_content_provider(reply.contentType, [this, bytes, holdAfter, arrival](size_t off, httplib::DataSink& sink) {
                 size_t n = std::min<size_t>(bytes->size() - std::min(off, bytes->size()), 16 * 1024);
-                if (holdAfter && off >= *holdAfter && off < bytes->size() && !pause(-1, releasesAtStart))
+                if (holdAfter && off >= *holdAfter && off < bytes->size() && !pause(-1, arrival))
                     return false;
                 if (holdAfter && off < *holdAfter)
                     n = std::min(n, *holdAfter - off);
@@ -479,7 +488,7 @@ struct LoopbackServer::Impl {
             });
             return;
         }
-        sendFaulted(res, Body{bytes, nullptr}, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter, fault, releasesAtArrival);
+        sendFaulted(res, Body{bytes, nullptr}, 0, bytes->size(), reply.contentType, reply.dropAfter, reply.holdAfter, fault, arrival);
     }
 
     void configure(httplib::Server& server, bool secure)
@@ -709,6 +718,12 @@ size_t LoopbackServer::heldReplies() const
 {
     std::lock_guard g(m_impl->mutex);
     return m_impl->held;
+}
+
+std::vector<std::string> LoopbackServer::heldRequests() const
+{
+    std::lock_guard g(m_impl->mutex);
+    return {m_impl->heldTargets.begin(), m_impl->heldTargets.end()};
 }
 
 size_t LoopbackServer::releasedRepliesStillHeld() const

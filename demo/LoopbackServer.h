@@ -169,6 +169,8 @@ public:
     size_t faultsApplied() const;
     // How many replies wait for release() now.
     size_t heldReplies() const;
+    // Their requests' methods and targets ("GET /path?query"), one per held reply.
+    std::vector<std::string> heldRequests() const;
     // Of those, how many were released already and have yet to go on: replies of requests that
     // came in after the last release, or after the mark it released, are not counted.
     size_t releasedRepliesStillHeld() const;

@@ -5,12 +5,13 @@
 
 namespace lmtest {
 
-// Whether the host holds a reply and nothing but transfers, no more than it holds, is out: no
-// decode, drawing or parse is mistaken for a held reply.
+// Whether the host holds a reply and nothing but the transfers of the requests it holds is out:
+// no decode, drawing or parse, and no transfer the host is still answering, is mistaken for a
+// held reply.
 inline bool onlyHeldRepliesOut(lmdemo::LoopbackServer& server)
 {
-    const size_t held = server.heldReplies();
-    return held > 0 && TestTime::onlyTransfersOut(held);
+    const auto held = server.heldRequests();
+    return !held.empty() && TestTime::onlyTransfersOf(held);
 }
 
 // When nothing but held replies is out, moves the clock by giveUp, past the client's time-out,

@@ -1,6 +1,8 @@
 #include "testing/TestTime.h"
 
 #include <chrono>
+#include <set>
+#include <string_view>
 #include <sstream>
 
 #include "platform/core/PendingWork.h"
@@ -25,6 +27,24 @@ using RealClock = std::chrono::steady_clock;
 RealClock::time_point after(core::Seconds seconds)
 {
     return RealClock::now() + std::chrono::duration_cast<RealClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// "GET /path?query" of a transfer's label ("HTTP GET https://host:port/path?query", perhaps
+// followed by " (waited for)"); "" for any other work.
+std::string requestOf(std::string_view label)
+{
+    if (!label.starts_with("HTTP "))
+        return {};
+    label.remove_prefix(5);
+    if (const auto waited = label.rfind(" (waited for)"); waited != std::string_view::npos)
+        label = label.substr(0, waited);
+    const auto space = label.find(' ');
+    const auto scheme = label.find("://", space);
+    if (space == std::string_view::npos || scheme == std::string_view::npos)
+        return {};
+    const auto path = label.find('/', scheme + 3);
+    const auto target = path == std::string_view::npos ? std::string_view("/") : label.substr(path);
+    return std::string(label.substr(0, space + 1)) + std::string(target);
 }
 
 } // namespace
@@ -96,15 +116,16 @@ void TestTime::advance(core::Seconds dt)
     core::RunLoop::main().advance(dt);
 }
 
-bool TestTime::onlyTransfersOut(size_t n)
+bool TestTime::onlyTransfersOf(const std::vector<std::string>& requests)
 {
-    const auto only = [n] {
-        const auto out = core::PendingWork::labels();
-        if (out.size() > n)
-            return false;
-        for (const auto& label : out)
-            if (label.rfind("HTTP ", 0) != 0)
+    const auto only = [&requests] {
+        std::multiset<std::string> left(requests.begin(), requests.end());
+        for (const auto& label : core::PendingWork::labels()) {
+            const auto it = left.find(requestOf(label));
+            if (it == left.end())
                 return false;
+            left.erase(it);
+        }
         return true;
     };
     if (!only())

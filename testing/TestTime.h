@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Clock.h"
 
@@ -36,10 +37,11 @@ public:
 
     // Moves the clock by dt, firing due timers on the way; the only other way time passes.
     static void advance(core::Seconds dt);
-    // Whether all work out is transfers (labelled "HTTP ..." by the HTTP client), at most n of
-    // them: what a host holding n replies leaves out. The loop runs between two looks, so work
-    // it was about to start counts too.
-    static bool onlyTransfersOut(size_t n);
+    // Whether all work out is transfers (labelled "HTTP METHOD URL" by the HTTP client) of the
+    // given requests ("METHOD /path?query"), each of them out at most as often as it is listed:
+    // what a host holding those replies leaves out. The loop runs between two looks, so work it
+    // was about to start counts too.
+    static bool onlyTransfersOf(const std::vector<std::string>& requests);
 
     // The work out now, in words ("" when none).
     static std::string stillOut();

@@ -241,6 +241,29 @@ TEST_F(LoopbackServerFaultsTest, AGiveUpWaitsForOtherWorkThoughTheHostHoldsMoreT
     EXPECT_EQ(second.error->code, ErrorCode::TimedOut);
 }
 
+// Held replies are told by their requests, not counted: a transfer the host is still answering
+// keeps the clock, though it makes as many transfers out as the host holds replies (one, of a
+// request the client cancelled).
+TEST_F(LoopbackServerFaultsTest, AGiveUpWaitsForATransferTheHostDoesNotHold)
+{
+    server.injectFault("course", Fault::stall(10), 1, "/a.json");
+    Outcome first;
+    auto cancelled = client->GET("a.json", nullptr, [&first](auto&, auto& reply, auto& error) { first = Outcome{true, reply, error}; });
+    holdClockUntil([&] { return server.heldReplies() == 1; });
+    cancelled->cancel();
+    holdClockUntil([&] { return first.done; });
+
+    Reply slow = Reply::json({{"data", "slow"}});
+    slow.delay = 30; // real seconds: ends when the server stops
+    server.reply("GET", "course", "/slow.json", slow);
+    auto answering = client->GET("slow.json", nullptr, [](auto&, auto&, auto&) {});
+    holdClockUntil([&] { return !server.requests("course", "/slow.json").empty(); });
+    const core::Seconds before = core::now();
+    EXPECT_FALSE(lmtest::giveUpOnHeldReplies(server, kCap));
+    EXPECT_EQ(core::now(), before) << "the clock stays while a reply is merely slow";
+    answering->cancel();
+}
+
 // A player torn down mid-stream leaves its connection open and reads no more: stopping the server
 // ends the connection at once instead of waiting for the write to time out.
 TEST_F(LoopbackServerFaultsTest, StoppingClosesAConnectionWhoseReaderStoppedReading)
