@@ -143,8 +143,11 @@ TEST_F(LMQuestionViewControllerTest, AnsweringSubmittingAndCheckingTheAnswer)
 
     // A failed submission stays unanswered and may be sent again; the button rests meanwhile.
     server.reply("POST", "live", "/submitAnswer", Reply::text("down", "text/plain", 502));
+    server.injectFault("live", lmdemo::Fault::stall(), 1, "/submitAnswer"); // the answer waits for the look
     ASSERT_TRUE(tapButton("确认"));
     EXPECT_FALSE(button("确认")->isEnabled()) << "no second request while one runs";
+    holdClockUntil([&] { return server.heldReplies() == 1; });
+    server.release();
     settle();
     EXPECT_EQ(p->status.get(), LMQuestionStatus::Answering);
     EXPECT_EQ(buttons(*p), "exit submit ") << "still to be answered";
