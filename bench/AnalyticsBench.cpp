@@ -11,6 +11,7 @@
 #include "app/analytics/QSJsonFormatter.h"
 #include "app/analytics/QSTracker.h"
 #include "platform/core/Paths.h"
+#include "testing/AnalyticsStore.h"
 #include "testing/Fresh.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +70,11 @@ void StoreInsertBareSqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+int storedEvents()
+{
+    return lmtest::onAnalyticsStore([](QSDatabase& store) { return store.eventCount(); });
+}
+
 void TrackEventToStoredRow(benchmark::State& state)
 {
     freshFile("unused");
@@ -76,14 +82,14 @@ void TrackEventToStoredRow(benchmark::State& state)
     auto tracker = QSTracker::sharedTracker();
     tracker->startTrackerWithAppKey(std::string("bench-key"), std::string("1.0"), std::string("AppStore"), false);
     tracker->waitForQueuedWorkForTesting();
-    const int before = QSDatabase::sharedDatabase()->eventCount();
+    const int before = storedEvents();
     const int perRound = 20;
     for (auto _ : state) {
         for (int i = 0; i < perRound; ++i)
             tracker->trackEvent(std::string("CourseRecmdCard"), std::nullopt, std::string("0"));
         tracker->waitForQueuedWorkForTesting();
     }
-    if (QSDatabase::sharedDatabase()->eventCount() - before != int(state.iterations()) * perRound)
+    if (storedEvents() - before != int(state.iterations()) * perRound)
         state.SkipWithError("not every event was stored");
     state.SetItemsProcessed(state.iterations() * perRound);
 }
