@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/core/Device.h"
+#include "platform/core/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/Uuid.h"
 #include "platform/net/Reachability.h"

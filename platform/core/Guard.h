@@ -6,6 +6,16 @@
 
 namespace core {
 
+namespace detail {
+// Its argument, as an expression that depends on Args: the branch that hands the owner over is
+// then checked only where it is taken (never for an owner of type void).
+template <class... Args, class P>
+P& dependent(P& p)
+{
+    return p;
+}
+} // namespace detail
+
 // Wraps a callback so it becomes a no-op once its owner is gone, and keeps the owner alive for
 // the length of the call (the callback may drop the last outside reference to it). A callback
 // that does not take the call's arguments as they are is handed the owner first. A callback
@@ -18,12 +28,16 @@ namespace core {
 template <class T, class F>
 auto guarded(std::weak_ptr<T> owner, F fn)
 {
-    return [owner = std::move(owner), fn = std::move(fn)](auto&&... args) mutable {
+    // Constrained and void, so a caller that asks whether the guard takes some arguments (a
+    // std::function of another signature) gets "no" rather than an error from the body.
+    return [owner = std::move(owner), fn = std::move(fn)](auto&&... args) mutable -> void
+               requires std::is_invocable_v<F&, decltype(args)...> || std::is_invocable_v<F&, std::add_lvalue_reference_t<T>, decltype(args)...>
+    {
         if (auto strong = owner.lock()) {
             if constexpr (std::is_invocable_v<F&, decltype(args)...>)
                 fn(std::forward<decltype(args)>(args)...);
             else
-                fn(*strong, std::forward<decltype(args)>(args)...);
+                fn(*detail::dependent<decltype(args)...>(strong), std::forward<decltype(args)>(args)...);
         } else if constexpr (sizeof...(args) == 1) {
             if constexpr (requires { (args.invalidate(), ...); })
                 (args.invalidate(), ...);
