@@ -212,9 +212,8 @@ struct LoopbackServer::Impl {
     size_t recordLimit = std::numeric_limits<size_t>::max();
     std::vector<PendingFault> faults;
     size_t faultsApplied = 0;
-    size_t held = 0; // replies waiting for release()
+    std::multiset<std::string> heldTargets; // each reply waiting for release(): its request's method and target
     std::map<uint64_t, size_t> heldSince; // of those, how many by the releases counted when they began
-    std::multiset<std::string> heldTargets; // of those, each request's method and target
     std::set<std::string> encodedBodyRoles;
 
     std::unique_ptr<httplib::Server> http;
@@ -347,12 +346,10 @@ struct LoopbackServer::Impl {
         std::unique_lock lk(mutex);
         auto done = [&] { return stopping || (seconds < 0 && arrival.epoch < releasedBelow); };
         if (seconds < 0) {
-            ++held;
             ++heldSince[arrival.epoch];
             const auto target = heldTargets.insert(arrival.target);
             wake.wait(lk, done);
             heldTargets.erase(target);
-            --held;
             if (--heldSince[arrival.epoch] == 0)
                 heldSince.erase(arrival.epoch);
         } else {
@@ -717,7 +714,7 @@ size_t LoopbackServer::faultsApplied() const
 size_t LoopbackServer::heldReplies() const
 {
     std::lock_guard g(m_impl->mutex);
-    return m_impl->held;
+    return m_impl->heldTargets.size();
 }
 
 std::vector<std::string> LoopbackServer::heldRequests() const
