@@ -21,11 +21,15 @@ public:
     virtual void engineFinished(FinishReason reason, const std::string& error) = 0;
     // The picture due now, scaled when it is first wanted: one overtaken before anything draws it
     // is never scaled. The maker answers null once the engine is gone.
-    using PictureMaker = std::function<std::shared_ptr<ui::Image>()>;
+    using PictureMaker = std::function<Picture()>;
     virtual void enginePresentFrame(PictureMaker picture) = 0;
-    // The pixel size a source picture of w by h pixels is scaled to for the view, of an even
-    // width where it is scaled.
-    virtual void engineFramePixelSize(int sourceWidth, int sourceHeight, int& width, int& height) const = 0;
+    // How a source picture of w by h pixels is made for the view: the pixel size it is scaled to
+    // (of an even width where it is scaled), and the quarter turns the view is drawn with.
+    struct FrameShape {
+        int width = 0, height = 0;
+        int quarterTurns = 0;
+    };
+    virtual FrameShape engineFrameShape(int sourceWidth, int sourceHeight) const = 0;
 };
 
 // The machinery under a player: it opens an address, decodes it and keeps the clock. The

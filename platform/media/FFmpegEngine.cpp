@@ -15,6 +15,7 @@ extern "C" {
 #include "platform/media/DecodeShared.h"
 #include "platform/media/Decoder.h"
 #include "platform/media/FramePool.h"
+#include "platform/media/FrameTurn.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
@@ -348,43 +349,54 @@ void FFmpegEngine::present(std::shared_ptr<AVFrame> frame)
     auto* c = client();
     if (!c)
         return;
-    c->enginePresentFrame([weak = weak_from_this(), frame = std::move(frame)]() -> std::shared_ptr<ui::Image> {
+    c->enginePresentFrame([weak = weak_from_this(), frame = std::move(frame)]() -> Picture {
         auto self = weak.lock();
-        return self && !self->m_shutdown ? self->scale(*frame) : nullptr;
+        return self && !self->m_shutdown ? self->scale(*frame) : Picture{};
     });
 }
 
-std::shared_ptr<ui::Image> FFmpegEngine::scale(const AVFrame& frame)
+Picture FFmpegEngine::scale(const AVFrame& frame)
 {
     auto* c = client();
     if (!c)
-        return nullptr;
-    int w = 0, h = 0;
-    c->engineFramePixelSize(frame.width, frame.height, w, h);
-    if (w <= 0 || h <= 0) {
-        w = frame.width;
-        h = frame.height;
+        return {};
+    auto shape = c->engineFrameShape(frame.width, frame.height);
+    if (shape.width <= 0 || shape.height <= 0) {
+        shape.width = frame.width;
+        shape.height = frame.height;
     }
-    w = std::min(w, kMaxDimension);
-    h = std::min(h, kMaxDimension);
-    m_sws = sws_getCachedContext(m_sws, frame.width, frame.height, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_BGRA,
+    int w = std::min(shape.width, kMaxDimension), h = std::min(shape.height, kMaxDimension);
+    // For a view drawn turned, the source is turned before it is scaled, where it is the
+    // smaller of the two: the picture then lands row by row instead of being turned on the screen.
+    const AVFrame* source = &frame;
+    int turns = 0;
+    if (shape.quarterTurns != 0 && int64_t(frame.width) * frame.height <= int64_t(w) * h) {
+        if (const AVFrame* turned = m_frameTurn.turn(frame, shape.quarterTurns)) {
+            source = turned;
+            turns = shape.quarterTurns;
+            if (turns % 2 != 0)
+                std::swap(w, h);
+            w = std::min(2 * ((w + 1) / 2), kMaxDimension & ~1); // the scaler's even width
+        }
+    }
+    m_sws = sws_getCachedContext(m_sws, source->width, source->height, AVPixelFormat(source->format), w, h, AV_PIX_FMT_BGRA,
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws)
-        return nullptr;
+        return {};
     if (!m_framePool)
         m_framePool = std::make_shared<detail::FramePool>();
     cairo_surface_t* surface = m_framePool->surface(w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        return nullptr;
+        return {};
     }
     cairo_surface_flush(surface);
     uint8_t* dst[4] = {cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr};
     int stride[4] = {cairo_image_surface_get_stride(surface), 0, 0, 0};
-    sws_scale(m_sws, frame.data, frame.linesize, 0, frame.height, dst, stride);
+    sws_scale(m_sws, source->data, source->linesize, 0, source->height, dst, stride);
     cairo_surface_mark_dirty(surface);
-    bool fitted = w != frame.width || h != frame.height;
-    return ui::Image::fromSurface(surface, fitted ? ui::Screen::main().scale() : 1);
+    const bool fitted = w != source->width || h != source->height;
+    return {ui::Image::fromSurface(surface, fitted ? ui::Screen::main().scale() : 1), turns};
 }
 
 } // namespace media

@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 #include "platform/media/Engine.h"
+#include "platform/media/FrameTurn.h"
 
 struct SwsContext;
 struct AVFrame;
@@ -63,7 +64,7 @@ private:
     // Hands the client a picture to show, scaled when it draws.
     void present(std::shared_ptr<AVFrame> frame);
     // The picture scaled for the client's view now (main thread; the scaler is the engine's).
-    std::shared_ptr<ui::Image> scale(const AVFrame& frame);
+    Picture scale(const AVFrame& frame);
     void stopWorker();
 
     std::string m_url;
@@ -73,6 +74,7 @@ private:
     std::shared_ptr<core::Timer> m_timer;
     SwsContext* m_sws = nullptr;
     std::shared_ptr<detail::FramePool> m_framePool;
+    detail::FrameTurn m_frameTurn;
 
     bool m_started = false;
     bool m_prepared = false;

@@ -193,23 +193,18 @@ void MediaPlayer::enginePresentFrame(PictureMaker picture)
         m_view->setFramePicture(std::move(picture));
 }
 
-void MediaPlayer::engineFramePixelSize(int sw, int sh, int& width, int& height) const
+EngineClient::FrameShape MediaPlayer::engineFrameShape(int sw, int sh) const
 {
-    width = height = 0;
     if (!m_view)
-        return;
+        return {};
     m_view->setSourceSize(sw, sh);
     const double scale = m_view->drawnScale() > 0 ? m_view->drawnScale() : ui::Screen::main().scale();
     ui::Rect r = VideoView::fit(sw, sh, m_view->bounds(), m_scalingMode);
-    if (m_scalingMode == ScalingMode::None || r.size.width <= 0) {
-        width = sw;
-        height = sh;
-        return;
-    }
+    if (m_scalingMode == ScalingMode::None || r.size.width <= 0)
+        return {sw, sh, m_view->drawnQuarterTurns()};
     // The nearest even width: the scaler's vector paths take no odd one (it costs them five times
     // as much), and the view still draws a picture within a pixel of its place pixel for pixel.
-    width = 2 * int(std::lround(r.size.width * scale / 2));
-    height = int(std::lround(r.size.height * scale));
+    return {2 * int(std::lround(r.size.width * scale / 2)), int(std::lround(r.size.height * scale)), m_view->drawnQuarterTurns()};
 }
 
 } // namespace media

@@ -74,7 +74,7 @@ protected:
     void enginePlaybackStateChanged() override;
     void engineFinished(FinishReason reason, const std::string& error) override;
     void enginePresentFrame(PictureMaker picture) override;
-    void engineFramePixelSize(int sourceWidth, int sourceHeight, int& width, int& height) const override;
+    FrameShape engineFrameShape(int sourceWidth, int sourceHeight) const override;
 
 private:
     std::string m_url;

@@ -1,6 +1,11 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
+
+namespace ui {
+class Image;
+}
 
 namespace media {
 
@@ -18,6 +23,13 @@ inline constexpr int Stalled = 1 << 2;
 
 // How the picture sits in the video view; AspectFit is the one the screens use.
 enum class ScalingMode { None = 0, AspectFit = 1, AspectFill = 2, Fill = 3 };
+
+// A picture made for the screen, turned clockwise by quarterTurns from the way its source
+// stands: made so for a view drawn turned (full screen), which then copies it row by row.
+struct Picture {
+    std::shared_ptr<ui::Image> image;
+    int quarterTurns = 0;
+};
 
 enum class FinishReason { PlaybackEnded = 0, PlaybackError = 1, UserExited = 2 };
 

@@ -62,6 +62,20 @@ bool drawPixelForPixel(cairo_t* cr, const ui::Image& picture, const ui::Rect& r)
     return true;
 }
 
+// Clockwise quarter turns from the view's points to the screen's pixels: 0 where the drawing
+// turns by no whole quarter.
+int quarterTurns(cairo_t* cr)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    auto zero = [](double v) { return std::abs(v) < 1e-9; };
+    if (zero(m.yx) && zero(m.xy))
+        return m.xx < 0 && m.yy < 0 ? 2 : 0;
+    if (zero(m.xx) && zero(m.yy))
+        return m.yx > 0 ? 1 : 3;
+    return 0;
+}
+
 } // namespace
 
 VideoView::VideoView(const ui::Rect& frame) : ui::View(frame)
@@ -80,27 +94,31 @@ void VideoView::setFrameImage(std::shared_ptr<ui::Image> image)
 {
     LM_ASSERT_MAIN();
     m_picture = nullptr;
-    m_frame = std::move(image);
+    m_frame = {std::move(image), 0};
     setNeedsDisplay();
 }
 
-void VideoView::setFramePicture(std::function<std::shared_ptr<ui::Image>()> picture)
+void VideoView::setFramePicture(std::function<Picture()> picture)
 {
     LM_ASSERT_MAIN();
     m_picture = std::move(picture);
     setNeedsDisplay();
 }
 
-const std::shared_ptr<ui::Image>& VideoView::frameImage() const
+const Picture& VideoView::picture() const
 {
     LM_ASSERT_MAIN();
     if (m_picture) {
         auto make = std::exchange(m_picture, nullptr);
-        if (auto image = make())
-            m_frame = std::move(image);
+        if (auto made = make(); made.image)
+            m_frame = std::move(made);
     }
     return m_frame;
 }
+
+const std::shared_ptr<ui::Image>& VideoView::frameImage() const { return picture().image; }
+
+int VideoView::frameQuarterTurns() const { return picture().quarterTurns; }
 
 void VideoView::setSourceSize(int width, int height)
 {
@@ -135,23 +153,33 @@ ui::Rect VideoView::fit(double sw, double sh, const ui::Rect& b, ScalingMode mod
 
 void VideoView::drawRect(ui::GraphicsContext& ctx, const ui::Rect&)
 {
-    // Before the picture is made: it is made for this density.
+    // Before the picture is made: it is made for this density and turn.
     m_drawnScale = ctx.deviceScale();
-    auto frame = frameImage();
-    if (!frame)
+    m_drawnTurns = quarterTurns(ctx.cairo());
+    const Picture& made = picture();
+    if (!made.image)
         return;
-    double sw = m_sourceWidth > 0 ? m_sourceWidth : frame->pixelWidth();
-    double sh = m_sourceHeight > 0 ? m_sourceHeight : frame->pixelHeight();
+    const ui::Image& frame = *made.image;
+    const bool across = made.quarterTurns % 2 != 0;
+    double sw = m_sourceWidth > 0 ? m_sourceWidth : (across ? frame.pixelHeight() : frame.pixelWidth());
+    double sh = m_sourceHeight > 0 ? m_sourceHeight : (across ? frame.pixelWidth() : frame.pixelHeight());
     // Without a scaling mode the source shows at one pixel per screen pixel.
     if (m_mode == ScalingMode::None) {
-        sw /= std::max(1.0, frame->scale());
-        sh /= std::max(1.0, frame->scale());
+        sw /= std::max(1.0, frame.scale());
+        sh /= std::max(1.0, frame.scale());
     }
     ctx.save();
     ctx.clipToRect(bounds());
-    const ui::Rect r = fit(sw, sh, bounds(), m_mode);
-    if (!drawPixelForPixel(ctx.cairo(), *frame, r))
-        ctx.drawImage(*frame, r);
+    ui::Rect r = fit(sw, sh, bounds(), m_mode);
+    if (made.quarterTurns != 0) {
+        // Turned back about the picture's middle, where it stands as its pixels do.
+        ctx.translate(r.midX(), r.midY());
+        ctx.rotate(-made.quarterTurns * M_PI / 2);
+        const double w = across ? r.height() : r.width(), h = across ? r.width() : r.height();
+        r = {-w / 2, -h / 2, w, h};
+    }
+    if (!drawPixelForPixel(ctx.cairo(), frame, r))
+        ctx.drawImage(frame, r);
     ctx.restore();
 }
 

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/media/VideoView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/MediaFiles.h"
 
@@ -164,11 +166,57 @@ TEST_F(FFmpegEngineTest, PicturesAreMadeAtTheirShownSizeOfTheNearestEvenWidth)
         player->view()->setFrame(c.view);
         if (c.drawnAt > 0)
             player->view()->snapshot(c.drawnAt);
-        int w = 0, h = 0;
-        static_cast<media::EngineClient&>(*player).engineFramePixelSize(1280, 720, w, h);
-        EXPECT_EQ(w, c.width);
-        EXPECT_EQ(h, c.height);
+        const auto shape = static_cast<media::EngineClient&>(*player).engineFrameShape(1280, 720);
+        EXPECT_EQ(shape.width, c.width);
+        EXPECT_EQ(shape.height, c.height);
     }
+}
+
+// Full screen turns the player's view a quarter: its pictures are then made turned (the small
+// source is turned before it is scaled) and read on the screen as the same frame drawn upright.
+TEST_F(FFmpegEngineTest, APictureForAViewDrawnTurnedIsMadeTurnedAndReadsTheSame)
+{
+    const auto path = video("clip.mp4", {.seconds = 2, .width = 320, .height = 180});
+    ui::Screen::main().setScale(2);
+    auto paused = [&](const ui::Rect& frame) {
+        auto player = open(path.string());
+        player->view()->setFrame(frame);
+        player->setScalingMode(media::ScalingMode::AspectFit);
+        player->prepareToPlay();
+        holdClockUntil([&] { return player->isPreparedToPlay(); });
+        player->setCurrentPlaybackTime(1.0);
+        return player;
+    };
+    auto upright = paused({0, 0, 667, 375});
+    playUntil([&] { return upright->view()->frameImage() != nullptr; });
+    const auto expected = upright->view()->snapshot(2);
+
+    auto turned = paused({0, 0, 667, 375});
+    auto window = std::make_shared<ui::Window>();
+    auto content = std::make_shared<ui::View>(ui::Rect{0, 0, 667, 375});
+    content->setTransform(ui::AffineTransform::rotation(M_PI / 2));
+    content->setCenter(window->bounds().center());
+    window->addSubview(content);
+    content->addSubview(turned->view());
+    window->makeKeyAndVisible();
+    // The first picture is made when the view first draws, for the turn it draws with.
+    playUntil([&] { return window->snapshot(2) && turned->view()->frameImage() != nullptr; });
+    ASSERT_EQ(turned->view()->frameQuarterTurns(), 1);
+    EXPECT_EQ(turned->view()->frameImage()->pixelWidth(), 750);
+    EXPECT_EQ(turned->view()->frameImage()->pixelHeight(), 1334);
+
+    const auto shot = window->snapshot(2);
+    double difference = 0;
+    int samples = 0;
+    for (int y = 8; y < 750; y += 37)
+        for (int x = 8; x < 1334; x += 41) {
+            const ui::Point p = turned->view()->convertPoint({(x + 0.5) / 2, (y + 0.5) / 2}, nullptr);
+            const ui::Color a = expected->pixel(x, y), b = shot->pixel(int(p.x * 2), int(p.y * 2));
+            difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            ++samples;
+        }
+    // The scaler filters a turned source along the other axis: colours differ by rounding only.
+    EXPECT_LT(difference / samples, 0.05) << "mean difference over " << samples << " pixels";
 }
 
 // The main loop follows a player only while it has something to follow: a paused player whose
