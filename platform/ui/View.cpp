@@ -136,7 +136,7 @@ void View::setBounds(const Rect& bounds)
     if (oldSize == bounds.size && clipsToBounds())
         DisplayGeneration::changedWithin(*this);
     else
-        DisplayGeneration::changed();
+        changedOnScreen();
     if (!(oldSize == bounds.size)) {
         resizeSubviews(oldSize);
         setNeedsLayout();
@@ -153,7 +153,7 @@ void View::setCenter(Point center)
         return;
     animateChange(AnimatedProperty::Center, m_center, center);
     m_center = center;
-    DisplayGeneration::changed();
+    changedOnScreen();
     frameDidChange();
 }
 
@@ -164,7 +164,7 @@ void View::setTransform(const AffineTransform& t)
         return;
     animateChange(AnimatedProperty::Transform, m_transform, t);
     m_transform = t;
-    DisplayGeneration::changed();
+    changedOnScreen();
     frameDidChange();
 }
 
@@ -176,7 +176,7 @@ void View::setAlpha(double alpha)
         return;
     animateChange(AnimatedProperty::Alpha, m_alpha, alpha);
     m_alpha = alpha;
-    DisplayGeneration::changed();
+    changedOnScreen();
 }
 
 void View::setHidden(bool hidden)
@@ -185,7 +185,9 @@ void View::setHidden(bool hidden)
     if (hidden == m_hidden)
         return;
     m_hidden = hidden;
-    DisplayGeneration::changed();
+    // Shown or taken away, where what holds it shows.
+    if (m_window && (!m_superview || m_superview->showsInWindow()))
+        DisplayGeneration::changed();
     if (hidden)
         endEditing(true);
 }
@@ -197,7 +199,7 @@ void View::setBackgroundColor(const Color& color)
         return;
     animateChange(AnimatedProperty::BackgroundColor, m_layer->backgroundColor(), color);
     m_layer->setBackgroundColor(color);
-    DisplayGeneration::changed();
+    changedOnScreen();
 }
 
 void View::resizeSubviews(Size oldSize)
@@ -367,16 +369,20 @@ void View::bringSubviewToFront(const View* view)
 {
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
-    if (it != m_subviews.end())
+    if (it != m_subviews.end()) {
         std::rotate(it, it + 1, m_subviews.end());
+        changedOnScreen();
+    }
 }
 
 void View::sendSubviewToBack(const View* view)
 {
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
-    if (it != m_subviews.end())
+    if (it != m_subviews.end()) {
         std::rotate(m_subviews.begin(), it, it + 1);
+        changedOnScreen();
+    }
 }
 
 void View::exchangeSubviews(size_t a, size_t b)
@@ -402,6 +408,24 @@ void View::removeFromSuperview()
     std::erase_if(parent->m_subviews, [this](auto& s) { return s.get() == this; });
     m_superview = nullptr;
     didMoveToSuperview();
+}
+
+bool View::showsInWindow() const
+{
+    LM_ASSERT_MAIN();
+    if (!m_window)
+        return false;
+    for (const View* v = this; v; v = v->m_superview)
+        if (v->m_hidden)
+            return false;
+    return true;
+}
+
+// What a view out of sight does changes nothing on the screen: showing it again marks it all.
+void View::changedOnScreen() const
+{
+    if (showsInWindow())
+        DisplayGeneration::changed();
 }
 
 bool View::isDescendantOf(const View* view) const
@@ -464,7 +488,7 @@ void View::layoutSubtree()
         if (clipsToBounds())
             DisplayGeneration::changedWithin(*this);
         else
-            DisplayGeneration::changed();
+            changedOnScreen();
     }
     for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
         sub->layoutSubtree();
@@ -510,9 +534,9 @@ void View::setNeedsDisplay()
 void DisplayGeneration::changedWithin(const View& view)
 {
     LM_ASSERT_MAIN();
+    if (!view.showsInWindow())
+        return; // out of sight; coming into it changes everything anyway
     const auto window = view.window();
-    if (!window)
-        return; // not on screen; coming onto it changes everything anyway
     // Content drawn a hair outside its bounds (antialiased edges) goes too.
     constexpr double kOutset = 2;
     const Rect inWindow = view.convertRect(view.bounds(), nullptr);

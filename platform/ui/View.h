@@ -113,6 +113,8 @@ public:
     void exchangeSubviews(size_t a, size_t b);
     void removeFromSuperview();
     bool isDescendantOf(const View* view) const;
+    // In a window, with neither the view nor any view holding it hidden.
+    bool showsInWindow() const;
     // This view or the first descendant (depth first) with the tag.
     std::shared_ptr<View> viewWithTag(int tag);
 
@@ -248,6 +250,7 @@ private:
     AffineTransform toRoot() const;
     void resizeSubviews(Size oldSize);
     void attach(const std::shared_ptr<View>& view, size_t index);
+    void changedOnScreen() const;
     void moveToWindow(Window* window);
     void layoutSubtree();
     void displaySubtree();

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include <cairo.h>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -409,3 +412,52 @@ TEST_F(ViewTest, ARenderBegunWhileAFrameSkipsToItsCoverDrawsInFull)
     ASSERT_TRUE(mirror->taken);
     EXPECT_EQ(mirror->taken->pixel(5, 5), Color::hex(0xff0000));
 }
+
+namespace {
+
+// A hidden bar's clock keeps ticking in full screen, but what a view out of sight does changes
+// nothing on the screen: only showing it again does. A reordering of views in sight does.
+TEST_F(ViewTest, ChangesOutOfSightMarkNothingOnTheScreen)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto bar = box({0, 600, 375, 67});
+    auto label = std::make_shared<Label>(Rect{10, 10, 100, 20});
+    bar->addSubview(label);
+    window->addSubview(bar);
+    auto loose = box({0, 0, 50, 50}); // in no window
+    auto front = box({0, 0, 50, 50});
+    window->addSubview(front);
+    bar->setHidden(true);
+    window->updateIfNeeded();
+
+    enum class Marks { Nothing, Everything };
+    auto marks = [](const std::optional<Rect>& damage) {
+        return !damage ? Marks::Everything : (damage->isEmpty() ? Marks::Nothing : Marks::Everything);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        Marks expected;
+    };
+    const Case cases[] = {
+        {"new text in the hidden bar", [&] { label->setText("0:03 / 0:36"); }, Marks::Nothing},
+        {"the hidden bar laid out", [&] { bar->setNeedsLayout(); }, Marks::Nothing},
+        {"a view in the hidden bar moved", [&] { label->setFrame({20, 10, 100, 20}); }, Marks::Nothing},
+        {"its alpha and colour", [&] { label->setAlpha(0.5); label->setBackgroundColor(Color::red()); }, Marks::Nothing},
+        {"a view in no window", [&] { loose->setFrame({5, 5, 50, 50}); loose->setHidden(true); }, Marks::Nothing},
+        {"the bar shown again", [&] { bar->setHidden(false); }, Marks::Everything},
+        {"a view in sight brought to the front", [&] { window->bringSubviewToFront(bar.get()); }, Marks::Everything},
+        {"and sent to the back", [&] { window->sendSubviewToBack(bar.get()); }, Marks::Everything},
+        {"the bar hidden", [&] { bar->setHidden(true); }, Marks::Everything},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayGeneration::takeDamage();
+        c.change();
+        window->updateIfNeeded();
+        EXPECT_EQ(marks(DisplayGeneration::takeDamage()), c.expected);
+    }
+}
+
+} // namespace
