@@ -20,7 +20,7 @@ std::string quoted(const std::string& s)
 bool makeVideo(const std::filesystem::path& path, const VideoSpec& spec)
 {
     std::ostringstream cmd;
-    cmd << "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=" << spec.width << "x" << spec.height
+    cmd << "ffmpeg -nostdin -loglevel error -y -f lavfi -i " << (spec.still ? "color=c=0x3366cc:size=" : "testsrc2=size=") << spec.width << "x" << spec.height
         << ":rate=" << spec.fps << ":duration=" << spec.seconds;
     if (spec.audio)
         cmd << " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" << spec.seconds;

@@ -14,6 +14,7 @@ struct VideoSpec {
     bool audio = true;
     bool faststart = true; // the index first, so a file cut short still opens
     std::string codec = "libx264";
+    bool still = false; // one flat picture throughout, as a slide
 };
 bool makeVideo(const std::filesystem::path& path, const VideoSpec& spec = {});
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <cairo.h>
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 #include "platform/core/Guard.h"
@@ -196,6 +199,7 @@ void FFmpegEngine::shutdown()
         return;
     m_shutdown = true;
     stopWorker();
+    m_shownFrame.reset();
     std::lock_guard lock(m_shared->mutex);
     m_shared->pictures.clear();
 }
@@ -344,11 +348,42 @@ void FFmpegEngine::tick()
     follow(waiting);
 }
 
+bool FFmpegEngine::showsAlready(const AVFrame& frame) const
+{
+    const AVFrame* shown = m_shownFrame.get();
+    if (!shown || shown->format != frame.format || shown->width != frame.width || shown->height != frame.height)
+        return false;
+    auto* c = client();
+    const auto shape = c->engineFrameShape(frame.width, frame.height);
+    if (shape.width != m_madeShape.width || shape.height != m_madeShape.height || shape.quarterTurns != m_madeShape.quarterTurns)
+        return false;
+    const auto format = AVPixelFormat(frame.format);
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (!d || (d->flags & AV_PIX_FMT_FLAG_HWACCEL))
+        return false;
+    for (int p = 0; p < av_pix_fmt_count_planes(format); ++p) {
+        const int bytes = av_image_get_linesize(format, frame.width, p);
+        const bool chroma = (p == 1 || p == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+        const int rows = chroma ? AV_CEIL_RSHIFT(frame.height, d->log2_chroma_h) : frame.height;
+        if (bytes <= 0 || !frame.data[p] || !shown->data[p])
+            return false;
+        for (int y = 0; y < rows; ++y)
+            if (std::memcmp(frame.data[p] + ptrdiff_t(y) * frame.linesize[p], shown->data[p] + ptrdiff_t(y) * shown->linesize[p], size_t(bytes)) != 0)
+                return false;
+    }
+    return true;
+}
+
 void FFmpegEngine::present(std::shared_ptr<AVFrame> frame)
 {
     auto* c = client();
     if (!c)
         return;
+    // A still lesson (a slide, a card) decodes to the same picture again and again: the one on
+    // the screen stands for it, unless the view's size or turn has changed since it was made.
+    if (showsAlready(*frame))
+        return;
+    m_shownFrame = frame;
     c->enginePresentFrame([weak = weak_from_this(), frame = std::move(frame)]() -> Picture {
         auto self = weak.lock();
         return self && !self->m_shutdown ? self->scale(*frame) : Picture{};
@@ -361,6 +396,7 @@ Picture FFmpegEngine::scale(const AVFrame& frame)
     if (!c)
         return {};
     auto shape = c->engineFrameShape(frame.width, frame.height);
+    m_madeShape = shape;
     if (shape.width <= 0 || shape.height <= 0) {
         shape.width = frame.width;
         shape.height = frame.height;

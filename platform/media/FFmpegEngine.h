@@ -63,6 +63,9 @@ private:
     void finish();
     // Hands the client a picture to show, scaled when it draws.
     void present(std::shared_ptr<AVFrame> frame);
+    // Whether the picture last handed over reads the same as this one, made for the view as it
+    // stands now.
+    bool showsAlready(const AVFrame& frame) const;
     // The picture scaled for the client's view now (main thread; the scaler is the engine's).
     Picture scale(const AVFrame& frame);
     void stopWorker();
@@ -75,6 +78,8 @@ private:
     SwsContext* m_sws = nullptr;
     std::shared_ptr<detail::FramePool> m_framePool;
     detail::FrameTurn m_frameTurn;
+    std::shared_ptr<AVFrame> m_shownFrame;  // the source of the picture last handed over
+    EngineClient::FrameShape m_madeShape{}; // how the latest picture was made
 
     bool m_started = false;
     bool m_prepared = false;

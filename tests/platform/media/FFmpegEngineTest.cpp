@@ -219,6 +219,27 @@ TEST_F(FFmpegEngineTest, APictureForAViewDrawnTurnedIsMadeTurnedAndReadsTheSame)
     EXPECT_LT(difference / samples, 0.05) << "mean difference over " << samples << " pixels";
 }
 
+// A still lesson decodes to the same picture again and again: it is scaled once while it plays,
+// and again only when the view changes size.
+TEST_F(FFmpegEngineTest, AStillPictureIsMadeOnceUntilTheViewChanges)
+{
+    auto player = open(video("slide.mp4", {.seconds = 3, .width = 320, .height = 180, .audio = false, .still = true}).string());
+    player->play();
+    playUntil([&] { return player->view()->frameImage() != nullptr; });
+    const auto first = player->view()->frameImage();
+    int made = 0;
+    playUntil([&] {
+        made += player->view()->frameImage() != first;
+        return player->currentPlaybackTime() >= 1.5;
+    });
+    EXPECT_EQ(made, 0) << "pictures made again for the same picture";
+
+    player->view()->setFrame({0, 0, 320, 180});
+    playUntil([&] { return player->view()->frameImage() != first || player->currentPlaybackTime() >= 2.5; });
+    EXPECT_NE(player->view()->frameImage(), first);
+    EXPECT_EQ(player->view()->frameImage()->pixelWidth(), 320 * int(ui::Screen::main().scale()));
+}
+
 // The main loop follows a player only while it has something to follow: a paused player whose
 // picture is shown, or one played to its end, leaves it no timer, so a window showing either
 // sleeps instead of waking a hundred times a second.
