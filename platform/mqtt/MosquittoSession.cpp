@@ -111,7 +111,10 @@ public:
         if (m_state == State::Connecting || m_state == State::Open)
             return;
         const uint64_t gen = ++m_gen;
-        m_state = State::Connecting;
+        setState(State::Connecting);
+        // Until the broker's answer (or the end of the attempt) the connect is real work out:
+        // a clock moved meanwhile would run ahead of it.
+        m_handshake = core::PendingWork::start("MQTT handshake " + host + ":" + std::to_string(port));
         watchSocket(-1, false);
 
         std::weak_ptr<Session> weak = weak_from_this();
@@ -151,7 +154,7 @@ public:
         if (m_state != State::Connecting && m_state != State::Open)
             return;
         const bool wasOpen = m_state == State::Open;
-        m_state = State::Closed;
+        setState(State::Closed);
         ++m_gen;
         if (m_workers == 0) {
             // A clean close tells the broker so, which keeps the will unsent.
@@ -246,18 +249,26 @@ private:
             return;
         }
         if (rc != MOSQ_ERR_SUCCESS) {
-            m_state = State::Closed;
+            setState(State::Closed);
             report(StreamEvent::Error);
             return;
         }
         refreshWatch();
     }
 
+    // Main thread. The handshake's work ends with every way out of Connecting.
+    void setState(State state)
+    {
+        m_state = state;
+        if (state != State::Connecting)
+            m_handshake.reset();
+    }
+
     void onConnack(int rc)
     {
         if (m_state != State::Connecting)
             return;
-        m_state = rc == 0 ? State::Open : State::Closed;
+        setState(rc == 0 ? State::Open : State::Closed);
         m_incoming.push_back({rc == 0 ? StreamEvent::Connected : StreamEvent::Refused, {}, {}});
     }
 
@@ -294,7 +305,7 @@ private:
             rc = MOSQ_ERR_SUCCESS; // the rest of a clean close
         if (rc != MOSQ_ERR_SUCCESS) {
             if (m_state == State::Connecting || m_state == State::Open) {
-                m_state = State::Closed;
+                setState(State::Closed);
                 m_incoming.push_back({eventFor(rc), {}, {}});
             }
         }
@@ -381,6 +392,7 @@ private:
     mosquitto* m_mosq = nullptr;
     // Main thread.
     State m_state = State::Idle;
+    core::PendingWork::Handle m_handshake; // held while Connecting
     std::atomic<bool> m_broken{false}; // also set by a connect worker's reset
     std::atomic<uint64_t> m_gen{0};
     int m_workers = 0; // connects in flight; the socket is theirs meanwhile
