@@ -109,11 +109,14 @@ TEST_F(LMLiveSessionTest, ALiveClassPlaysItsStreamAndCarriesTheChatBothWays)
     lmtest::UIDriver ui;
     ASSERT_TRUE(ui.typeText(seen.chatBar()->textField(), "我也来了")) << ui.dumpTree();
     ui.pressReturn(); // the chat takes Return itself and sends
+    // The line may come back over the push channel before the host's answer empties the field.
+    const auto field = seen.chatBar()->textField();
     holdClockUntil([&] {
         const auto lines = chatLines(*screen);
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == demo.learner().nickname + ": 我也来了"; });
+        return field->text().empty() &&
+               std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == demo.learner().nickname + ": 我也来了"; });
     });
-    EXPECT_TRUE(seen.chatBar()->textField()->text().empty()) << "the field empties once sent";
+    EXPECT_TRUE(field->text().empty()) << "the field empties once sent";
     ui.playFramesUntilIdle();
     EXPECT_TRUE(ui.writePNG(home() / "live-class.png"));
 
