@@ -209,8 +209,9 @@ void BM_TenRoundTour(benchmark::State& state)
         }
         state.counters["rss_end_MB"] = lmbench::residentMB();
         state.counters["rss_peak_MB"] = lmbench::peakResidentMB();
-        // Left on discover, as the session ends.
-        lmbench::runFor(lmbench::full(10.0, 0.5));
+        // Left on discover, as the session ends: long enough for the heap trim owed since the last
+        // screens went (at most 30 s away).
+        lmbench::runFor(lmbench::full(35.0, 0.5));
         state.counters["rss_idle_after_MB"] = lmbench::residentMB();
         printRound("idle after");
         const auto [low, high] = std::minmax_element(after.begin(), after.end());
