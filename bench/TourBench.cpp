@@ -1,12 +1,14 @@
 // Memory over a person's tour, in a window on a virtual X server: a fresh client signed in and idle
-// on discover, then rounds of discover, a course detail, the class the demo teaches now, a replay
-// of a recorded lesson, a lesson's download with the download centre, web pages (a campaign, a
-// topic, the sign-up page), a free course's sign-up form sent, the message centre, and back.
+// on discover, then rounds of discover, a course detail, the class the demo teaches now (a minute
+// of it), a replay of a recorded lesson, a lesson's download with the download centre and its
+// replay from the file, web pages (a campaign, a topic, the sign-up page), a free course's sign-up
+// form sent, a recharge bought, the message centre, and back.
 // Memory that stays flat reads the same after the tenth round as after the first, and idle on
 // discover after the tour close to where it started.
 // Counters: the resident size idle at the start, in the first class, after each round, at the end,
 // idle on discover after the tour, the peak, and the spread of the rounds (highest less lowest, as
-// a share of the first).
+// a share of the first). Each round also prints the resident size in parts (anonymous, the font
+// files, the rest) and the heap in use and held, so what grows shows.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "app/Classes/Courses/LMDownloadManager.h"
 #include "app/Classes/Courses/LMDownloadOperation.h"
 #include "app/Classes/Courses/LMRecordModel.h"
+#include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
 #include "app/kit/WNavigator.h"
 #include "bench/support/DemoClient.h"
@@ -54,8 +57,9 @@ bool replay(lmbench::SignedInClient& client, double seconds)
     return true;
 }
 
-// A lesson downloaded while the download centre shows it; removed after, so each round fetches it.
-bool download(lmbench::SignedInClient& client)
+// A lesson downloaded while the download centre shows it, then played from its file; removed
+// after, so each round fetches it.
+bool download(lmbench::SignedInClient& client, double replaySeconds)
 {
     const auto& records = client.demo.lessonRecords();
     if (records.empty())
@@ -66,8 +70,17 @@ bool download(lmbench::SignedInClient& client)
         return false;
     auto& loop = core::RunLoop::main();
     loop.runUntil([&] { return manager->hasDownloaded(operation->fileName()); }, 30);
-    const bool done = manager->hasDownloaded(operation->fileName());
+    bool done = manager->hasDownloaded(operation->fileName());
     lmbench::settle();
+    if (done) {
+        lmbench::closeAll(*client.app);
+        done = nullptr != WNavigator::navigator()->open("lm://local_player", {{"path", manager->targetPathWith(operation->fileName())}, {"title", "tour"}},
+                                             false);
+        lmbench::settle();
+        lmbench::runFor(replaySeconds);
+        lmbench::closeAll(*client.app);
+        lmbench::settle();
+    }
     manager->deleteOperation(operation);
     lmbench::settle();
     return done;
@@ -101,6 +114,30 @@ bool signUp(lmbench::SignedInClient& client)
     return true;
 }
 
+// The first coin package bought on the recharge screen, until the balance shows it.
+bool recharge(lmbench::SignedInClient& client)
+{
+    if (!visit("lm://recharge", 0))
+        return false;
+    auto account = LMAccountManager::sharedInstance();
+    const int before = account->coin();
+    lmtest::UIDriver ui(client.app->window());
+    if (!ui.tapRow(1, 0))
+        return false;
+    core::RunLoop::main().runUntil([&] { return account->coin() != before; }, 15);
+    lmbench::settle();
+    return account->coin() != before;
+}
+
+void printRound(const char* when)
+{
+    const auto parts = lmbench::residentParts();
+    std::printf("tour %s rss=%.1fMB anonymous=%.1fMB fonts=%.1fMB (%d mappings) other=%.1fMB heap used=%.1fMB held=%.1fMB threads=%d\n", when,
+                lmbench::residentMB(), parts.anonymousMB, parts.fontsMB, parts.fontMappings, parts.otherMB, lmbench::heapInUseMB(),
+                lmbench::heapHeldMB(), lmbench::threadCount());
+    std::fflush(stdout);
+}
+
 void BM_TenRoundTour(benchmark::State& state)
 {
     if (const auto& failure = lmbench::startVirtualX(); !failure.empty()) {
@@ -108,7 +145,7 @@ void BM_TenRoundTour(benchmark::State& state)
         return;
     }
     const int rounds = lmbench::full(10, 1);
-    const double classSeconds = lmbench::full(20.0, 1.0), replaySeconds = lmbench::full(5.0, 0.5);
+    const double classSeconds = lmbench::full(60.0, 1.0), replaySeconds = lmbench::full(5.0, 0.5);
     for (auto _ : state) {
         lmbench::SignedInClient client;
         auto display = lmbench::signedInWindow(state, client);
@@ -124,7 +161,7 @@ void BM_TenRoundTour(benchmark::State& state)
         lmbench::resetPeak();
         const double startMB = lmbench::residentMB();
         state.counters["rss_start_MB"] = startMB;
-        std::printf("tour start rss=%.1fMB heap=%.1fMB threads=%d\n", startMB, lmbench::heapInUseMB(), lmbench::threadCount());
+        printRound("start");
         std::vector<double> after;
         std::string failed;
         for (int round = 1; round <= rounds && failed.empty(); ++round) {
@@ -143,7 +180,7 @@ void BM_TenRoundTour(benchmark::State& state)
                 failed = "the replay did not open";
             lmbench::closeAll(*client.app);
             lmbench::settle();
-            if (failed.empty() && !download(client))
+            if (failed.empty() && !download(client, replaySeconds))
                 failed = "the lesson did not download";
             lmbench::closeAll(*client.app);
             lmbench::settle();
@@ -154,15 +191,17 @@ void BM_TenRoundTour(benchmark::State& state)
                 failed = "the sign-up form did not open";
             lmbench::closeAll(*client.app);
             lmbench::settle();
+            if (failed.empty() && !recharge(client))
+                failed = "the recharge did not go through";
+            lmbench::closeAll(*client.app);
+            lmbench::settle();
             if (failed.empty() && !visit("lm://msgCenter", 1))
                 failed = "the message centre did not open";
             lmbench::closeAll(*client.app);
             lmbench::settle();
             after.push_back(lmbench::residentMB());
             state.counters["rss_round_" + std::to_string(round) + "_MB"] = after.back();
-            std::printf("tour round %d rss=%.1fMB heap=%.1fMB threads=%d\n", round, after.back(), lmbench::heapInUseMB(),
-                        lmbench::threadCount());
-            std::fflush(stdout);
+            printRound(("round " + std::to_string(round)).c_str());
         }
         if (!failed.empty()) {
             state.SkipWithError(failed.c_str());
@@ -170,11 +209,11 @@ void BM_TenRoundTour(benchmark::State& state)
         }
         state.counters["rss_end_MB"] = lmbench::residentMB();
         state.counters["rss_peak_MB"] = lmbench::peakResidentMB();
-        // Left on discover, as the session ends.
-        lmbench::runFor(lmbench::full(10.0, 0.5));
+        // Left on discover, as the session ends: long enough for the heap trim owed since the last
+        // screens went (at most 30 s away).
+        lmbench::runFor(lmbench::full(35.0, 0.5));
         state.counters["rss_idle_after_MB"] = lmbench::residentMB();
-        std::printf("tour idle after rss=%.1fMB heap=%.1fMB threads=%d\n", lmbench::residentMB(), lmbench::heapInUseMB(),
-                    lmbench::threadCount());
+        printRound("idle after");
         const auto [low, high] = std::minmax_element(after.begin(), after.end());
         state.counters["rounds_spread_percent"] = 100 * (*high - *low) / after.front();
         lmbench::closeAll(*client.app);

@@ -11,6 +11,7 @@
 #include "demo/DemoText.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Crypto.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/File.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
@@ -97,6 +98,17 @@ DemoLearner DemoPlatform::learner() const
 }
 
 std::string DemoPlatform::imageBytes(const std::string& name) const
+{
+    // Each thread that lays out text keeps fonts of its own (a font map, the font files mapped
+    // again, their tables read into memory) for as long as it lives: pictures asked for on any of
+    // the server's workers would keep one set per worker. One thread draws them all.
+    static const auto drawing = core::DispatchQueue::serial("demo-pictures");
+    std::string bytes;
+    drawing->sync([&] { bytes = drawImage(name); });
+    return bytes;
+}
+
+std::string DemoPlatform::drawImage(const std::string& name) const
 {
     const ImageKind* kind = nullptr;
     for (const auto& k : kKinds)

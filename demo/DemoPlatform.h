@@ -77,6 +77,8 @@ public:
 
 private:
     size_t m_serverWorkers = kServerWorkers;
+    // imageBytes's picture, drawn on the calling thread.
+    std::string drawImage(const std::string& name) const;
     // Phone binding codes, the feedback and survey forms, the customer-service pages.
     void serveAccountServices();
     // The outside platforms' web sign-in pages, which hand back tokens the account server takes.

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -34,6 +35,42 @@ inline double heapInUseMB()
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd) / (1024 * 1024);
 }
+// The resident size in parts, from /proc/self/smaps: what no file backs (the heap, thread stacks,
+// pixels and frames mapped on their own), the font files' pages (counted once per mapping: a font
+// mapped by several font maps counts several times, as the kernel counts it), and the rest (the
+// program, its libraries, shared memory with the display server).
+struct ResidentParts {
+    double anonymousMB = 0, fontsMB = 0, otherMB = 0;
+    int fontMappings = 0;
+};
+inline ResidentParts residentParts()
+{
+    ResidentParts parts;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool font = false;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            font = line.find("/fonts/") != std::string::npos;
+            parts.fontMappings += font;
+        } else if (line.rfind("Rss:", 0) == 0) {
+            const double mb = double(std::strtol(line.c_str() + 4, nullptr, 10)) / 1024;
+            (font ? parts.fontsMB : parts.otherMB) += mb;
+        } else if (line.rfind("Anonymous:", 0) == 0) {
+            const double mb = double(std::strtol(line.c_str() + 10, nullptr, 10)) / 1024;
+            parts.anonymousMB += mb;
+            parts.otherMB -= mb;
+        }
+    }
+    return parts;
+}
+// What the heap holds from the system (every arena, and blocks mapped on their own), used or not.
+inline double heapHeldMB()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.arena + m.hblkhd) / (1024 * 1024);
+}
+
 // Restarts the peak from the current size.
 inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 

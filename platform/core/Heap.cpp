@@ -2,6 +2,12 @@
 
 #include <malloc.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "platform/core/Dispatch.h"
+
 namespace core {
 
 void useCompactHeap()
@@ -16,5 +22,38 @@ void useCompactHeap()
 }
 
 void releaseFreeHeap() { malloc_trim(0); }
+
+void releaseFreeHeapSoon()
+{
+    // The pages come back with faults when used again, so at most one trim every interval. One
+    // asked for within the interval is owed, not dropped: the last screens of a visit (the class,
+    // then its course) are given back when the interval ends, not whenever a later screen goes.
+    constexpr auto kInterval = std::chrono::seconds(30);
+    using Clock = std::chrono::steady_clock;
+    static std::mutex mutex;
+    static Clock::time_point due;
+    static bool owed = false;
+    std::lock_guard lock(mutex);
+    if (owed)
+        return;
+    const auto now = Clock::now();
+    if (now >= due) {
+        due = now + kInterval;
+        DispatchQueue::global().async(releaseFreeHeap);
+        return;
+    }
+    owed = true;
+    const auto wait = due - now;
+    due += kInterval;
+    // One worker waits out the rest of the interval, at most once per interval.
+    DispatchQueue::global().async([wait] {
+        std::this_thread::sleep_for(wait);
+        {
+            std::lock_guard lock(mutex);
+            owed = false;
+        }
+        releaseFreeHeap();
+    });
+}
 
 } // namespace core

@@ -11,7 +11,10 @@ namespace core {
 // useCompactHeap: first thing in main, before any other thread starts. releaseFreeHeap: any
 // thread, called by whoever decides that a large free is worth giving back (a player's owner,
 // once the player is shut down); it takes a few milliseconds, so off the main thread.
+// releaseFreeHeapSoon: any thread, for frees that come often (screens going): a trim on a worker
+// at most every 30 s, one asked for sooner done when the 30 s end.
 void useCompactHeap();
 void releaseFreeHeap();
+void releaseFreeHeapSoon();
 
 } // namespace core

@@ -1,13 +1,9 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-
-#include <malloc.h>
 
 #include "platform/core/Assert.h"
-#include "platform/core/Dispatch.h"
+#include "platform/core/Heap.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
@@ -33,25 +29,6 @@ private:
 };
 
 constexpr unsigned kFlexibleSize = Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight;
-
-// What a screen that went away held is free again, but mostly inside the arenas of the threads
-// that decoded and drew for it, where the allocator keeps it: a long session would keep the high
-// mark of every screen it passed through. When screens go, the free pages go back to the system,
-// at most every kTrimInterval (the pages come back with faults when used again) and on a worker,
-// so the main thread never waits for it.
-constexpr auto kTrimInterval = std::chrono::seconds(30);
-
-void returnFreedMemorySoon()
-{
-    using Clock = std::chrono::steady_clock;
-    static std::atomic<Clock::rep> nextTrim{0}; // in ticks of Clock
-    const Clock::rep now = Clock::now().time_since_epoch().count();
-    Clock::rep due = nextTrim.load();
-    if (now < due || !nextTrim.compare_exchange_strong(due, now + std::chrono::duration_cast<Clock::duration>(kTrimInterval).count()))
-        return;
-    core::DispatchQueue::global().async([] { malloc_trim(0); });
-}
-
 } // namespace
 
 ViewController::ViewController() = default;
@@ -60,7 +37,10 @@ ViewController::~ViewController()
 {
     for (auto& child : m_children)
         child->m_parent.reset();
-    returnFreedMemorySoon();
+    // What the screen held is free again, but mostly inside the arenas of the threads that decoded
+    // and drew for it, where the allocator keeps it: a long session would keep the high mark of
+    // every screen it passed through.
+    core::releaseFreeHeapSoon();
 }
 
 // The one caller of loadView and viewDidLoad: its check covers every override.
