@@ -19,6 +19,8 @@ extern "C" {
 }
 
 #include "app/Classes/Courses/LMCourseDetailLessonListItem.h"
+#include "app/commerce/LMExpressInfoViewController.h"
+#include "app/commerce/LMOrderItem.h"
 #include "demo/DemoLive.h"
 #include "demo/DemoPlatform.h"
 #include "demo/DemoRecords.h"

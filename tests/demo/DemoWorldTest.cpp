@@ -943,12 +943,14 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
     // a package's courses start when their first lessons do.
     // A free sign-up adds an order numbered as the others are.
     EXPECT_EQ(site("POST", "pay/freeSubmit/1026.json", {{"json", Json{{"mobile", "13800138000"}}.dump()}})["success"], 1);
-    // Materials bought now, a course and a package with printed lectures, go out now.
+    // Materials bought now, a course and a package with printed lectures.
     const Json withMaterials = {{"mobile", "13800138000"}, {"price", "399"}, {"address", demo.orders().defaultAddress()}};
     EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1027"}, {"json", withMaterials.dump()}})["status"], 1);
     const std::string package = unpaidOrder("5001");
     EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", package}})["status"]), 1);
-    EXPECT_FALSE(core::asArray(core::at(demo.orders().order(package), "expressInfo")).empty()) << "the package's lectures";
+    // The package's lectures are handed over at once on a courier's day, else when it begins.
+    const std::string clock = localClock(now);
+    EXPECT_EQ(core::asArray(core::at(demo.orders().order(package), "expressInfo")).empty(), clock < "09:00" || clock >= "20:00") << clock;
     // A parcel names its lectures once, the package's whose title speaks of them too.
     for (const auto& order : demo.orders().orders())
         for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
@@ -984,7 +986,9 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
         if (core::asInt(core::at(order, "status")) == 11) {
             EXPECT_GE(core::asDouble(core::at(order, "payTime")), placed);
             EXPECT_LE(core::asDouble(core::at(order, "payTime")), now);
-            EXPECT_EQ(core::asBool(core::at(order, "expressage")), core::at(order, "address").is_object()) << "materials go where the order names";
+            if (core::asBool(core::at(order, "expressage"))) {
+                EXPECT_TRUE(core::at(order, "address").is_object()) << "materials go where the order names";
+            }
         } else {
             EXPECT_FALSE(core::asBool(core::at(order, "expressage"))) << "nothing is sent for an order not paid";
         }
@@ -1014,11 +1018,8 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
                 EXPECT_GE(it->str(), dateTime(core::asDouble(core::at(parcel, "sendTime")) / 1000));
                 EXPECT_LE(it->str(), dateTime(now / 1000));
             }
-            // One sent a moment ago waits for the courier.
-            if (steps == 0) {
-                EXPECT_NE(page.find("快递公司尚未揽收"), std::string::npos) << page;
-                EXPECT_GT(core::asDouble(core::at(parcel, "sendTime")), now - 24 * 3600 * 1000.0) << "a day on and not collected";
-            }
+            // A parcel the order shows is in the courier's hands.
+            EXPECT_GT(steps, 0) << page;
         }
     }
 
@@ -1491,12 +1492,18 @@ std::vector<TraceStep> traceSteps(const std::string& page)
 
 } // namespace
 
-// A parcel goes on a courier's day: handed over, carried, out for delivery and signed for, in that
-// order, each after its order's payment and within working hours, none ahead of now; whether the
-// demo starts at night or in the afternoon, for the parcels of the records and one paid now.
+// A parcel tells one story on a courier's day: the order screen shows it from its hand-over on,
+// dated by it, and its tracking page begins there: collected, carried, out for delivery and
+// signed for, in that order, each after its order's payment and within working hours, none ahead
+// of now; whether the demo starts at night or in the afternoon, for the parcels of the records and
+// one paid at the start.
 TEST_F(DemoWorldTest, EveryParcelTravelsOnACouriersDay)
 {
     const char* const kinds[] = {"已揽收", "已发往", "已到达", "派送中", "已签收"};
+    const auto onDuty = [](double at) {
+        const std::string time = localText(at, "HH:mm");
+        return time >= "08:00" && time < "20:00";
+    };
     for (const char* clock : {"03:00", "15:00"}) {
         SCOPED_TRACE(clock);
         const auto start = core::DateFormatter("yyyy-MM-dd HH:mm").dateFromString(std::string("2026-12-16 ") + clock);
@@ -1505,27 +1512,56 @@ TEST_F(DemoWorldTest, EveryParcelTravelsOnACouriersDay)
         lmdemo::DemoOrders orders;
         orders.load(lmdemo::DemoPlatform::defaultDataDir(), *start);
         ASSERT_EQ(orders.signUp("1027", {{"address", orders.defaultAddress()}}, 0, "", {}), "");
-        int parcels = 0;
-        const Json all = orders.orders();
-        for (const auto& order : core::asArray(all))
-            for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
-                ++parcels;
-                const std::string number = core::asText(parcel["logisticId"]);
-                SCOPED_TRACE(number);
+        std::set<std::string> numbers, seen;
+        // The parcels every order has sent three days on.
+        m_clock->set(*start + 72 * 3600);
+        const Json later = orders.orders();
+        for (const auto& order : core::asArray(later))
+            for (const auto& parcel : core::asArray(core::at(order, "expressInfo")))
+                numbers.insert(core::asText(parcel["logisticId"]));
+        EXPECT_GE(numbers.size(), 6u);
+        // The story as it stands at the start and every hour of the next three days.
+        for (int hour = 0; hour <= 72; ++hour) {
+            const double now = *start + hour * 3600;
+            m_clock->set(now);
+            SCOPED_TRACE(localText(now, "MM-dd HH:mm"));
+            std::set<std::string> shown;
+            const Json all = orders.orders();
+            for (const auto& order : core::asArray(all)) {
                 const double paid = core::asDouble(order["payTime"]) / 1000;
-                // The trace as it stands now and every hour of the next three days.
-                for (int hour = 0; hour <= 72; ++hour) {
-                    const double now = *start + hour * 3600;
+                // What the order screen says of its parcels.
+                auto item = std::make_shared<LMExpressItem>();
+                item->expresses = WObject::create<LMOrderItem>(order)->expressInfo;
+                auto cell = std::make_shared<LMExpressCell>();
+                cell->setTableViewCellItem(item);
+                EXPECT_EQ(core::asBool(core::at(order, "expressage")), !item->expresses.empty());
+                for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
+                    const std::string number = core::asText(parcel["logisticId"]);
+                    SCOPED_TRACE(number);
+                    shown.insert(number);
+                    const double handedOver = core::asDouble(parcel["sendTime"]) / 1000;
+                    EXPECT_GE(handedOver, paid);
+                    EXPECT_LE(handedOver, now) << "shown before it was handed over";
+                    EXPECT_TRUE(onDuty(handedOver)) << localText(handedOver, "HH:mm") << " is outside a courier's day";
+                    if (parcel == order["expressInfo"][0]) {
+                        EXPECT_EQ(cell->timeLabel()->text(), localText(handedOver, "yyyy.MM.dd HH:mm")) << "学习资料已交付快递";
+                    }
+                    // Its page begins at the hand-over and goes on in order.
                     const auto steps = traceSteps(orders.trackingPage(number, now));
+                    ASSERT_FALSE(steps.empty()) << "handed over, yet not collected";
                     ASSERT_LE(steps.size(), std::size(kinds));
+                    EXPECT_EQ(localText(steps[0].at, "yyyy-MM-dd HH:mm"), localText(handedOver, "yyyy-MM-dd HH:mm"));
                     double previous = paid;
                     for (size_t i = 0; i < steps.size(); ++i) {
                         SCOPED_TRACE(steps[i].what);
                         EXPECT_NE(steps[i].what.find(kinds[i]), std::string::npos) << "out of order";
-                        EXPECT_GT(steps[i].at, previous) << "not after the payment and the step before";
+                        if (i == 0) {
+                            EXPECT_GE(steps[i].at, std::floor(paid / 60) * 60) << "collected before the payment";
+                        } else {
+                            EXPECT_GT(steps[i].at, previous) << "not after the step before";
+                        }
                         EXPECT_LE(steps[i].at, now) << "ahead of now";
-                        const std::string time = localText(steps[i].at, "HH:mm");
-                        EXPECT_TRUE(time >= "08:00" && time < "20:00") << time << " is outside a courier's day";
+                        EXPECT_TRUE(onDuty(steps[i].at)) << localText(steps[i].at, "HH:mm") << " is outside a courier's day";
                         previous = steps[i].at;
                     }
                     if (hour == 72) {
@@ -1533,7 +1569,16 @@ TEST_F(DemoWorldTest, EveryParcelTravelsOnACouriersDay)
                     }
                 }
             }
-        EXPECT_GE(parcels, 5);
+            // A parcel not handed over yet is unknown to the courier too.
+            for (const auto& number : numbers)
+                if (!shown.count(number)) {
+                    SCOPED_TRACE(number);
+                    EXPECT_TRUE(traceSteps(orders.trackingPage(number, now)).empty());
+                    EXPECT_NE(orders.trackingPage(number, now).find("未查到"), std::string::npos);
+                }
+            seen.insert(shown.begin(), shown.end());
+        }
+        EXPECT_EQ(seen, numbers);
     }
 }
 
