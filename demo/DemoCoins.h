@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ private:
         std::string text;
     };
     void addRecord(Record record);
+    // The coins and record text of a recharge of `quantity` of a package; none for a package the
+    // store does not sell or a quantity it would not take.
+    std::optional<std::pair<int, std::string>> rechargeOf(const std::string& productIdentifier, int quantity) const;
+
+    // Most of one package a purchase buys.
+    static constexpr int kMostOfAPackage = 10;
 
     mutable std::mutex m_mutex;
     int m_balance = 0;
