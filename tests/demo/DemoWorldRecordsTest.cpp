@@ -33,3 +33,39 @@ TEST_F(DemoWorldTest, EveryRechargeIsWhatTheStoreSells)
         }
     }
 }
+
+// A course opens to the learner with a message, whether the sign-up was free or paid: at the
+// sign-up for a course begun, never before its first lesson, and for every course they own.
+TEST_F(DemoWorldTest, EverySignUpOpensWithItsMessage)
+{
+    signIn();
+    const double now = core::now();
+    ASSERT_LT(demo.courses().courseStart("2027"), now) << "a free course begun";
+    ASSERT_LT(demo.courses().courseStart("1028"), now) << "a paid course begun";
+    EXPECT_EQ(site("POST", "pay/freeSubmit/2027.json", {{"json", Json{{"mobile", "13800138000"}}.dump()}})["success"], 1);
+    const Json paid = core::at(course("detail.json", {{"courseId", "1028"}}), "data");
+    EXPECT_EQ(site("GET", "course/app/appPaySubmit.json",
+                   {{"courseId", "1028"}, {"json", Json{{"mobile", "13800138000"}, {"price", core::asText(paid["courseSalePrice"])}}.dump()}})["status"],
+              1);
+    advance(60);
+    const Json messages = core::at(course("msg.json", {{"len", 50}}), "data");
+    std::map<std::string, Json> opened;
+    for (const auto& message : messages)
+        opened[core::asText(message["title"])] = message;
+    for (const auto& id : demo.orders().ownedCourses()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        SCOPED_TRACE(id);
+        const double from = std::max(demo.orders().boughtAt(id), demo.courses().courseStart(id));
+        const auto it = opened.find(core::asText(detail["courseTitle"]) + "：开课啦");
+        if (from > core::now()) {
+            EXPECT_EQ(it, opened.end()) << "ahead of its first lesson";
+            continue;
+        }
+        ASSERT_NE(it, opened.end()) << "owned and begun, yet never opened";
+        EXPECT_DOUBLE_EQ(core::asDouble(it->second["sendTime"]) / 1000, std::floor(from * 1000) / 1000);
+        EXPECT_NE(core::asText(it->second["content"]).find("《" + demo.courses().firstLessonTitle(id) + "》"), std::string::npos);
+        EXPECT_NE(core::asText(it->second["content"]).find("courseId=" + id), std::string::npos);
+    }
+    for (const char* id : {"2027", "1028"})
+        EXPECT_TRUE(demo.orders().owns(id)) << id;
+}
