@@ -150,7 +150,11 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
                                                                                          {"clock", clockText(clock)},
                                                                                          {"count", std::to_string(course.lessons.size())}});
         data["courseTime"] = time;
-        data["registrationDeadline"] = localMoment(start, int(core::asInt(core::at(data, "deadlineDay"))), 23 * 60 + 59) * 1000;
+        // Sign-up for a taught course closes by its last class; one learnt at one's own pace keeps its day.
+        core::Seconds deadline = localMoment(start, int(core::asInt(core::at(data, "deadlineDay"))), 23 * 60 + 59);
+        if (last > 0 && time.find("随到随学") == std::string::npos)
+            deadline = std::min(deadline, last);
+        data["registrationDeadline"] = deadline * 1000;
         data.erase("deadlineDay");
         data.erase("clock");
         // A designed introduction page, where there is one, replaces the record's plain text.

@@ -69,3 +69,21 @@ TEST_F(DemoWorldTest, EverySignUpOpensWithItsMessage)
     for (const char* id : {"2027", "1028"})
         EXPECT_TRUE(demo.orders().owns(id)) << id;
 }
+
+// Sign-up closes no later than a taught course's last class.
+TEST_F(DemoWorldTest, ADeadlineFallsByTheLastClass)
+{
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        if (core::asText(detail["courseTime"]).find("随到随学") != std::string::npos)
+            continue;
+        SCOPED_TRACE(id + " " + core::asText(detail["courseTitle"]));
+        double last = 0;
+        for (const auto& chapter : detail["schedule"][0]["subList"])
+            for (const auto& entry : chapter["subList"])
+                last = std::max(last, core::asDouble(entry["lesson"]["startTime"]));
+        ASSERT_GT(last, 0);
+        EXPECT_LE(core::asDouble(detail["registrationDeadline"]), last)
+            << localText(core::asDouble(detail["registrationDeadline"]) / 1000, "MM-dd HH:mm") << " after " << localText(last / 1000, "MM-dd HH:mm");
+    }
+}
