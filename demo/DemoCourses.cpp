@@ -143,7 +143,8 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
             }
             if (firstTab && listed.insert(lessonKey(lesson)).second)
                 course.lessons.push_back({core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")),
-                                          core::asText(core::at(lesson, "lessonTitle")), at});
+                                          core::asText(core::at(lesson, "lessonTitle")), at,
+                                          teacherName(lessonTeacher(core::at(data, "teacherList"), lesson))});
         });
         const std::string time = filledWith(core::asText(core::at(data, "courseTime")), {{"from", dayText(first)},
                                                                                          {"to", dayText(last)},
@@ -349,13 +350,8 @@ core::Json DemoCourses::recordedChat(const std::string& courseId, const std::str
         // Downloads made before their records named the lesson as the detail does carry its bare id.
         if (!lines.empty() || (composedLessonId(lesson) != key && core::asText(core::at(lesson, "lessonId")) != key))
             return;
-        // The lesson's own teacher, or the course's first.
-        core::Json teacher = teachers.empty() ? core::Json() : teachers[0];
-        for (const auto& one : core::asArray(teachers))
-            if (core::asText(core::at(one, "teacherId")) == core::asText(core::at(lesson, "teacherId")))
-                teacher = one;
-        const std::string name = core::asText(core::at(teacher, "name"));
-        const std::string teacherName = name.ends_with("老师") ? name : name + "老师";
+        const core::Json teacher = lessonTeacher(teachers, lesson);
+        const std::string teacherName = lmdemo::teacherName(teacher);
         const double start = core::asDouble(core::at(lesson, "startTime"));
         const std::string title = core::asText(core::at(lesson, "lessonTitle"));
         struct Line {

@@ -1,5 +1,84 @@
 #include "testing/DemoWorldFixture.h"
 
+// A page that names a teacher with a lesson names the one the records give it to, whichever
+// lesson is next: at the start and on each of the next days.
+TEST_F(DemoWorldTest, APageNamesATeacherWithTheLessonsTheyGive)
+{
+    std::set<std::string> names;
+    const Json teachers = lmdemo::readDataFile(lmdemo::DemoPlatform::defaultDataDir() / "teachers.json");
+    for (const auto& teacher : core::asArray(teachers))
+        names.insert(core::asText(teacher["name"]));
+    // Who gives each lesson title of the records.
+    std::map<std::string, std::set<std::string>> given;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        for (const auto& [key, one] : lessons(detail))
+            given[core::asText(one["lessonTitle"])].insert(core::asText(lmdemo::lessonTeacher(detail["teacherList"], one)["name"]));
+    }
+    static const std::regex block(R"re(<(li|p)\b[^>]*>([\s\S]*?)</\1>)re");
+    static const std::regex lesson("《([^》]*)》");
+    int claims = 0;
+    const double start = core::now();
+    for (int day = 0; day < 4; ++day) {
+        m_clock->set(start + day * 86400);
+        for (const char* path : kSitePages) {
+            SCOPED_TRACE(path);
+            const std::string page = body(demo.server().url("course", path));
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), block); it != std::sregex_iterator(); ++it) {
+                const std::string text = (*it)[2];
+                std::set<std::string> lessons;
+                for (auto l = std::sregex_iterator(text.begin(), text.end(), lesson); l != std::sregex_iterator(); ++l)
+                    if (given.count((*l)[1]))
+                        lessons.insert((*l)[1]);
+                for (const auto& name : names)
+                    if (text.find(name) != std::string::npos)
+                        for (const auto& title : lessons) {
+                            ++claims;
+                            EXPECT_TRUE(given.at(title).count(name)) << name << " named with 《" << title << "》: " << text;
+                        }
+            }
+        }
+    }
+    EXPECT_GT(claims, 0) << "no page names a teacher with a lesson";
+}
+
+// A teacher's native page (from a course detail's teacher button) and web page (from the
+// introduction's link) are made from one record: name, picture, text and motto alike, and the
+// web page lists exactly the courses whose details name the teacher, each with a lesson of theirs.
+TEST_F(DemoWorldTest, ATeachersTwoPagesTellOneRecord)
+{
+    std::map<std::string, std::set<std::string>> coursesOf;
+    std::map<std::string, Json> shown;
+    for (const auto& id : demo.courses().courseIds()) {
+        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
+        std::set<std::string> giving;
+        for (const auto& [key, lesson] : lessons(detail))
+            giving.insert(core::asText(lmdemo::lessonTeacher(detail["teacherList"], lesson)["teacherId"]));
+        for (const auto& teacher : detail["teacherList"]) {
+            const std::string teacherId = core::asText(teacher["teacherId"]);
+            SCOPED_TRACE(id + " " + teacherId);
+            if (shown.count(teacherId)) {
+                EXPECT_EQ(shown[teacherId], teacher) << "one record wherever they teach";
+            }
+            shown[teacherId] = teacher;
+            coursesOf[teacherId].insert(id);
+            EXPECT_TRUE(giving.count(teacherId)) << "named, yet gives no lesson";
+        }
+    }
+    static const std::regex link(R"re(<a href="lm://courseDetail\?courseId=(\d+)">)re");
+    for (const auto& [teacherId, teacher] : shown) {
+        SCOPED_TRACE(teacherId);
+        const std::string page = body(demo.server().url("course", "/teacher/" + teacherId));
+        for (const char* key : {"name", "description", "imgUrl", "encourage"}) {
+            EXPECT_NE(page.find(lmdemo::htmlEscaped(core::asText(teacher[key]))), std::string::npos) << key;
+        }
+        std::set<std::string> listed;
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it)
+            listed.insert((*it)[1]);
+        EXPECT_EQ(listed, coursesOf[teacherId]);
+    }
+}
+
 // Every recharge the records hold is a package the store sells, or several of one shown as
 // such, as a purchase of several is; the message of the latest names its coins.
 TEST_F(DemoWorldTest, EveryRechargeIsWhatTheStoreSells)
