@@ -28,8 +28,8 @@ DemoCoins::DemoCoins(const std::filesystem::path& dataFile)
         m_packages.push_back({store::Product{core::asText(core::at(p, "id")), core::asText(core::at(p, "title")), "",
                                              core::asDouble(core::at(p, "price"))},
                               core::asInt(core::at(p, "coins"))});
-    // Recharges happened "ago" minutes before the demo starts, each of a package the store sells
-    // ("quantity" of it, one without); spendings name their coins and text.
+    // Recharges happened "ago" minutes before the demo starts, each of a package the store sells;
+    // spendings name their coins and text.
     const double now = core::now();
     m_placedAt = now;
     for (const auto& r : core::asArray(core::at(*data, "records"))) {
@@ -38,20 +38,16 @@ DemoCoins::DemoCoins(const std::filesystem::path& dataFile)
             m_records.push_back({1, core::asInt(core::at(r, "coinNum")), time, core::asText(core::at(r, "text"))});
             continue;
         }
-        const int quantity = core::at(r, "quantity").is_null() ? 1 : core::asInt(core::at(r, "quantity"));
-        if (auto recharge = rechargeOf(core::asText(core::at(r, "product")), quantity))
-            m_records.push_back({0, recharge->first, time, recharge->second});
+        if (const int coins = packageCoins(core::asText(core::at(r, "product"))); coins > 0)
+            m_records.push_back({0, coins, time, "充值"});
     }
 }
 
-std::optional<std::pair<int, std::string>> DemoCoins::rechargeOf(const std::string& productIdentifier, int quantity) const
+int DemoCoins::packageCoins(const std::string& productIdentifier) const
 {
     auto package = std::find_if(m_packages.begin(), m_packages.end(),
                                 [&](const Package& p) { return p.product.productIdentifier == productIdentifier; });
-    if (package == m_packages.end() || quantity < 1 || quantity > kMostOfAPackage)
-        return std::nullopt;
-    // Several of a package are one recharge that says what it adds up from.
-    return std::pair{package->coins * quantity, quantity == 1 ? std::string("充值") : "充值 " + package->product.localizedTitle + "×" + std::to_string(quantity)};
+    return package == m_packages.end() ? 0 : package->coins;
 }
 
 void DemoCoins::place(core::Seconds start)
@@ -109,12 +105,16 @@ bool DemoCoins::debit(int amount, const std::string& text)
 bool DemoCoins::creditPurchase(const std::string& transactionIdentifier, const std::string& productIdentifier, int quantity)
 {
     std::lock_guard g(m_mutex);
-    const auto recharge = rechargeOf(productIdentifier, quantity);
-    if (!recharge || m_credited.count(transactionIdentifier) || recharge->first > INT_MAX - m_balance)
+    const int coins = packageCoins(productIdentifier);
+    if (coins <= 0 || quantity < 1 || quantity > kMostOfAPackage || m_credited.count(transactionIdentifier) ||
+        int64_t(coins) * quantity > INT_MAX - m_balance)
         return false;
     m_credited.insert(transactionIdentifier);
-    m_balance += recharge->first;
-    addRecord({0, recharge->first, int64_t(core::now() * 1000), recharge->second});
+    m_balance += coins * quantity;
+    // The records list coins only: several of a package are a record each, so each reads as one
+    // the store sells.
+    for (int i = 0; i < quantity; ++i)
+        addRecord({0, coins, int64_t(core::now() * 1000), "充值"});
     return true;
 }
 

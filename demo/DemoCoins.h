@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <optional>
-#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,9 +57,8 @@ private:
         std::string text;
     };
     void addRecord(Record record);
-    // The coins and record text of a recharge of `quantity` of a package; none for a package the
-    // store does not sell or a quantity it would not take.
-    std::optional<std::pair<int, std::string>> rechargeOf(const std::string& productIdentifier, int quantity) const;
+    // The coins of a package the store sells, 0 for any other.
+    int packageCoins(const std::string& productIdentifier) const;
 
     // Most of one package a purchase buys.
     static constexpr int kMostOfAPackage = 10;
