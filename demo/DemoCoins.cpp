@@ -28,12 +28,26 @@ DemoCoins::DemoCoins(const std::filesystem::path& dataFile)
         m_packages.push_back({store::Product{core::asText(core::at(p, "id")), core::asText(core::at(p, "title")), "",
                                              core::asDouble(core::at(p, "price"))},
                               core::asInt(core::at(p, "coins"))});
-    // Recharges happened "ago" minutes before the demo starts.
+    // Recharges happened "ago" minutes before the demo starts, each of a package the store sells;
+    // spendings name their coins and text.
     const double now = core::now();
     m_placedAt = now;
-    for (const auto& r : core::asArray(core::at(*data, "records")))
-        m_records.push_back({core::asInt(core::at(r, "type")) == 0 ? 0 : 1, core::asInt(core::at(r, "coinNum")),
-                             int64_t((now - core::asDouble(core::at(r, "ago")) * 60) * 1000), core::asText(core::at(r, "text"))});
+    for (const auto& r : core::asArray(core::at(*data, "records"))) {
+        const int64_t time = int64_t((now - core::asDouble(core::at(r, "ago")) * 60) * 1000);
+        if (core::asInt(core::at(r, "type")) != 0) {
+            m_records.push_back({1, core::asInt(core::at(r, "coinNum")), time, core::asText(core::at(r, "text"))});
+            continue;
+        }
+        if (const int coins = packageCoins(core::asText(core::at(r, "product"))); coins > 0)
+            m_records.push_back({0, coins, time, "充值"});
+    }
+}
+
+int DemoCoins::packageCoins(const std::string& productIdentifier) const
+{
+    auto package = std::find_if(m_packages.begin(), m_packages.end(),
+                                [&](const Package& p) { return p.product.productIdentifier == productIdentifier; });
+    return package == m_packages.end() ? 0 : package->coins;
 }
 
 void DemoCoins::place(core::Seconds start)
@@ -91,16 +105,16 @@ bool DemoCoins::debit(int amount, const std::string& text)
 bool DemoCoins::creditPurchase(const std::string& transactionIdentifier, const std::string& productIdentifier, int quantity)
 {
     std::lock_guard g(m_mutex);
-    auto package = std::find_if(m_packages.begin(), m_packages.end(),
-                                [&](const Package& p) { return p.product.productIdentifier == productIdentifier; });
-    if (package == m_packages.end() || quantity < 1 || m_credited.count(transactionIdentifier))
-        return false;
-    const int64_t coins = int64_t(package->coins) * quantity;
-    if (coins > INT_MAX - m_balance)
+    const int coins = packageCoins(productIdentifier);
+    if (coins <= 0 || quantity < 1 || quantity > kMostOfAPackage || m_credited.count(transactionIdentifier) ||
+        int64_t(coins) * quantity > INT_MAX - m_balance)
         return false;
     m_credited.insert(transactionIdentifier);
-    m_balance += int(coins);
-    addRecord({0, int(coins), int64_t(core::now() * 1000), "充值"});
+    m_balance += coins * quantity;
+    // The records list coins only: several of a package are a record each, so each reads as one
+    // the store sells.
+    for (int i = 0; i < quantity; ++i)
+        addRecord({0, coins, int64_t(core::now() * 1000), "充值"});
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +57,11 @@ private:
         std::string text;
     };
     void addRecord(Record record);
+    // The coins of a package the store sells, 0 for any other.
+    int packageCoins(const std::string& productIdentifier) const;
+
+    // Most of one package a purchase buys.
+    static constexpr int kMostOfAPackage = 10;
 
     mutable std::mutex m_mutex;
     int m_balance = 0;

@@ -143,14 +143,19 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
             }
             if (firstTab && listed.insert(lessonKey(lesson)).second)
                 course.lessons.push_back({core::asText(core::at(lesson, "lessonId")), core::asText(core::at(lesson, "subLessonId")),
-                                          core::asText(core::at(lesson, "lessonTitle")), at});
+                                          core::asText(core::at(lesson, "lessonTitle")), at,
+                                          teacherName(lessonTeacher(core::at(data, "teacherList"), lesson))});
         });
         const std::string time = filledWith(core::asText(core::at(data, "courseTime")), {{"from", dayText(first)},
                                                                                          {"to", dayText(last)},
                                                                                          {"clock", clockText(clock)},
                                                                                          {"count", std::to_string(course.lessons.size())}});
         data["courseTime"] = time;
-        data["registrationDeadline"] = localMoment(start, int(core::asInt(core::at(data, "deadlineDay"))), 23 * 60 + 59) * 1000;
+        // Sign-up for a taught course closes by its last class; one learnt at one's own pace keeps its day.
+        core::Seconds deadline = localMoment(start, int(core::asInt(core::at(data, "deadlineDay"))), 23 * 60 + 59);
+        if (last > 0 && time.find("随到随学") == std::string::npos)
+            deadline = std::min(deadline, last);
+        data["registrationDeadline"] = deadline * 1000;
         data.erase("deadlineDay");
         data.erase("clock");
         // A designed introduction page, where there is one, replaces the record's plain text.
@@ -345,13 +350,8 @@ core::Json DemoCourses::recordedChat(const std::string& courseId, const std::str
         // Downloads made before their records named the lesson as the detail does carry its bare id.
         if (!lines.empty() || (composedLessonId(lesson) != key && core::asText(core::at(lesson, "lessonId")) != key))
             return;
-        // The lesson's own teacher, or the course's first.
-        core::Json teacher = teachers.empty() ? core::Json() : teachers[0];
-        for (const auto& one : core::asArray(teachers))
-            if (core::asText(core::at(one, "teacherId")) == core::asText(core::at(lesson, "teacherId")))
-                teacher = one;
-        const std::string name = core::asText(core::at(teacher, "name"));
-        const std::string teacherName = name.ends_with("老师") ? name : name + "老师";
+        const core::Json teacher = lessonTeacher(teachers, lesson);
+        const std::string teacherName = lmdemo::teacherName(teacher);
         const double start = core::asDouble(core::at(lesson, "startTime"));
         const std::string title = core::asText(core::at(lesson, "lessonTitle"));
         struct Line {

@@ -110,6 +110,7 @@ private:
     struct Lesson {
         std::string lessonId, subLessonId, title;
         core::Seconds start = 0;
+        std::string teacher; // who gives it, as the class names them ("赵明老师")
     };
     struct Course {
         core::Json data; // the record with its times placed

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "demo/DemoPlatform.h"
+#include "demo/DemoText.h"
 #include "platform/core/Clock.h"
 #include "platform/core/File.h"
 #include "platform/core/Json.h"
@@ -15,8 +16,8 @@ void DemoPlatform::serveMessages()
     const auto text = core::File::read(m_dataDir / "messages.json");
     auto parsed = text ? core::parseJson(*text) : std::nullopt;
     core::Json messages = parsed && parsed->is_array() ? std::move(*parsed) : core::Json::array();
-    // Each message is dated by what it announces (a parcel sent, a recording made, a bought
-    // course's first lesson, the latest recharge) or "ago" minutes before the demo starts; one whose event
+    // Each message is dated by what it announces (a parcel sent, a recording made, the latest
+    // recharge) or "ago" minutes before the demo starts; one whose event
     // lies ahead is not sent yet. Texts name a course's next class and first lesson, the recharge,
     // the balance and the bound phone as the records hold them.
     const core::Seconds start = core::now();
@@ -37,11 +38,6 @@ void DemoPlatform::serveMessages()
         const std::string kind = part(0);
         if (kind == "recharge")
             return rechargeTime > 0 ? rechargeTime + 60 : 0;
-        // A course opens to the learner at its first lesson or when bought, whichever is later.
-        if (kind == "opened") {
-            const core::Seconds bought = m_orders.boughtAt(part(1));
-            return bought > 0 ? std::max(bought, m_courses.courseStart(part(1))) : 0;
-        }
         if (kind == "recorded") {
             const core::Seconds begun = m_courses.lessonStart(part(1), part(2));
             return begun > 0 ? begun + (DemoCourses::kLessonMinutes + 30) * 60 : 0;
@@ -54,9 +50,14 @@ void DemoPlatform::serveMessages()
         return 0;
     };
     core::Json sent = core::Json::array();
+    core::Json opened;
     for (auto& message : messages) {
         if (!message.is_object())
             continue;
+        if (core::asText(core::at(message, "event")) == "opened") {
+            opened = std::move(message);
+            continue;
+        }
         const core::Seconds at = message.contains("event") ? eventTime(core::asText(message["event"]))
                                                            : start - core::asDouble(core::at(message, "ago")) * 60;
         if (at <= 0 || at > start)
@@ -69,23 +70,48 @@ void DemoPlatform::serveMessages()
         message["content"] = std::move(content);
         sent.push_back(std::move(message));
     }
-    // Newest first, as the centre pages through them.
-    std::stable_sort(sent.begin(), sent.end(), [](const core::Json& a, const core::Json& b) {
-        return core::asDouble(core::at(a, "sendTime")) > core::asDouble(core::at(b, "sendTime"));
-    });
     messages = std::move(sent);
     // The signed-in learner's id from the session the request carries; "" without.
     auto learnerId = [this](const RecordedRequest& request) {
         const auto one = m_accounts ? m_accounts->learnerOf(request) : std::nullopt;
         return one ? one->id : std::string();
     };
-    m_server.route("GET", "course", "/course/app/msg.json", [messages, learnerId](const RecordedRequest& request) {
+    // Every course the learner signs up for, free or paid, opens with a message when its first
+    // lesson has come or at the sign-up, whichever is later.
+    auto openings = [this, opened](core::Seconds now) {
+        core::Json made = core::Json::array();
+        if (!opened.is_object())
+            return made;
+        for (const auto& id : m_orders.ownedCourses()) {
+            const core::Seconds bought = m_orders.boughtAt(id);
+            const core::Seconds at = std::max(bought, m_courses.courseStart(id));
+            const std::string title = core::asText(core::at(m_courses.detail(id, false), "courseTitle"));
+            if (bought <= 0 || at > now || title.empty())
+                continue;
+            core::Json message = opened;
+            message.erase("event");
+            message["id"] = filledWith(core::asText(core::at(opened, "id")), {{"id", id}});
+            message["title"] = filledWith(core::asText(core::at(opened, "title")), {{"title", title}});
+            message["content"] = m_courses.expand(filledWith(core::asText(core::at(opened, "content")), {{"id", id}}));
+            message["sendTime"] = static_cast<long long>(at * 1000);
+            made.push_back(std::move(message));
+        }
+        return made;
+    };
+    m_server.route("GET", "course", "/course/app/msg.json", [messages, learnerId, openings](const RecordedRequest& request) {
         if (learnerId(request).empty())
             return Reply::json(core::Json{{"data", nullptr}, {"error", "请先登录"}});
         const int64_t len = std::clamp<int64_t>(core::leadingInteger(request.param("len")), 1, 50);
         const double endTime = core::leadingDecimal(request.param("endTime"));
+        core::Json all = messages;
+        for (auto& message : openings(core::now()))
+            all.push_back(std::move(message));
+        // Newest first, as the centre pages through them.
+        std::stable_sort(all.begin(), all.end(), [](const core::Json& a, const core::Json& b) {
+            return core::asDouble(core::at(a, "sendTime")) > core::asDouble(core::at(b, "sendTime"));
+        });
         core::Json page = core::Json::array();
-        for (const auto& message : messages) {
+        for (const auto& message : all) {
             if (int64_t(page.size()) >= len)
                 break;
             if (endTime <= 0 || core::asDouble(core::at(message, "sendTime")) < endTime)

@@ -108,16 +108,19 @@ struct ParcelStep {
     std::string what;
 };
 
+// The warehouse hands parcels to the courier from 09:00 on a courier's day.
+constexpr int kHandOverOpens = 9 * 60;
+
 // A parcel's way from the warehouse to the order's address, each step on a courier's day after
-// the one before: collected an hour or more after it was sent, carried to the city, out for
-// delivery and signed for.
+// the one before: collected at its hand-over (the time the order screen gives), carried to the
+// city, out for delivery and signed for.
 std::vector<ParcelStep> parcelSteps(double sent, const std::string& destination, const std::string& city, const std::string& receiver)
 {
     const struct {
         double hoursAfter;
         int opens;
         std::string what;
-    } steps[] = {{1, 9 * 60, "【北京市】快件已揽收"},
+    } steps[] = {{0, kHandOverOpens, "【北京市】快件已揽收"},
                  {3, 8 * 60, "【北京转运中心】快件已发往" + destination},
                  {14, 8 * 60, "【" + destination + "】快件已到达" + city + "转运中心"},
                  {1.5, 8 * 60 + 30, "【" + destination + "】快件正在派送中，派送员：刘师傅"},
@@ -129,6 +132,23 @@ std::vector<ParcelStep> parcelSteps(double sent, const std::string& destination,
         way.push_back({at, step.what});
     }
     return way;
+}
+
+// An order as its screens show it at `now`: a parcel appears at its hand-over, so the order
+// speaks of its materials as sent only once the courier has them.
+core::Json asOf(core::Json order, core::Seconds now)
+{
+    auto parcels = order.find("expressInfo");
+    if (parcels == order.end() || !parcels->is_array())
+        return order;
+    parcels->erase(std::remove_if(parcels->begin(), parcels->end(),
+                                  [&](const core::Json& parcel) { return core::asDouble(core::at(parcel, "sendTime")) / 1000 > now; }),
+                   parcels->end());
+    if (parcels->empty()) {
+        order.erase(parcels);
+        order["expressage"] = false;
+    }
+    return order;
 }
 
 } // namespace
@@ -153,8 +173,7 @@ void DemoOrders::load(const std::filesystem::path& dataDir, core::Seconds start,
         if (order.contains("expressInfo") && order["expressInfo"].is_array())
             for (auto& parcel : order["expressInfo"])
                 if (parcel.is_object()) {
-                    // The warehouse sends in working hours too.
-                    const core::Seconds sent = onDuty(payTime + core::asDouble(core::at(parcel, "sentAfter")) * 60, 9 * 60);
+                    const core::Seconds sent = onDuty(payTime + core::asDouble(core::at(parcel, "sentAfter")) * 60, kHandOverOpens);
                     parcel["sendTime"] = static_cast<long long>(sent * 1000);
                     parcel.erase("sentAfter");
                 }
@@ -248,6 +267,9 @@ std::string DemoOrders::trackingPage(const std::string& number, core::Seconds no
                                                                                       : core::asText(core::at(address, "city"));
             const std::string destination = core::asText(core::at(address, "province")) + city;
             const double sent = core::asDouble(core::at(parcel, "sendTime")) / 1000;
+            // The courier knows a parcel only from its hand-over on.
+            if (sent > now)
+                break;
             // Newest first; the newest stands out.
             std::string shown;
             for (const auto& step : parcelSteps(sent, destination, city, core::asText(core::at(address, "name")))) {
@@ -262,7 +284,7 @@ std::string DemoOrders::trackingPage(const std::string& number, core::Seconds no
                                          {"number", htmlEscaped(number)},
                                          {"item", htmlEscaped(core::asText(core::at(parcel, "item")))},
                                          {"destination", htmlEscaped(destination)},
-                                         {"steps", shown.empty() ? "<div class=\"step now\"><p class=\"what\">快递公司尚未揽收</p></div>" : shown}});
+                                         {"steps", shown}});
         }
     return filledWith(page, {{"company", "快递查询"},
                                  {"number", htmlEscaped(number)},
@@ -276,14 +298,18 @@ core::Json DemoOrders::order(const std::string& orderId) const
     std::lock_guard lock(m_mutex);
     for (const auto& order : m_orders)
         if (core::asText(core::at(order, "orderId")) == orderId)
-            return order;
+            return asOf(order, core::now());
     return nullptr;
 }
 
 core::Json DemoOrders::orders() const
 {
+    const core::Seconds now = core::now();
     std::lock_guard lock(m_mutex);
-    return m_orders;
+    core::Json shown = core::Json::array();
+    for (const auto& order : m_orders)
+        shown.push_back(asOf(order, now));
+    return shown;
 }
 
 core::Json DemoOrders::addresses() const
@@ -374,7 +400,7 @@ core::Json DemoOrders::orderList(const RecordedRequest& request) const
     std::lock_guard lock(m_mutex);
     core::Json page = core::Json::array();
     for (long long i = offset; i < offset + length && i < static_cast<long long>(m_orders.size()); ++i)
-        page.push_back(m_orders[size_t(i)]);
+        page.push_back(asOf(m_orders[size_t(i)], core::now()));
     return {{"status", true}, {"data", std::move(page)}};
 }
 
@@ -421,7 +447,8 @@ void DemoOrders::settleLocked(core::Json& order, int coins)
     order["payMethod"] = DemoOrders::kPaidWithCoins;
     // What the order shows is what was taken.
     order["payPrice"] = coins;
-    // Printed materials go out at once, to the address the order carries.
+    // Printed materials go to the address the order carries, handed over at once on a courier's
+    // day, else when the next one begins.
     const bool materials = core::at(order, "address").is_object();
     order["expressage"] = materials;
     order.erase("expressInfo");
@@ -432,7 +459,8 @@ void DemoOrders::settleLocked(core::Json& order, int coins)
         const std::string title = "《" + itemTitle(order) + "》";
         const std::string item = title.find("讲义") == std::string::npos ? title + "讲义" : title;
         order["expressInfo"] =
-            core::Json::array({{{"logisticId", number}, {"item", item}, {"company", "顺丰速运"}, {"sendTime", now}}});
+            core::Json::array({{{"logisticId", number}, {"item", item}, {"company", "顺丰速运"},
+                                                   {"sendTime", static_cast<long long>(onDuty(now / 1000.0, kHandOverOpens) * 1000)}}});
     }
     // An order left unpaid for a course owned now could only be refused: it lapses.
     const auto owned = ownedLocked();
@@ -483,7 +511,7 @@ core::Json DemoOrders::submitOrder(const RecordedRequest& request)
     if (!order)
         return {{"status", 0}, {"error", "订单不存在"}};
     settleLocked(*order, coins);
-    return {{"status", 1}, {"data", *order}};
+    return {{"status", 1}, {"data", asOf(*order, core::now())}};
 }
 
 std::string DemoOrders::signUp(const std::string& courseId, core::Json order, int coins, const std::string& text,

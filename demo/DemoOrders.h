@@ -56,10 +56,11 @@ public:
     // are filled when missing.
     std::string addOrder(core::Json order);
     // The parcel-tracking page of a parcel number: its steps up to `now`, each on a courier's day
-    // (08:00 to 20:00 local time) after its sending; a page saying nothing is known for another
-    // number.
+    // (08:00 to 20:00 local time), the first at its hand-over; a page saying nothing is known for
+    // another number or one not handed over yet.
     std::string trackingPage(const std::string& number, core::Seconds now) const;
-    // The order with that id, null when there is none.
+    // The order with that id as its screens show it now (a parcel from its hand-over on), null
+    // when there is none; orders() likewise.
     core::Json order(const std::string& orderId) const;
     core::Json orders() const;
     core::Json addresses() const;

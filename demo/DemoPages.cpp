@@ -128,6 +128,10 @@ std::string DemoCourses::page(const std::string& text) const
             const Lesson* lesson = nextLesson(id);
             return lesson ? htmlEscaped(lesson->title) : std::string();
         }
+        if (name == "nextTeacher") {
+            const Lesson* lesson = nextLesson(id);
+            return lesson ? htmlEscaped(lesson->teacher) : std::string();
+        }
         if (name == "classes")
             return classes();
         if (name == "zone")

@@ -94,6 +94,21 @@ std::string recordingUrl(const std::string& courseId, const std::string& lessonI
     return "http://live.example.test/replay/" + courseId + "/" + lessonId + "-" + subLessonId + ".mp4";
 }
 
+core::Json lessonTeacher(const core::Json& teacherList, const core::Json& lesson)
+{
+    core::Json teacher = teacherList.empty() || !teacherList.is_array() ? core::Json() : teacherList[0];
+    for (const auto& one : core::asArray(teacherList))
+        if (core::asText(core::at(one, "teacherId")) == core::asText(core::at(lesson, "teacherId")))
+            teacher = one;
+    return teacher;
+}
+
+std::string teacherName(const core::Json& teacher)
+{
+    const std::string name = core::asText(core::at(teacher, "name"));
+    return name.empty() || name.ends_with("老师") ? name : name + "老师";
+}
+
 std::string composedLessonId(const core::Json& lesson)
 {
     const std::string sub = core::asText(core::at(lesson, "subLessonId"));

@@ -40,6 +40,11 @@ std::vector<RecordedLesson> recordedLessons(const std::map<std::string, core::Js
 // lesson with a schedule id other than "0". Download records and chat histories name a lesson so.
 std::string composedLessonId(const core::Json& lesson);
 
+// Who gives a lesson of a course with those teachers: its own teacher, or the course's first.
+core::Json lessonTeacher(const core::Json& teacherList, const core::Json& lesson);
+// A teacher as a class names them: "赵明老师", "佐藤老师".
+std::string teacherName(const core::Json& teacher);
+
 // The play address of a lesson's recording on the live host.
 std::string recordingUrl(const std::string& courseId, const std::string& lessonId, const std::string& subLessonId);
 // Hours a course of that many lessons takes (each lesson an hour and a half, rounded up).

@@ -8,6 +8,7 @@
 #include "app/messages/PZPushClient.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/File.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "testing/DemoClientTestSupport.h"
@@ -37,16 +38,22 @@ TEST_F(DemoMessagesTest, TheSignedInLearnersCentreIsFilledPageByPage)
     ASSERT_TRUE(ui.pullDown(screen->tableView()));
     ui.playFramesUntilIdle();
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 10);
-    EXPECT_TRUE(ui.findText((*data)[0]["title"].get<std::string>()));
+    // All the centre has for the learner: the file's messages and the courses opened to them.
+    const auto all = core::parseJson(
+        net::sendSynchronousRequest(net::HttpRequest::get(demo.server().url("course", "/course/app/msg.json?len=50"))).response.body);
+    ASSERT_TRUE(all);
+    const core::Json sent = core::at(*all, "data");
+    ASSERT_GT(sent.size(), 10u);
+    EXPECT_TRUE(ui.findText(sent[0]["title"].get<std::string>()));
     const char* dir = std::getenv("LM_SCREENSHOTS");
     EXPECT_TRUE(ui.writePNG(std::filesystem::path(dir ? dir : home().string()) / "message-centre.png"));
 
     ASSERT_TRUE(ui.pullUp(screen->tableView()));
     ui.playFramesUntilIdle();
-    EXPECT_EQ(size_t(screen->tableView()->numberOfRowsInSection(0)), data->size());
-    screen->tableView()->scrollToRowAtIndexPath({0, int(data->size()) - 1}, ui::TableViewScrollPosition::Bottom, false);
+    EXPECT_EQ(size_t(screen->tableView()->numberOfRowsInSection(0)), sent.size());
+    screen->tableView()->scrollToRowAtIndexPath({0, int(sent.size()) - 1}, ui::TableViewScrollPosition::Bottom, false);
     ui.playFramesUntilIdle();
-    EXPECT_TRUE(ui.findText(data->back()["title"].get<std::string>())) << "the last message is listed";
+    EXPECT_TRUE(ui.findText(sent.back()["title"].get<std::string>())) << "the last message is listed";
     EXPECT_FALSE(screen->prlmWrapper()->hasMore());
 }
 

@@ -1,214 +1,4 @@
-#include <algorithm>
-#include <condition_variable>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <optional>
-#include <regex>
-#include <set>
-#include <thread>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include "app/Classes/Courses/LMCourseDetailLessonListItem.h"
-#include "demo/DemoLive.h"
-#include "demo/DemoPlatform.h"
-#include "demo/DemoRecords.h"
-#include "demo/DemoText.h"
-#include "platform/core/Crypto.h"
-#include "platform/core/DateFormatter.h"
-#include "platform/core/File.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/Url.h"
-#include "platform/ui/Image.h"
-#include "testing/Fresh.h"
-
-namespace {
-
-using Json = core::Json;
-
-// The machine's time zone for one test.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
-
-// A moment as the client's rows write it, in the device's zone (core::DateFormatter's).
-std::string localText(double seconds, const char* pattern) { return core::DateFormatter(pattern).stringFromDate(seconds); }
-std::string localClock(double ms) { return localText(ms / 1000, "HH:mm"); }
-
-// The text's characters, each as its UTF-8 bytes.
-std::vector<std::string> characters(const std::string& text)
-{
-    std::vector<std::string> out;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80 || out.empty())
-            out.emplace_back();
-        out.back() += char(c);
-    }
-    return out;
-}
-
-class DemoWorldTest : public lmtest::Fresh {
-protected:
-    void SetUp() override
-    {
-        Fresh::SetUp();
-        demo.start();
-    }
-    // Signs the demo learner in at the account server as the client does; the session cookies
-    // land in the shared store, and every later request carries them.
-    void signIn()
-    {
-        const auto learner = demo.learner();
-        const auto result = net::sendSynchronousRequest(net::HttpRequest::get(
-            demo.server().url("account", "/login/acc/login", true) + "?app=mobile&product=VELD&tp=ktptoken&cf=7&show=true&format=json" +
-            "&username=" + net::percentEncode(learner.mail) + "&password=" + core::Crypto::md5Hex(learner.password) + "&um=true"));
-        ASSERT_EQ(result.response.status, 200);
-        ASSERT_NE(result.response.headers.get("Set-Cookie"), "");
-    }
-    // A reply of the course site, as the screens receive it.
-    Json call(const std::string& method, const std::string& path, const Json& parameters)
-    {
-        std::string url = demo.server().url("course", "/" + path);
-        net::HttpRequest request;
-        if (method == "GET") {
-            char sep = '?';
-            for (const auto& [key, value] : parameters.items()) {
-                url += sep + net::percentEncode(key) + "=" + net::percentEncode(value.is_string() ? value.get<std::string>() : value.dump());
-                sep = '&';
-            }
-            request = net::HttpRequest::get(url);
-        } else {
-            request = net::HttpRequest::formPost(url, parameters);
-        }
-        const auto result = net::sendSynchronousRequest(request);
-        EXPECT_EQ(result.response.status, 200) << url;
-        return core::parseJson(result.response.body).value_or(Json());
-    }
-    Json course(const std::string& path, const Json& parameters = Json::object()) { return call("GET", "course/app/" + path, parameters); }
-    Json site(const std::string& method, const std::string& path, const Json& parameters) { return call(method, path, parameters); }
-    int balance() { return int(core::asInt(core::at(core::at(course("user/balance.json"), "data"), "balance"))); }
-
-    // What every screen says of one course, from the replies the screens load.
-    struct Seen {
-        Json card, detail;
-        bool inMyCourses = false, paidOrder = false;
-    };
-    Seen seen(const std::string& id)
-    {
-        Seen s;
-        const Json index = course("index.json", {{"type", "ios"}});
-        for (const auto& card : core::at(core::at(index, "data"), "courseInfoList"))
-            if (core::asText(card["courseId"]) == id)
-                s.card = card;
-        s.detail = core::at(course("detail.json", {{"courseId", id}}), "data");
-        const Json mine = core::at(course("mycourse.json"), "data");
-        for (const char* list : {"startCourses", "unstartCourses"})
-            for (const auto& item : core::asArray(core::at(mine, list)))
-                s.inMyCourses = s.inMyCourses || core::asText(item["courseId"]) == id;
-        const Json orders = course("myOrder.json", {{"offset", 0}, {"length", 50}});
-        for (const auto& order : core::at(orders, "data"))
-            s.paidOrder = s.paidOrder || (core::asText(order["itemId"]) == id && core::asInt(order["itemType"]) == 1 &&
-                                          core::asInt(order["status"]) == 11);
-        return s;
-    }
-    // Card, detail, my courses and orders agree on the course, and on whether it is the learner's.
-    void expectAgreement(const std::string& id, bool bought)
-    {
-        SCOPED_TRACE("course " + id);
-        const Seen s = seen(id);
-        ASSERT_TRUE(s.card.is_object());
-        ASSERT_TRUE(s.detail.is_object());
-        EXPECT_EQ(core::asInt(s.card["isBuy"]), bought ? 1 : 0) << "the card";
-        EXPECT_EQ(core::asInt(s.detail["isBuy"]), bought ? 1 : 0) << "the detail";
-        EXPECT_EQ(s.inMyCourses, bought) << "my courses";
-        EXPECT_EQ(s.paidOrder, bought) << "the orders";
-        for (const char* key : {"courseTitle", "courseSalePrice", "courseTime", "courseAppImage"})
-            EXPECT_EQ(core::asText(s.card[key]), core::asText(s.detail[key])) << key;
-        EXPECT_EQ(core::asText(s.card["userNum"]), core::asText(s.detail["userNum"]));
-    }
-    // Whether every screen shows a course as the learner's, a package's courses too: the detail
-    // (its sign-up bar), my courses, its zone's card and a paid order holding it.
-    void expectOwned(const std::string& id, bool owned)
-    {
-        SCOPED_TRACE("course " + id);
-        const Json detail = core::at(course("detail.json", {{"courseId", id}}), "data");
-        EXPECT_EQ(core::asInt(detail["isBuy"]), owned ? 1 : 0) << "the detail's bar";
-        bool listed = false;
-        const Json mine = core::at(course("mycourse.json"), "data");
-        for (const char* list : {"startCourses", "unstartCourses"})
-            for (const auto& item : core::asArray(core::at(mine, list)))
-                listed = listed || core::asText(item["courseId"]) == id;
-        EXPECT_EQ(listed, owned) << "my courses";
-        std::optional<bool> carded;
-        const Json zone = core::at(course("list.json", {{"cateId", detail["categoryId"]}, {"page", 1}, {"tag", 0}}), "data");
-        for (const auto& card : core::asArray(core::at(zone, "courseList")))
-            if (core::asText(card["courseId"]) == id)
-                carded = core::asInt(card["isBuy"]) == 1;
-        EXPECT_EQ(carded, std::optional<bool>(owned)) << "the zone's card";
-        bool ordered = false;
-        const Json orders = course("myOrder.json", {{"offset", 0}, {"length", 50}});
-        for (const auto& order : core::asArray(core::at(orders, "data"))) {
-            if (core::asInt(order["status"]) != 11)
-                continue;
-            ordered = ordered || (core::asInt(order["itemType"]) == 1 && core::asText(order["itemId"]) == id);
-            for (const auto& one : core::asArray(core::at(order["item"], "courses")))
-                ordered = ordered || core::asText(one["courseId"]) == id;
-        }
-        EXPECT_EQ(ordered, owned) << "the orders";
-    }
-    // The live host's answer ("value") to a lesson's entry or chat history.
-    Json live(const std::string& path, const std::string& courseId, const std::string& lessonKey)
-    {
-        const auto result = net::sendSynchronousRequest(net::HttpRequest::get(demo.server().url(
-            "live", path + "?courseId=" + courseId + "&lessonId=" + lessonKey + "&sign=S&start=0&length=50")));
-        return core::at(core::parseJson(result.response.body).value_or(Json()), "value");
-    }
-    static std::string body(const std::string& url) { return net::sendSynchronousRequest(net::HttpRequest::get(url)).response.body; }
-    // Every lesson of a course's detail, each once: key -> lesson.
-    std::map<std::string, Json> lessons(const Json& detail)
-    {
-        std::map<std::string, Json> out;
-        for (const auto& tab : detail["schedule"])
-            for (const auto& chapter : tab["subList"])
-                for (const auto& entry : chapter["subList"])
-                    out.emplace(core::asText(entry["lesson"]["lessonId"]) + "-" + core::asText(entry["lesson"]["subLessonId"]), entry["lesson"]);
-        return out;
-    }
-    std::string unpaidOrder(const std::string& itemId)
-    {
-        for (const auto& order : demo.orders().orders())
-            if (core::asText(order["itemId"]) == itemId && core::asInt(order["status"]) == 10)
-                return core::asText(order["orderId"]);
-        return {};
-    }
-
-    lmdemo::DemoPlatform demo;
-};
-
-} // namespace
+#include "testing/DemoWorldFixture.h"
 
 TEST_F(DemoWorldTest, SignUpsPaymentsAndCancellationsShowOnEveryScreenAtOnce)
 {
@@ -1153,12 +943,14 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
     // a package's courses start when their first lessons do.
     // A free sign-up adds an order numbered as the others are.
     EXPECT_EQ(site("POST", "pay/freeSubmit/1026.json", {{"json", Json{{"mobile", "13800138000"}}.dump()}})["success"], 1);
-    // Materials bought now, a course and a package with printed lectures, go out now.
+    // Materials bought now, a course and a package with printed lectures.
     const Json withMaterials = {{"mobile", "13800138000"}, {"price", "399"}, {"address", demo.orders().defaultAddress()}};
     EXPECT_EQ(site("GET", "course/app/appPaySubmit.json", {{"courseId", "1027"}, {"json", withMaterials.dump()}})["status"], 1);
     const std::string package = unpaidOrder("5001");
     EXPECT_EQ(core::asInt(course("orderSubmit.json", {{"orderId", package}})["status"]), 1);
-    EXPECT_FALSE(core::asArray(core::at(demo.orders().order(package), "expressInfo")).empty()) << "the package's lectures";
+    // The package's lectures are handed over at once on a courier's day, else when it begins.
+    const std::string clock = localClock(now);
+    EXPECT_EQ(core::asArray(core::at(demo.orders().order(package), "expressInfo")).empty(), clock < "09:00" || clock >= "20:00") << clock;
     // A parcel names its lectures once, the package's whose title speaks of them too.
     for (const auto& order : demo.orders().orders())
         for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
@@ -1194,7 +986,9 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
         if (core::asInt(core::at(order, "status")) == 11) {
             EXPECT_GE(core::asDouble(core::at(order, "payTime")), placed);
             EXPECT_LE(core::asDouble(core::at(order, "payTime")), now);
-            EXPECT_EQ(core::asBool(core::at(order, "expressage")), core::at(order, "address").is_object()) << "materials go where the order names";
+            if (core::asBool(core::at(order, "expressage"))) {
+                EXPECT_TRUE(core::at(order, "address").is_object()) << "materials go where the order names";
+            }
         } else {
             EXPECT_FALSE(core::asBool(core::at(order, "expressage"))) << "nothing is sent for an order not paid";
         }
@@ -1224,11 +1018,8 @@ TEST_F(DemoWorldTest, OrdersParcelsCoinsAndMessagesAgreeWithEachOtherAndTheClock
                 EXPECT_GE(it->str(), dateTime(core::asDouble(core::at(parcel, "sendTime")) / 1000));
                 EXPECT_LE(it->str(), dateTime(now / 1000));
             }
-            // One sent a moment ago waits for the courier.
-            if (steps == 0) {
-                EXPECT_NE(page.find("快递公司尚未揽收"), std::string::npos) << page;
-                EXPECT_GT(core::asDouble(core::at(parcel, "sendTime")), now - 24 * 3600 * 1000.0) << "a day on and not collected";
-            }
+            // A parcel the order shows is in the courier's hands.
+            EXPECT_GT(steps, 0) << page;
         }
     }
 
@@ -1332,8 +1123,6 @@ TEST_F(DemoWorldTest, ThePassportAndServicePagesAreDesignedAndDated)
 namespace {
 
 // The demo site's own pages: the banners', the special topic's and the customer service's.
-const char* const kSitePages[] = {"/activity/season.html", "/activity/free.html", "/topic/special.html",
-                                  "/service/chat",         "/service/weibo",      "/sw/m/1019046"};
 
 std::string withoutTags(const std::string& html) { return std::regex_replace(html, std::regex("<[^>]*>"), ""); }
 
@@ -1703,12 +1492,18 @@ std::vector<TraceStep> traceSteps(const std::string& page)
 
 } // namespace
 
-// A parcel goes on a courier's day: handed over, carried, out for delivery and signed for, in that
-// order, each after its order's payment and within working hours, none ahead of now; whether the
-// demo starts at night or in the afternoon, for the parcels of the records and one paid now.
+// A parcel tells one story on a courier's day: the order screen shows it from its hand-over on,
+// dated by it, and its tracking page begins there: collected, carried, out for delivery and
+// signed for, in that order, each after its order's payment and within working hours, none ahead
+// of now; whether the demo starts at night or in the afternoon, for the parcels of the records and
+// one paid at the start.
 TEST_F(DemoWorldTest, EveryParcelTravelsOnACouriersDay)
 {
     const char* const kinds[] = {"已揽收", "已发往", "已到达", "派送中", "已签收"};
+    const auto onDuty = [](double at) {
+        const std::string time = localText(at, "HH:mm");
+        return time >= "08:00" && time < "20:00";
+    };
     for (const char* clock : {"03:00", "15:00"}) {
         SCOPED_TRACE(clock);
         const auto start = core::DateFormatter("yyyy-MM-dd HH:mm").dateFromString(std::string("2026-12-16 ") + clock);
@@ -1717,27 +1512,56 @@ TEST_F(DemoWorldTest, EveryParcelTravelsOnACouriersDay)
         lmdemo::DemoOrders orders;
         orders.load(lmdemo::DemoPlatform::defaultDataDir(), *start);
         ASSERT_EQ(orders.signUp("1027", {{"address", orders.defaultAddress()}}, 0, "", {}), "");
-        int parcels = 0;
-        const Json all = orders.orders();
-        for (const auto& order : core::asArray(all))
-            for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
-                ++parcels;
-                const std::string number = core::asText(parcel["logisticId"]);
-                SCOPED_TRACE(number);
+        std::set<std::string> numbers, seen;
+        // The parcels every order has sent three days on.
+        m_clock->set(*start + 72 * 3600);
+        const Json later = orders.orders();
+        for (const auto& order : core::asArray(later))
+            for (const auto& parcel : core::asArray(core::at(order, "expressInfo")))
+                numbers.insert(core::asText(parcel["logisticId"]));
+        EXPECT_GE(numbers.size(), 6u);
+        // The story as it stands at the start and every hour of the next three days.
+        for (int hour = 0; hour <= 72; ++hour) {
+            const double now = *start + hour * 3600;
+            m_clock->set(now);
+            SCOPED_TRACE(localText(now, "MM-dd HH:mm"));
+            std::set<std::string> shown;
+            const Json all = orders.orders();
+            for (const auto& order : core::asArray(all)) {
                 const double paid = core::asDouble(order["payTime"]) / 1000;
-                // The trace as it stands now and every hour of the next three days.
-                for (int hour = 0; hour <= 72; ++hour) {
-                    const double now = *start + hour * 3600;
+                // What the order screen says of its parcels.
+                auto item = std::make_shared<LMExpressItem>();
+                item->expresses = WObject::create<LMOrderItem>(order)->expressInfo;
+                auto cell = std::make_shared<LMExpressCell>();
+                cell->setTableViewCellItem(item);
+                EXPECT_EQ(core::asBool(core::at(order, "expressage")), !item->expresses.empty());
+                for (const auto& parcel : core::asArray(core::at(order, "expressInfo"))) {
+                    const std::string number = core::asText(parcel["logisticId"]);
+                    SCOPED_TRACE(number);
+                    shown.insert(number);
+                    const double handedOver = core::asDouble(parcel["sendTime"]) / 1000;
+                    EXPECT_GE(handedOver, paid);
+                    EXPECT_LE(handedOver, now) << "shown before it was handed over";
+                    EXPECT_TRUE(onDuty(handedOver)) << localText(handedOver, "HH:mm") << " is outside a courier's day";
+                    if (parcel == order["expressInfo"][0]) {
+                        EXPECT_EQ(cell->timeLabel()->text(), localText(handedOver, "yyyy.MM.dd HH:mm")) << "学习资料已交付快递";
+                    }
+                    // Its page begins at the hand-over and goes on in order.
                     const auto steps = traceSteps(orders.trackingPage(number, now));
+                    ASSERT_FALSE(steps.empty()) << "handed over, yet not collected";
                     ASSERT_LE(steps.size(), std::size(kinds));
+                    EXPECT_EQ(localText(steps[0].at, "yyyy-MM-dd HH:mm"), localText(handedOver, "yyyy-MM-dd HH:mm"));
                     double previous = paid;
                     for (size_t i = 0; i < steps.size(); ++i) {
                         SCOPED_TRACE(steps[i].what);
                         EXPECT_NE(steps[i].what.find(kinds[i]), std::string::npos) << "out of order";
-                        EXPECT_GT(steps[i].at, previous) << "not after the payment and the step before";
+                        if (i == 0) {
+                            EXPECT_GE(steps[i].at, std::floor(paid / 60) * 60) << "collected before the payment";
+                        } else {
+                            EXPECT_GT(steps[i].at, previous) << "not after the step before";
+                        }
                         EXPECT_LE(steps[i].at, now) << "ahead of now";
-                        const std::string time = localText(steps[i].at, "HH:mm");
-                        EXPECT_TRUE(time >= "08:00" && time < "20:00") << time << " is outside a courier's day";
+                        EXPECT_TRUE(onDuty(steps[i].at)) << localText(steps[i].at, "HH:mm") << " is outside a courier's day";
                         previous = steps[i].at;
                     }
                     if (hour == 72) {
@@ -1745,7 +1569,16 @@ TEST_F(DemoWorldTest, EveryParcelTravelsOnACouriersDay)
                     }
                 }
             }
-        EXPECT_GE(parcels, 5);
+            // A parcel not handed over yet is unknown to the courier too.
+            for (const auto& number : numbers)
+                if (!shown.count(number)) {
+                    SCOPED_TRACE(number);
+                    EXPECT_TRUE(traceSteps(orders.trackingPage(number, now)).empty());
+                    EXPECT_NE(orders.trackingPage(number, now).find("未查到"), std::string::npos);
+                }
+            seen.insert(shown.begin(), shown.end());
+        }
+        EXPECT_EQ(seen, numbers);
     }
 }
 
