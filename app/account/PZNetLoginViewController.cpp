@@ -102,9 +102,11 @@ void PZNetLoginViewController::viewDidLoad()
     m_accountField->setKeyboardType(ui::KeyboardType::EmailAddress);
     m_accountField->addAction(ui::ControlEvent::EditingChanged, core::guarded(weak, [this](ui::Control& field) {
         textFieldDidChange(static_cast<ui::TextField&>(field));
+        updateLoginButton(false);
     }));
     m_passwordField = makeField({40, Sizes::bottom(*m_accountField) + 14, W - 80, 50}, "邮箱密码", ui::Color::black());
     m_passwordField->setSecureTextEntry(true);
+    m_passwordField->addAction(ui::ControlEvent::EditingChanged, core::guarded(weak, [this](ui::Control&) { updateLoginButton(false); }));
 
     m_loginBtn = ui::Button::make(ui::ButtonType::Custom);
     m_loginBtn->setBackgroundImage(Stretch::imageWithColor(WColorWithHex(0x09BC64)), ui::ControlState::Normal);
@@ -252,8 +254,17 @@ void PZNetLoginViewController::textFieldDidEndEditing(ui::TextField&)
 {
     LM_ASSERT_MAIN();
     m_passwordField->setSecureTextEntry(true);
-    m_loginBtn->setEnabled(!m_signingIn.isSending() && (!m_accountField->text().empty() || !m_passwordField->text().empty()));
+    updateLoginButton(true);
     m_mailTableView->setHidden(true);
+}
+
+void PZNetLoginViewController::updateLoginButton(bool editingEnded)
+{
+    // Typing enables nothing until a field ends editing, but two emptied fields (a clear button,
+    // a deleted text) grey the button at once.
+    const bool empty = m_accountField->text().empty() && m_passwordField->text().empty();
+    if (empty || editingEnded)
+        m_loginBtn->setEnabled(!empty && !m_signingIn.isSending());
 }
 
 // Sign-in

@@ -65,6 +65,8 @@ private:
     // The hint a failed sign-in shows for the error's description.
     static std::string messageForLoginError(const std::string& description);
     void textFieldDidChange(ui::TextField& field);
+    // The sign-in button as the fields' texts allow; editingEnded: a field has just ended editing.
+    void updateLoginButton(bool editingEnded);
     // The mail domains offered for completion, in order (the "mailDomains" setting).
     static std::vector<std::string> mailDomains();
     // The sign-in button's action.

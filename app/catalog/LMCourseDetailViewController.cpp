@@ -97,8 +97,9 @@ void LMCourseDetailViewController::viewDidLoad()
     m_downloadButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { downloadAction(); }));
     m_shareButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { shareAction(); }));
 
-    // The first value makes the first load; each later one (in or out) reloads.
-    m_lifetime += WUser::sharedInstance()->observeIsLogined().subscribe(core::guarded(weak, [this](bool) { updateView(); }));
+    // The first value makes the first load; each sign-in or sign-out reloads once (a sign-in
+    // announces itself, then the user status stores the id again).
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) { updateView(); }));
 }
 
 void LMCourseDetailViewController::setupBottomBar()

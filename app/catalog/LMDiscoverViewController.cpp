@@ -61,8 +61,9 @@ void LMDiscoverViewController::viewDidLoad()
     const auto weak = weakSelf<LMDiscoverViewController>();
     m_scrollToTopButton = LMScrollToTopButton::addTo(*view(), 70, core::guarded(weak, [this](ui::Control&) { scrollToTop(); }));
 
-    // The first value makes the first load; each later one (in or out) reloads.
-    m_lifetime += WUser::sharedInstance()->observeIsLogined().subscribe(core::guarded(weak, [this](bool) { updateView(); }));
+    // The first value makes the first load; each sign-in or sign-out reloads once (a sign-in
+    // announces itself, then the user status stores the id again).
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) { updateView(); }));
     m_lifetime += core::NotificationCenter::defaultCenter().addObserver(
         "updateDiscover", nullptr, core::guarded(weak, [this](const core::Notification&) { updateView(); }));
 }

@@ -3,6 +3,11 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -46,7 +51,7 @@ void MailComposeViewController::viewDidLoad()
     button("取消", 0, &MailComposeViewController::cancel);
     button("发送", width - 80, &MailComposeViewController::send);
     double top = 72;
-    for (const std::string& line : {"收件人: " + joined(m_mail.to), "主题: " + m_mail.subject, m_mail.body}) {
+    for (const std::string& line : {"收件人: " + joined(m_mail.to), "主题: " + m_mail.subject}) {
         auto label = std::make_shared<Label>(Rect{15, top, width - 30, 0});
         label->setNumberOfLines(0);
         label->setText(line);
@@ -54,13 +59,33 @@ void MailComposeViewController::viewDidLoad()
         root->addSubview(label);
         top += std::max(label->bounds().height(), 20.0) + 12;
     }
+    auto rule = Layer::make();
+    rule->setFrame({15, top - 6, width - 15, 0.5});
+    rule->setBackgroundColor(Color::gray(0.8));
+    root->layer().addSublayer(rule);
+    // The body ends above the keyboard, so the line typed stays in sight.
+    m_body = std::make_shared<TextView>(Rect{10, top, width - 20, std::max(60.0, root->bounds().height() - Keyboard::shared().height() - top)});
+    m_body->setFont(Font::systemFont(16));
+    m_body->setText(m_mail.body);
+    root->addSubview(m_body);
 }
 
 void MailComposeViewController::send()
 {
     LM_ASSERT_MAIN();
-    if (!m_finished)
-        state().sent.push_back(m_mail);
+    if (m_finished)
+        return;
+    if (m_body)
+        m_mail.body = m_body->text();
+    state().sent.push_back(m_mail);
+    // Nothing leaves the machine: the learner is told the mail was kept, over whatever the
+    // composer uncovers as it goes.
+    if (auto window = Window::keyWindow()) {
+        auto hint = ProgressHUD::showHUDAddedTo(window, true);
+        hint->setMode(ProgressHUDMode::Text);
+        hint->setDetailsLabelText(kRecordedHint);
+        hint->hide(true, 1.5);
+    }
     finish(MailComposeResult::Sent);
 }
 

@@ -123,7 +123,7 @@ Rect NavigationController::contentFrameFor(const std::shared_ptr<ViewController>
 
 void NavigationController::layoutContent()
 {
-    if (!m_barTransition || m_barTransition->isFinished()) {
+    if ((!m_barTransition || m_barTransition->isFinished()) && !m_barFollowsDrag) {
         m_bar->setFrame(barFrame(m_barHidden));
         m_bar->setHidden(m_barHidden);
     }
@@ -341,6 +341,11 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
     if (!isViewLoaded())
         return;
     finishTransition(m_barTransition);
+    // Dragged back: the drag places the bar with the screen that has it.
+    if (m_dragFrom)
+        return;
+    if (m_barFollowsDrag)
+        finishTransition(m_transition);
     auto bar = m_bar;
     bar->setHidden(false);
     auto top = topViewController();
@@ -425,6 +430,7 @@ void NavigationController::handlePan(PanGestureRecognizer& pan)
         m_dragTo->beginAppearanceTransition(true, true);
         tellWillShow(m_dragTo, true);
         v->insertSubviewBelow(tv, m_dragFrom->view().get());
+        arrangeDragBar();
         [[fallthrough]];
     }
     case GestureState::Changed:
@@ -435,6 +441,7 @@ void NavigationController::handlePan(PanGestureRecognizer& pan)
         View::performWithoutAnimation([&] {
             m_dragFrom->view()->setFrame(m_dragFromFrame.offsetBy(w * progress, 0));
             m_dragTo->view()->setFrame(contentFrameFor(m_dragTo).offsetBy(-w * kParallax * (1 - progress), 0));
+            placeDragBar(progress);
         });
         return;
     case GestureState::Ended:
@@ -464,22 +471,32 @@ void NavigationController::endDrag(bool complete)
         from->willMoveToParentViewController(nullptr);
         // What the leaving screen runs as it is told may spin the run loop and change the stack
         // itself (its own close falling due): that change stands, and no second screen goes.
-        if (topViewController() != from)
+        if (topViewController() != from) {
+            restoreBar();
             return;
+        }
         m_stack.pop_back();
-        updateBar();
+        // A bar leaving with its screen keeps that screen's item on its way out.
+        if (m_dragBarHidden || !m_barHidden)
+            updateBar();
         const Rect cf = contentFrame();
         m_transition = Transition::start(
             true, kDragFinishDuration,
-            [=] {
+            [=, this] {
                 fv->setFrame(fromFrame.offsetBy(w, 0));
                 tv->setFrame(cf);
+                placeDragBar(1);
             },
-            core::guarded(weak, [this, from, to] { settle(from, to, {from}, {}, true); }));
+            core::guarded(weak, [this, from, to] {
+                restoreBar();
+                settle(from, to, {from}, {}, true);
+            }));
         return;
     }
     // Put back: the screens turn round on their way, and the bar goes back to how the screen
-    // that stays had it. Still dragging, so a bar change leaves the screens' frames to us.
+    // that stays had it. Still dragging, so a bar change leaves the screens' frames and the bar's
+    // place to us.
+    const bool arrivingBarHidden = m_barHidden;
     from->beginAppearanceTransition(true, true);
     to->beginAppearanceTransition(false, true);
     setNavigationBarHidden(m_dragBarHidden, true);
@@ -487,16 +504,58 @@ void NavigationController::endDrag(bool complete)
     const Rect below = contentFrameFor(to);
     m_transition = Transition::start(
         true, kDragFinishDuration,
-        [=] {
+        [=, this] {
             fv->setFrame(fromFrame);
             tv->setFrame(below.offsetBy(-w * kParallax, 0));
+            placeDragBar(0, arrivingBarHidden);
         },
-        [from, to, tv, below] {
+        core::guarded(weak, [this, from, to, tv, below] {
             tv->removeFromSuperview();
             View::performWithoutAnimation([&] { tv->setFrame(below); });
+            restoreBar();
             from->endAppearanceTransition();
             to->endAppearanceTransition();
-        });
+        }));
+}
+
+void NavigationController::arrangeDragBar()
+{
+    m_barFollowsDrag = true;
+    finishTransition(m_barTransition);
+    m_bar->setHidden(m_dragBarHidden && m_barHidden);
+    // Only the screen below has the bar: it shows that screen's item and comes in with it, under
+    // the screen being dragged away.
+    if (m_dragBarHidden && !m_barHidden) {
+        std::vector<std::shared_ptr<NavigationItem>> items;
+        for (size_t i = 0; i + 1 < m_stack.size(); ++i)
+            items.push_back(m_stack[i]->navigationItem());
+        m_bar->setItems(std::move(items));
+        viewIfLoaded()->insertSubviewBelow(m_bar, m_dragFrom->view().get());
+        m_barUnderDragged = true;
+    }
+}
+
+void NavigationController::placeDragBar(double progress, std::optional<bool> arrivingBarHidden)
+{
+    const bool leavingHasBar = !m_dragBarHidden, arrivingHasBar = !arrivingBarHidden.value_or(m_barHidden);
+    const double w = viewIfLoaded()->bounds().width();
+    const Rect shown = barFrame(false);
+    if (leavingHasBar && !arrivingHasBar)
+        m_bar->setFrame(shown.offsetBy(w * progress, 0));
+    else if (arrivingHasBar && !leavingHasBar)
+        m_bar->setFrame(shown.offsetBy(-w * kParallax * (1 - progress), 0));
+}
+
+void NavigationController::restoreBar()
+{
+    if (!std::exchange(m_barFollowsDrag, false))
+        return;
+    updateBar();
+    m_bar->setHidden(m_barHidden);
+    View::performWithoutAnimation([&] { m_bar->setFrame(barFrame(m_barHidden)); });
+    auto top = topViewController();
+    if (std::exchange(m_barUnderDragged, false) && top && top->isViewLoaded() && top->viewIfLoaded()->superview() == viewIfLoaded())
+        viewIfLoaded()->insertSubviewAbove(m_bar, top->viewIfLoaded().get());
 }
 
 } // namespace ui

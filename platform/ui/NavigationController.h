@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/GestureRecognizer.h"
@@ -88,6 +89,14 @@ private:
     void updateBar();
     void handlePan(PanGestureRecognizer& pan);
     void endDrag(bool complete);
+    // During a drag back the bar goes with the screen that has it: with the leaving one when only
+    // it has the bar, coming in under it with the arriving one when only that one has it.
+    void arrangeDragBar();
+    // The bar's place at progress (0 where the drag began, 1 the leaving screen gone); the
+    // arriving screen's wish for the bar is the one recorded unless given.
+    void placeDragBar(double progress, std::optional<bool> arrivingBarHidden = std::nullopt);
+    // The bar back to its place, items and order over the screens once a drag has ended.
+    void restoreBar();
     // The end of a change of top: the old top's view leaves, appearance ends, children settle.
     void settle(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                 const std::vector<std::shared_ptr<ViewController>>& removed,
@@ -107,6 +116,10 @@ private:
     std::shared_ptr<ViewController> m_dragFrom, m_dragTo;
     Rect m_dragFromFrame;
     bool m_dragBarHidden = false;
+    // From a drag's start until it has ended either way: the drag places the bar, not layout.
+    bool m_barFollowsDrag = false;
+    // The bar was put under the dragged screen, and goes back over the top screen after.
+    bool m_barUnderDragged = false;
 };
 
 } // namespace ui

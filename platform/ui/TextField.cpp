@@ -224,9 +224,10 @@ void TextField::touchesEnded(const TouchSet& touches, const Event& event)
                           clearButtonRectForBounds(bounds()).contains(touches.front()->locationInView(this));
     const bool inside = !touches.empty() && pointInside(touches.front()->locationInView(this), &event);
     Control::touchesEnded(touches, event);
+    // Clearing is the start of typing something else: the keyboard comes for it.
     if (clearing)
         clear();
-    else if (inside && !m_editing)
+    if ((clearing || inside) && !m_editing)
         becomeFirstResponder();
 }
 

@@ -4,10 +4,13 @@
 #include "app/account/PZRulesViewController.h"
 #include "app/kit/UIView+Sizes.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
 #include "testing/AccountTestSupport.h"
 
 using catalogtest::eventsNamed;
@@ -61,16 +64,32 @@ TEST_F(LMOtherContactViewControllerTest, EachRowReachesItsContact)
     ui.playFramesUntilIdle();
     EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string>{"tel:400-600-1234"}));
 
-    // The mail composer: recorded as sent, then dismissed; no mail account gives a hint.
+    // The mail composer: a body typed into, recorded as sent with a hint that says so, then
+    // dismissed; no mail account gives a hint.
     tapRow(2);
     ui.playFramesUntilIdle();
     auto composer = std::dynamic_pointer_cast<ui::MailComposeViewController>(screen->presentedViewController());
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->mail(), (ui::MailComposeViewController::Mail{{"help@course.example.test"}, "Morvane", ""}));
-    ASSERT_TRUE(ui.tapText("发送"));
+    auto body = ui.find<ui::TextView>();
+    ASSERT_TRUE(body) << ui.dumpTree();
+    ASSERT_TRUE(ui.typeText(body, "课程无法播放"));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(ui.typeText("谢谢"));
     ui.playFramesUntilIdle();
-    EXPECT_EQ(ui::MailComposeViewController::sentMails().size(), 1u);
+    EXPECT_TRUE(ui.findText("课程无法播放\n谢谢")) << "the body shows what is typed";
+    screenshot("mail-composer");
+    ASSERT_TRUE(ui.tapText("发送"));
+    advance(0.5);
+    EXPECT_TRUE(ui.findText(ui::MailComposeViewController::kRecordedHint)) << ui.dumpTree();
+    ui.playFramesUntilIdle();
+    EXPECT_EQ(ui::MailComposeViewController::sentMails(),
+              (std::vector<ui::MailComposeViewController::Mail>{{{"help@course.example.test"}, "Morvane", "课程无法播放\n谢谢"}}));
     EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    advance(2);
+    ui.playFramesUntilIdle();
+    EXPECT_FALSE(ui.findText(ui::MailComposeViewController::kRecordedHint)) << "the hint goes by itself";
     ui::MailComposeViewController::setCanSendMail(false);
     tapRow(2);
     EXPECT_EQ(hint(*screen), "请先设置邮箱账户");

@@ -7,6 +7,7 @@
 #include "app/kit/WHelpers.h"
 #include "app/kit/WNavigationController.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -148,6 +149,47 @@ TEST_F(PZNetLoginViewControllerTest, TheAccountFieldOffersMailDomainCompletions)
     EXPECT_TRUE(completions()->isHidden());
     EXPECT_TRUE(passwordField()->isFirstResponder());
     EXPECT_TRUE(loginButton()->isEnabled()) << "the account field ended editing with a text";
+}
+
+// The clear button (shown on both fields whatever the focus) starts editing: the keyboard comes up
+// and keys go to the emptied field; two emptied fields grey the sign-in button at once.
+TEST_F(PZNetLoginViewControllerTest, TheClearButtonStartsEditingAndTheButtonFollowsTheText)
+{
+    auto tapClear = [&](const std::shared_ptr<InsetsTextField>& field) {
+        const ui::Rect button = field->convertRect(field->clearButtonRectForBounds(field->bounds()), nullptr);
+        return ui.tapAt({button.midX(), button.midY()});
+    };
+    // A touch beside the fields, above the keys, closes the completions over the password field.
+    ASSERT_TRUE(ui.typeText(accountField(), "ann@kelvora.com"));
+    ASSERT_TRUE(ui.tapAt({5, 255}));
+    ui.playFramesUntilIdle();
+    ASSERT_TRUE(ui.typeText(passwordField(), "pw"));
+    ASSERT_TRUE(ui.tapAt({5, 255}));
+    ui.playFramesUntilIdle();
+    ASSERT_TRUE(loginButton()->isEnabled());
+    ASSERT_FALSE(ui::Keyboard::shared().isVisible());
+
+    ASSERT_TRUE(tapClear(accountField()));
+    ui.playFramesUntilIdle();
+    EXPECT_EQ(accountField()->text(), "");
+    EXPECT_TRUE(accountField()->isFirstResponder());
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_TRUE(loginButton()->isEnabled()) << "the password still holds text";
+    ASSERT_TRUE(ui.typeText("bob"));
+    EXPECT_EQ(accountField()->text(), "bob");
+    ASSERT_TRUE(ui.deleteBackward(3));
+
+    // The password's button, while the account field is focused.
+    ASSERT_TRUE(tapClear(passwordField()));
+    ui.playFramesUntilIdle();
+    EXPECT_EQ(passwordField()->text(), "");
+    EXPECT_TRUE(passwordField()->isFirstResponder());
+    EXPECT_FALSE(loginButton()->isEnabled()) << "green over two empty fields";
+    ASSERT_TRUE(ui.typeText("x"));
+    EXPECT_FALSE(loginButton()->isEnabled()) << "typing alone enables nothing";
+    ASSERT_TRUE(ui.tapAt({5, 255}));
+    ui.playFramesUntilIdle();
+    EXPECT_TRUE(loginButton()->isEnabled());
 }
 
 // The app tints everything green; on these white fields the caret is drawn black.

@@ -12,6 +12,7 @@
 #include "app/kit/WNavigator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/net/Operation.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ProgressHUD.h"
@@ -223,9 +224,18 @@ TEST_F(LMDiscoverViewControllerTest, ReloadsOncePerSignInValueAndPerUpdateNotifi
     core::NotificationCenter::defaultCenter().post("updateDiscover");
     waitForLoads(4);
     EXPECT_EQ(requestCount(), 4u);
+    // A sign-in as the sign-in screens make it: the account client stores the id in silence, the
+    // screen announces the learner, then the user status stores the id again. One change, one load.
+    core::UserDefaults::standard().setObject("42", "userid");
+    WUser::sharedInstance()->didLogin();
+    WUser::sharedInstance()->updateWithDictionary({{"id", 42}, {"nickname", "小明"}});
+    waitForLoads(5);
     advance(30);
     ASSERT_TRUE(ui.playFramesUntilIdle());
-    EXPECT_EQ(requestCount(), 4u);
+    EXPECT_EQ(requestCount(), 5u);
+    WUser::sharedInstance()->logout();
+    waitForLoads(6);
+    EXPECT_EQ(requestCount(), 6u);
     // Each load leaves the short list at rest at its top.
     EXPECT_EQ(screen->prlmWrapper()->state(), WPRLMWrapper::Normal);
     EXPECT_EQ(screen->tableView()->contentOffset().y, 0);
@@ -240,10 +250,10 @@ TEST_F(LMDiscoverViewControllerTest, ReloadsOncePerSignInValueAndPerUpdateNotifi
     }
     ASSERT_TRUE(ui.playFramesUntil([&] { return weak.expired(); }));
     core::NotificationCenter::defaultCenter().post("updateDiscover");
-    waitForLoads(5);
+    waitForLoads(7);
     advance(5);
     ASSERT_TRUE(ui.playFramesUntilIdle());
-    EXPECT_EQ(requestCount(), 5u) << "only the open screen reloads";
+    EXPECT_EQ(requestCount(), 7u) << "only the open screen reloads";
 }
 
 TEST_F(LMDiscoverViewControllerTest, AnOlderReplyNeverOverwritesTheNewerOne)

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +264,83 @@ TEST_F(NavigationControllerTest, ADragLetGoEarlyPutsTheScreenAndItsBarBackAsThey
         EXPECT_FALSE(onScreen(under));
         EXPECT_FALSE(nav->isTransitioning());
 
+        nav->popToRootViewControllerAnimated(false);
+        ASSERT_TRUE(driver.playFramesUntilIdle());
+    }
+}
+
+// A drag back between a screen that has the bar and one that hides it (either way round): the bar
+// goes with the screen that has it as the finger moves, showing that screen's item, and nothing
+// in the bar's area is left black. Let go early, the window is drawn exactly as before; past a
+// third, the bar ends as the screen below wants it.
+TEST_F(NavigationControllerTest, TheBarFollowsTheFingerWithTheScreenThatHasIt)
+{
+    const Color underColour = Color::hex(0xE04040), topColour = Color::hex(0x4040E0);
+    auto near = [](const Color& a, const Color& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 0.1; };
+    auto samePixels = [](const Image& a, const Image& b) {
+        for (int x = 0; x < a.pixelWidth(); ++x)
+            for (int y = 0; y < a.pixelHeight(); ++y)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return false;
+        return a.pixelWidth() == b.pixelWidth() && a.pixelHeight() == b.pixelHeight();
+    };
+    for (const bool leavingHasBar : {true, false}) {
+        SCOPED_TRACE(leavingHasBar ? "a screen with the bar over one without" : "a screen without the bar over one with");
+        auto under = std::make_shared<BarScreen>("U", log, leavingHasBar);
+        auto top = std::make_shared<BarScreen>("T", log, !leavingHasBar);
+        nav->pushViewController(under, false);
+        nav->pushViewController(top, false);
+        ASSERT_TRUE(driver.playFramesUntilIdle());
+        under->view()->setBackgroundColor(underColour);
+        top->view()->setBackgroundColor(topColour);
+        window->updateIfNeeded();
+        const auto& bar = nav->navigationBar();
+        const Rect barFrame = bar->frame();
+        const bool barHidden = bar->isHidden();
+        const auto before = window->snapshot(1);
+        const auto barOf = [&](const std::shared_ptr<ViewController>& screen) { return screen->view()->frame().minX(); };
+
+        window->sendTouch(TouchPhase::Began, {5, 300});
+        for (const double x : {40.0, 70.0, 100.0}) {
+            SCOPED_TRACE(x);
+            window->sendTouch(TouchPhase::Moved, {x, 300});
+            window->updateIfNeeded();
+            ASSERT_FALSE(bar->isHidden());
+            EXPECT_EQ(bar->frame().minY(), 0);
+            EXPECT_EQ(bar->frame().minX(), barOf(leavingHasBar ? top : under)) << "it goes with the screen that has it";
+            EXPECT_EQ(bar->titleLabel()->text(), leavingHasBar ? "T" : "U");
+            EXPECT_EQ(bar->backButton() != nullptr, true) << "its screen's way back";
+            const auto drawn = window->snapshot(1);
+            const double edge = top->view()->frame().minX();
+            for (const int y : {5, 30, 60})
+                for (int px = 0; px < 375; ++px) {
+                    const Color c = drawn->pixel(px, y);
+                    ASSERT_GT(c.r + c.g + c.b, 0.3) << "black in the bar's area at " << px << "," << y;
+                }
+            // Over the leaving screen: its bar, or its own top when only the screen below has one.
+            EXPECT_EQ(near(drawn->pixel(int(edge) + 20, 30), topColour), !leavingHasBar);
+            if (x == 100) {
+                const char* dir = std::getenv("LM_SCREENSHOTS");
+                EXPECT_TRUE(drawn->writePNG(std::filesystem::path(dir ? dir : home().string()) /
+                                            (leavingHasBar ? "drag-back-bar-leaves.png" : "drag-back-bar-arrives.png")));
+            }
+        }
+        window->sendTouch(TouchPhase::Ended, {100, 300});
+        ASSERT_TRUE(driver.playFramesUntilIdle());
+        window->updateIfNeeded();
+        EXPECT_EQ(bar->frame(), barFrame);
+        EXPECT_EQ(bar->isHidden(), barHidden);
+        EXPECT_EQ(bar->topItem(), top->navigationItem());
+        EXPECT_TRUE(samePixels(*before, *window->snapshot(1))) << "let go early, all is drawn as before";
+
+        driver.drag({5, 300}, {300, 300});
+        ASSERT_TRUE(driver.playFramesUntilIdle());
+        window->updateIfNeeded();
+        EXPECT_EQ(nav->topViewController(), under);
+        EXPECT_EQ(bar->isHidden(), leavingHasBar);
+        EXPECT_EQ(bar->frame(), (Rect{0, leavingHasBar ? -64.0 : 0.0, 375, 64}));
+        EXPECT_EQ(bar->topItem(), under->navigationItem());
+        EXPECT_EQ(under->view()->frame().minY(), leavingHasBar ? 0 : 64);
         nav->popToRootViewControllerAnimated(false);
         ASSERT_TRUE(driver.playFramesUntilIdle());
     }
