@@ -12,6 +12,8 @@ namespace core {
 // thread, called by whoever decides that a large free is worth giving back (a player's owner,
 // once the player is shut down); it takes a few milliseconds, so off the main thread.
 void useCompactHeap();
+// From this size useCompactHeap has blocks mapped on their own: each is faulted in afresh.
+constexpr unsigned long kMappedBlockBytes = 512 * 1024;
 void releaseFreeHeap();
 
 } // namespace core
