@@ -78,9 +78,7 @@ void closeWithCovers(ui::ViewController& screen)
 
 bool isOnTop(const ui::ViewController& screen)
 {
-    if (screen.presentedViewController() || screen.isBeingDismissed())
-        return false;
-    if (const auto* own = dynamic_cast<const WViewController*>(&screen); own && own->isLeavingParent())
+    if (screen.presentedViewController() || screen.isBeingDismissed() || screen.isLeavingParent())
         return false;
     auto navigation = screen.navigationController();
     if (!navigation)

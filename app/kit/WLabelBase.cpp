@@ -76,7 +76,7 @@ void WLabelBase::display()
         return;
     }
     queue->async([s = std::move(s), request, latest = m_latestDrawing, owner = weak_from_this(), view = this,
-                  pending = core::PendingWork::start("label drawing \"" + text() + "\"")] {
+                  pending = core::PendingWork::start("label drawing")] {
         auto image = drawBitmap(s);
         if (!image)
             return;

@@ -171,7 +171,6 @@ void WViewController::closeAfterSuccess(double seconds, std::function<void()> re
 void WViewController::willMoveToParentViewController(ui::ViewController* parent)
 {
     ui::ViewController::willMoveToParentViewController(parent);
-    m_leavingParent = !parent;
     // Leaving its stack: the opener hears of the success now, not a second later or never.
     if (!parent)
         reportSuccess();

@@ -78,9 +78,6 @@ public:
     // dismiss, only while the screen is the one shown: a learner who left first is not taken a
     // screen further back. False when nothing was closed.
     bool dismissIfOnTop();
-    // Told it leaves its stack: its pop is under way, though the stack may still list it while
-    // the pop runs what the leave sets off (the opener's reload).
-    bool isLeavingParent() const { return m_leavingParent; }
     // After a success the screen closes itself `seconds` later (dismissIfOnTop), running `report`
     // first: what the opener must learn. A learner who leaves before then has `report` run as the
     // screen leaves its stack. Either way it runs once.
@@ -113,7 +110,6 @@ private:
     std::shared_ptr<WNavigationBar> m_pzNavigationBar;
     // What a success still has to tell the opener (closeAfterSuccess).
     std::function<void()> m_successReport;
-    bool m_leavingParent = false;
 };
 
 // The hint and loading extension of every view controller.

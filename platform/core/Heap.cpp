@@ -18,7 +18,7 @@ void useCompactHeap()
     mallopt(M_ARENA_MAX, 2);
     // Blocks from half a megabyte are mapped on their own and go back to the system when freed;
     // a fixed size also keeps the library from raising it.
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    mallopt(M_MMAP_THRESHOLD, int(kMappedBlockBytes));
 }
 
 void releaseFreeHeap() { malloc_trim(0); }

@@ -14,6 +14,8 @@ namespace core {
 // releaseFreeHeapSoon: any thread, for frees that come often (screens going): a trim on a worker
 // at most every 30 s, one asked for sooner done when the 30 s end.
 void useCompactHeap();
+// From this size useCompactHeap has blocks mapped on their own: each is faulted in afresh.
+constexpr unsigned long kMappedBlockBytes = 512 * 1024;
 void releaseFreeHeap();
 void releaseFreeHeapSoon();
 

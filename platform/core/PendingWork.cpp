@@ -11,10 +11,15 @@ namespace {
 // The count is read on every turn of a wait; the labels only when one gives up.
 std::atomic<int> g_pending = 0;
 
+struct Label {
+    const char* kind = nullptr; // a literal, or else the words made for this work
+    std::string words;
+};
+
 struct Out {
     std::mutex mutex;
     uint64_t next = 0;
-    std::map<uint64_t, std::string> labels;
+    std::map<uint64_t, Label> labels;
 };
 
 Out& out()
@@ -22,9 +27,8 @@ Out& out()
     static Out* theOut = new Out; // never destroyed: handles may end on workers during exit
     return *theOut;
 }
-} // namespace
 
-PendingWork::Handle PendingWork::start(std::string label)
+PendingWork::Handle startLabelled(Label label)
 {
     auto& o = out();
     uint64_t id = 0;
@@ -34,7 +38,7 @@ PendingWork::Handle PendingWork::start(std::string label)
         o.labels.emplace(id, std::move(label));
     }
     g_pending.fetch_add(1);
-    return Handle(nullptr, [id](void*) {
+    return PendingWork::Handle(nullptr, [id](void*) {
         auto& o = out();
         {
             std::lock_guard g(o.mutex);
@@ -43,6 +47,12 @@ PendingWork::Handle PendingWork::start(std::string label)
         g_pending.fetch_sub(1);
     });
 }
+
+} // namespace
+
+PendingWork::Handle PendingWork::start(std::string label) { return startLabelled({nullptr, std::move(label)}); }
+
+PendingWork::Handle PendingWork::start(const char* kind) { return startLabelled({kind, {}}); }
 
 int PendingWork::count()
 {
@@ -56,7 +66,7 @@ std::vector<std::string> PendingWork::labels()
     std::vector<std::string> all;
     all.reserve(o.labels.size());
     for (const auto& [id, label] : o.labels)
-        all.push_back(label);
+        all.push_back(label.kind ? std::string(label.kind) : label.words);
     return all;
 }
 

@@ -16,6 +16,9 @@ public:
     using Handle = std::shared_ptr<void>;
     // label says what the work is, in words a failing test can show ("GET https://host/path").
     static Handle start(std::string label);
+    // The same for work labelled by its kind alone, with a literal: nothing is copied, since the
+    // label is read only by a wait that gives up.
+    static Handle start(const char* kind);
     static int count();
     // The labels of the work out now, oldest first.
     static std::vector<std::string> labels();

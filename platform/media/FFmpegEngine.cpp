@@ -17,13 +17,13 @@ extern "C" {
 #include "platform/core/ThreadName.h"
 #include "platform/media/DecodeShared.h"
 #include "platform/media/Decoder.h"
-#include "platform/media/FramePool.h"
 #include "platform/media/FrameTurn.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/net/Settings.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SurfacePool.h"
 
 namespace media {
 
@@ -419,9 +419,10 @@ Picture FFmpegEngine::scale(const AVFrame& frame)
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws)
         return {};
+    // The picture on screen, the one drawn next and one spare.
     if (!m_framePool)
-        m_framePool = std::make_shared<detail::FramePool>();
-    cairo_surface_t* surface = m_framePool->surface(w, h);
+        m_framePool = ui::SurfacePool::make(3);
+    cairo_surface_t* surface = m_framePool->surface(CAIRO_FORMAT_ARGB32, w, h, ui::SurfacePool::Contents::Overwritten);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return {};

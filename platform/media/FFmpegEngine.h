@@ -11,12 +11,14 @@ struct AVFrame;
 namespace core {
 class Timer;
 }
+namespace ui {
+class SurfacePool;
+}
 
 namespace media {
 
 namespace detail {
 struct DecodeShared;
-class FramePool;
 }
 
 // The engine on FFmpeg's libraries. A worker thread opens the address (protocols limited to
@@ -76,7 +78,7 @@ private:
     std::thread m_worker;
     std::shared_ptr<core::Timer> m_timer;
     SwsContext* m_sws = nullptr;
-    std::shared_ptr<detail::FramePool> m_framePool;
+    std::shared_ptr<ui::SurfacePool> m_framePool;
     detail::FrameTurn m_frameTurn;
     std::shared_ptr<AVFrame> m_shownFrame;  // the source of the picture last handed over
     EngineClient::FrameShape m_madeShape{}; // how the latest picture was made

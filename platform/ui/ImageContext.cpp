@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/Heap.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -33,10 +34,11 @@ double boundedScale(Size size, double scale)
     return std::min({scale, kMaxSide / w, kMaxSide / h, std::sqrt(kMaxPixels / (w * h))});
 }
 
-// Bitmaps this large are mapped on their own by the heap and faulted in afresh each time; their
-// pixels are kept for the next one instead (a snapshot of the screen, at full and at half scale
-// for a blurred background). Smaller ones come from the heap's free lists quickly enough.
-constexpr size_t kPooledBytes = 256 * 1024;
+// Bitmaps from the heap's mapping threshold up (half a megabyte) are mapped on their own and
+// faulted in afresh each time; their pixels are kept for the next one instead (a snapshot of the
+// screen, at full and at half scale for a blurred background). Smaller ones come from the heap's
+// free lists quickly enough, and pooled would only push the large ones out.
+constexpr size_t kPooledBytes = core::kMappedBlockBytes;
 
 cairo_surface_t* newSurface(cairo_format_t format, int width, int height)
 {

@@ -247,7 +247,7 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
     for (auto& c : added)
         addChildViewController(c);
     for (auto& c : removed)
-        c->willMoveToParentViewController(nullptr);
+        tellMoving(*c, nullptr);
     m_stack = std::move(stack);
     updateBar();
 
@@ -468,7 +468,7 @@ void NavigationController::endDrag(bool complete)
     std::weak_ptr<NavigationController> weak = keep;
     if (complete) {
         m_dragFrom = m_dragTo = nullptr;
-        from->willMoveToParentViewController(nullptr);
+        tellMoving(*from, nullptr);
         // What the leaving screen runs as it is told may spin the run loop and change the stack
         // itself (its own close falling due): that change stands, and no second screen goes.
         if (topViewController() != from) {

@@ -35,7 +35,7 @@ SurfacePool::~SurfacePool()
         std::free(kept.data);
 }
 
-cairo_surface_t* SurfacePool::surface(int format, int width, int height)
+cairo_surface_t* SurfacePool::surface(int format, int width, int height, Contents contents)
 {
     const auto f = cairo_format_t(format);
     const int stride = cairo_format_stride_for_width(f, width);
@@ -51,10 +51,11 @@ cairo_surface_t* SurfacePool::surface(int format, int width, int height)
             m_free.erase(std::next(it).base());
         }
     }
-    if (data)
+    const bool cleared = contents == Contents::Cleared;
+    if (data && cleared)
         std::memset(data, 0, bytes);
-    else
-        data = static_cast<unsigned char*>(std::calloc(1, bytes));
+    else if (!data)
+        data = static_cast<unsigned char*>(cleared ? std::calloc(1, bytes) : std::malloc(bytes));
     if (!data)
         return cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(data, f, width, height, stride);

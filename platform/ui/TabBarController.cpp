@@ -84,7 +84,7 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     for (auto& c : m_controllers) {
         if (std::find(controllers.begin(), controllers.end(), c) != controllers.end())
             continue;
-        c->willMoveToParentViewController(nullptr);
+        tellMoving(*c, nullptr);
         if (c == shown && c->isViewLoaded()) {
             c->beginAppearanceTransition(false, false);
             c->viewIfLoaded()->removeFromSuperview();

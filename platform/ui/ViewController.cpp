@@ -186,9 +186,15 @@ void ViewController::addChildViewController(const std::shared_ptr<ViewController
         return;
     if (child->parentViewController())
         child->removeFromParentViewController();
-    child->willMoveToParentViewController(this);
+    tellMoving(*child, this);
     m_children.push_back(child);
     child->m_parent = selfAs<ViewController>();
+}
+
+void ViewController::tellMoving(ViewController& child, ViewController* parent)
+{
+    child.m_leavingParent = !parent;
+    child.willMoveToParentViewController(parent);
 }
 
 void ViewController::removeFromParentViewController()

@@ -119,6 +119,9 @@ public:
     void removeFromParentViewController();
     virtual void willMoveToParentViewController(ViewController* parent) {}
     virtual void didMoveToParentViewController(ViewController* parent) {}
+    // Told it leaves its parent and not added to one since: its container may still list it while
+    // the leave runs what it sets off (the opener's reload), but it is no longer the one shown.
+    bool isLeavingParent() const { return m_leavingParent; }
 
     // Presentation. The controller that presents is the top of this one's parent chain; it may
     // present one controller at a time (a second request is ignored). completion runs once the
@@ -154,6 +157,9 @@ protected:
     virtual void appearanceTransitionEnded(bool appeared) {}
     // A plain view that calls layout whenever it lays out (a container's root view).
     static std::shared_ptr<View> makeLayoutView(std::function<void()> layout);
+    // Containers tell a child it moves through here, never through the hook itself, so the
+    // child knows it is leaving whatever its override of the hook does.
+    static void tellMoving(ViewController& child, ViewController* parent);
 
 private:
     template <class T>
@@ -178,6 +184,7 @@ private:
     bool m_beingPresented = false;
     ModalTransitionStyle m_modalTransitionStyle = ModalTransitionStyle::CoverVertical;
     bool m_beingDismissed = false;
+    bool m_leavingParent = false;
     std::shared_ptr<Transition> m_presentation;
 };
 

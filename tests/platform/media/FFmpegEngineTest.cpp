@@ -3,6 +3,9 @@
 #include <map>
 #include <gtest/gtest.h>
 #include <cairo.h>
+extern "C" {
+#include <libavutil/cpu.h>
+}
 #include "demo/LoopbackServer.h"
 #include "platform/core/File.h"
 #include "platform/core/NotificationCenter.h"
@@ -187,8 +190,14 @@ TEST_F(FFmpegEngineTest, APictureForAViewDrawnTurnedIsMadeTurnedAndReadsTheSame)
         player->setCurrentPlaybackTime(1.0);
         return player;
     };
+    // Prepared, a player may show its first picture before the seek's comes: the seek's is shown
+    // by the time the player is no longer stalled (how soon depends on the cores the decoder has).
+    const auto seekShown = [](const MediaPlayer& player) {
+        return !(player.loadState() & media::LoadState::Stalled) && player.view()->frameImage() != nullptr;
+    };
     auto upright = paused({0, 0, 667, 375});
-    playUntil([&] { return upright->view()->frameImage() != nullptr; });
+    ASSERT_TRUE(upright->loadState() & media::LoadState::Stalled) << "a seek waits for its picture";
+    playUntil([&] { return seekShown(*upright); });
     const auto expected = upright->view()->snapshot(2);
 
     auto turned = paused({0, 0, 667, 375});
@@ -200,7 +209,7 @@ TEST_F(FFmpegEngineTest, APictureForAViewDrawnTurnedIsMadeTurnedAndReadsTheSame)
     content->addSubview(turned->view());
     window->makeKeyAndVisible();
     // The first picture is made when the view first draws, for the turn it draws with.
-    playUntil([&] { return window->snapshot(2) && turned->view()->frameImage() != nullptr; });
+    playUntil([&] { return window->snapshot(2) && seekShown(*turned); });
     ASSERT_EQ(turned->view()->frameQuarterTurns(), 1);
     EXPECT_EQ(turned->view()->frameImage()->pixelWidth(), 750);
     EXPECT_EQ(turned->view()->frameImage()->pixelHeight(), 1334);
@@ -270,6 +279,9 @@ TEST_F(FFmpegEngineTest, APausedOrFinishedPlayerLeavesTheLoopNothingToWakeFor)
     EXPECT_EQ(reason, int(media::FinishReason::PlaybackEnded));
 }
 
+// The worker names itself, and the codec's threads inherit its name: none carries the name of the
+// thread that made the player. The codec starts threads of its own only where it may use more
+// than one core, so on one core only the worker is sure to be there.
 TEST_F(FFmpegEngineTest, TheDecodersOwnThreadsCarryTheDecodersName)
 {
     const auto path = video("clip.mp4");
@@ -278,7 +290,10 @@ TEST_F(FFmpegEngineTest, TheDecodersOwnThreadsCarryTheDecodersName)
     player->prepareToPlay();
     holdClockUntil([&] { return player->isPreparedToPlay(); });
     auto during = threadNames();
-    EXPECT_GT(during["media-decode"], 1) << "the worker and the codec's threads";
+    if (av_cpu_count() > 1)
+        EXPECT_GT(during["media-decode"], 1) << "the worker and the codec's threads, " << av_cpu_count() << " cores";
+    else
+        EXPECT_GE(during["media-decode"], 1) << "the worker, on one core";
     EXPECT_EQ(during[core::currentThreadName()], before[core::currentThreadName()]);
 }
 

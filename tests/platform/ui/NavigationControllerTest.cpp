@@ -373,6 +373,28 @@ TEST_F(NavigationControllerTest, AScreenThatClosesItselfAsItIsDraggedAwayTakesNo
     EXPECT_FALSE(nav->isTransitioning());
 }
 
+// A screen knows it leaves from the moment its container tells it, whether it overrides the hook
+// or not, popped or dragged away, until it is pushed again.
+TEST_F(NavigationControllerTest, AScreenKnowsItLeavesFromTheMomentItIsToldUntilItIsPushedAgain)
+{
+    auto b = screen("B", log);
+    for (const bool dragged : {false, true}) {
+        SCOPED_TRACE(dragged ? "dragged away" : "popped");
+        nav->pushViewController(b, false);
+        ASSERT_TRUE(driver.playFramesUntilIdle());
+        EXPECT_FALSE(b->isLeavingParent());
+        if (dragged) {
+            driver.drag({5, 300}, {300, 300});
+        } else {
+            nav->popViewControllerAnimated(true);
+            EXPECT_TRUE(b->isLeavingParent()) << "told as the pop starts";
+        }
+        ASSERT_TRUE(driver.playFramesUntilIdle());
+        EXPECT_TRUE(b->isLeavingParent());
+        EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
+    }
+}
+
 // A bar's small buttons take a fingertip beside them: at least 44 by 44 points around each,
 // upright or on a bar turned a quarter with a full-screen player; where two such areas meet, the
 // nearer button takes the tap.
