@@ -380,6 +380,9 @@ TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
     const double s = display->scale();
     EXPECT_GT(display->stats().lastDrawnPixels, int64_t(40 * 30 * s * s));
     EXPECT_LE(display->stats().lastDrawnPixels, int64_t(44 * 34 * s * s) + 1);
+    // Nor is the rest compared with what the window shows: only the four tiles under the part drawn.
+    EXPECT_GT(display->stats().lastComparedPixels, 0);
+    EXPECT_LE(display->stats().lastComparedPixels, 4 * ui::DisplayWindow::kTile * ui::DisplayWindow::kTile);
     auto shown = grabWindow(display->nativeWindowId(), display->pixelWidth(), display->pixelHeight());
     ASSERT_TRUE(shown);
     EXPECT_LT(shown->pixel(int(40 * s), int(35 * s)).r, 0.01) << "the new content is on the window";
@@ -394,3 +397,4 @@ TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
     EXPECT_GT(shown->pixel(int(40 * s), int(35 * s)).r, 0.99) << "the old place is cleared";
     EXPECT_LT(shown->pixel(int(220 * s), int(215 * s)).r, 0.01);
 }
+
