@@ -18,7 +18,6 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/ThreadName.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/Keyboard.h"
@@ -258,7 +257,9 @@ void DisplayWindow::watch()
 
 bool DisplayWindow::framesPending() const
 {
-    return DisplayGeneration::current() != m_drawnGeneration || m_moving || Animator::shared().isAnimating();
+    // A running view animation marks what it moves in sight at each step: out of sight, or between
+    // steps, it is no reason to draw.
+    return DisplayGeneration::current() != m_drawnGeneration || m_moving;
 }
 
 bool DisplayWindow::handle(const SDL_Event& event)
