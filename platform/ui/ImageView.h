@@ -24,10 +24,22 @@ public:
     Size intrinsicContentSize() const override;
     void drawRect(GraphicsContext& ctx, const Rect& rect) override;
 
+protected:
+    void didMoveToWindow() override;
+
 private:
+    // The image shrunk to the pixels it covers, kept once it is drawn at one size twice.
+    struct Shrunk {
+        std::shared_ptr<Image> from;
+        Size pixels;                  // the size it covers, in device pixels
+        std::shared_ptr<Image> image; // null until asked for twice
+    };
+    bool drawShrunk(GraphicsContext& ctx, const std::shared_ptr<Image>& image, const Rect& placed);
+
     std::shared_ptr<Image> m_image;
     std::shared_ptr<Image> m_highlightedImage;
     bool m_highlighted = false;
+    Shrunk m_shrunk;
 };
 
 } // namespace ui

@@ -19,24 +19,27 @@ ScreenFrame::ScreenFrame(int width, int height, double scale)
 {
 }
 
-int64_t ScreenFrame::draw(const std::vector<std::shared_ptr<Window>>& windows, const std::optional<Rect>& damage)
+Rect ScreenFrame::draw(const std::vector<std::shared_ptr<Window>>& windows, const std::optional<Rect>& damage)
 {
     LM_ASSERT_MAIN();
+    Rect clip{0, 0, double(m_width), double(m_height)};
+    if (damage) {
+        const double x0 = std::max(0.0, std::floor(damage->x() * m_scale)), y0 = std::max(0.0, std::floor(damage->y() * m_scale));
+        const double x1 = std::min(double(m_width), std::ceil(damage->maxX() * m_scale));
+        const double y1 = std::min(double(m_height), std::ceil(damage->maxY() * m_scale));
+        if (x1 <= x0 || y1 <= y0)
+            return {};
+        clip = {x0, y0, x1 - x0, y1 - y0};
+    }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(m_pixels.data()),
                                                                    CAIRO_FORMAT_ARGB32, m_width, m_height, m_width * 4);
     cairo_t* cr = cairo_create(surface);
     if (damage) {
-        const double x0 = std::floor(damage->x() * m_scale), y0 = std::floor(damage->y() * m_scale);
-        const double x1 = std::ceil(damage->maxX() * m_scale), y1 = std::ceil(damage->maxY() * m_scale);
-        cairo_rectangle(cr, x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+        cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
         cairo_clip(cr);
     }
-    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    const int64_t drawn = int64_t(std::lround((cx1 - cx0) * (cy1 - cy0)));
     // In full screen the cover is the picture's own view, so the windows and backgrounds under it
     // are not filled in vain.
-    const Rect clip{cx0, cy0, cx1 - cx0, cy1 - cy0};
     size_t first = 0;
     View* cover = nullptr;
     for (size_t i = 0; i < windows.size(); ++i) {
@@ -89,7 +92,7 @@ int64_t ScreenFrame::draw(const std::vector<std::shared_ptr<Window>>& windows, c
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    return drawn;
+    return clip;
 }
 
 } // namespace ui

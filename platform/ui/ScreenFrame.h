@@ -27,8 +27,8 @@ public:
     const std::vector<uint32_t>& pixels() const { return m_pixels; }
 
     // Draws the windows, or with a damaged rectangle (screen points) only that part; answers the
-    // pixels drawn.
-    int64_t draw(const std::vector<std::shared_ptr<Window>>& windows, const std::optional<Rect>& damage);
+    // part drawn, in whole pixels of the frame (empty when nothing was: the frame is as it was).
+    Rect draw(const std::vector<std::shared_ptr<Window>>& windows, const std::optional<Rect>& damage);
 
 private:
     int m_width;

@@ -455,8 +455,10 @@ void View::setNeedsLayout()
 {
     LM_ASSERT_MAIN();
     m_needsLayout = true;
-    // Only a frame is due: the layout pass marks what it changes (layoutSubtree).
-    DisplayGeneration::touched();
+    // Only a frame is due: the layout pass marks what it changes (layoutSubtree). Out of sight it
+    // changes nothing on the screen, and showing the view marks it all.
+    if (showsInWindow())
+        DisplayGeneration::touched();
     scheduleUpdate();
 }
 

@@ -18,7 +18,6 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/ThreadName.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/Keyboard.h"
@@ -258,7 +257,9 @@ void DisplayWindow::watch()
 
 bool DisplayWindow::framesPending() const
 {
-    return DisplayGeneration::current() != m_drawnGeneration || m_moving || Animator::shared().isAnimating();
+    // A running view animation marks what it moves in sight at each step: out of sight, or between
+    // steps, it is no reason to draw.
+    return DisplayGeneration::current() != m_drawnGeneration || m_moving;
 }
 
 bool DisplayWindow::handle(const SDL_Event& event)
@@ -382,9 +383,15 @@ bool DisplayWindow::present()
     const auto damage = DisplayGeneration::takeDamage();
     const bool whole = everything || !damage || m_moving;
     DisplayGeneration::takeMovingLayer();
-    m_stats.lastDrawnPixels = m_frame->draw(windows, whole ? std::nullopt : damage);
+    const Rect drawn = m_frame->draw(windows, whole ? std::nullopt : damage);
     m_drawnGeneration = DisplayGeneration::current();
     m_moving = DisplayGeneration::takeMovingLayer();
+    if (!drawn.isEmpty())
+        m_unsent = m_unsent ? m_unsent->unionWith(drawn) : drawn;
+    // A layout that moved nothing in sight leaves the frame, and the window, as they were.
+    if (!m_unsent && !everything)
+        return false;
+    m_stats.lastDrawnPixels = int64_t(drawn.width() * drawn.height());
     const int64_t changed = upload(everything);
     ++m_stats.frames;
     m_stats.lastChangedPixels = changed;
@@ -392,16 +399,25 @@ bool DisplayWindow::present()
 }
 
 // Copies the tiles that differ from what the window shows (all of them after an expose) into
-// the window's surface and shows just those; answers the pixels changed.
+// the window's surface and shows just those; answers the pixels changed. Only tiles under what was
+// drawn since the window last took a frame can differ: the rest of the frame is not compared.
 int64_t DisplayWindow::upload(bool everything)
 {
+    m_stats.lastComparedPixels = 0;
     const std::vector<uint32_t>& pixels = m_frame->pixels();
     SDL_Surface* target = SDL_GetWindowSurface(m_window);
     if (!target)
         return 0;
     const int width = std::min(m_width, target->w), height = std::min(m_height, target->h);
+    int x0 = 0, y0 = 0, x1 = width, y1 = height;
+    if (!everything) {
+        if (!m_unsent)
+            return 0;
+        x0 = int(m_unsent->minX()) / kTile * kTile, y0 = int(m_unsent->minY()) / kTile * kTile;
+        x1 = std::min(width, int(std::ceil(m_unsent->maxX()))), y1 = std::min(height, int(std::ceil(m_unsent->maxY())));
+    }
     std::vector<SDL_Rect> rects;
-    for (int ty = 0; ty < height; ty += kTile) {
+    for (int ty = y0; ty < y1; ty += kTile) {
         const int th = std::min(kTile, height - ty);
         SDL_Rect run{0, ty, 0, th};
         auto flush = [&] {
@@ -409,12 +425,13 @@ int64_t DisplayWindow::upload(bool everything)
                 rects.push_back(run);
             run.w = 0;
         };
-        for (int tx = 0; tx < width; tx += kTile) {
+        for (int tx = x0; tx < x1; tx += kTile) {
             const int tw = std::min(kTile, width - tx);
             bool differs = everything;
             for (int y = ty; y < ty + th && !differs; ++y) {
                 const size_t at = size_t(y) * size_t(m_width) + size_t(tx);
                 differs = std::memcmp(&pixels[at], &m_shown[at], size_t(tw) * 4) != 0;
+                m_stats.lastComparedPixels += tw;
             }
             if (!differs) {
                 flush();
@@ -426,8 +443,10 @@ int64_t DisplayWindow::upload(bool everything)
         }
         flush();
     }
-    if (rects.empty())
+    if (rects.empty()) {
+        m_unsent.reset();
         return 0;
+    }
 
     const bool locked = SDL_MUSTLOCK(target) && SDL_LockSurface(target) == 0;
     if ((SDL_MUSTLOCK(target) && !locked) || !target->pixels)
@@ -446,6 +465,7 @@ int64_t DisplayWindow::upload(bool everything)
     if (locked)
         SDL_UnlockSurface(target);
     SDL_UpdateWindowSurfaceRects(m_window, rects.data(), int(rects.size()));
+    m_unsent.reset();
     return changed;
 }
 

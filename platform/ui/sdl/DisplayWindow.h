@@ -44,10 +44,12 @@ public:
         // Instead of ending the application (tests that keep the process).
         std::function<void()> onClose;
     };
-    // How many frames went to the window, how many pixels the last one drew and changed.
+    // How many frames went to the window, how many pixels the last one drew, compared with what
+    // the window showed, and changed.
     struct Stats {
         int frames = 0;
         int64_t lastDrawnPixels = 0;
+        int64_t lastComparedPixels = 0;
         int64_t lastChangedPixels = 0;
         bool softwarePath = false; // the bitmap reaches the window without a renderer
     };
@@ -98,6 +100,7 @@ private:
     std::function<void()> m_onClose;
     std::unique_ptr<ScreenFrame> m_frame;
     std::vector<uint32_t> m_shown; // what the window holds
+    std::optional<Rect> m_unsent;  // frame pixels drawn since the window last took them
     bool m_dirty = true;
     uint64_t m_drawnGeneration = 0; // DisplayGeneration at the last frame
     bool m_moving = false;         // the last frame showed a layer animation in motion

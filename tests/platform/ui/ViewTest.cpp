@@ -454,9 +454,14 @@ TEST_F(ViewTest, ChangesOutOfSightMarkNothingOnTheScreen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DisplayGeneration::takeDamage();
+        const uint64_t before = DisplayGeneration::current();
         c.change();
         window->updateIfNeeded();
         EXPECT_EQ(marks(DisplayGeneration::takeDamage()), c.expected);
+        // Nor is a frame due for it: a display would wake to draw nothing.
+        if (c.expected == Marks::Nothing) {
+            EXPECT_EQ(DisplayGeneration::current(), before);
+        }
     }
 }
 

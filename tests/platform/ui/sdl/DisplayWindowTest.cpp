@@ -380,6 +380,9 @@ TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
     const double s = display->scale();
     EXPECT_GT(display->stats().lastDrawnPixels, int64_t(40 * 30 * s * s));
     EXPECT_LE(display->stats().lastDrawnPixels, int64_t(44 * 34 * s * s) + 1);
+    // Nor is the rest compared with what the window shows: only the four tiles under the part drawn.
+    EXPECT_GT(display->stats().lastComparedPixels, 0);
+    EXPECT_LE(display->stats().lastComparedPixels, 4 * ui::DisplayWindow::kTile * ui::DisplayWindow::kTile);
     auto shown = grabWindow(display->nativeWindowId(), display->pixelWidth(), display->pixelHeight());
     ASSERT_TRUE(shown);
     EXPECT_LT(shown->pixel(int(40 * s), int(35 * s)).r, 0.01) << "the new content is on the window";
@@ -393,4 +396,44 @@ TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
     ASSERT_TRUE(shown);
     EXPECT_GT(shown->pixel(int(40 * s), int(35 * s)).r, 0.99) << "the old place is cleared";
     EXPECT_LT(shown->pixel(int(220 * s), int(215 * s)).r, 0.01);
+}
+
+// A list scrolling out of sight (the discover banner turning under the first launch's guide) draws
+// no frame, on any turn of its animation; shown again it is drawn as it stands.
+TEST_F(DisplayWindowTest, AScrollOutOfSightDrawsNoFrame)
+{
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::white());
+    auto holder = std::make_shared<ui::View>(ui::Rect{0, 100, 375, 145});
+    auto list = std::make_shared<ui::ScrollView>(holder->bounds());
+    list->setContentSize({375 * 3, 145});
+    for (int page = 0; page < 3; ++page) {
+        auto swatch = std::make_shared<Swatch>(ui::Rect{375.0 * page, 0, 375, 145});
+        swatch->setColour(page == 1 ? ui::Color::black() : ui::Color::white());
+        list->addSubview(swatch);
+    }
+    holder->addSubview(list);
+    window->addSubview(holder);
+    holder->setHidden(true);
+    window->makeKeyAndVisible();
+    auto display = openDisplay([] {});
+    ASSERT_TRUE(display);
+    lmtest::UIDriver ui(window);
+    ui.playFramesUntilIdle(kPatience);
+    display->present();
+    const int frames = display->stats().frames;
+
+    loop().post([&] { list->setContentOffset({375, 0}, true); });
+    ASSERT_TRUE(ui.playFramesUntil([&] { return list->contentOffset().x == 375; }, kPatience));
+    ui.playFramesUntilIdle(kPatience);
+    display->present();
+    EXPECT_EQ(display->stats().frames, frames) << "nothing in sight moved";
+
+    loop().post([&] { holder->setHidden(false); });
+    ui.playFramesUntilIdle(kPatience);
+    display->present();
+    auto shown = grabWindow(display->nativeWindowId(), display->pixelWidth(), display->pixelHeight());
+    ASSERT_TRUE(shown);
+    const double s = display->scale();
+    EXPECT_LT(shown->pixel(int(187 * s), int(170 * s)).r, 0.01) << "the second page shows";
 }
