@@ -180,7 +180,7 @@ TEST_F(LMCourseDetailViewControllerTest, WhatShowsFollowsWhetherTheCourseIsBough
         EXPECT_TRUE(std::ranges::count(labels, "¥99")) << "the price";
         EXPECT_TRUE(std::ranges::count(labels, "¥199")) << "the market price";
         ASSERT_EQ(screen->items().size(), 2u);
-        EXPECT_EQ(screen->items()[0]->items.size(), 4u);
+        EXPECT_EQ(screen->items()[0]->items.size(), 5u) << "cover, time, price, one line of teachers, hours";
         EXPECT_EQ(table->rectForHeaderInSection(1).height(), c.strip ? 45 : 0);
         EXPECT_EQ(tab(), c.strip ? c.tab : -1) << "no strip, no tab";
         EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), c.rightButtons);

@@ -137,25 +137,28 @@ TEST_F(PZLevelHeaderScrollViewTest, ThousandsOfBannersHaveImageViewsAndPicturesO
     server.start();
     server.reply("GET", "cdn", "/banner/*", lmdemo::Reply::text("", "image/png", 404));
     make(10000, server.url("cdn", "/banner/"));
-    // The pages whose pictures were asked for, once the loads are over.
-    auto asked = [&] {
-        holdClockUntil([] { return core::PendingWork::count() == 0; });
+    // The pages whose pictures were asked for; one asked for too many never comes back to this.
+    auto asked = [&](const std::set<int>& expected) {
         std::set<int> pages;
-        for (const auto& request : server.requests())
-            pages.insert(std::stoi(request.path.substr(std::string("/banner/").size())));
+        holdClockUntil([&] {
+            pages.clear();
+            for (const auto& request : server.requests())
+                pages.insert(std::stoi(request.path.substr(std::string("/banner/").size())));
+            return pages == expected && core::PendingWork::count() == 0;
+        });
         return pages;
     };
     auto views = [&] { return lmtest::viewsIn<ui::ImageView>(carousel->scrollView()).size(); };
-    EXPECT_EQ(asked(), (std::set<int>{0, 1}));
+    EXPECT_EQ(asked({0, 1}), (std::set<int>{0, 1}));
     EXPECT_EQ(views(), 2u);
 
     advance(4.5 + 0.5); // a turn and its scroll
     EXPECT_EQ(carousel->currentPage(), 1);
-    EXPECT_EQ(asked(), (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(asked({0, 1, 2}), (std::set<int>{0, 1, 2}));
     EXPECT_EQ(views(), 3u);
 
     ASSERT_TRUE(page(9999));
-    EXPECT_EQ(asked(), (std::set<int>{0, 1, 2, 9998, 9999}));
+    EXPECT_EQ(asked({0, 1, 2, 9998, 9999}), (std::set<int>{0, 1, 2, 9998, 9999}));
     EXPECT_EQ(views(), 2u);
     EXPECT_EQ(carousel->pageControl()->numberOfPages(), 10000);
 }
