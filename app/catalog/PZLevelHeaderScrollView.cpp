@@ -1,5 +1,6 @@
 #include "app/catalog/PZLevelHeaderScrollView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Classes/Log/PZLogManager.h"
@@ -57,31 +58,71 @@ void PZLevelHeaderScrollView::setItems(std::vector<std::shared_ptr<PZLevelHeader
 {
     LM_ASSERT_MAIN();
     m_items = std::move(items);
-    for (const auto& view : m_imageViews)
+    // Every page shows anew: the same place may hold another banner now.
+    for (auto& [page, view] : m_pageViews) {
         view->removeFromSuperview();
-    m_imageViews.clear();
+        m_spareViews.push_back(std::move(view));
+    }
+    m_pageViews.clear();
 
     const ui::Size page = m_scrollView->bounds().size;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        auto imageView = std::make_shared<ui::ImageView>(ui::Rect{{double(i) * page.width, 0}, page});
-        imageView->setContentMode(ui::ContentMode::ScaleAspectFill);
-        imageView->setClipsToBounds(true);
-        imageView->setTag(int(i));
-        imageView->setUserInteractionEnabled(true);
-        auto tap = std::make_shared<ui::TapGestureRecognizer>();
-        // The image view holds the tap, and the scroll view the image view.
-        tap->addAction(core::guarded(std::weak_ptr(imageView), [this](ui::ImageView& view, ui::GestureRecognizer& r) {
-            if (r.state() == ui::GestureRecognized)
-                imageTapped(view);
-        }));
-        imageView->addGestureRecognizer(tap);
-        ui::WebImage::setImage(imageView, m_items[i]->image, ui::Image::named("banner0"));
-        m_scrollView->addSubview(imageView);
-        m_imageViews.insert(imageView);
-    }
     m_scrollView->setContentSize({page.width * double(m_items.size()), page.height - 10});
     m_pageControl->setNumberOfPages(int(m_items.size()));
     placePageControl();
+    showPagesInView();
+}
+
+std::shared_ptr<ui::ImageView> PZLevelHeaderScrollView::makePageView()
+{
+    auto imageView = std::make_shared<ui::ImageView>();
+    imageView->setContentMode(ui::ContentMode::ScaleAspectFill);
+    imageView->setClipsToBounds(true);
+    imageView->setUserInteractionEnabled(true);
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    // The image view holds the tap, and the carousel the image view.
+    tap->addAction(core::guarded(std::weak_ptr(imageView), [this](ui::ImageView& view, ui::GestureRecognizer& r) {
+        if (r.state() == ui::GestureRecognized)
+            imageTapped(view);
+    }));
+    imageView->addGestureRecognizer(tap);
+    return imageView;
+}
+
+void PZLevelHeaderScrollView::showPagesInView()
+{
+    const ui::Size page = m_scrollView->bounds().size;
+    const double count = double(m_items.size());
+    double first = 0, end = 0;
+    if (page.width > 0) {
+        const double x = m_scrollView->contentOffset().x;
+        first = std::clamp(std::floor(x / page.width) - 1, 0.0, count);
+        end = std::clamp(std::ceil((x + page.width) / page.width) + 1, first, count);
+    }
+    for (auto it = m_pageViews.begin(); it != m_pageViews.end();) {
+        if (double(it->first) >= first && double(it->first) < end) {
+            ++it;
+            continue;
+        }
+        it->second->removeFromSuperview();
+        m_spareViews.push_back(std::move(it->second));
+        it = m_pageViews.erase(it);
+    }
+    for (size_t i = size_t(first); i < size_t(end); ++i) {
+        if (m_pageViews.count(i))
+            continue;
+        std::shared_ptr<ui::ImageView> view;
+        if (m_spareViews.empty()) {
+            view = makePageView();
+        } else {
+            view = std::move(m_spareViews.back());
+            m_spareViews.pop_back();
+        }
+        view->setFrame({{double(i) * page.width, 0}, page});
+        view->setTag(int(i));
+        ui::WebImage::setImage(view, m_items[i]->image, ui::Image::named("banner0"));
+        m_scrollView->addSubview(view);
+        m_pageViews.emplace(i, std::move(view));
+    }
 }
 
 void PZLevelHeaderScrollView::placePageControl()
@@ -111,6 +152,7 @@ void PZLevelHeaderScrollView::pageChanged()
 void PZLevelHeaderScrollView::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
     LM_ASSERT_MAIN();
+    showPagesInView();
     const double width = scrollView.bounds().size.width;
     if (width <= 0)
         return;
@@ -126,6 +168,7 @@ void PZLevelHeaderScrollView::layoutSubviews()
     ui::View::layoutSubviews();
     m_scrollView->setFrame({{0, 0}, {bounds().size.width, bounds().size.height - 10}});
     placePageControl();
+    showPagesInView();
 }
 
 void PZLevelHeaderScrollView::imageTapped(ui::View& tapped)

@@ -49,7 +49,7 @@ void readModels(const core::Json& data)
     WObject::create<LMCourseScheduleLessonItem>(data);
     WObject::create<LMDownloadCourseItem>(data);
     const auto teacher = WObject::create<LMTeacher>(data);
-    LMCourseScheduleModel::create(data, {teacher});
+    LMCourseScheduleModel::create(data, LMCourseScheduleModel::teacherNames({teacher}));
     WObject::arrayWithDicionaryArray<LMTeacher>(data);
     WObject::create<LMMyCourseModel>(data);
     WObject::create<LMMyCourseItem>(data);

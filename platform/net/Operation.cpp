@@ -159,12 +159,16 @@ void OperationQueue::cancelAllOperations()
 
 void OperationQueue::scheduleLater()
 {
-    // Starting always waits for a main-loop turn, so an operation added and paused at once never starts.
+    // Starting always waits for a main-loop turn, so an operation added and paused at once never
+    // starts. One pass a turn looks at every operation, so thousands added at once cost one pass.
+    if (m_schedulePosted.exchange(true))
+        return;
     core::RunLoop::main().post([self = shared_from_this()] { self->schedule(); });
 }
 
 void OperationQueue::schedule()
 {
+    m_schedulePosted = false;
     std::vector<std::shared_ptr<Operation>> starting;
     {
         std::lock_guard g(m_mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -89,6 +90,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Operation>> m_ops;
     int m_width;
+    std::atomic<bool> m_schedulePosted = false;
 };
 
 } // namespace net

@@ -1,6 +1,9 @@
 #include "platform/ui/PageControl.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <cairo.h>
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -70,7 +73,14 @@ void PageControl::drawRect(GraphicsContext& ctx, const Rect&)
 {
     if (m_pages == 0 || (m_hidesForSinglePage && m_pages == 1))
         return;
-    for (int i = 0; i < m_pages; ++i) {
+    // Only the dots within the part being drawn: a strip of thousands runs far past the screen.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(ctx.cairo(), &x1, &y1, &x2, &y2);
+    const double step = dotSize().width + m_spacing;
+    const double x0 = dotRect(0).minX();
+    const int first = int(std::clamp(std::floor((x1 - x0) / step), 0.0, double(m_pages)));
+    const int end = int(std::clamp(std::ceil((x2 - x0) / step) + 1, double(first), double(m_pages)));
+    for (int i = first; i < end; ++i) {
         const Rect r = dotRect(i);
         const bool current = i == m_current;
         const auto& img = current ? m_currentDot : m_dot;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Classes/Courses/LMCourseBaseLessonItem.h"
+#include "app/Classes/Courses/LMTeacher.h"
 #include "app/kit/WTableViewCellItem.h"
 
 // The base of both chapter rows of a course schedule. Filled from a chapter object ("category",
@@ -15,7 +16,7 @@ public:
     int category = 0;
     std::string title;
     std::vector<std::shared_ptr<LMCourseBaseLessonItem>> subList;
-    std::vector<std::string> teachers;
+    LMTeacherNames teachers = std::make_shared<const std::vector<std::string>>();
 
     void updateWithDictionary(const core::Json& dictionary) override;
 

@@ -16,6 +16,7 @@ void LMCourseDetailModel::updateWithDictionary(const core::Json& dictionary)
     WObject::updateWithDictionary(dictionary);
     teacherList = WObject::arrayWithDicionaryArray<LMTeacher>(m_rawTeacherList).value_or(std::vector<std::shared_ptr<LMTeacher>>{});
     schedule.clear();
+    const auto names = LMCourseScheduleModel::teacherNames(teacherList);
     for (const auto& tab : core::asArray(m_rawSchedule))
-        schedule.push_back(LMCourseScheduleModel::create(tab, teacherList));
+        schedule.push_back(LMCourseScheduleModel::create(tab, names));
 }

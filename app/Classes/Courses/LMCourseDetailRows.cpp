@@ -56,6 +56,8 @@ std::vector<std::shared_ptr<WTableViewCellItem>> headerRows(const std::shared_pt
     add(std::make_shared<LMCourseDetailImageHeaderItem>());
     add(std::make_shared<LMCourseDetailTimeItem>());
     add(std::make_shared<LMCourseDetailPriceItem>());
+    for (auto& line : LMCourseDetailTeacherLineItem::lines(model))
+        header.push_back(std::move(line));
     add(std::make_shared<LMCourseDetailTeachersItem>());
     return header;
 }

@@ -29,7 +29,7 @@ void replaceTabRows(ui::TableView& table, int section, size_t oldCount, size_t n
 // Scrolls, without animation, so that the section starts at the top (or the content ends at
 // the bottom when too little follows it).
 void scrollSectionToTop(ui::TableView& table, int section);
-// The four rows heading a course: cover, time, price and teachers.
+// The rows heading a course: cover, time, price, a row per line of teachers, and the course's hours.
 std::vector<std::shared_ptr<WTableViewCellItem>> headerRows(const std::shared_ptr<LMCourseDetailModel>& model);
 // The introduction tab's row: the page at the course site, the text itself, or "暂无数据".
 std::shared_ptr<WTableViewCellItem> introductionRow(const LMCourseDetailModel& model);

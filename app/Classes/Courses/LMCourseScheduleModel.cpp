@@ -10,20 +10,27 @@ void LMCourseScheduleModel::mapFields(WMapper& m)
     m("category", category)("title", title)("subList", m_rawSubList);
 }
 
-std::shared_ptr<LMCourseScheduleModel> LMCourseScheduleModel::create(const core::Json& dictionary,
-                                                                     const std::vector<std::shared_ptr<LMTeacher>>& teachers)
+LMTeacherNames LMCourseScheduleModel::teacherNames(const std::vector<std::shared_ptr<LMTeacher>>& teachers)
+{
+    auto names = std::make_shared<std::vector<std::string>>();
+    names->reserve(teachers.size());
+    for (const auto& teacher : teachers)
+        names->push_back(teacher ? teacher->name : std::string());
+    return names;
+}
+
+std::shared_ptr<LMCourseScheduleModel> LMCourseScheduleModel::create(const core::Json& dictionary, LMTeacherNames teachers)
 {
     auto tab = std::make_shared<LMCourseScheduleModel>();
-    tab->initWithDictionary(dictionary, teachers);
+    tab->initWithDictionary(dictionary, std::move(teachers));
     return tab;
 }
 
-void LMCourseScheduleModel::initWithDictionary(const core::Json& dictionary, const std::vector<std::shared_ptr<LMTeacher>>& teachers)
+void LMCourseScheduleModel::initWithDictionary(const core::Json& dictionary, LMTeacherNames teachers)
 {
     initWithDictionary(dictionary);
-    this->teachers.clear();
-    for (const auto& teacher : teachers)
-        this->teachers.push_back(teacher ? teacher->name : std::string());
+    if (teachers)
+        this->teachers = std::move(teachers);
 
     // While the download picker is open every tab is a flat list of download rows.
     const bool flat = category == 0 || LMDownloadSelectionMode();

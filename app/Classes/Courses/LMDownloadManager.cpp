@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <unordered_set>
 
 #include "app/Classes/Log/PZLogManager.h"
 #include "app/Classes/Courses/LMDownloadCourseItem.h"
@@ -181,11 +182,16 @@ void LMDownloadManager::reload()
         core::log(core::LogLevel::Warning, "downloads: cannot read the table: " + rows->error().message);
         return;
     }
+    // Names seen so far, so a table of thousands of rows is read in linear time.
+    std::unordered_set<std::string> listed;
+    for (const auto* list : {&m_downloading, &m_downloaded})
+        for (const auto& op : *list)
+            listed.insert(op->fileName());
     for (const db::Row& row : rows->value()) {
         const std::string name = row.text("name");
         const auto target = LMFileManager::sharedInstance()->mp4FilePathForName(name);
         // A row can only come from an add, which refuses such names; a damaged file gets no path outside the store.
-        if (!target || nameListed(name))
+        if (!target || !listed.insert(name).second)
             continue;
         auto op = makeOperation(row.text("downloadUrl"), *target);
         fillFromRow(*op, row);
@@ -197,7 +203,7 @@ void LMDownloadManager::reload()
         }
         // Unfinished downloads come back paused and wait for the learner.
         op->isPause.set(true);
-        updateDownloadDataWithTask(op);
+        updateDownloadDataWithTask(op, true);
         m_downloading.push_back(op);
         op->pause();
         m_queue->addOperation(op);
@@ -243,7 +249,7 @@ void LMDownloadManager::enqueue(const Operation& operation)
     m_queue->addOperation(operation);
 }
 
-bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
+bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation, bool stored)
 {
     operation->setShouldOverwrite(true);
     operation->setComputesMD5(!operation->md5.empty());
@@ -252,12 +258,14 @@ bool LMDownloadManager::updateDownloadDataWithTask(const Operation& operation)
     if (!queue)
         return false;
     std::optional<db::Result<std::vector<db::Row>>> existing;
-    queue->inDatabase([&](db::Database& db) { existing.emplace(db.query(kRowExists, {name})); });
-    if (!*existing) {
+    // The table has no index on the name: a look-up reads every row.
+    if (!stored)
+        queue->inDatabase([&](db::Database& db) { existing.emplace(db.query(kRowExists, {name})); });
+    if (existing && !*existing) {
         core::log(core::LogLevel::Warning, "downloads: cannot look up a row: " + existing->error().message);
         return false;
     }
-    if (existing->value().empty()) {
+    if (existing && existing->value().empty()) {
         const bool inserted = execute(kInsert, {name, operation->downloadUrl, operation->title, operation->subTitle,
                                                 int64_t(operation->courseId), operation->lessonId, operation->expireTime,
                                                 operation->lastModified, operation->md5, operation->size});

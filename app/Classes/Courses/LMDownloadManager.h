@@ -90,9 +90,9 @@ private:
 
     // The operation for a download: a GET of url into target, resuming, overwriting.
     static Operation makeOperation(const std::string& url, const std::filesystem::path& target);
-    // Stores the row when it is missing and hooks up progress and completion; false when the row
-    // is missing and cannot be stored.
-    bool updateDownloadDataWithTask(const Operation& operation);
+    // Stores the row when it is missing (unless the caller read it from the table) and hooks up
+    // progress and completion; false when the row is missing and cannot be stored.
+    bool updateDownloadDataWithTask(const Operation& operation, bool stored = false);
     // A new download of a listed name under no network or cellular starts paused, with the hint.
     void applyNetworkPolicy(const Operation& operation);
     void enqueue(const Operation& operation);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kit/WObject.h"
+
+// A course's teachers' names in order, shared by every row that carries them.
+using LMTeacherNames = std::shared_ptr<const std::vector<std::string>>;
 
 // One teacher of a course detail reply. The reply names the description "description", which
 // would shadow a model's own description; it lands in desc.

@@ -1,6 +1,7 @@
 #include "app/Classes/Courses/LMCourseDetailImageHeaderItem.h"
 #include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
 #include "app/Classes/Courses/LMCourseDetailPriceItem.h"
+#include "app/Classes/Courses/LMCourseDetailRows.h"
 #include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
 #include <limits>
 #include "app/catalog/LMCourseDetailShareButton.h"
@@ -140,7 +141,7 @@ TEST_F(LMCourseDetailRowsTest, PricesShowTheirSignOnlyWithAPrice)
     }
 }
 
-TEST_F(LMCourseDetailRowsTest, TeachersTakeOneLineOfFiftyPointsPerThreeAndButtonsFollowTheCourse)
+TEST_F(LMCourseDetailRowsTest, TeachersTakeARowOfFiftyPointsPerThreeOverTheCoursesHours)
 {
     auto teachers = [](int n) {
         Json list = Json::array();
@@ -148,30 +149,39 @@ TEST_F(LMCourseDetailRowsTest, TeachersTakeOneLineOfFiftyPointsPerThreeAndButton
             list.push_back({{"name", "老师" + std::to_string(i)}, {"imgUrl", ""}});
         return course({{"teacherList", list}, {"coursePeriod", 36}, {"courseTime", "每晚8点"}, {"expireDate", "一年"}});
     };
-    auto bare = std::make_shared<LMCourseDetailTeachersItem>();
-    bare->setDetailModel(teachers(0));
-    EXPECT_EQ(bare->attributedInfo.string(), "课程总时长:36小时\n上课时间:每晚8点\n有效期:一年");
-    const double info = bare->heightForTableView(table) - 41;
-    EXPECT_GT(info, 30);
-    for (auto [n, lines] : {std::pair{1, 1}, {3, 1}, {4, 2}, {7, 3}}) {
-        auto row = std::make_shared<LMCourseDetailTeachersItem>();
-        row->setDetailModel(teachers(n));
-        EXPECT_EQ(row->heightForTableView(table), lines * 50 + info + 41) << n;
+    auto info = std::make_shared<LMCourseDetailTeachersItem>();
+    info->setDetailModel(teachers(0));
+    EXPECT_EQ(info->attributedInfo.string(), "课程总时长:36小时\n上课时间:每晚8点\n有效期:一年");
+    const double infoHeight = info->heightForTableView(table) - 41;
+    EXPECT_GT(infoHeight, 30);
+    // The header: cover, time, price, the teachers' lines, then the hours.
+    for (auto [n, lines] : {std::pair{0, 0}, {1, 1}, {3, 1}, {4, 2}, {7, 3}}) {
+        auto rows = LMCourseDetailRows::headerRows(teachers(n));
+        ASSERT_EQ(rows.size(), size_t(3 + lines + 1)) << n;
+        double height = 0;
+        for (size_t i = 3; i < rows.size(); ++i)
+            height += rows[i]->heightForTableView(table);
+        EXPECT_EQ(height, lines * 50 + infoHeight + 41) << n;
+        EXPECT_TRUE(std::dynamic_pointer_cast<LMCourseDetailTeachersItem>(rows.back())) << n;
     }
 
-    auto five = std::make_shared<LMCourseDetailTeachersItem>();
-    five->setDetailModel(teachers(5));
-    auto cell = cellFor<LMCourseDetailTeachersCell>(five, {0, 0, 375, five->heightForTableView(table)});
-    ASSERT_EQ(cell->teacherButtons().size(), 5u);
-    EXPECT_EQ(cell->teacherButtons()[4]->frame(), (ui::Rect{18 + 113, 70, 113, 30}));
-    EXPECT_EQ(cell->teacherButtons()[4]->nameLabel()->text(), "老师4");
-    auto kept = cell->teacherButtons()[1];
-    auto two = std::make_shared<LMCourseDetailTeachersItem>();
-    two->setDetailModel(teachers(2));
-    cell->setTableViewCellItem(two);
+    // The second line of five: teachers 3 and 4, 20 points under the line's top.
+    const auto five = teachers(5);
+    const auto lines = LMCourseDetailTeacherLineItem::lines(five);
+    ASSERT_EQ(lines.size(), 2u);
+    auto cell = cellFor<LMCourseDetailTeacherLineCell>(lines[1], {0, 0, 375, 50});
     ASSERT_EQ(cell->teacherButtons().size(), 2u);
-    EXPECT_EQ(cell->teacherButtons()[1], kept) << "surplus buttons go from the end";
-    EXPECT_EQ(cell->contentView()->subviews().size(), 3u) << "the info label and two buttons";
+    EXPECT_EQ(cell->teacherButtons()[1]->frame(), (ui::Rect{18 + 113, 20, 113, 30}));
+    EXPECT_EQ(cell->teacherButtons()[1]->nameLabel()->text(), "老师4");
+    // Reused for a full line, the cell keeps its buttons and adds one; for a shorter, the last go.
+    auto kept = cell->teacherButtons()[1];
+    cell->setTableViewCellItem(lines[0]);
+    ASSERT_EQ(cell->teacherButtons().size(), 3u);
+    EXPECT_EQ(cell->teacherButtons()[1], kept);
+    EXPECT_EQ(kept->nameLabel()->text(), "老师1");
+    cell->setTableViewCellItem(LMCourseDetailTeacherLineItem::lines(teachers(1))[0]);
+    ASSERT_EQ(cell->teacherButtons().size(), 1u);
+    EXPECT_EQ(cell->contentView()->subviews().size(), 1u);
 }
 
 TEST_F(LMCourseDetailRowsTest, ATeacherButtonOpensTheTeachersPage)

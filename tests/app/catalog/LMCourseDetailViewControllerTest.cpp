@@ -2,6 +2,7 @@
 
 #include "app/Classes/Session/WUser.h"
 #include "app/Classes/Courses/LMCourseDetailIntroduceItem.h"
+#include "app/Classes/Courses/LMCourseDetailTeacherButton.h"
 #include "app/Classes/Courses/LMCourseDetailRows.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/Classes/Courses/LMCourseScheduleHeaderItem.h"
@@ -179,7 +180,7 @@ TEST_F(LMCourseDetailViewControllerTest, WhatShowsFollowsWhetherTheCourseIsBough
         EXPECT_TRUE(std::ranges::count(labels, "¥99")) << "the price";
         EXPECT_TRUE(std::ranges::count(labels, "¥199")) << "the market price";
         ASSERT_EQ(screen->items().size(), 2u);
-        EXPECT_EQ(screen->items()[0]->items.size(), 4u);
+        EXPECT_EQ(screen->items()[0]->items.size(), 5u) << "cover, time, price, one line of teachers, hours";
         EXPECT_EQ(table->rectForHeaderInSection(1).height(), c.strip ? 45 : 0);
         EXPECT_EQ(tab(), c.strip ? c.tab : -1) << "no strip, no tab";
         EXPECT_EQ(screen->navigationItem()->rightBarButtonItems().size(), c.rightButtons);
@@ -604,4 +605,33 @@ TEST_F(LMCourseDetailViewControllerTest, CourseLinksAndRouteQueriesGiveTheCourse
         waitForLoads(before + 1);
         EXPECT_EQ(server.requests("course", kDetailPath).back().param("courseId"), c.id) << c.route;
     }
+}
+
+TEST_F(LMCourseDetailViewControllerTest, TenThousandTeachersHaveButtonsAndAvatarsOnlyForTheLinesInView)
+{
+    Json teachers = Json::array();
+    for (int i = 0; i < 10000; ++i)
+        teachers.push_back({{"name", "老师" + std::to_string(i)}, {"imgUrl", server.url("cdn", "/avatar/" + std::to_string(i))}});
+    server.reply("GET", "cdn", "/avatar/*", lmdemo::Reply::text("", "image/png", 404));
+    script(detail(0, 1, Json::array(), {{"teacherList", teachers}}));
+    open();
+    auto buttons = [&] { return lmtest::viewsIn<LMCourseDetailTeacherButton>(screen->view()).size(); };
+    auto avatars = [&] {
+        size_t n = 0;
+        for (const auto& request : server.requests())
+            n += request.path.starts_with("/avatar/") ? 1 : 0;
+        return n;
+    };
+    // A screen of 667 points shows at most 14 lines of 50 points, three teachers each.
+    EXPECT_GT(buttons(), 0u);
+    EXPECT_LE(buttons(), 45u);
+    EXPECT_LE(avatars(), 45u);
+
+    // Far down the list the lines there show, and as few.
+    auto table = screen->tableView();
+    table->scrollToRowAtIndexPath({0, 3 + 5000 / 3}, ui::TableViewScrollPosition::Middle, false);
+    ui.playFramesUntilIdle();
+    EXPECT_TRUE(ui.findText("老师5000")) << ui.dumpTree();
+    EXPECT_LE(buttons(), 45u);
+    EXPECT_LE(avatars(), 90u);
 }

@@ -405,15 +405,16 @@ TEST_F(LMDiscoverViewControllerTest, DrawsTheDemoCatalogue)
     ASSERT_TRUE(ui.playFramesUntilIdle());
     // Every picture on screen has arrived (the demo draws them) before the shot.
     std::vector<std::string> urls;
-    for (const auto& banner : std::dynamic_pointer_cast<PZLevelHeaderScrollView>(screen->tableView()->tableHeaderView())->items())
-        urls.push_back(banner->image);
+    auto carousel = std::dynamic_pointer_cast<PZLevelHeaderScrollView>(screen->tableView()->tableHeaderView());
+    for (const auto& page : carousel->scrollView()->subviews())
+        urls.push_back(carousel->items().at(size_t(page->tag()))->image);
     for (const auto& tiles : ui.findAll<LMTopicCell>())
         for (const auto& button : {tiles->leftBtn(), tiles->rightBtn()})
             if (auto zone = tiles->topicItem(*button))
                 urls.push_back(zone->image);
     for (const auto& card : ui.findAll<LMCourseInfoCell>())
         urls.push_back(std::static_pointer_cast<LMCourseInfoCellItem>(card->tableViewCellItem())->courseAppImage);
-    ASSERT_GE(urls.size(), 4u + 6 + 2);
+    ASSERT_GE(urls.size(), 2u + 6 + 2) << "the banner shown and the next, the zones, two cards";
     ASSERT_TRUE(ui.playFramesUntil([&] {
         for (const auto& u : urls)
             if (!ui::WebImage::cached(u))

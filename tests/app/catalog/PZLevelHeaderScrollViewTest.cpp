@@ -1,9 +1,15 @@
+#include <set>
+
 #include "app/catalog/PZLevelHeaderScrollView.h"
 #include "app/kit/WNavigator.h"
 #include "app/kit/WViewController.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/services/HostedAnalytics.h"
+#include "demo/LoopbackServer.h"
+#include "platform/core/PendingWork.h"
+#include "platform/ui/ImageView.h"
 #include "testing/Fresh.h"
+#include "testing/UIDriver.h"
 #include "testing/LoggedEvents.h"
 
 class BannerTestScreen : public WViewController {
@@ -23,14 +29,24 @@ std::vector<std::shared_ptr<PZLevelHeaderItem>> banners(const char* json)
 class PZLevelHeaderScrollViewTest : public lmtest::Fresh {
 protected:
     std::shared_ptr<PZLevelHeaderScrollView> carousel = nullptr;
-    void make(int count)
+    // Banner i has type i, course "c<i>" and, given a picture address, that address and i.
+    void make(int count, const std::string& picture = "")
     {
         carousel = PZLevelHeaderScrollView::create({{0, 0}, {375, 155}});
         std::string json = "[";
         for (int i = 0; i < count; ++i)
-            json += std::string(i ? "," : "") + R"({"image": "", "type": ")" + std::to_string(i) + R"(", "courseId": "c)" +
-                std::to_string(i) + R"(", "url": "http://course.example.test/p)" + std::to_string(i) + R"("})";
+            json += std::string(i ? "," : "") + R"({"image": ")" + (picture.empty() ? "" : picture + std::to_string(i)) + R"(", "type": ")" +
+                std::to_string(i) + R"(", "courseId": "c)" + std::to_string(i) + R"(", "url": "http://course.example.test/p)" + std::to_string(i) + R"("})";
         carousel->setItems(banners((json + "]").c_str()));
+    }
+    // The image view of page i, scrolled into view.
+    std::shared_ptr<ui::View> page(size_t i)
+    {
+        carousel->scrollView()->setContentOffset({375 * double(i), 0});
+        for (const auto& view : carousel->scrollView()->subviews())
+            if (view->tag() == int(i))
+                return view;
+        return nullptr;
     }
 };
 
@@ -99,7 +115,9 @@ TEST_F(PZLevelHeaderScrollViewTest, ATapLogsItsCourseAndOpensTheWebPageOrTheCour
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         BannerTestScreen::opened.clear();
-        carousel->imageTapped(*carousel->scrollView()->subviews()[i]);
+        auto shown = page(i);
+        ASSERT_TRUE(shown);
+        carousel->imageTapped(*shown);
         EXPECT_EQ(lmtest::eventsNamed("CourseRecmdHead").back(), (lmtest::Event{"CourseRecmdHead", "c" + std::to_string(i)}));
         EXPECT_EQ(lmtest::eventsNamed("CourseRecmdHead").size(), i + 1);
         if (!*cases[i].route) {
@@ -111,4 +129,36 @@ TEST_F(PZLevelHeaderScrollViewTest, ATapLogsItsCourseAndOpensTheWebPageOrTheCour
         EXPECT_EQ(core::at(BannerTestScreen::opened[0].second, cases[i].key).text(), cases[i].value);
         EXPECT_EQ(core::at(BannerTestScreen::opened[0].second, "courseName").text(), cases[i].courseName);
     }
+}
+
+TEST_F(PZLevelHeaderScrollViewTest, ThousandsOfBannersHaveImageViewsAndPicturesOnlyAroundThePageInView)
+{
+    lmdemo::LoopbackServer server;
+    server.start();
+    server.reply("GET", "cdn", "/banner/*", lmdemo::Reply::text("", "image/png", 404));
+    make(10000, server.url("cdn", "/banner/"));
+    // The pages whose pictures were asked for; one asked for too many never comes back to this.
+    auto asked = [&](const std::set<int>& expected) {
+        std::set<int> pages;
+        holdClockUntil([&] {
+            pages.clear();
+            for (const auto& request : server.requests())
+                pages.insert(std::stoi(request.path.substr(std::string("/banner/").size())));
+            return pages == expected && core::PendingWork::count() == 0;
+        });
+        return pages;
+    };
+    auto views = [&] { return lmtest::viewsIn<ui::ImageView>(carousel->scrollView()).size(); };
+    EXPECT_EQ(asked({0, 1}), (std::set<int>{0, 1}));
+    EXPECT_EQ(views(), 2u);
+
+    advance(4.5 + 0.5); // a turn and its scroll
+    EXPECT_EQ(carousel->currentPage(), 1);
+    EXPECT_EQ(asked({0, 1, 2}), (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(views(), 3u);
+
+    ASSERT_TRUE(page(9999));
+    EXPECT_EQ(asked({0, 1, 2, 9998, 9999}), (std::set<int>{0, 1, 2, 9998, 9999}));
+    EXPECT_EQ(views(), 2u);
+    EXPECT_EQ(carousel->pageControl()->numberOfPages(), 10000);
 }

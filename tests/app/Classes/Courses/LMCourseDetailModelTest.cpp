@@ -77,10 +77,10 @@ TEST_F(LMCourseDetailModelTest, ATabBuildsEachChapterFollowedByItsNumberedLesson
         }
         EXPECT_EQ(kinds, (std::vector<std::string>{c.header, c.lesson, c.lesson, c.lesson, c.header, c.lesson, c.lesson}));
         EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3*", "1", "2*"}));
-        EXPECT_EQ(course->schedule[0]->teachers, (std::vector<std::string>{"王老师", "李老师"}));
+        EXPECT_EQ(*course->schedule[0]->teachers, (std::vector<std::string>{"王老师", "李老师"}));
         auto header = std::static_pointer_cast<LMCourseBaseHeaderItem>(rows[4]);
         EXPECT_EQ(header->title, "第2章");
-        EXPECT_EQ(header->teachers, course->schedule[0]->teachers);
+        EXPECT_EQ(header->teachers, course->schedule[0]->teachers) << "one list, not a copy per chapter";
         ASSERT_EQ(header->subList.size(), 2u);
         EXPECT_EQ(header->subList[0], rows[5]) << "the chapter's own lesson rows are the tab's";
         EXPECT_EQ(header->subList[1]->lesson->lessonId, "L-第2章.2");
@@ -92,7 +92,7 @@ TEST_F(LMCourseDetailModelTest, EmptyTabsAndChaptersGiveOnlyWhatTheyHave)
     auto course = WObject::create<LMCourseDetailModel>(Json{{"schedule", {tab(0, {}), tab(1, {0, 1})}}});
     ASSERT_EQ(course->schedule.size(), 2u);
     EXPECT_TRUE(course->schedule[0]->subList.empty());
-    EXPECT_TRUE(course->schedule[0]->teachers.empty()) << "no teacherList in the reply";
+    EXPECT_TRUE(course->schedule[0]->teachers->empty()) << "no teacherList in the reply";
     std::vector<std::string> kinds;
     for (const auto& row : course->schedule[1]->subList)
         kinds.push_back(kind(row));

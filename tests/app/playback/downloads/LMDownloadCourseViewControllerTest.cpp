@@ -152,7 +152,7 @@ TEST_F(LMDownloadCourseViewControllerTest, TheCourseChoosesTheFirstTabAndEveryLe
         EXPECT_EQ(screen->title(), "下载课程");
         auto table = screen->tableView();
         ASSERT_EQ(screen->items().size(), 2u);
-        EXPECT_EQ(screen->items()[0]->items.size(), 4u) << "the course's header rows";
+        EXPECT_EQ(screen->items()[0]->items.size(), 5u) << "the course's header rows, one line of teachers";
         EXPECT_EQ(coursetest::selectedTab(ui, screen->view()), c.strip ? c.tab : -1) << "no strip, no tab";
         EXPECT_EQ(table->rectForHeaderInSection(1).height(), c.strip ? 45 : 0);
         EXPECT_EQ(lessons().size(), c.lessons);
