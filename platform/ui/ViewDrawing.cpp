@@ -85,6 +85,7 @@ View* View::opaqueCover(const AffineTransform& toDevice, const Rect& clip)
 
 void View::render(GraphicsContext& ctx)
 {
+    auto keep = selfPtr();
     renderContent(ctx, presentation());
 }
 
@@ -127,9 +128,9 @@ void View::renderInParent(GraphicsContext& ctx)
     ctx.restore();
 }
 
+// The caller holds the view.
 void View::renderContent(GraphicsContext& ctx, const Presentation& p)
 {
-    auto keep = selfPtr();
     if (m_needsDisplay) {
         m_needsDisplay = false;
         display();
@@ -158,8 +159,12 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
     }
     if (!covered)
         m_layer->renderSublayers(ctx);
-    for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
+    // Each subview is held while it draws, without a copy of the list per view per frame: a
+    // drawing that changes the list is drawn as the list stands.
+    for (size_t i = 0; i < m_subviews.size(); ++i) {
+        const std::shared_ptr<View> sub = m_subviews[i];
         sub->renderInParent(ctx);
+    }
     ctx.restore();
     // A border lies over the subviews, so over a cover among them too.
     if (inClip && ctx.reachedDrawingStart())
@@ -176,6 +181,7 @@ std::shared_ptr<Image> View::snapshot(const Rect& rect, double scale)
 {
     LM_ASSERT_MAIN();
     layoutIfNeeded();
+    auto keep = selfPtr();
     ImageRenderer renderer(rect.size, false, scale);
     GraphicsContext& ctx = renderer.context();
     if (!m_hidden) {
