@@ -36,7 +36,7 @@ double boundedScale(Size size, double scale)
 // Bitmaps this large are mapped on their own by the heap and faulted in afresh each time; their
 // pixels are kept for the next one instead (a snapshot of the screen, at full and at half scale
 // for a blurred background). Smaller ones come from the heap's free lists quickly enough.
-constexpr size_t kPooledBytes = 256 * 1024;
+constexpr size_t kPooledBytes = 128 * 1024;
 
 cairo_surface_t* newSurface(cairo_format_t format, int width, int height)
 {
