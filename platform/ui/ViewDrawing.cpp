@@ -147,9 +147,13 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
         ctx.skipDrawingUntil(nullptr);
     // Under the cover a frame starts from, nothing of this view's own would show.
     const bool covered = !ctx.reachedDrawingStart();
-    ctx.save();
-    if (m_layer->masksToBounds())
+    // Only a clip needs a state of its own here: the caller's restore follows, and what is drawn
+    // below saves what it changes.
+    const bool clips = m_layer->masksToBounds();
+    if (clips) {
+        ctx.save();
         m_layer->clipToShape(ctx, b);
+    }
     if (inClip && !covered) {
         m_layer->renderBackground(ctx, b, m_contentMode, p.background);
         CurrentContextScope current(ctx);
@@ -165,7 +169,8 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
         const std::shared_ptr<View> sub = m_subviews[i];
         sub->renderInParent(ctx);
     }
-    ctx.restore();
+    if (clips)
+        ctx.restore();
     // A border lies over the subviews, so over a cover among them too.
     if (inClip && ctx.reachedDrawingStart())
         m_layer->renderBorder(ctx, b);
