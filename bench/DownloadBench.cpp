@@ -1,5 +1,6 @@
 // Five lesson downloads at once through the download manager against five curl processes at once
-// fetching the same files over loopback, in one run.
+// fetching the same files over loopback (each followed by md5sum when the records carry a digest),
+// in one run.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -87,30 +88,38 @@ double downloadThroughManager(int round, bool withMd5)
     return ok ? t : -1;
 }
 
-double downloadWithCurlProcesses()
+// With md5, each curl is followed by md5sum checking its file against the record's digest, as a
+// checked download is only done once its digest is known.
+double downloadWithCurlProcesses(bool withMd5)
 {
     auto& p = platform();
+    const fs::path failed = p.home / "curl-failed";
     std::string command;
     for (int f = 0; f < kFiles; ++f) {
         const fs::path target = p.home / ("curl-" + std::to_string(f) + ".mp4");
-        command += "curl -sf -o '" + target.string() + "' " + lmbench::curlConnectTo(p.server, "cdn", false) + " '" +
-                   p.server.url("cdn", Platform::path(f)) + "' & ";
+        command += "(curl -sf -o '" + target.string() + "' " + lmbench::curlConnectTo(p.server, "cdn", false) + " '" +
+                   p.server.url("cdn", Platform::path(f)) + "'";
+        if (withMd5)
+            command += " && echo '" + p.md5[f] + "  " + target.string() + "' | md5sum -c --quiet -";
+        command += ") || touch '" + failed.string() + "' & ";
     }
     command += "wait";
     const auto start = std::chrono::steady_clock::now();
     const int rc = std::system(command.c_str());
     const double t = lmbench::secondsSince(start);
-    bool ok = rc == 0;
+    std::error_code ec;
+    bool ok = rc == 0 && !fs::exists(failed, ec);
+    fs::remove(failed, ec);
     for (int f = 0; f < kFiles; ++f) {
         const fs::path target = p.home / ("curl-" + std::to_string(f) + ".mp4");
-        std::error_code ec;
         ok = ok && fs::file_size(target, ec) == kFileSize;
         fs::remove(target, ec);
     }
     return ok ? t : -1;
 }
 
-// Iteration time is the manager's; the counters compare it with the curl processes on the same files.
+// Iteration time is the manager's; the counters compare it with the curl processes on the same files
+// (with md5, curl then md5sum checking each file, side by side with the manager checking its own).
 // range(0): whether the records carry an md5, which the manager checks before a file counts.
 void BM_FiveLessonsAgainstCurlProcesses(benchmark::State& state)
 {
@@ -118,7 +127,7 @@ void BM_FiveLessonsAgainstCurlProcesses(benchmark::State& state)
     int round = 0;
     lmbench::compareWithCurl(
         state, "manager", int64_t(kFileSize) * kFiles, [&] { return downloadThroughManager(round++, withMd5); },
-        [] { return downloadWithCurlProcesses(); });
+        [withMd5] { return downloadWithCurlProcesses(withMd5); });
 }
 BENCHMARK(BM_FiveLessonsAgainstCurlProcesses)->ArgName("md5")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lmbench::full(5, 1));
 

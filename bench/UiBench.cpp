@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BareRows.h"
 #include "bench/support/Smoke.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/Image.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenFrame.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextSystem.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 
@@ -30,6 +32,35 @@ using namespace ui;
 namespace {
 
 constexpr int kRows = 30;
+
+std::string titleText(int i) { return "第" + std::to_string(i + 1) + "课 课程名称 Lesson title"; }
+std::string detailText(int n) { return std::to_string(n) + "M / 120M"; }
+
+// The screen's rows drawn bare (see BareRows.h), as buildScreen's rows show them.
+lmbench::BareRows bareScreen()
+{
+    std::vector<lmbench::BareRow> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back({titleText(i), detailText(10 + i)});
+    return lmbench::BareRows(Screen::main().size().width, Screen::main().size().height, text::systemFamily(), std::move(rows));
+}
+
+// A kept bitmap of the screen's size for the bare drawing, as the frame keeps its own.
+class BareFrame {
+public:
+    explicit BareFrame(const lmbench::BareRows& rows)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rows.pixelWidth(Screen::main().scale()),
+                                               rows.pixelHeight(Screen::main().scale())))
+    {
+    }
+    ~BareFrame() { cairo_surface_destroy(m_surface); }
+    BareFrame(const BareFrame&) = delete;
+    BareFrame& operator=(const BareFrame&) = delete;
+    void draw(const lmbench::BareRows& rows) { rows.draw(m_surface, Screen::main().scale()); }
+
+private:
+    cairo_surface_t* m_surface;
+};
 
 std::shared_ptr<Window> buildScreen()
 {
@@ -50,11 +81,11 @@ std::shared_ptr<Window> buildScreen()
         auto title = std::make_shared<Label>();
         title->setFont(Font::systemFont(14));
         title->setTextColor(Color::hex(0x222222));
-        title->setText("第" + std::to_string(i + 1) + "课 课程名称 Lesson title");
+        title->setText(titleText(i));
         auto detail = std::make_shared<Label>();
         detail->setFont(Font::systemFont(12));
         detail->setTextColor(Color::hex(0x666666));
-        detail->setText(std::to_string(10 + i) + "M / 120M");
+        detail->setText(detailText(10 + i));
         for (auto v : std::vector<std::shared_ptr<View>>{image, title, detail})
             row->addSubview(v);
         image->makeConstraints([&](ConstraintMaker& make) {
@@ -115,14 +146,22 @@ private:
 };
 
 // A new screen each frame: views, text layouts and the drawing all from scratch, on one core; the
-// median of the repetitions is the figure.
+// median of the repetitions is the figure. The bare drawing makes its text layouts anew too.
 void BM_BuildLayoutAndDrawScreen(benchmark::State& state)
 {
     lmtest::freshProcess();
     OneCore core;
     Frame frame;
-    for (auto _ : state)
-        frame.draw(buildScreen());
+    auto bareRows = bareScreen();
+    BareFrame bareFrame(bareRows);
+    lmbench::BareRatio ratio;
+    for (auto _ : state) {
+        ratio.ours([&] { frame.draw(buildScreen()); });
+        state.PauseTiming();
+        ratio.bare([&] { bareFrame.draw(bareScreen()); });
+        state.ResumeTiming();
+    }
+    ratio.report(state);
 }
 BENCHMARK(BM_BuildLayoutAndDrawScreen)->Unit(benchmark::kMillisecond)->Repetitions(lmbench::full(9, 1))->ReportAggregatesOnly(true);
 
@@ -133,15 +172,29 @@ void BM_RelayoutAndRedrawScreen(benchmark::State& state)
     auto window = buildScreen();
     Frame frame;
     frame.draw(window);
+    auto bareRows = bareScreen();
+    BareFrame bareFrame(bareRows);
+    bareFrame.draw(bareRows);
+    lmbench::BareRatio ratio;
     int count = 0;
     for (auto _ : state) {
         ++count;
-        for (auto& row : window->subviews()) {
-            auto detail = std::static_pointer_cast<Label>(row->subviews()[2]);
-            detail->setText(std::to_string(count % 100) + "M / 120M");
-        }
-        frame.draw(window);
+        ratio.ours([&] {
+            for (auto& row : window->subviews()) {
+                auto detail = std::static_pointer_cast<Label>(row->subviews()[2]);
+                detail->setText(detailText(count % 100));
+            }
+            frame.draw(window);
+        });
+        state.PauseTiming();
+        ratio.bare([&] {
+            for (size_t i = 0; i < kRows; ++i)
+                bareRows.setDetail(i, detailText(count % 100));
+            bareFrame.draw(bareRows);
+        });
+        state.ResumeTiming();
     }
+    ratio.report(state);
 }
 BENCHMARK(BM_RelayoutAndRedrawScreen)->Unit(benchmark::kMillisecond);
 
@@ -154,8 +207,21 @@ void BM_SnapshotScreen(benchmark::State& state)
     auto window = buildScreen();
     window->layoutIfNeeded();
     const double scale = state.range(0) == 0 ? 0 : 0.5;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(window->snapshot(scale));
+    auto bareRows = bareScreen();
+    // The bare drawing keeps its bitmap, as our images take theirs from a pool: the figure is the
+    // drawing's, not the allocator's.
+    const double bareScale = scale > 0 ? scale : Screen::main().scale();
+    cairo_surface_t* bareSurface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bareRows.pixelWidth(bareScale), bareRows.pixelHeight(bareScale));
+    lmbench::BareRatio ratio;
+    for (auto _ : state) {
+        ratio.ours([&] { benchmark::DoNotOptimize(window->snapshot(scale)); });
+        state.PauseTiming();
+        ratio.bare([&] { bareRows.draw(bareSurface, bareScale); });
+        state.ResumeTiming();
+    }
+    cairo_surface_destroy(bareSurface);
+    ratio.report(state);
 }
 BENCHMARK(BM_SnapshotScreen)->ArgName("half_scale")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

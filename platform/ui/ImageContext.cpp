@@ -34,11 +34,11 @@ double boundedScale(Size size, double scale)
     return std::min({scale, kMaxSide / w, kMaxSide / h, std::sqrt(kMaxPixels / (w * h))});
 }
 
-// Bitmaps from the heap's mapping threshold up (half a megabyte) are mapped on their own and
-// faulted in afresh each time; their pixels are kept for the next one instead (a snapshot of the
-// screen, at full and at half scale for a blurred background). Smaller ones come from the heap's
-// free lists quickly enough, and pooled would only push the large ones out.
-constexpr size_t kPooledBytes = core::kMappedBlockBytes;
+// Bitmaps from 128 KiB up keep their pixels for the next one: from the heap's mapping threshold
+// (core::kMappedBlockBytes) they are mapped on their own and faulted in afresh each time, and below
+// it they would still be zeroed anew (a half-scale snapshot for a blurred background is about
+// 245 KiB). Smaller ones come from the heap's free lists quickly enough.
+constexpr size_t kPooledBytes = 128 * 1024;
 
 cairo_surface_t* newSurface(cairo_format_t format, int width, int height)
 {

@@ -8,6 +8,27 @@
 
 namespace ui {
 
+namespace {
+
+bool limited(double v) { return v < kUnlimited / 2; }
+
+// Whether the text may hold right-to-left letters (Hebrew, Arabic and their neighbours, their
+// presentation forms, the right-to-left scripts of the supplementary planes): a box of its own
+// would align them to its right edge.
+bool mayRunRightToLeft(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((c >= 0xD6 && c <= 0xDF) || (c == 0xE0 && next >= 0xA0 && next <= 0xA3) || (c == 0xEF && next >= 0xAC && next <= 0xBB) ||
+            (c == 0xF0 && (next == 0x90 || next == 0x9E)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Label::Label(const Rect& frame) : View(frame)
 {
     setUserInteractionEnabled(false);
@@ -177,6 +198,29 @@ std::shared_ptr<TextLayout> Label::layoutFor(Size box) const
         if (m_cache[i] && m_cacheBox[i].width == box.width && m_cacheBox[i].height >= kUnlimited &&
             m_cache[i]->size().height <= box.height)
             return m_cache[i];
+    // One line measured without a width and drawn from the left lays out the same in any box
+    // that holds it whole, so the label sized by its own measure draws what it measured.
+    for (int i = 0; i < 2; ++i)
+        if (m_cache[i] && !limited(m_cacheBox[i].width) && !limited(m_cacheBox[i].height) && drawsAsMeasured(*m_cache[i], box))
+            return m_cache[i];
+    return build(box);
+}
+
+bool Label::drawsAsMeasured(const TextLayout& layout, Size box) const
+{
+    const auto& lines = layout.lines();
+    if (lines.size() != 1 || lines[0].range.location != 0 || lines[0].range.length != m_text.length())
+        return false;
+    if (layout.size().width > box.width || layout.size().height > box.height)
+        return false;
+    // The layout takes its alignment from the first character's paragraph style.
+    const auto* style = m_text.attribute<ParagraphStyle>(attr::ParagraphStyle, 0);
+    const TextAlignment alignment = style ? style->alignment : TextAlignment::Natural;
+    return (alignment == TextAlignment::Left || alignment == TextAlignment::Natural) && !mayRunRightToLeft(m_text.string());
+}
+
+std::shared_ptr<TextLayout> Label::build(Size box) const
+{
     const LineBreakMode mode = m_lineBreakMode;
     const int slot = m_cacheNext;
     m_cacheNext = 1 - m_cacheNext;

@@ -62,6 +62,8 @@ private:
     void changed();
     AttributedString displayedText() const;
     std::shared_ptr<TextLayout> layoutFor(Size box) const;
+    std::shared_ptr<TextLayout> build(Size box) const;
+    bool drawsAsMeasured(const TextLayout& layout, Size box) const;
 
     AttributedString m_text;
     bool m_attributed = false;

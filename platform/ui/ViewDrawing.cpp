@@ -85,6 +85,7 @@ View* View::opaqueCover(const AffineTransform& toDevice, const Rect& clip)
 
 void View::render(GraphicsContext& ctx)
 {
+    auto keep = selfPtr();
     renderContent(ctx, presentation());
 }
 
@@ -127,9 +128,9 @@ void View::renderInParent(GraphicsContext& ctx)
     ctx.restore();
 }
 
+// The caller holds the view.
 void View::renderContent(GraphicsContext& ctx, const Presentation& p)
 {
-    auto keep = selfPtr();
     if (m_needsDisplay) {
         m_needsDisplay = false;
         display();
@@ -146,9 +147,13 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
         ctx.skipDrawingUntil(nullptr);
     // Under the cover a frame starts from, nothing of this view's own would show.
     const bool covered = !ctx.reachedDrawingStart();
-    ctx.save();
-    if (m_layer->masksToBounds())
+    // Only a clip needs a state of its own here: the caller's restore follows, and what is drawn
+    // below saves what it changes.
+    const bool clips = m_layer->masksToBounds();
+    if (clips) {
+        ctx.save();
         m_layer->clipToShape(ctx, b);
+    }
     if (inClip && !covered) {
         m_layer->renderBackground(ctx, b, m_contentMode, p.background);
         CurrentContextScope current(ctx);
@@ -158,9 +163,14 @@ void View::renderContent(GraphicsContext& ctx, const Presentation& p)
     }
     if (!covered)
         m_layer->renderSublayers(ctx);
-    for (auto& sub : std::vector<std::shared_ptr<View>>(m_subviews))
+    // Each subview is held while it draws, without a copy of the list per view per frame: a
+    // drawing that changes the list is drawn as the list stands.
+    for (size_t i = 0; i < m_subviews.size(); ++i) {
+        const std::shared_ptr<View> sub = m_subviews[i];
         sub->renderInParent(ctx);
-    ctx.restore();
+    }
+    if (clips)
+        ctx.restore();
     // A border lies over the subviews, so over a cover among them too.
     if (inClip && ctx.reachedDrawingStart())
         m_layer->renderBorder(ctx, b);
@@ -176,6 +186,7 @@ std::shared_ptr<Image> View::snapshot(const Rect& rect, double scale)
 {
     LM_ASSERT_MAIN();
     layoutIfNeeded();
+    auto keep = selfPtr();
     ImageRenderer renderer(rect.size, false, scale);
     GraphicsContext& ctx = renderer.context();
     if (!m_hidden) {
