@@ -8,8 +8,15 @@
 namespace core {
 
 namespace {
-// The count is read on every turn of a wait; the labels only when one gives up.
-std::atomic<int> g_pending = 0;
+// The counts are read on every turn of a wait; the labels only when one gives up. The screen's
+// work and the background's are counted apart, so neither is a difference of two moving counts.
+std::atomic<int> g_screen = 0;
+std::atomic<int> g_background = 0;
+
+std::atomic<int>& counter(bool background)
+{
+    return background ? g_background : g_screen;
+}
 
 struct Out {
     std::mutex mutex;
@@ -22,9 +29,8 @@ Out& out()
     static Out* theOut = new Out; // never destroyed: handles may end on workers during exit
     return *theOut;
 }
-} // namespace
 
-PendingWork::Handle PendingWork::start(std::string label)
+PendingWork::Handle begin(std::string label, bool background)
 {
     auto& o = out();
     uint64_t id = 0;
@@ -33,20 +39,36 @@ PendingWork::Handle PendingWork::start(std::string label)
         id = o.next++;
         o.labels.emplace(id, std::move(label));
     }
-    g_pending.fetch_add(1);
-    return Handle(nullptr, [id](void*) {
+    counter(background).fetch_add(1);
+    return PendingWork::Handle(nullptr, [id, background](void*) {
         auto& o = out();
         {
             std::lock_guard g(o.mutex);
             o.labels.erase(id);
         }
-        g_pending.fetch_sub(1);
+        counter(background).fetch_sub(1);
     });
+}
+} // namespace
+
+PendingWork::Handle PendingWork::start(std::string label)
+{
+    return begin(std::move(label), false);
+}
+
+PendingWork::Handle PendingWork::startInBackground(std::string label)
+{
+    return begin(std::move(label), true);
 }
 
 int PendingWork::count()
 {
-    return g_pending.load();
+    return g_screen.load() + g_background.load();
+}
+
+int PendingWork::countForScreen()
+{
+    return g_screen.load();
 }
 
 std::vector<std::string> PendingWork::labels()

@@ -16,7 +16,13 @@ public:
     using Handle = std::shared_ptr<void>;
     // label says what the work is, in words a failing test can show ("GET https://host/path").
     static Handle start(std::string label);
+    // Work no screen waits for (a connection kept open in the background): out like any other
+    // for a test's clock, which must not run ahead of it, but not for a wait for the screen.
+    static Handle startInBackground(std::string label);
+    // All work out.
     static int count();
+    // The work out whose result a screen may show: all but the background's.
+    static int countForScreen();
     // The labels of the work out now, oldest first.
     static std::vector<std::string> labels();
 };
