@@ -280,6 +280,7 @@ void DruminClient::session(mqtt::Session& session, mqtt::StreamEvent event)
                 m_reconnectTimes = 0;
         }), m_runLoopMode);
         sendConnectEvent();
+        sendHeld();
         tell([](DruminDelegate& d, DruminClient& c) { d.druminClientDidConnect(c, true); });
         return;
     }
@@ -411,9 +412,27 @@ bool DruminClient::registerDeviceWithProductVersion(const std::string& productVe
                     {"xplatform", xplatform}};
     for (const auto& [key, value] : core::asDict(info).items())
         body[key] = value;
-    publishMessage(body, "/register");
-    armTimeout(m_registering);
+    send(m_registering, body, "/register");
     return true;
+}
+
+void DruminClient::send(Pending& pending, const core::Json& body, const std::string& path)
+{
+    // The session drops what is published before the connection opens, while the caller would
+    // wait for an answer: the request goes out once the connection opens. A failed connection
+    // answers it with 700, and the time-out, from now, with 701.
+    if (m_connectStatus == Connected)
+        publishMessage(body, path);
+    else
+        pending.held.emplace(path, body);
+    armTimeout(pending);
+}
+
+void DruminClient::sendHeld()
+{
+    for (Pending* pending : {&m_registering, &m_binding})
+        if (auto held = std::exchange(pending->held, std::nullopt); held && pending->active)
+            publishMessage(held->second, held->first);
 }
 
 void DruminClient::armTimeout(Pending& pending)
@@ -428,6 +447,7 @@ void DruminClient::armTimeout(Pending& pending)
 void DruminClient::finish(Pending& pending, int32_t code)
 {
     pending.active = false;
+    pending.held.reset();
     if (pending.timer && !pending.timer->isValid())
         pending.timer.reset();
     tell([answer = pending.answer, code](DruminDelegate& d, DruminClient& c) { answer(d, c, code); });
@@ -459,9 +479,8 @@ bool DruminClient::bindUser(const std::string& user, const std::string& expireTi
                     {"nonce", nonce},           {"signature", signature}};
     for (const auto& [key, value] : core::asDict(info).items())
         body[key] = value;
-    publishMessage(body, "/reg_bind");
     m_userSignature[user] = signature;
-    armTimeout(m_binding);
+    send(m_binding, body, "/reg_bind");
     return true;
 }
 

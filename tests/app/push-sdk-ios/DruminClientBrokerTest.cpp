@@ -58,14 +58,16 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
 
     client->connect();
     EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
+    // A bind asked for while connecting goes out once the connection is open; a register after.
+    client->bindUser("7", "1700000000", "n", "sig");
     holdClockUntil([&] { return recorder->has("connect:YES"); });
     ASSERT_EQ(broker.connects().size(), 1u);
     EXPECT_EQ(broker.connects()[0].clientId, client->clientId());
     EXPECT_EQ(broker.connects()[0].protocol, "MQIsdp");
 
     client->registerDeviceWithProductVersion("2.0", "iPhone");
-    client->bindUser("7", "1700000000", "n", "sig");
     holdClockUntil([&] { return recorder->has("register:200") && recorder->has("bind:200"); });
+    EXPECT_EQ(broker.publishes(std::string(kBrokerDomain) + "/reg_bind").size(), 1u);
 
     broker.publishBatch(kBrokerDomain, "/specify",
                         core::Json::array({{{"msgId", "m1"}, {"user", "7"}, {"type", 1}, {"timestamp", 1700000100}, {"lastTime", 1},
