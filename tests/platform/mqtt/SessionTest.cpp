@@ -187,7 +187,7 @@ TEST_F(SessionTest, ABrokerThatNeverAnswersIsGivenUpAtTheConnectTimeOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         recorder->events.clear();
-        session = mqtt::Session::create({.clientId = "pz.course-DEVICE-3", .keepAlive = 60, .connectTimeout = 8});
+        session = mqtt::Session::create({.clientId = "pz.course-DEVICE-3", .keepAlive = 60, .connectTimeout = 8, .cleanSession = true, .will = std::nullopt, .tls = false});
         session->setDelegate(recorder);
         session->connect("127.0.0.1", c.port());
         holdClockUntil([&] { return c.taken() == 1; });
