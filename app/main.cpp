@@ -6,7 +6,6 @@
 //            [--window] [--scale PIXELS_PER_POINT]
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -21,7 +20,6 @@
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/Heap.h"
-#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
@@ -36,19 +34,6 @@ int usage()
                "                [--window] [--scale PIXELS_PER_POINT]\n",
                stderr);
     return 2;
-}
-
-// Runs the main loop until nothing has happened for a quiet spell (replies in, labels drawn).
-void runUntilQuiet(double quiet, double limit)
-{
-    using Clock = std::chrono::steady_clock;
-    auto& loop = core::RunLoop::main();
-    const auto end = Clock::now() + std::chrono::duration<double>(limit);
-    auto lastWork = Clock::now();
-    while (Clock::now() < end && Clock::now() - lastWork < std::chrono::duration<double>(quiet)) {
-        if (loop.runOnce(0.05) || core::PendingWork::count() > 0)
-            lastWork = Clock::now();
-    }
 }
 
 // Signs in as the sign-in screens do: the mail sign-in, the news of it to whatever follows the
@@ -158,7 +143,7 @@ int main(int argc, char** argv)
         return 1;
     if (options.route) {
         // Launch's own requests (the coin packages among them) land before the route opens.
-        runUntilQuiet(0.5, 15);
+        core::RunLoop::main().runUntilQuiet(0.5, 15);
         URLAction::open(*options.route);
     }
     // Destroyed before the demo platform: the screen goes before the services behind it.
@@ -173,8 +158,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Until replies are in and labels drawn; the push connection is not waited for.
     if (options.screenshot || !options.window)
-        runUntilQuiet(0.5, 15);
+        core::RunLoop::main().runUntilQuiet(0.5, 15);
     if (options.screenshot && !writeScreenshot(*delegate, *options.screenshot))
         return 1;
     // Closing the window ends the application and stops the loop.

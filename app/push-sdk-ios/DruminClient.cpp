@@ -26,6 +26,12 @@ const char* const kHistoryKey = "DruminHistoryMessages";
 const char* const kHistoryIndexKey = "DruminHistoryMessageIndex";
 const char* const kSdkVersion = "0.4.2";
 constexpr core::Seconds kRequestTimeout = 20;
+// A broker that takes the connection and never answers is given up after this long, and the
+// reconnect rules follow. Together with the broker lookup's 5 s it stays under the request
+// time-out, so a register or bind made as an attempt starts hears how the attempt ended (sent,
+// or 700) before its own 701; and it leaves a slow mobile link room for a TCP connect whose
+// first SYNs are lost (retried after 1, 2 and 4 s) and the broker's answer.
+constexpr core::Seconds kConnectTimeout = 10;
 constexpr int64_t kMaxReconnectCount = 40;
 // A connection must stay up this long before the back-off starts again from nothing, so a broker
 // that accepts and then drops every connection sees the growing delays.
@@ -118,6 +124,7 @@ std::shared_ptr<DruminClient> DruminClient::initWithDelegate(std::weak_ptr<Drumi
     const core::Json will{{"key", LMSettings::shared().text("pushWillKey")}, {"platform", 6001}};
     c.m_mosClient = mqtt::Session::create({.clientId = c.m_clientId,
                                            .keepAlive = 60,
+                                           .connectTimeout = kConnectTimeout,
                                            .cleanSession = true,
                                            .will = mqtt::Will{"verify", core::toJsonText(will), 1, true},
                                            .tls = c.m_tls});
@@ -183,7 +190,7 @@ void DruminClient::lookUpAndConnect(const std::string& host)
 {
     m_lookupPending = true;
     const uint64_t attempt = ++m_attempt;
-    core::DispatchQueue::global().async([weak = weak_from_this(), host, attempt, pending = core::PendingWork::start("push host lookup " + host)] {
+    core::DispatchQueue::global().async([weak = weak_from_this(), host, attempt, pending = core::PendingWork::startInBackground("push host lookup " + host)] {
         std::string address = DruminHostRequest::getIPByHost(host);
         core::dispatchMainAsync([weak, address = std::move(address), attempt, pending] {
             auto self = weak.lock();
@@ -273,6 +280,7 @@ void DruminClient::session(mqtt::Session& session, mqtt::StreamEvent event)
                 m_reconnectTimes = 0;
         }), m_runLoopMode);
         sendConnectEvent();
+        sendHeld();
         tell([](DruminDelegate& d, DruminClient& c) { d.druminClientDidConnect(c, true); });
         return;
     }
@@ -404,9 +412,27 @@ bool DruminClient::registerDeviceWithProductVersion(const std::string& productVe
                     {"xplatform", xplatform}};
     for (const auto& [key, value] : core::asDict(info).items())
         body[key] = value;
-    publishMessage(body, "/register");
-    armTimeout(m_registering);
+    send(m_registering, body, "/register");
     return true;
+}
+
+void DruminClient::send(Pending& pending, const core::Json& body, const std::string& path)
+{
+    // The session drops what is published before the connection opens, while the caller would
+    // wait for an answer: the request goes out once the connection opens. A failed connection
+    // answers it with 700, and the time-out, from now, with 701.
+    if (m_connectStatus == Connected)
+        publishMessage(body, path);
+    else
+        pending.held.emplace(path, body);
+    armTimeout(pending);
+}
+
+void DruminClient::sendHeld()
+{
+    for (Pending* pending : {&m_registering, &m_binding})
+        if (auto held = std::exchange(pending->held, std::nullopt); held && pending->active)
+            publishMessage(held->second, held->first);
 }
 
 void DruminClient::armTimeout(Pending& pending)
@@ -421,6 +447,7 @@ void DruminClient::armTimeout(Pending& pending)
 void DruminClient::finish(Pending& pending, int32_t code)
 {
     pending.active = false;
+    pending.held.reset();
     if (pending.timer && !pending.timer->isValid())
         pending.timer.reset();
     tell([answer = pending.answer, code](DruminDelegate& d, DruminClient& c) { answer(d, c, code); });
@@ -452,9 +479,8 @@ bool DruminClient::bindUser(const std::string& user, const std::string& expireTi
                     {"nonce", nonce},           {"signature", signature}};
     for (const auto& [key, value] : core::asDict(info).items())
         body[key] = value;
-    publishMessage(body, "/reg_bind");
     m_userSignature[user] = signature;
-    armTimeout(m_binding);
+    send(m_binding, body, "/reg_bind");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Json.h"
@@ -31,7 +32,8 @@ public:
 
 // The push library's connection: one long-lived MQTT 3.1 connection to the push broker with a
 // will on "verify", JSON requests published on the product domain's paths, the service's
-// answers and messages received without subscribing, reconnects with a growing back-off.
+// answers and messages received without subscribing, reconnects with a growing back-off. A
+// register or bind asked for while the connection is not open goes out once it opens.
 //   auto client = DruminClient::initWithDelegate(me, std::nullopt, "pz.course", productKey, token);
 //   client->useLongConnection();  client->connect();
 // Main thread only; every session event, publish, timer and delegate call runs on the main
@@ -98,12 +100,17 @@ private:
     void scheduleReconnect();
     void cancelReconnect();
     void didReconnect(core::Timer& timer);
-    // A register or bind waiting for its answer, with its 20 s time-out.
+    // A register or bind waiting for its answer, with its 20 s time-out; asked for before the
+    // connection opened, it is held (path and body) until it does.
     struct Pending {
         void (*answer)(DruminDelegate&, DruminClient&, int32_t);
         bool active = false;
         std::shared_ptr<core::Timer> timer;
+        std::optional<std::pair<std::string, core::Json>> held;
     };
+    // Publishes the request, or holds it until the connection opens, and arms its time-out.
+    void send(Pending& pending, const core::Json& body, const std::string& path);
+    void sendHeld();
     void armTimeout(Pending& pending);
     // Ends the wait and tells the delegate the code.
     void finish(Pending& pending, int32_t code);

@@ -8,8 +8,15 @@
 namespace core {
 
 namespace {
-// The count is read on every turn of a wait; the labels only when one gives up.
-std::atomic<int> g_pending = 0;
+// The counts are read on every turn of a wait; the labels only when one gives up. The screen's
+// work and the background's are counted apart, so neither is a difference of two moving counts.
+std::atomic<int> g_screen = 0;
+std::atomic<int> g_background = 0;
+
+std::atomic<int>& counter(bool background)
+{
+    return background ? g_background : g_screen;
+}
 
 struct Label {
     const char* kind = nullptr; // a literal, or else the words made for this work
@@ -28,7 +35,7 @@ Out& out()
     return *theOut;
 }
 
-PendingWork::Handle startLabelled(Label label)
+PendingWork::Handle begin(Label label, bool background)
 {
     auto& o = out();
     uint64_t id = 0;
@@ -37,26 +44,32 @@ PendingWork::Handle startLabelled(Label label)
         id = o.next++;
         o.labels.emplace(id, std::move(label));
     }
-    g_pending.fetch_add(1);
-    return PendingWork::Handle(nullptr, [id](void*) {
+    counter(background).fetch_add(1);
+    return PendingWork::Handle(nullptr, [id, background](void*) {
         auto& o = out();
         {
             std::lock_guard g(o.mutex);
             o.labels.erase(id);
         }
-        g_pending.fetch_sub(1);
+        counter(background).fetch_sub(1);
     });
 }
-
 } // namespace
 
-PendingWork::Handle PendingWork::start(std::string label) { return startLabelled({nullptr, std::move(label)}); }
+PendingWork::Handle PendingWork::start(std::string label) { return begin({nullptr, std::move(label)}, false); }
 
-PendingWork::Handle PendingWork::start(const char* kind) { return startLabelled({kind, {}}); }
+PendingWork::Handle PendingWork::start(const char* kind) { return begin({kind, {}}, false); }
+
+PendingWork::Handle PendingWork::startInBackground(std::string label) { return begin({nullptr, std::move(label)}, true); }
 
 int PendingWork::count()
 {
-    return g_pending.load();
+    return g_screen.load() + g_background.load();
+}
+
+int PendingWork::countForScreen()
+{
+    return g_screen.load();
 }
 
 std::vector<std::string> PendingWork::labels()

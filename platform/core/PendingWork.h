@@ -19,7 +19,13 @@ public:
     // The same for work labelled by its kind alone, with a literal: nothing is copied, since the
     // label is read only by a wait that gives up.
     static Handle start(const char* kind);
+    // Work no screen waits for (a connection kept open in the background): out like any other
+    // for a test's clock, which must not run ahead of it, but not for a wait for the screen.
+    static Handle startInBackground(std::string label);
+    // All work out.
     static int count();
+    // The work out whose result a screen may show: all but the background's.
+    static int countForScreen();
     // The labels of the work out now, oldest first.
     static std::vector<std::string> labels();
 };

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <limits>
 
+#include "platform/core/PendingWork.h"
+
 namespace core {
 
 namespace {
@@ -244,6 +246,20 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
         if (left <= 0)
             return pred();
         runOnce(std::min(left, 0.05));
+    }
+    return true;
+}
+
+bool RunLoop::runUntilQuiet(Seconds quiet, Seconds limit)
+{
+    LM_ASSERT_MAIN();
+    const double end = steadySeconds() + limit;
+    double lastWork = steadySeconds();
+    while (steadySeconds() - lastWork < quiet) {
+        if (steadySeconds() >= end)
+            return false;
+        if (runOnce(0.05) || PendingWork::countForScreen() > 0)
+            lastWork = steadySeconds();
     }
     return true;
 }

@@ -61,6 +61,10 @@ public:
     void runUntilIdle();
     // Turns until pred holds or timeout real seconds pass; returns pred().
     bool runUntil(const std::function<bool()>& pred, Seconds timeout = 10);
+    // Turns until the screen has settled: for quiet real seconds nothing ran and no work a
+    // screen waits for was out (PendingWork::countForScreen; a background connection is not
+    // waited for). False when limit real seconds pass first.
+    bool runUntilQuiet(Seconds quiet, Seconds limit);
     // Virtual clock only: moves time forward by dt, firing every timer due on the way in order.
     void advance(Seconds dt);
     // Runs until stop(); the program's loop.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Guard.h"
 #include "platform/core/Log.h"
 #include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
@@ -113,8 +114,14 @@ public:
         const uint64_t gen = ++m_gen;
         setState(State::Connecting);
         // Until the broker's answer (or the end of the attempt) the connect is real work out:
-        // a clock moved meanwhile would run ahead of it.
-        m_handshake = core::PendingWork::start("MQTT handshake " + host + ":" + std::to_string(port));
+        // a clock moved meanwhile would run ahead of it and time it out. No screen waits for it.
+        m_handshake = core::PendingWork::startInBackground("MQTT handshake " + host + ":" + std::to_string(port));
+        m_connectTimer = core::Timer::schedule(m_config.connectTimeout, false, core::guarded(weak_from_this(), [this, gen](core::Timer&) {
+            if (gen == m_gen && m_state == State::Connecting) {
+                core::log(core::LogLevel::Warning, "mqtt: no answer from the broker in time; the connect is given up");
+                end(StreamEvent::Error);
+            }
+        }), core::Mode::Common);
         watchSocket(-1, false);
 
         std::weak_ptr<Session> weak = weak_from_this();
@@ -135,7 +142,7 @@ public:
 
         ++m_workers;
         auto self = std::static_pointer_cast<MosquittoSession>(shared_from_this());
-        connectQueue().async([self, gen, address, toPort, pending = core::PendingWork::start("MQTT connect " + address)] {
+        connectQueue().async([self, gen, address, toPort, pending = core::PendingWork::startInBackground("MQTT connect " + address)] {
             const int rc = mosquitto_connect_async(self->m_mosq, address.c_str(), toPort, self->m_config.keepAlive);
             // Closed meanwhile: the main thread leaves the socket to us while we hold it.
             const bool stale = gen != self->m_gen.load();
@@ -153,18 +160,7 @@ public:
         LM_ASSERT_MAIN();
         if (m_state != State::Connecting && m_state != State::Open)
             return;
-        const bool wasOpen = m_state == State::Open;
-        setState(State::Closed);
-        ++m_gen;
-        if (m_workers == 0) {
-            // A clean close tells the broker so, which keeps the will unsent.
-            if (wasOpen)
-                mosquitto_disconnect(m_mosq);
-            if (mosquitto_socket(m_mosq) >= 0 && !wasOpen)
-                reinitialise();
-            refreshWatch();
-        }
-        report(StreamEvent::Closed);
+        end(StreamEvent::Closed);
     }
 
     bool publish(const std::string& topic, const std::string& payload, int qos, bool retain) override
@@ -238,6 +234,23 @@ private:
         configure();
     }
 
+    // Ends a live connection or attempt from this side and reports event.
+    void end(StreamEvent event)
+    {
+        const bool wasOpen = m_state == State::Open;
+        setState(State::Closed);
+        ++m_gen;
+        if (m_workers == 0) {
+            // A clean close tells the broker so, which keeps the will unsent.
+            if (wasOpen)
+                mosquitto_disconnect(m_mosq);
+            if (mosquitto_socket(m_mosq) >= 0 && !wasOpen)
+                reinitialise();
+            refreshWatch();
+        }
+        report(event);
+    }
+
     void connectStarted(uint64_t gen, int rc, bool fromWorker, bool workerDropped = false)
     {
         if (fromWorker)
@@ -256,12 +269,16 @@ private:
         refreshWatch();
     }
 
-    // Main thread. The handshake's work ends with every way out of Connecting.
+    // Main thread. The handshake's work and its time-out end with every way out of Connecting.
     void setState(State state)
     {
         m_state = state;
-        if (state != State::Connecting)
-            m_handshake.reset();
+        if (state == State::Connecting)
+            return;
+        m_handshake.reset();
+        if (m_connectTimer)
+            m_connectTimer->invalidate();
+        m_connectTimer.reset();
     }
 
     void onConnack(int rc)
@@ -393,6 +410,7 @@ private:
     // Main thread.
     State m_state = State::Idle;
     core::PendingWork::Handle m_handshake; // held while Connecting
+    std::shared_ptr<core::Timer> m_connectTimer; // armed while Connecting
     std::atomic<bool> m_broken{false}; // also set by a connect worker's reset
     std::atomic<uint64_t> m_gen{0};
     int m_workers = 0; // connects in flight; the socket is theirs meanwhile

@@ -28,6 +28,9 @@ struct Will {
 struct SessionConfig {
     std::string clientId;
     int keepAlive = 60; // seconds
+    // Seconds on the run loop's clock from connect() to the broker's answer; a connection not
+    // open by then is given up with Error.
+    double connectTimeout = 10;
     bool cleanSession = true;
     std::optional<Will> will;
     // TLS verified against the system's authorities or net::caFile(), and the host name.
@@ -49,8 +52,9 @@ public:
 //   s->setDelegate(me);  s->connect("push.example.test", 6001);
 // Main thread only. Name lookup and the TCP (and TLS) connect run on a worker, the socket is
 // watched from a thread of its own and every read, write, keep-alive and callback runs on the
-// main run loop, so no call blocks it. close() reports Closed before it returns, unless the
-// session was already closed. Under closed routing (net::onlyRoutedHosts) a host that is
+// main run loop, so no call blocks it. A broker that takes the connection and never answers
+// ends the attempt with Error after the connect time-out. close() reports Closed before it
+// returns, unless the session was already closed. Under closed routing (net::onlyRoutedHosts) a host that is
 // neither routed nor loopback fails with Error on the next turn, without a name lookup.
 // Destroying the session closes it without a report.
 class Session : public std::enable_shared_from_this<Session> {

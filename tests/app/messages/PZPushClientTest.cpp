@@ -7,6 +7,7 @@
 #include "app/messages/PZPushClient.h"
 #include "demo/LoopbackServer.h"
 #include "platform/core/Lifetime.h"
+#include "platform/core/PendingWork.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/CookieStorage.h"
@@ -188,6 +189,31 @@ TEST_F(PZPushClientTest, FirstConnectionRegistersBindsAndTheAnswerKeepsARecordOf
     ASSERT_EQ(sent("/reportInfo").size(), 1u);
     EXPECT_EQ(sent("/reportInfo")[0]["oldDeviceId"], "d4e5f6");
     EXPECT_EQ(PZDruminClientRegInfo::load()->mask, 3u);
+}
+
+// A sign-in while the connection comes up: the signature's reply arrives before the broker's
+// answer. The bind goes out once the connection is open, and only once, though the open
+// connection asks for a signature again.
+TEST_F(PZPushClientTest, ASignInWhileTheConnectionOpensIsBoundOnceItIsOpen)
+{
+    client->sendPushInfoToServer("a1b2c3");
+    holdClockUntil([&] { return fakes->last() && session().connecting(); });
+    bool openAtEachBind = true;
+    session().onPublish = [&](const FakeMqttSession::Published& p) {
+        if (p.topic.ends_with("/reg_bind"))
+            openAtEachBind = openAtEachBind && session().isConnected();
+    };
+    signIn();
+    holdClockUntil([&] { return signatures().size() == 1 && core::PendingWork::count() == 0; });
+    loop().runUntilIdle();
+    EXPECT_TRUE(sent("/reg_bind").empty());
+
+    session().accept();
+    holdClockUntil([&] { return signatures().size() == 2 && core::PendingWork::count() == 0; });
+    loop().runUntilIdle();
+    ASSERT_EQ(sent("/reg_bind").size(), 1u);
+    EXPECT_EQ(sent("/reg_bind")[0]["user"], "20260001");
+    EXPECT_TRUE(openAtEachBind);
 }
 
 TEST_F(PZPushClientTest, OtherRegisterAnswersLeaveTheWorkPending)

@@ -4,6 +4,7 @@
 #include "demo/MqttBroker.h"
 #include "platform/core/Random.h"
 #include "testing/Fresh.h"
+#include "testing/SilentServer.h"
 
 namespace {
 
@@ -57,14 +58,16 @@ TEST_F(DruminClientBrokerTest, RegistersBindsReceivesAndReconnectsAfterADrop)
 
     client->connect();
     EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
+    // A bind asked for while connecting goes out once the connection is open; a register after.
+    client->bindUser("7", "1700000000", "n", "sig");
     holdClockUntil([&] { return recorder->has("connect:YES"); });
     ASSERT_EQ(broker.connects().size(), 1u);
     EXPECT_EQ(broker.connects()[0].clientId, client->clientId());
     EXPECT_EQ(broker.connects()[0].protocol, "MQIsdp");
 
     client->registerDeviceWithProductVersion("2.0", "iPhone");
-    client->bindUser("7", "1700000000", "n", "sig");
     holdClockUntil([&] { return recorder->has("register:200") && recorder->has("bind:200"); });
+    EXPECT_EQ(broker.publishes(std::string(kBrokerDomain) + "/reg_bind").size(), 1u);
 
     broker.publishBatch(kBrokerDomain, "/specify",
                         core::Json::array({{{"msgId", "m1"}, {"user", "7"}, {"type", 1}, {"timestamp", 1700000100}, {"lastTime", 1},
@@ -133,6 +136,39 @@ TEST_F(DruminClientBrokerTest, ABrokerThatAcceptsThenClosesSeesTheBackOffGrow)
     EXPECT_NE(client->connectStatus(), DruminClient::Disconnected) << "the reconnect starts at 6 s";
     holdClockUntil([&] { return connects() == 3; });
     EXPECT_EQ(broker.connects().size(), 3u);
+    client->disconnect();
+}
+
+// A broker that takes the connection and never answers: each attempt is given up at the connect
+// time-out, on the loop's clock, and the reconnect rules follow (at once after the first, then
+// the back-off); a bind waiting for the connection hears that it failed.
+TEST_F(DruminClientBrokerTest, ABrokerThatNeverAnswersTimesEachAttemptOutAndBacksOff)
+{
+    core::Random::setSource([] { return uint64_t(0); });
+    lmtest::SilentServer silent;
+    auto client = makeClient();
+    client->setHost("127.0.0.1", uint16_t(silent.port()));
+    client->connect();
+    ASSERT_TRUE(client->bindUser("7", "1700000000", "n", "sig"));
+    holdClockUntil([&] { return silent.accepted() == 1; });
+    advance(9.9);
+    loop().runUntilIdle();
+    EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
+    EXPECT_TRUE(recorder->lines.empty());
+    advance(0.1);
+    holdClockUntil([&] { return recorder->lines.size() == 2; });
+    EXPECT_EQ(recorder->lines, (std::vector<std::string>{"connect:NO", "bind:700"}));
+
+    // The first failure tries again at once, the second after 6 s.
+    holdClockUntil([&] { return silent.accepted() == 2; });
+    advance(10);
+    holdClockUntil([&] { return count("connect:NO") == 2; });
+    EXPECT_EQ(client->reconnectTimes(), 2);
+    advance(5.9);
+    EXPECT_EQ(client->connectStatus(), DruminClient::Disconnected);
+    advance(0.1);
+    EXPECT_EQ(client->connectStatus(), DruminClient::Connecting);
+    holdClockUntil([&] { return silent.accepted() == 3; });
     client->disconnect();
 }
 

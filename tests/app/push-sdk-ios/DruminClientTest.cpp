@@ -290,7 +290,7 @@ TEST_F(DruminClientTest, PendingRegisterAndBindAreAnsweredOnLossAndTimeOut)
     advance(30);
     EXPECT_TRUE(calls->take().empty()) << "the time-outs were cancelled";
 
-    // Sent while disconnected: only the time-out answers, once.
+    // Asked for while disconnected: nothing goes out, and only the time-out answers, once.
     session().published.clear();
     client->disconnect();
     loop().runUntilIdle();
@@ -301,10 +301,69 @@ TEST_F(DruminClientTest, PendingRegisterAndBindAreAnsweredOnLossAndTimeOut)
     EXPECT_TRUE(calls->take().empty());
     advance(0.1);
     EXPECT_EQ(calls->take(), (std::vector<std::string>{"register:701", "bind:701"}));
+    EXPECT_TRUE(session().published.empty());
     receive("/registerack", {{"code", 200}});
     receive("/bindack", {{"code", 200}});
     advance(30);
     EXPECT_TRUE(calls->take().empty());
+}
+
+// A register or bind asked for before the connection opens (the bind's signature came back
+// first) goes out once it opens, after the connect report; asked for after, at once. Either way
+// it is published once, into an open connection, and answered once. An attempt that fails
+// first answers 700, and one that opens after the request's time-out finds nothing to send.
+TEST_F(DruminClientTest, ARequestAskedForBeforeTheConnectionOpensGoesOutOnceItOpens)
+{
+    struct Case {
+        const char* name;
+        bool askedBeforeOpen;
+        std::function<void(FakeMqttSession&)> thenBroker; // after the requests, before the answers
+        std::vector<std::string> sentPaths;
+        std::vector<std::string> told;
+    };
+    const std::vector<std::string> answered{"register:200", "bind:200"};
+    const Case cases[] = {
+        {"asked after the connection opened", false, [](FakeMqttSession&) {}, {"/register", "/reg_bind"}, answered},
+        {"asked while connecting", true, [](FakeMqttSession& s) { s.accept(); }, {"/reconnect2", "/register", "/reg_bind"}, answered},
+        {"asked while connecting, which fails", true, [&](FakeMqttSession& s) {
+             s.fail(StreamEvent::Error);
+             loop().runUntilIdle();
+             s.accept(); // the reconnect at once
+         }, {"/reconnect2"}, {"connect:NO", "bind:700", "register:700"}},
+        {"asked while connecting, which opens after the time-out", true, [&](FakeMqttSession& s) {
+             advance(20);
+             s.accept();
+         }, {"/reconnect2"}, {"register:701", "bind:701"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client = make();
+        if (c.askedBeforeOpen)
+            client->connect();
+        else
+            connected();
+        std::vector<std::string> paths;
+        bool allOpen = true;
+        session().onPublish = [&](const FakeMqttSession::Published& p) {
+            paths.push_back(p.topic.substr(std::string(kDomain).size()));
+            allOpen = allOpen && session().isConnected();
+        };
+        ASSERT_TRUE(client->registerDeviceWithProductVersion("2.0", "iPhone"));
+        ASSERT_TRUE(client->bindUser("7", "1700000000", "n1", "sig"));
+        EXPECT_TRUE(client->bindUser("7", "1700000000", "n1", "sig")) << "pending: sends nothing";
+        c.thenBroker(session());
+        loop().runUntilIdle();
+        if (session().isConnected()) {
+            receive("/registerack", {{"code", 200}});
+            receive("/bindack", {{"code", 200}});
+        }
+        advance(30);
+        EXPECT_EQ(paths, c.sentPaths);
+        EXPECT_TRUE(allOpen) << "published only into an open connection";
+        auto told = calls->take();
+        std::erase(told, "connect:YES");
+        EXPECT_EQ(told, c.told);
+    }
 }
 
 TEST_F(DruminClientTest, AnswersReachTheDelegateWithTheirCodes)

@@ -189,4 +189,16 @@ TEST_F(RunLoopTest, PendingWorkEndsWhenTheLastHandleGoesAndSaysWhatIsOut)
     decode.reset();
     holdClockUntil([&] { return PendingWork::count() == before; });
     EXPECT_EQ(PendingWork::labels().size(), size_t(before));
+
+    // A connection in the background is out for the clock, not for the screen.
+    const int onScreen = PendingWork::countForScreen();
+    auto handshake = PendingWork::startInBackground("MQTT handshake");
+    auto reply = PendingWork::start("GET /c.json");
+    EXPECT_EQ(PendingWork::count(), before + 2);
+    EXPECT_EQ(PendingWork::countForScreen(), onScreen + 1);
+    reply.reset();
+    EXPECT_EQ(PendingWork::countForScreen(), onScreen);
+    EXPECT_EQ(PendingWork::labels().back(), "MQTT handshake");
+    handshake.reset();
+    EXPECT_EQ(PendingWork::count(), before);
 }

@@ -10,6 +10,7 @@
 #include "platform/mqtt/Session.h"
 #include "platform/net/Settings.h"
 #include "testing/Fresh.h"
+#include "testing/SilentServer.h"
 
 namespace {
 
@@ -162,6 +163,48 @@ TEST_F(SessionTest, CloseReportsClosedBeforeItReturnsAndTellsTheBroker)
     loop().runUntilIdle();
     EXPECT_EQ(recorder->events.size(), before);
     EXPECT_FALSE(session->isConnected());
+}
+
+// A broker that takes the connection and never answers, as a bare TCP port or as an MQTT broker
+// that holds the CONNECT: the attempt is given up with Error once the connect time-out has
+// passed on the loop's clock. Until then the handshake is work out for the clock, though not
+// for a screen, which settles without it. The session then connects afresh.
+TEST_F(SessionTest, ABrokerThatNeverAnswersIsGivenUpAtTheConnectTimeOut)
+{
+    lmtest::SilentServer silent;
+    struct Case {
+        const char* name;
+        std::function<int()> port;
+        std::function<int()> taken;
+    };
+    const Case cases[] = {
+        {"a silent port", [&] { return silent.port(); }, [&] { return silent.accepted(); }},
+        {"a stalled broker", [&] {
+             broker.setStalled(true);
+             return broker.port();
+         }, [&] { return broker.openConnections(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->events.clear();
+        session = mqtt::Session::create({.clientId = "pz.course-DEVICE-3", .keepAlive = 60, .connectTimeout = 8, .cleanSession = true, .will = std::nullopt, .tls = false});
+        session->setDelegate(recorder);
+        session->connect("127.0.0.1", c.port());
+        holdClockUntil([&] { return c.taken() == 1; });
+        EXPECT_GT(core::PendingWork::count(), 0);
+        EXPECT_TRUE(loop().runUntilQuiet(0.2, 30)) << "a screen does not wait for the handshake";
+        advance(7.9);
+        loop().runUntilIdle();
+        EXPECT_TRUE(recorder->events.empty());
+        advance(0.1);
+        EXPECT_EQ(recorder->events, std::vector{StreamEvent::Error});
+        EXPECT_FALSE(session->isConnected());
+        holdClockUntil([] { return core::PendingWork::count() == 0; });
+    }
+    broker.setStalled(false);
+    session->connect("127.0.0.1", broker.port());
+    holdClockUntil([&] { return recorder->events.size() == 2; });
+    EXPECT_EQ(recorder->events[1], StreamEvent::Connected);
 }
 
 TEST_F(SessionTest, UnroutedHostsFailWithoutALookupUnderClosedRouting)
