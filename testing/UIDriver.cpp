@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -138,7 +139,7 @@ bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
     auto hit = w->hitTest(p);
     if (!hit || (!hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())))
         return false;
-    ui::Window::forgetLastTapForTesting();
+    ui::TapGuard::forgetForTesting();
     w->tap(p);
     return true;
 }
@@ -153,7 +154,7 @@ bool UIDriver::tapAt(ui::Point point)
     auto w = window();
     if (!w || touchesHeldOff())
         return false;
-    ui::Window::forgetLastTapForTesting();
+    ui::TapGuard::forgetForTesting();
     w->tap(point);
     return true;
 }
