@@ -195,6 +195,7 @@ TEST_F(DisplayWindowTest, RealClicksOpenACourseAndGoBackAndTheWindowShowsTheScre
     auto top = [&] { return stack->topViewController(); };
     auto card = ui.findText("雅思7分冲刺精品班");
     ASSERT_TRUE(card);
+    advance(1); // a look at discover before the click
     clickAt(*display, centre(card));
     ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMCourseDetailViewController>(top()) != nullptr; }, kPatience));
     ASSERT_TRUE(ui.playFramesUntilIdle(kPatience));
