@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -138,7 +139,7 @@ bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
     auto hit = w->hitTest(p);
     if (!hit || (!hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())))
         return false;
-    ui::Window::forgetLastTapForTesting();
+    ui::TapGuard::forgetForTesting();
     w->tap(p);
     return true;
 }
@@ -153,12 +154,17 @@ bool UIDriver::tapAt(ui::Point point)
     auto w = window();
     if (!w || touchesHeldOff())
         return false;
-    ui::Window::forgetLastTapForTesting();
+    ui::TapGuard::forgetForTesting();
     w->tap(point);
     return true;
 }
 
 bool UIDriver::doubleTap(const std::shared_ptr<ui::View>& view, core::Seconds gap, const std::function<bool()>& between)
+{
+    return tapBurst(view, 2, gap, between ? std::function<bool(core::Seconds)>([&](core::Seconds) { return between(); }) : nullptr);
+}
+
+bool UIDriver::tapBurst(const std::shared_ptr<ui::View>& view, int taps, core::Seconds gap, const std::function<bool(core::Seconds)>& between)
 {
     auto w = window();
     if (!view || !w)
@@ -168,13 +174,16 @@ bool UIDriver::doubleTap(const std::shared_ptr<ui::View>& view, core::Seconds ga
     const core::Seconds first = core::now();
     if (!tap(view))
         return false;
-    if (between && !TestTime::holdClockUntil(between, 10))
-        return false;
-    core::RunLoop::main().runUntilIdle();
-    if (const core::Seconds left = first + gap - core::now(); left > 0)
-        TestTime::advance(left);
-    // The window decides where it goes, as it would for a finger: maybe nowhere.
-    w->tap(p);
+    for (int i = 1; i < taps; ++i) {
+        const core::Seconds at = first + gap * i;
+        if (between && !TestTime::holdClockUntil([&] { return between(at); }, 10))
+            return false;
+        core::RunLoop::main().runUntilIdle();
+        if (const core::Seconds left = at - core::now(); left > 0)
+            TestTime::advance(left);
+        // The window decides where it goes, as it would for a finger: maybe nowhere.
+        w->tap(p);
+    }
     return true;
 }
 

@@ -105,6 +105,10 @@ public:
     // between() holds (the first request's answer is in, say), if given. False when the first
     // tap cannot land or between() does not hold within 10 real seconds.
     bool doubleTap(const std::shared_ptr<ui::View>& view, core::Seconds gap = 0.05, const std::function<bool()>& between = {});
+    // A burst of taps at the view's centre, gap apart on the clock; before each later one the loop
+    // runs with the clock still until between(time of that tap) holds.
+    bool tapBurst(const std::shared_ptr<ui::View>& view, int taps, core::Seconds gap,
+                  const std::function<bool(core::Seconds)>& between = {});
     // A drag in window coordinates, in steps that take no time.
     bool drag(ui::Point from, ui::Point to, int steps = 10);
     // A drag from the view's centre by delta.

@@ -9,6 +9,7 @@
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/DisplayGeneration.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
 
@@ -44,6 +45,20 @@ std::shared_ptr<View> View::selfPtr() const
 {
     return std::static_pointer_cast<View>(std::const_pointer_cast<Responder>(weak_from_this().lock()));
 }
+
+// What may reveal or cover a view under a finger, for the tap rule: free while no burst is open.
+namespace {
+void leaves(const View& view)
+{
+    if (TapGuard::watching())
+        TapGuard::uncovered(view);
+}
+void arrives(View& view)
+{
+    if (TapGuard::watching())
+        TapGuard::placed(view);
+}
+} // namespace
 
 // Geometry
 
@@ -125,8 +140,11 @@ void View::setBounds(const Rect& bounds)
     if (bounds == m_bounds)
         return;
     const Size oldSize = m_bounds.size;
+    if (!(oldSize == bounds.size))
+        leaves(*this);
     animateChange(AnimatedProperty::Bounds, m_bounds, bounds);
     m_bounds = bounds;
+    arrives(*this);
     // A clipping view scrolled (same size) moves only what it shows inside its own rectangle.
     if (oldSize == bounds.size && clipsToBounds())
         DisplayGeneration::changedWithin(*this);
@@ -146,8 +164,10 @@ void View::setCenter(Point center)
     LM_ASSERT_MAIN();
     if (center == m_center)
         return;
+    leaves(*this);
     animateChange(AnimatedProperty::Center, m_center, center);
     m_center = center;
+    arrives(*this);
     changedOnScreen();
     frameDidChange();
 }
@@ -157,8 +177,10 @@ void View::setTransform(const AffineTransform& t)
     LM_ASSERT_MAIN();
     if (t == m_transform)
         return;
+    leaves(*this);
     animateChange(AnimatedProperty::Transform, m_transform, t);
     m_transform = t;
+    arrives(*this);
     changedOnScreen();
     frameDidChange();
 }
@@ -169,8 +191,15 @@ void View::setAlpha(double alpha)
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (alpha == m_alpha)
         return;
+    // Below this a view takes no touches and shows nothing.
+    constexpr double kSeen = 0.01;
+    if (m_alpha >= kSeen && alpha < kSeen)
+        leaves(*this);
+    const bool appears = m_alpha < kSeen && alpha >= kSeen;
     animateChange(AnimatedProperty::Alpha, m_alpha, alpha);
     m_alpha = alpha;
+    if (appears)
+        arrives(*this);
     changedOnScreen();
 }
 
@@ -179,7 +208,11 @@ void View::setHidden(bool hidden)
     LM_ASSERT_MAIN();
     if (hidden == m_hidden)
         return;
+    if (hidden)
+        leaves(*this);
     m_hidden = hidden;
+    if (!hidden)
+        arrives(*this);
     // Shown or taken away, where what holds it shows.
     if (m_window && (!m_superview || m_superview->showsInWindow()))
         DisplayGeneration::changed();
@@ -253,7 +286,9 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
         return;
     auto keep = view;
     DisplayGeneration::changed();
+    leaves(*view);
     if (view->m_superview == this) {
+        arrives(*view);
         auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
         const size_t old = size_t(it - m_subviews.begin());
         m_subviews.erase(it);
@@ -272,6 +307,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
     m_subviews.insert(m_subviews.begin() + long(std::min(index, m_subviews.size())), view);
     view->m_superview = this;
     view->moveToWindow(m_window);
+    arrives(*view);
     view->didMoveToSuperview();
     if (view->tintColor() != oldTint)
         view->tintChanged();
@@ -365,6 +401,7 @@ void View::bringSubviewToFront(const View* view)
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end()) {
+        arrives(**it);
         std::rotate(it, it + 1, m_subviews.end());
         changedOnScreen();
     }
@@ -375,6 +412,7 @@ void View::sendSubviewToBack(const View* view)
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end()) {
+        leaves(**it);
         std::rotate(m_subviews.begin(), it, it + 1);
         changedOnScreen();
     }
@@ -383,8 +421,13 @@ void View::sendSubviewToBack(const View* view)
 void View::exchangeSubviews(size_t a, size_t b)
 {
     LM_ASSERT_MAIN();
-    if (a < m_subviews.size() && b < m_subviews.size())
+    if (a < m_subviews.size() && b < m_subviews.size()) {
+        for (size_t i : {a, b}) {
+            leaves(*m_subviews[i]);
+            arrives(*m_subviews[i]);
+        }
         std::swap(m_subviews[a], m_subviews[b]);
+    }
     DisplayGeneration::changed();
 }
 
@@ -396,6 +439,7 @@ void View::removeFromSuperview()
         return;
     auto keep = selfPtr();
     DisplayGeneration::changed();
+    leaves(*this);
     endEditing(true);
     willMoveToSuperview(nullptr);
     parent->willRemoveSubview(this);

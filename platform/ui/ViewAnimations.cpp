@@ -5,6 +5,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/TapGuard.h"
 
 namespace ui {
 
@@ -113,12 +114,45 @@ bool View::isBlockingTouchesForAnimation() const
 void View::dropAnimations(const AnimationGroup* group, bool interrupted)
 {
     std::vector<std::shared_ptr<AnimationGroup>> stopped;
+    // Settled where the model put it: it is new there, and what it slid or faded off may show now.
+    bool settled = false, left = false;
+    Point slidBy;
     std::erase_if(m_animations, [&](const PropertyAnimation& a) {
         if (group && a.group.get() != group)
             return false;
         stopped.push_back(a.group);
+        switch (a.property) {
+        case AnimatedProperty::Center: {
+            const auto* from = std::get_if<Point>(&a.from);
+            const auto* to = std::get_if<Point>(&a.to);
+            if (from && to)
+                slidBy = *to - *from;
+            settled = left = true;
+            break;
+        }
+        case AnimatedProperty::Transform:
+            settled = left = true;
+            break;
+        case AnimatedProperty::Bounds:
+            // Scrolled or resized in place: what it holds is new there.
+            settled = true;
+            break;
+        case AnimatedProperty::Alpha:
+            // A fade between two visible alphas (a highlight) moves nothing into or out of sight.
+            if (auto* from = std::get_if<double>(&a.from), *to = std::get_if<double>(&a.to); from && to)
+                if (*from < 0.01 || *to < 0.01)
+                    settled = left = true;
+            break;
+        case AnimatedProperty::BackgroundColor:
+            break;
+        }
         return true;
     });
+    if (settled && TapGuard::watching()) {
+        TapGuard::placed(*this);
+        if (left)
+            TapGuard::uncovered(*this, slidBy);
+    }
     if (interrupted)
         for (auto& g : stopped)
             Animator::shared().interrupted(g);

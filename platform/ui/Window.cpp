@@ -1,7 +1,6 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
@@ -11,23 +10,14 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TouchGrab.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
 
 namespace {
-// The last tap that ended anywhere on the screen, for the second-tap rule.
-struct LastTap {
-    std::weak_ptr<View> view;
-    Point screenPoint;
-    core::Seconds end = -1;
-};
-
 struct WindowState {
     std::weak_ptr<Window> key;
     int ignoring = 0;
-    LastTap lastTap;
 };
 WindowState& windowState()
 {
@@ -57,17 +47,6 @@ void deliver(Receiver& receiver, TouchPhase phase, const TouchSet& touches, cons
         return receiver.touchesCancelled(touches, event);
     }
 }
-
-constexpr core::Seconds kMultiTapInterval = 0.35;
-constexpr double kMultiTapDistance = 20;
-// A person needs about a quarter of a second to see a new view, and a transition takes 0.35 s:
-// a touch this soon after a tap, at the same spot, is the same gesture's second tap.
-constexpr core::Seconds kSecondTapInterval = 0.5;
-
-double distance(Point a, Point b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
 } // namespace
 
 Point Touch::locationInView(const View* view) const
@@ -85,11 +64,16 @@ Window::Window(const Rect& frame) : View(frame)
     m_window = this;
     allWindows().push_back(this);
     DisplayGeneration::changed();
+    if (TapGuard::watching())
+        TapGuard::placed(*this);
 }
 
 Window::~Window()
 {
     DisplayGeneration::changed();
+    if (TapGuard::watching())
+        TapGuard::uncovered(*this);
+    TapGuard::windowGone(*this);
     std::erase(allWindows(), this);
     m_window = nullptr;
 }
@@ -150,29 +134,14 @@ std::shared_ptr<Window> Window::keyWindow()
 }
 
 void Window::beginIgnoringInteractionEvents() { ++windowState().ignoring; }
-void Window::endIgnoringInteractionEvents() { windowState().ignoring = std::max(0, windowState().ignoring - 1); }
+void Window::endIgnoringInteractionEvents()
+{
+    auto& ignoring = windowState().ignoring;
+    if (ignoring > 0 && --ignoring == 0 && TapGuard::watching())
+        TapGuard::uncoveredScreen(); // a transition ended: anything may be somewhere new
+}
 bool Window::isIgnoringInteractionEvents() { return windowState().ignoring > 0; }
 
-Point Window::onScreen(Point location) const
-{
-    return {location.x + frame().x(), location.y + frame().y()};
-}
-
-void Window::forgetLastTapForTesting()
-{
-    windowState().lastTap = {};
-}
-
-bool Window::reachesLastTapTarget(const std::shared_ptr<View>& hit, Point screenPoint, core::Seconds now)
-{
-    auto& last = windowState().lastTap;
-    if (last.end < 0 || now - last.end > kSecondTapInterval || distance(screenPoint, last.screenPoint) > kMultiTapDistance ||
-        (hit && hit == last.view.lock()))
-        return true;
-    // Swallowed; a third tap of the same burst is measured from this one.
-    last.end = now;
-    return false;
-}
 
 void Window::scheduleDisplayPass()
 {
@@ -217,50 +186,52 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
     LM_ASSERT_MAIN();
     auto self = selfPtr();
     const core::Seconds now = core::now();
-    std::shared_ptr<Touch> touch;
     if (phase == TouchPhase::Began) {
-        if (isIgnoringInteractionEvents() || Animator::shared().blocksAllTouches() || m_touches.count(touchId))
+        if (m_touches.count(touchId))
             return;
         updateIfNeeded();
-        auto hit = hitTest(location);
-        const Point screenPoint = onScreen(location);
-        // The second tap of a double tap goes where the first went, or nowhere: never to what the
-        // first one revealed (a screen popped into view, an alert, the row under a closed alert).
-        if (!reachesLastTapTarget(hit, screenPoint, now))
+        if (const auto taker = TapGuard::touchBegan(*this, touchId, location, now))
+            dispatch(beginTouch(touchId, location, *taker, now), TouchPhase::Began, now);
+        return;
+    }
+    auto it = m_touches.find(touchId);
+    if (it == m_touches.end()) {
+        // A tap held back by the rule that turns out to be a drag begins where it went down.
+        const auto drag = phase == TouchPhase::Moved ? TapGuard::touchMoved(*this, touchId, location, now) : std::nullopt;
+        if (!drag) {
+            if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+                TapGuard::touchEnded(*this, touchId, location, now, nullptr);
             return;
-        // A modal view takes every touch of its window: one beginning outside it goes nowhere.
-        const auto modal = TouchGrab::grabbingView(*this);
-        if (modal && (!hit || !hit->isDescendantOf(modal.get())))
-            return;
-        touch = std::make_shared<Touch>();
-        touch->m_id = touchId;
-        touch->m_location = touch->m_previous = touch->m_start = location;
-        touch->m_view = hit;
-        touch->m_window = std::static_pointer_cast<Window>(self);
-        touch->m_timestamp = now;
-        const bool repeat = now - m_lastTapTime <= kMultiTapInterval &&
-                            std::hypot(location.x - m_lastTapPoint.x, location.y - m_lastTapPoint.y) <= kMultiTapDistance;
-        touch->m_tapCount = repeat ? m_lastTapCount + 1 : 1;
-        View* const outside = modal ? modal->m_superview : nullptr;
-        for (View* v = hit.get(); v && v != outside; v = v->m_superview) {
-            for (auto& gr : v->gestureRecognizers()) {
-                if (!gr->isEnabled() || gr->state() == GestureState::Failed)
-                    continue;
-                if (auto d = gr->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*gr, *touch))
-                    continue;
-                touch->m_recognizers.push_back(gr);
-            }
         }
-        m_touches[touchId] = touch;
-    } else {
-        auto it = m_touches.find(touchId);
+        dispatch(beginTouch(touchId, drag->start, drag->taker, now), TouchPhase::Began, now);
+        it = m_touches.find(touchId);
         if (it == m_touches.end())
             return;
-        touch = it->second;
-        touch->m_previous = touch->m_location;
-        touch->m_location = location;
-        touch->m_timestamp = now;
+    } else if (phase == TouchPhase::Moved) {
+        TapGuard::touchMoved(*this, touchId, location, now);
     }
+    auto touch = it->second;
+    touch->m_previous = touch->m_location;
+    touch->m_location = location;
+    touch->m_timestamp = now;
+    dispatch(touch, phase, now);
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        m_touches.erase(touchId);
+        const auto took = touch->view();
+        TapGuard::touchEnded(*this, touchId, location, now, took.get() != this ? took : nullptr);
+        // Recognizers that failed early still hold the touch; every one lets go of it here.
+        for (auto& gr : touch->m_recognizers) {
+            std::erase(gr->m_touches, touch);
+            if (gr->numberOfTouches() == 0 && gr->state() != GestureState::Possible)
+                gr->reset();
+        }
+        touch->m_recognizers.clear();
+    }
+}
+
+void Window::dispatch(const std::shared_ptr<Touch>& touch, TouchPhase phase, core::Seconds now)
+{
+    auto keep = selfPtr();
     touch->m_phase = phase;
     Event event;
     event.m_touches = {touch};
@@ -279,30 +250,29 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
         if (auto v = touch->view())
             deliver(*v, phase, set, event);
     }
+}
 
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
-        m_touches.erase(touchId);
-        if (phase == TouchPhase::Ended) {
-            m_lastTapPoint = location;
-            m_lastTapTime = now;
-            m_lastTapCount = touch->m_tapCount;
-            // A drag is no tap, and a tap that no view took revealed nothing: the next touch
-            // there is a fresh one.
-            auto& last = windowState().lastTap;
-            const auto took = touch->view();
-            if (took && took.get() != this && distance(location, touch->m_start) <= kMultiTapDistance)
-                last = {touch->m_view, onScreen(location), now};
-            else
-                last = {};
+std::shared_ptr<Touch> Window::beginTouch(int touchId, Point location, const TapGuard::Taker& taker, core::Seconds now)
+{
+    auto touch = std::make_shared<Touch>();
+    touch->m_id = touchId;
+    touch->m_location = touch->m_previous = touch->m_start = location;
+    touch->m_view = taker.view;
+    touch->m_window = std::static_pointer_cast<Window>(selfPtr());
+    touch->m_timestamp = now;
+    touch->m_tapCount = taker.tapCount;
+    View* const outside = taker.modal ? taker.modal->m_superview : nullptr;
+    for (View* v = taker.view.get(); v && v != outside; v = v->m_superview) {
+        for (auto& gr : v->gestureRecognizers()) {
+            if (!gr->isEnabled() || gr->state() == GestureState::Failed)
+                continue;
+            if (auto d = gr->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*gr, *touch))
+                continue;
+            touch->m_recognizers.push_back(gr);
         }
-        // Recognizers that failed early still hold the touch; every one lets go of it here.
-        for (auto& gr : touch->m_recognizers) {
-            std::erase(gr->m_touches, touch);
-            if (gr->numberOfTouches() == 0 && gr->state() != GestureState::Possible)
-                gr->reset();
-        }
-        touch->m_recognizers.clear();
     }
+    m_touches[touchId] = touch;
+    return touch;
 }
 
 void Window::resolveRecognizers(Touch& touch, const Event& event)

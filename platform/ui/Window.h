@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
@@ -47,7 +48,8 @@ public:
     const std::shared_ptr<ViewController>& rootViewController() const { return m_rootViewController; }
     void setRootViewController(std::shared_ptr<ViewController> controller);
 
-    // Injected touches, in window coordinates; touchId tells fingers apart.
+    // Injected touches, in window coordinates; touchId tells fingers apart. Who takes one is
+    // TapGuard's to say.
     void sendTouch(TouchPhase phase, Point location, int touchId = 0);
     // A touch down and up at one point.
     void tap(Point location);
@@ -60,11 +62,6 @@ public:
     static void endIgnoringInteractionEvents();
     static bool isIgnoringInteractionEvents();
 
-    // A touch that begins within half a second and a finger's width of the last tap's end, on any
-    // window, is delivered only if it lands on the view that tap went to: the second tap of a
-    // double tap never reaches what the first one revealed. Here the next touch is a fresh one
-    // whatever the last tap was: a test's deliberate tap, which stands for a person who looked.
-    static void forgetLastTapForTesting();
 
     // The pass views ask for: layout of the whole tree, then display of views that asked.
     void scheduleDisplayPass();
@@ -72,17 +69,14 @@ public:
 
 private:
     void resolveRecognizers(Touch& touch, const Event& event);
-    // A point of this window in the screen's coordinates, where taps on all windows compare.
-    Point onScreen(Point location) const;
-    static bool reachesLastTapTarget(const std::shared_ptr<View>& hit, Point screenPoint, core::Seconds now);
+    std::shared_ptr<Touch> beginTouch(int touchId, Point location, const TapGuard::Taker& taker, core::Seconds now);
+    // Hands one phase of a touch to its recognizers, then (unless one took it) to its view.
+    void dispatch(const std::shared_ptr<Touch>& touch, TouchPhase phase, core::Seconds now);
 
     std::map<int, std::shared_ptr<Touch>> m_touches;
     std::shared_ptr<ViewController> m_rootViewController;
     double m_level = WindowLevelNormal;
     bool m_passScheduled = false;
-    Point m_lastTapPoint;
-    core::Seconds m_lastTapTime = -1;
-    int m_lastTapCount = 0;
 };
 
 } // namespace ui

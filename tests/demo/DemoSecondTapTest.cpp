@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include "platform/ui/DialogView.h"
 #include "platform/ui/KeyboardPanel.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "testing/DemoClientTestSupport.h"
@@ -201,6 +204,17 @@ struct Client {
         for (const auto& option : lmtest::viewsIn<AnswerView>(panel.view()))
             if (n ? option->tag() == n : option->type() == 2)
                 return option;
+        return nullptr;
+    }
+    // A button of the question panel, while it shows.
+    std::shared_ptr<ui::Button> panelButton(const std::string& title) const
+    {
+        auto shown = panel();
+        if (!shown)
+            return nullptr;
+        for (const auto& button : ui.findAll<ui::Button>(shown->view()))
+            if (UIDriver::textOf(*button) == title && !button->isHidden())
+                return button;
         return nullptr;
     }
     static std::shared_ptr<LMQuestionViewController> panel()
@@ -389,6 +403,46 @@ TEST_P(DemoSecondTapTest, ASecondTapNeverReachesWhatTheFirstRevealed)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DemoSecondTapTest, ::testing::ValuesIn(kRows), [](const auto& info) { return info.param.name; });
 
+// A triple tap 250 or 300 ms apart where the first starts a transition, a dialog's fade or a
+// reply: the second lands in it, the third after it, and neither reaches what the first revealed.
+class DemoThirdTapTest : public DemoSecondTapTest {};
+
+TEST_P(DemoThirdTapTest, AThirdTapNeverReachesWhatTheFirstRevealed)
+{
+    const Row& row = GetParam();
+    for (const core::Seconds gap : {0.25, 0.3}) {
+        SCOPED_TRACE(testing::Message() << row.name << " at " << gap * 1000 << " ms");
+        ASSERT_TRUE(row.arrive(client)) << ui.dumpTree();
+        auto first = row.first(client);
+        ASSERT_TRUE(first) << ui.dumpTree();
+        const auto repliesAtOnce = [&](core::Seconds tapAt) {
+            while (answered() && core::now() + kFrame < tapAt) {
+                advance(kFrame);
+                loop().runUntilIdle();
+            }
+            return answered();
+        };
+        ASSERT_TRUE(ui.tapBurst(first, 3, gap, repliesAtOnce)) << ui.dumpTree();
+        ASSERT_TRUE(client.settle());
+        EXPECT_FALSE(row.revealedTook(client)) << ui.dumpTree();
+    }
+}
+
+std::vector<Row> rowsThatTakeTime()
+{
+    static const std::set<std::string> names{"MyOrdersCancelThenTheSurvey", "MyOrdersCancelDirectlyThenAnotherCard",
+                                             "BackArrowThenTheRevealedBackArrow", "GuideEnterThenACourseCard",
+                                             "RechargeNoticeThenThe128CoinsRow", "RechargeGoSignUpThenAZoneTile",
+                                             "LiveAlertCancelThenAQuestionOption", "LiveAlertReloadThenAQuestionOption"};
+    std::vector<Row> rows;
+    for (const auto& row : kRows)
+        if (names.count(row.name))
+            rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DemoThirdTapTest, ::testing::ValuesIn(rowsThatTakeTime()), [](const auto& info) { return info.param.name; });
+
 class DemoKeyTapsTest : public lmtest::DemoClientTest {};
 
 // Fast typing on the drawn keyboard is taps on one view: none is taken for a second tap.
@@ -412,4 +466,71 @@ TEST_F(DemoKeyTapsTest, KeysTapped30msApartTypeEveryCharacter)
         advance(0.03);
     }
     EXPECT_EQ(field->text(), "demo1234");
+}
+
+namespace {
+class DemoLiveTapsTest : public DemoSecondTapTest {};
+} // namespace
+
+// Typing on the drawn keys every 0.2 s as the class's question comes up where the keys were: the
+// panel takes none of the taps of its first moments, so its 退出答题 is never tapped unseen.
+TEST_F(DemoLiveTapsTest, KeyTapsAsAQuestionArrivesNeverReachItsPanel)
+{
+    auto live = client.inTheClass();
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(ui.tap(livetest::Seen(*live).chatBar()->textField())) << ui.dumpTree();
+    ASSERT_TRUE(client.settle());
+    ASSERT_TRUE(ui.find<ui::KeyboardPanel>()) << ui.dumpTree();
+    advance(1);
+    std::vector<ui::Point> keys;
+    for (const char* cap : {"z", "x", "c", "v"}) {
+        auto key = lmtest::keyCap(ui, cap);
+        ASSERT_TRUE(key) << cap;
+        keys.push_back(key->convertPoint(key->bounds().center(), nullptr));
+    }
+    auto window = ui.window();
+    std::shared_ptr<LMQuestionViewController> panel;
+    bool underTheFinger = false;
+    for (int i = 0, seen = 0; i < 60 && seen < 2; ++i) {
+        const ui::Point p = keys[size_t(i) % keys.size()];
+        if ((panel = Client::panel())) {
+            ++seen;
+            auto hit = window->hitTest(p);
+            underTheFinger = underTheFinger || (hit && hit->isDescendantOf(panel->view().get()));
+        }
+        window->tap(p);
+        if (!panel && i >= 2)
+            client.teacherSays({{"type", "question"}, {"questionId", "q-typing"}, {"questionContent", {{"num", 4}, {"answers", {"一", "二", "三", "四"}}}}});
+        for (int frame = 0; frame < 12; ++frame) {
+            advance(kFrame);
+            loop().runUntilIdle();
+        }
+    }
+    ASSERT_TRUE(panel) << ui.dumpTree();
+    EXPECT_TRUE(underTheFinger) << "the panel came up under the typing finger";
+    EXPECT_EQ(Client::panel(), panel) << "退出答题 was tapped unseen";
+    EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
+}
+
+// The quit alert fading out after 取消 takes every touch: even a tap the window takes as
+// deliberate, 0.15 s later and away from its buttons, reaches nothing under it.
+TEST_F(DemoLiveTapsTest, TheLiveAlertFadingOutTakesEveryTouch)
+{
+    ASSERT_TRUE(client.leavingTheClass()) << ui.dumpTree();
+    auto panel = Client::panel();
+    ASSERT_TRUE(panel);
+    // The lowest option, clear of the alert's box.
+    auto option = Client::optionPicked(*panel, 4);
+    ASSERT_TRUE(option);
+    const ui::Point p = option->convertPoint(option->bounds().center(), nullptr);
+    ASSERT_TRUE(ui.tap(client.liveAlertButton("取消")));
+    advance(0.15);
+    loop().runUntilIdle();
+    ui::TapGuard::forgetForTesting();
+    ui.window()->tap(p);
+    ASSERT_TRUE(client.settle());
+    EXPECT_FALSE(Client::optionPicked(*panel)) << ui.dumpTree();
+    ASSERT_TRUE(ui.tapAt(p));
+    ASSERT_TRUE(client.settle());
+    EXPECT_EQ(Client::optionPicked(*panel), option) << "once it has gone, the same tap picks the option";
 }

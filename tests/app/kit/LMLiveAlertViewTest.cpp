@@ -177,7 +177,8 @@ TEST_F(LMLiveAlertViewTest, AnAlertShownAgainWhileItFadesOutStaysAndTakesTaps)
 }
 
 // A fast second tap lands while it fades in: neither its button nor the screen under it takes
-// the tap; once it has appeared the same tap runs the button.
+// the tap, nor the next one right after; once it has been in sight half a second the same tap
+// runs the button.
 TEST_F(LMLiveAlertViewTest, ItTakesNoTapUntilItHasAppeared)
 {
     int right = 0, under = 0;
@@ -192,7 +193,10 @@ TEST_F(LMLiveAlertViewTest, ItTakesNoTapUntilItHasAppeared)
     window->tap(p);
     EXPECT_EQ(right, 0);
     EXPECT_EQ(under, 0);
-    advance(0.4);
+    advance(0.3);
+    window->tap(p);
+    EXPECT_EQ(right, 0);
+    advance(0.6);
     window->tap(p);
     EXPECT_EQ(right, 1);
     EXPECT_EQ(under, 0);

@@ -182,7 +182,9 @@ TEST_F(LMQuestionViewControllerTest, AnsweringSubmittingAndCheckingTheAnswer)
     EXPECT_EQ(lines(*p)[2]->label()->text(), "0%");
 
     loop().advance(2); // the failed submission's hint, over the panel, fades
-    ASSERT_TRUE(tapButton("查看答案")) << ui.dumpTree();
+    // A fast double tap: the second lands where 关闭 now is, and must not close the answer unseen.
+    ASSERT_TRUE(ui.doubleTap(button("查看答案"), 0.25)) << ui.dumpTree();
+    loop().runUntilIdle();
     EXPECT_EQ(p->status.get(), LMQuestionStatus::AnswerShown);
     EXPECT_TRUE(ui.findText("正确答案"));
     EXPECT_EQ(types(*p), (std::vector<int>{1, 5, 1, 1}));

@@ -103,7 +103,8 @@ TEST_F(AlertViewTest, AnActionSheetCancelsOnATapOutside)
 }
 
 // A fast second tap lands while the dialog fades in, where one of its buttons will be: neither
-// the button nor what lies under the dialog takes it; once shown, the same tap picks the button.
+// the button nor what lies under the dialog takes it, nor a third right after the fade; once the
+// dialog has been in sight for half a second, the same tap picks the button.
 TEST_F(AlertViewTest, AlertsAndSheetsTakeNoTouchUntilTheyHaveAppeared)
 {
     struct Case {
@@ -142,6 +143,9 @@ TEST_F(AlertViewTest, AlertsAndSheetsTakeNoTouchUntilTheyHaveAppeared)
         EXPECT_TRUE(delegate->log.empty());
         EXPECT_EQ(under, 0);
         ASSERT_TRUE(driver.playFramesUntilIdle());
+        window->tap(p);
+        EXPECT_TRUE(delegate->log.empty());
+        advance(0.5);
         window->tap(p);
         ASSERT_FALSE(delegate->log.empty());
         EXPECT_EQ(delegate->log.front(), c.clicked);

@@ -193,7 +193,9 @@ TEST_F(ControlTest, TheKeyboardIsDrawnAsAPanelWhoseKeysType)
     EXPECT_EQ(undrawn, 0);
     EXPECT_LT(dark, 200) << "key caps on a light panel, not a black block";
 
-    // The first key of the top row, then return, which ends the field's editing.
+    // The first key of the top row, once the keys have been seen, then return, which ends the
+    // field's editing.
+    advance(1);
     window->tap({keys.minX() + 6 + 10, keys.minY() + 20});
     EXPECT_EQ(field->text(), "q");
     window->tap({keys.maxX() - 20, keys.maxY() - 20});
