@@ -8,6 +8,7 @@
 #include "app/kit/WTableViewCell.h"
 #include "app/kit/WTableViewCellItem.h"
 #include "app/Classes/Courses/LMDownloadOperation.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Observable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -21,7 +22,8 @@ inline constexpr int64_t kLMDownloadMB = 1048576;
 // One download of the download centre: the lesson and course titles, its sizes, whether it is
 // paused, finished or failed, and the operation behind it. A finished row shows in a
 // LMDownloadedCell, any other in a LMDownloadingCell; the class is asked anew each time the
-// table builds the row. The centre binds a downloading row's state to its operation.
+// table builds the row. The centre makes a row when the table asks for it and binds a
+// downloading row's state to its operation while the row's cell is on screen.
 //   auto row = std::make_shared<LMDownloadCenterItem>();  row->downloadTask.set(op);
 // Main thread only.
 class LMDownloadCenterItem : public WTableViewCellItem {
@@ -44,8 +46,8 @@ public:
     std::string lessonId;
     int64_t size = 0; // the record's size in bytes
     core::Observable<std::shared_ptr<LMDownloadOperation>> downloadTask;
-    // Downloaded again after a bad file: a second bad file leaves it failed.
-    bool redownloaded = false;
+    // The centre's following of the download, while the row's cell is on screen.
+    core::Lifetime binding;
 
     // Copies the lesson's fields from the operation and makes it the row's task.
     void fillFromTask(const std::shared_ptr<LMDownloadOperation>& task);

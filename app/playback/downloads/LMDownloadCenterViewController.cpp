@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "app/Classes/Courses/LMCourseDetailRows.h"
 #include "app/Classes/Log/PZLogManager.h"
@@ -24,20 +25,18 @@ LM_REGISTER_CLASS(ui::ViewController, LMDownloadCenterViewController);
 
 namespace {
 
-// A row's file in whole megabytes; a length no count holds counts none.
-int megabytes(const LMDownloadCenterItem& row)
+// A file's length in whole megabytes; a length no count holds counts none.
+int megabytes(int64_t bytes)
 {
-    return core::checkedInteger<int>(row.totalSize.get() / kLMDownloadMB).value_or(0);
+    return core::checkedInteger<int>(bytes / kLMDownloadMB).value_or(0);
 }
 
 template <class List, class T>
-bool erase(List& list, const T& value)
+void erase(List& list, const T& value)
 {
     const auto at = std::find(list.begin(), list.end(), value);
-    if (at == list.end())
-        return false;
-    list.erase(at);
-    return true;
+    if (at != list.end())
+        list.erase(at);
 }
 
 } // namespace
@@ -92,29 +91,27 @@ void LMDownloadCenterViewController::viewDidLoad()
     m_deleteButton->addAction(ui::ControlEvent::TouchUpInside, core::guarded(weak, [this](ui::Control&) { deleteAction(); }));
     view()->addSubview(m_deleteButton);
 
-    for (const auto& op : manager->downloadedItems()) {
-        auto row = std::make_shared<LMDownloadCenterItem>();
-        row->fillFromTask(op);
-        row->completed.set(true);
-        row->totalSize.set(op->totalBytes.get());
-        m_downloadedItems.push_back(row);
-    }
+    const auto entry = [](const std::shared_ptr<LMDownloadOperation>& op) {
+        auto made = std::make_shared<Download>();
+        made->op = op;
+        return made;
+    };
+    for (const auto& op : manager->downloadedItems())
+        m_downloadedItems.push_back(entry(op));
     for (const auto& op : manager->downloadingItems()) {
-        auto row = std::make_shared<LMDownloadCenterItem>();
-        row->fillFromTask(op);
-        bindToTask(row);
-        m_downloadingItems.push_back(row);
+        m_downloadingItems.push_back(entry(op));
+        watchCompletion(m_downloadingItems.back());
     }
 
     m_sectionHeaderItem = std::make_shared<LMCourseDetailSectionHeaderItem>();
     m_sectionHeaderItem->buttonTitles.set({"已下载", "正在下载"});
     m_sectionHeaderItem->didSelectIndex = core::guarded(weak, [this](int index) { setSectionIndex(index); });
-    setItems({m_section});
 
     m_storageItem = std::make_shared<LMDownloadPlaceHolderItem>();
     m_noneItem = std::make_shared<LMNoneDownloadingItem>();
     m_noneItem->dismiss = core::guarded(weak, [this] { dismiss(); });
     m_sectionIndex = initialTab(m_sectionIndex, manager->downloadingItems().empty());
+    setItems({m_section});
     setSectionIndex(m_sectionIndex);
     m_sectionHeaderItem->setSelectedIndex(m_sectionIndex);
 }
@@ -129,57 +126,179 @@ void LMDownloadCenterViewController::viewDidLayoutSubviews()
         m_deleteButton->setFrame({0, b.height() - (m_isEdit ? 55 : 0), b.width(), 55});
 }
 
-void LMDownloadCenterViewController::bindToTask(const Row& row)
+LMDownloadCenterViewController::Row LMDownloadCenterViewController::rowOf(const Entry& entry, bool done)
 {
+    if (auto row = entry->row.lock())
+        return row;
+    auto row = std::make_shared<LMDownloadCenterItem>();
+    row->fillFromTask(entry->op);
+    if (done) {
+        row->completed.set(true);
+        row->totalSize.set(entry->op->totalBytes.get());
+    } else {
+        row->isPause.set(entry->op->isPause.get());
+        row->downloadedSize.set(entry->op->downloadedBytes.get());
+        row->totalSize.set(entry->op->totalBytes.get());
+        row->failed.set(entry->op->failed.get());
+    }
+    row->edit.set(m_isEdit);
+    row->selected.set(entry->selected);
+    entry->row = row;
+    return row;
+}
+
+LMDownloadCenterViewController::Entry LMDownloadCenterViewController::entryOf(const LMDownloadCenterItem& row,
+                                                                              const std::optional<ui::IndexPath>& indexPath)
+{
+    const auto& shown = shownDownloads();
+    if (indexPath && indexPath->row >= 0 && size_t(indexPath->row) < shown.size() && shown[size_t(indexPath->row)]->row.lock().get() == &row)
+        return shown[size_t(indexPath->row)];
+    for (auto* list : {&m_downloadedItems, &m_downloadingItems})
+        for (const auto& entry : *list)
+            if (entry->row.lock().get() == &row)
+                return entry;
+    return nullptr;
+}
+
+void LMDownloadCenterViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&)
+{
+    LM_ASSERT_MAIN();
+    auto* shown = dynamic_cast<WTableViewCell*>(&cell);
+    auto row = shown ? std::dynamic_pointer_cast<LMDownloadCenterItem>(shown->tableViewCellItem()) : nullptr;
+    if (!row || row->completed.get() || row->binding.size() > 0)
+        return;
     // The row follows whichever operation it holds, a replacement included.
     using Op = LMDownloadOperation;
     const std::weak_ptr<LMDownloadCenterItem> weakRow = row;
-    const auto weak = weakSelf<LMDownloadCenterViewController>();
-    m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.isPause; },
-                                     core::guarded(weakRow, [](LMDownloadCenterItem& r, bool on) { r.isPause.set(on); }));
-    m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.downloadedBytes; },
-                                     core::guarded(weakRow, [](LMDownloadCenterItem& r, int64_t n) { r.downloadedSize.set(n); }));
-    m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.totalBytes; },
-                                     core::guarded(weakRow, [](LMDownloadCenterItem& r, int64_t n) { r.totalSize.set(n); }));
-    m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.failed; },
-                                     core::guarded(weakRow, [](LMDownloadCenterItem& r, bool on) { r.failed.set(on); }));
-    m_lifetime += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.completed; },
-                                     [weak, weakRow](bool on) {
-                                         auto self = weak.lock();
-                                         auto r = weakRow.lock();
-                                         if (!self || !r)
-                                             return;
-                                         r->completed.set(on);
-                                         if (on)
-                                             self->completionCheck(r);
-                                     });
+    row->binding += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.isPause; },
+                                       core::guarded(weakRow, [](LMDownloadCenterItem& r, bool on) { r.isPause.set(on); }));
+    row->binding += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.downloadedBytes; },
+                                       core::guarded(weakRow, [](LMDownloadCenterItem& r, int64_t n) { r.downloadedSize.set(n); }));
+    row->binding += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.totalBytes; },
+                                       core::guarded(weakRow, [](LMDownloadCenterItem& r, int64_t n) { r.totalSize.set(n); }));
+    row->binding += core::observeChain(row->downloadTask, [](Op& op) -> auto& { return op.failed; },
+                                       core::guarded(weakRow, [](LMDownloadCenterItem& r, bool on) { r.failed.set(on); }));
 }
 
-void LMDownloadCenterViewController::completionCheck(const Row& row)
+void LMDownloadCenterViewController::didEndDisplayingCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&)
 {
-    auto task = row->downloadTask.get();
-    if (!task || std::find(m_downloadingItems.begin(), m_downloadingItems.end(), row) == m_downloadingItems.end())
+    LM_ASSERT_MAIN();
+    auto* shown = dynamic_cast<WTableViewCell*>(&cell);
+    if (auto row = shown ? std::dynamic_pointer_cast<LMDownloadCenterItem>(shown->tableViewCellItem()) : nullptr)
+        row->binding.clear();
+}
+
+void LMDownloadCenterViewController::watchCompletion(const Entry& entry)
+{
+    const auto weak = weakSelf<LMDownloadCenterViewController>();
+    const std::weak_ptr<Download> weakEntry = entry;
+    entry->completion.clear();
+    entry->completion += entry->op->completed.subscribe([weak, weakEntry](bool on) {
+        auto self = weak.lock();
+        auto e = weakEntry.lock();
+        if (!on || !self || !e)
+            return;
+        if (auto row = e->row.lock())
+            row->completed.set(true);
+        self->completionCheck(e);
+    });
+}
+
+void LMDownloadCenterViewController::replaceTask(const Entry& entry, const std::shared_ptr<LMDownloadOperation>& fresh)
+{
+    entry->op = fresh;
+    if (auto row = entry->row.lock())
+        row->downloadTask.set(fresh);
+    watchCompletion(entry);
+}
+
+void LMDownloadCenterViewController::completionCheck(const Entry& entry)
+{
+    auto task = entry->op;
+    if (std::find(m_downloadingItems.begin(), m_downloadingItems.end(), entry) == m_downloadingItems.end())
         return; // deleted meanwhile
     if (task->hasWholeFile()) {
-        erase(m_downloadingItems, row);
-        m_downloadedItems.push_back(row);
+        entry->completion.clear();
+        erase(m_downloadingItems, entry);
+        if (entry->selected)
+            --m_selectedCount;
+        entry->selected = false;
+        m_downloadedItems.push_back(entry);
         m_sectionHeaderItem->setSelectedIndex(0);
         // Rebuilt at once: the strip reports its choice back only while it is on screen.
         setSectionIndex(0);
         return;
     }
     auto manager = LMDownloadManager::sharedInstance();
-    if (!row->redownloaded) {
-        row->redownloaded = true;
+    if (!entry->redownloaded) {
+        entry->redownloaded = true;
         WViewController::showHint("下载错误，正在重新下载", 1);
         if (auto fresh = manager->redownloadOperation(task))
-            row->downloadTask.set(fresh);
+            replaceTask(entry, fresh);
     } else {
         manager->failOperation(task);
     }
+    if (auto row = entry->row.lock())
+        row->completed.set(false);
     // The row is a downloading one again.
     if (m_sectionIndex == 1)
         tableView()->reloadData();
+}
+
+size_t LMDownloadCenterViewController::shownCount()
+{
+    if (m_sectionIndex == 0)
+        return m_downloadedItems.size() + 1;
+    return std::max<size_t>(m_downloadingItems.size(), 1);
+}
+
+int LMDownloadCenterViewController::numberOfRowsInSection(ui::TableView&, int section)
+{
+    LM_ASSERT_MAIN();
+    return section == 0 ? int(shownCount()) : 0;
+}
+
+std::shared_ptr<WTableViewCellItem> LMDownloadCenterViewController::objectForTableView(ui::TableView&, const ui::IndexPath& indexPath)
+{
+    LM_ASSERT_MAIN();
+    if (indexPath.section != 0 || indexPath.row < 0)
+        return nullptr;
+    const auto& list = shownDownloads();
+    const size_t at = size_t(indexPath.row);
+    if (at < list.size())
+        return rowOf(list[at], m_sectionIndex == 0);
+    if (at != list.size())
+        return nullptr;
+    if (m_sectionIndex == 0)
+        return m_storageItem;
+    return list.empty() ? std::static_pointer_cast<WTableViewCellItem>(m_noneItem) : nullptr;
+}
+
+double LMDownloadCenterViewController::heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath)
+{
+    // Every download row has one height: asked for all rows, it makes none of them.
+    if (indexPath.section == 0 && indexPath.row >= 0 && size_t(indexPath.row) < shownDownloads().size())
+        return 80;
+    return WListTableViewController::heightForRowAtIndexPath(tableView, indexPath);
+}
+
+size_t LMDownloadCenterViewController::liveRows() const
+{
+    size_t n = 0;
+    for (const auto* list : {&m_downloadedItems, &m_downloadingItems})
+        for (const auto& entry : *list)
+            n += entry->row.expired() ? 0 : 1;
+    return n;
+}
+
+size_t LMDownloadCenterViewController::boundRows() const
+{
+    size_t n = 0;
+    for (const auto* list : {&m_downloadedItems, &m_downloadingItems})
+        for (const auto& entry : *list)
+            if (auto row = entry->row.lock())
+                n += row->binding.size() > 0 ? 1 : 0;
+    return n;
 }
 
 void LMDownloadCenterViewController::setSectionIndex(int index)
@@ -187,32 +306,21 @@ void LMDownloadCenterViewController::setSectionIndex(int index)
     LM_ASSERT_MAIN();
     auto table = tableView();
     const int current = m_sectionIndex;
+    const size_t oldCount = table->numberOfSections() > 0 ? size_t(table->numberOfRowsInSection(0)) : 0;
     if (index != current) {
-        for (const auto& row : m_selectedItems)
-            row->selected.set(false);
-        m_selectedItems.clear();
+        tickAll(shownDownloads(), false);
         m_sectionIndex = index;
     }
-    auto& rows = m_section->items;
-    const size_t oldCount = rows.size();
-    rows.clear();
-
     if (index == 0) {
         PZLogEvent("DownloadCenterComplete");
         int size = 0;
-        for (const auto& row : m_downloadedItems)
-            size += megabytes(*row);
+        for (const auto& entry : m_downloadedItems)
+            size += megabytes(entry->op->totalBytes.get());
         m_storageItem->size.set(size);
-        rows.assign(m_downloadedItems.begin(), m_downloadedItems.end());
-        rows.push_back(m_storageItem);
     } else if (index == 1) {
         PZLogEvent("DownloadCenterDownloading");
-        rows.assign(m_downloadingItems.begin(), m_downloadingItems.end());
-        if (rows.empty())
-            rows.push_back(m_noneItem);
     }
-
-    LMCourseDetailRows::replaceTabRows(*table, 0, oldCount, rows.size(), current, index);
+    LMCourseDetailRows::replaceTabRows(*table, 0, oldCount, shownCount(), current, index);
 }
 
 std::shared_ptr<WTableViewCellItem> LMDownloadCenterViewController::objectForTableviewSectionHeader(ui::TableView&, int section)
@@ -222,39 +330,35 @@ std::shared_ptr<WTableViewCellItem> LMDownloadCenterViewController::objectForTab
 }
 
 void LMDownloadCenterViewController::didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView&,
-                                                     const std::optional<ui::IndexPath>&)
+                                                     const std::optional<ui::IndexPath>& indexPath)
 {
     LM_ASSERT_MAIN();
     auto row = std::dynamic_pointer_cast<LMDownloadCenterItem>(object);
-    if (!row)
+    auto entry = row ? entryOf(*row, indexPath) : nullptr;
+    if (!entry)
         return;
     if (m_isEdit) {
-        const bool on = !row->selected.get();
-        row->selected.set(on);
-        if (on)
-            m_selectedItems.push_back(row);
-        else
-            erase(m_selectedItems, row);
+        entry->selected = !entry->selected;
+        m_selectedCount = entry->selected ? m_selectedCount + 1 : m_selectedCount - 1;
+        row->selected.set(entry->selected);
         return;
     }
     if (m_sectionIndex == 1)
-        tapDownloading(row);
+        tapDownloading(entry);
     else
         tapDownloaded(row);
 }
 
-void LMDownloadCenterViewController::tapDownloading(const Row& row)
+void LMDownloadCenterViewController::tapDownloading(const Entry& entry)
 {
     if (!net::Reachability::shared().isReachable()) {
         WViewController::showHint("请检查网络", 1);
         return;
     }
-    auto task = row->downloadTask.get();
-    if (!task)
-        return;
+    auto task = entry->op;
     auto manager = LMDownloadManager::sharedInstance();
     // A failed download starts again from its partial file at the first tap.
-    const bool pause = !task->failed.get() && !row->isPause.get();
+    const bool pause = !task->failed.get() && !task->isPause.get();
     task->isPause.set(pause);
     if (pause) {
         task->pause();
@@ -265,7 +369,7 @@ void LMDownloadCenterViewController::tapDownloading(const Row& row)
         return;
     }
     if (auto fresh = manager->resumeOperation(task))
-        row->downloadTask.set(fresh);
+        replaceTask(entry, fresh);
 }
 
 void LMDownloadCenterViewController::tapDownloaded(const Row& row)
@@ -293,11 +397,25 @@ void LMDownloadCenterViewController::setEditing(bool on)
 {
     m_isEdit = on;
     setRightButtons();
+    // Only rows alive show it; a row made later takes it from here.
     for (const auto* list : {&m_downloadedItems, &m_downloadingItems})
-        for (const auto& row : *list)
-            row->edit.set(on);
+        for (const auto& entry : *list)
+            if (auto row = entry->row.lock())
+                row->edit.set(on);
     const ui::Rect b = view()->bounds();
     ui::View::animate(0.5, [&] { m_deleteButton->setFrame({0, b.height() - (on ? 55 : 0), b.width(), 55}); });
+}
+
+void LMDownloadCenterViewController::tickAll(std::vector<Entry>& list, bool on)
+{
+    for (const auto& entry : list) {
+        if (entry->selected == on)
+            continue;
+        entry->selected = on;
+        if (auto row = entry->row.lock())
+            row->selected.set(on);
+    }
+    m_selectedCount = on ? list.size() : 0;
 }
 
 void LMDownloadCenterViewController::editAction() { setEditing(true); }
@@ -306,32 +424,20 @@ void LMDownloadCenterViewController::commitAction()
 {
     LM_ASSERT_MAIN();
     setEditing(false);
-    for (const auto& row : m_selectedItems)
-        row->selected.set(false);
-    m_selectedItems.clear();
+    tickAll(shownDownloads(), false);
 }
 
 void LMDownloadCenterViewController::selectAllAction()
 {
     LM_ASSERT_MAIN();
-    std::vector<Row> rows;
-    for (const auto& item : m_section->items)
-        if (auto row = std::dynamic_pointer_cast<LMDownloadCenterItem>(item))
-            rows.push_back(row);
-    const size_t ticked = m_selectedItems.size();
-    m_selectedItems.clear();
-    const bool tick = ticked < rows.size();
-    for (const auto& row : rows) {
-        row->selected.set(tick);
-        if (tick)
-            m_selectedItems.push_back(row);
-    }
+    auto& list = shownDownloads();
+    tickAll(list, m_selectedCount < list.size());
 }
 
 void LMDownloadCenterViewController::deleteAction()
 {
     LM_ASSERT_MAIN();
-    if (m_selectedItems.empty()) {
+    if (m_selectedCount == 0) {
         WViewController::showHint("请选择要删除的选项", 1);
         return;
     }
@@ -347,45 +453,51 @@ void LMDownloadCenterViewController::deleteAction()
 void LMDownloadCenterViewController::deleteSelected()
 {
     LM_ASSERT_MAIN();
-    if (m_selectedItems.empty())
+    if (m_selectedCount == 0)
         return;
     showLoading(std::nullopt, true);
-    std::vector<Row> rows = m_selectedItems;
     std::vector<std::shared_ptr<LMDownloadOperation>> tasks;
-    for (const auto& row : rows)
-        tasks.push_back(row->downloadTask.get());
+    for (const auto& entry : shownDownloads())
+        if (entry->selected)
+            tasks.push_back(entry->op);
     const auto weak = weakSelf<LMDownloadCenterViewController>();
     // The manager belongs to the main thread: each deletion hops there, one at a time.
-    core::DispatchQueue::global().async([weak, rows = std::move(rows), tasks = std::move(tasks), manager = LMDownloadManager::sharedInstance()] {
+    core::DispatchQueue::global().async([weak, tasks = std::move(tasks), manager = LMDownloadManager::sharedInstance()] {
         for (const auto& task : tasks) {
-            if (!task)
-                continue;
             task->pause();
             core::dispatchMainSync([&] { manager->deleteOperation(task); });
         }
-        core::dispatchMainSync(core::guarded(weak, [rows](LMDownloadCenterViewController& self) { self.finishDeletion(rows); }));
+        core::dispatchMainSync(core::guarded(weak, [tasks](LMDownloadCenterViewController& self) { self.finishDeletion(tasks); }));
     });
 }
 
-void LMDownloadCenterViewController::finishDeletion(const std::vector<Row>& rows)
+void LMDownloadCenterViewController::finishDeletion(const std::vector<std::shared_ptr<LMDownloadOperation>>& tasks)
 {
-    auto& shown = m_section->items;
+    const std::unordered_set<const LMDownloadOperation*> going = [&] {
+        std::unordered_set<const LMDownloadOperation*> set;
+        for (const auto& task : tasks)
+            set.insert(task.get());
+        return set;
+    }();
+    const bool wasEmpty = m_downloadingItems.empty();
     std::vector<ui::IndexPath> gone;
-    for (const auto& row : rows) {
-        const auto at = std::find(shown.begin(), shown.end(), std::static_pointer_cast<WTableViewCellItem>(row));
-        if (at != shown.end())
-            gone.push_back({0, int(at - shown.begin())});
-    }
+    const auto& shown = shownDownloads();
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (going.count(shown[i]->op.get()))
+            gone.push_back({0, int(i)});
     int freed = 0;
-    for (const auto& row : rows) {
-        if (erase(m_downloadedItems, row))
-            freed += megabytes(*row);
-        erase(m_downloadingItems, row);
-        erase(shown, std::static_pointer_cast<WTableViewCellItem>(row));
-        erase(m_selectedItems, row);
+    for (auto* list : {&m_downloadedItems, &m_downloadingItems}) {
+        std::erase_if(*list, [&](const Entry& entry) {
+            if (!going.count(entry->op.get()))
+                return false;
+            if (list == &m_downloadedItems)
+                freed += megabytes(entry->op->totalBytes.get());
+            m_selectedCount -= entry->selected ? 1 : 0;
+            return true;
+        });
     }
     m_storageItem->size.set(std::max(0, m_storageItem->size.get() - freed));
-    const auto added = fillEmptyDownloadingTab();
+    const auto added = fillEmptyDownloadingTab(wasEmpty);
     hideLoading(true);
     auto table = tableView();
     table->beginUpdates();
@@ -394,11 +506,10 @@ void LMDownloadCenterViewController::finishDeletion(const std::vector<Row>& rows
     table->endUpdates();
 }
 
-std::vector<ui::IndexPath> LMDownloadCenterViewController::fillEmptyDownloadingTab()
+std::vector<ui::IndexPath> LMDownloadCenterViewController::fillEmptyDownloadingTab(bool wasEmpty)
 {
-    if (m_sectionIndex != 1 || !m_section->items.empty())
+    if (m_sectionIndex != 1 || wasEmpty || !m_downloadingItems.empty())
         return {};
-    m_section->items.push_back(m_noneItem);
     return {{0, 0}};
 }
 
@@ -414,21 +525,20 @@ void LMDownloadCenterViewController::commitEditingStyle(ui::TableView& tableView
     LM_ASSERT_MAIN();
     if (style != ui::TableViewCellEditingStyle::Delete)
         return;
-    auto row = std::dynamic_pointer_cast<LMDownloadCenterItem>(objectForTableView(tableView, indexPath));
-    if (!row)
+    auto& list = shownDownloads();
+    if (indexPath.section != 0 || indexPath.row < 0 || size_t(indexPath.row) >= list.size())
         return;
-    auto& shown = m_section->items;
-    shown.erase(shown.begin() + indexPath.row);
+    const Entry entry = list[size_t(indexPath.row)];
+    const bool wasEmpty = m_downloadingItems.empty();
+    list.erase(list.begin() + indexPath.row);
     tableView.deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Top);
-    if (m_sectionIndex == 0 && erase(m_downloadedItems, row))
-        m_storageItem->size.set(std::max(0, m_storageItem->size.get() - megabytes(*row)));
-    erase(m_downloadingItems, row);
-    erase(m_selectedItems, row);
-    const auto added = fillEmptyDownloadingTab();
+    if (m_sectionIndex == 0)
+        m_storageItem->size.set(std::max(0, m_storageItem->size.get() - megabytes(entry->op->totalBytes.get())));
+    m_selectedCount -= entry->selected ? 1 : 0;
+    const auto added = fillEmptyDownloadingTab(wasEmpty);
     if (!added.empty())
         tableView.insertRowsAtIndexPaths(added, ui::TableViewRowAnimation::Top);
-    if (auto task = row->downloadTask.get())
-        LMDownloadManager::sharedInstance()->deleteOperation(task);
+    LMDownloadManager::sharedInstance()->deleteOperation(entry->op);
 }
 
 void LMDownloadCenterViewController::finish()

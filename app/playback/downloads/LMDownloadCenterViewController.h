@@ -11,6 +11,7 @@
 #include "app/playback/downloads/LMDownloadCenterItem.h"
 #include "app/playback/downloads/LMDownloadPlaceHolderItem.h"
 #include "app/playback/downloads/LMNoneDownloadingItem.h"
+#include "platform/core/Lifetime.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 
@@ -24,7 +25,9 @@
 // Query: "status" (0/1 a tab, falling back to the downloaded tab when nothing is downloading; 2 or
 // 3 the downloaded or downloading tab), "complete" (run once when the screen is left), "showHint".
 // Main thread, except the batch delete's calls into the download manager. The lists are
-// snapshots of the manager's taken when the screen loads.
+// snapshots of the manager's taken when the screen loads. A row object is made only when the
+// table asks for it, and follows its download's progress only while its cell is on screen, so
+// the screen costs what it shows; ticks live on the downloads.
 class LMDownloadCenterViewController : public WListTableViewController {
 public:
     using Row = std::shared_ptr<LMDownloadCenterItem>;
@@ -41,13 +44,32 @@ public:
     void didSelectObject(const std::shared_ptr<WTableViewCellItem>& object, ui::TableView& tableView,
                          const std::optional<ui::IndexPath>& indexPath) override;
     std::shared_ptr<WTableViewCellItem> objectForTableviewSectionHeader(ui::TableView& tableView, int section) override;
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    std::shared_ptr<WTableViewCellItem> objectForTableView(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    double heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
+    void didEndDisplayingCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
     bool canEditRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void commitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditingStyle style, const ui::IndexPath& indexPath) override;
 
     void dismiss() override;
     void didMoveToParentViewController(ui::ViewController* parent) override;
 
+    // Row objects alive now, and those following their download: both bounded by the cells.
+    size_t liveRows() const;
+    size_t boundRows() const;
+
 private:
+    // One download of a tab: what a row is made from, and what must outlive the row.
+    struct Download {
+        std::shared_ptr<LMDownloadOperation> op;
+        std::weak_ptr<LMDownloadCenterItem> row; // while a cell or a caller holds it
+        core::Lifetime completion;               // a downloading one's end
+        bool selected = false;
+        bool redownloaded = false;
+    };
+    using Entry = std::shared_ptr<Download>;
+
     // The tab a "status" opens on.
     static int initialTab(int status, bool nothingDownloading);
     // The bar buttons' and the delete bar's actions.
@@ -58,17 +80,29 @@ private:
     void deleteAction();
     // Deletes the ticked rows: their downloads go off the main thread under the loading overlay.
     void deleteSelected();
-    void bindToTask(const Row& row);
+    // The current tab's downloads, and the one a row shows.
+    std::vector<Entry>& shownDownloads() { return m_sectionIndex == 0 ? m_downloadedItems : m_downloadingItems; }
+    Entry entryOf(const LMDownloadCenterItem& row, const std::optional<ui::IndexPath>& indexPath);
+    // The row of a download (a finished one when done), made on the first ask and kept while
+    // someone holds it.
+    Row rowOf(const Entry& entry, bool done);
+    // Rows of downloads and the storage or empty-downloads row after them.
+    size_t shownCount();
+    void watchCompletion(const Entry& entry);
+    // Gives a download a new operation (a resumed or repeated transfer).
+    void replaceTask(const Entry& entry, const std::shared_ptr<LMDownloadOperation>& fresh);
     // A download reported its file complete: it moves to the downloaded tab when the file is
     // there with the expected size; otherwise it downloads again once, then shows as failed.
-    void completionCheck(const Row& row);
-    void tapDownloading(const Row& row);
+    void completionCheck(const Entry& entry);
+    void tapDownloading(const Entry& entry);
     void tapDownloaded(const Row& row);
     void setEditing(bool on);
     void setRightButtons();
-    void finishDeletion(const std::vector<Row>& rows);
-    // The empty-downloads row in an emptied downloading tab; its index path when added.
-    std::vector<ui::IndexPath> fillEmptyDownloadingTab();
+    // Ticks or unticks every download of the list, and the rows alive.
+    void tickAll(std::vector<Entry>& list, bool on);
+    void finishDeletion(const std::vector<std::shared_ptr<LMDownloadOperation>>& tasks);
+    // The empty-downloads row in a downloading tab just emptied; its index path when added.
+    std::vector<ui::IndexPath> fillEmptyDownloadingTab(bool wasEmpty);
     // Runs the "complete" callback, once.
     void finish();
 
@@ -76,9 +110,9 @@ private:
     bool m_showHint = false;
     bool m_isEdit = false;
     std::function<void()> m_complete;
-    std::vector<Row> m_downloadedItems;
-    std::vector<Row> m_downloadingItems;
-    std::vector<Row> m_selectedItems;
+    std::vector<Entry> m_downloadedItems;
+    std::vector<Entry> m_downloadingItems;
+    size_t m_selectedCount = 0;
     std::shared_ptr<WTableSection> m_section = WTableSection::make();
     std::shared_ptr<LMCourseDetailSectionHeaderItem> m_sectionHeaderItem;
     std::shared_ptr<LMDownloadPlaceHolderItem> m_storageItem;

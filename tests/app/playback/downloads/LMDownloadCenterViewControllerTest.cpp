@@ -57,11 +57,13 @@ protected:
             db.execute("create table DownloadOperationList (name text, downloadUrl text, downloadedBytes bigint, totalBytes bigint, "
                        "title text, subtitle text, completed integer, courseId integer, lessonId text, expireTime bigint, "
                        "lastModified bigint, md5 text, size bigint)");
+            EXPECT_FALSE(db.execute("begin"));
             for (const auto& d : downloads)
                 EXPECT_FALSE(db.execute("insert into DownloadOperationList values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                         {d.name, server.url("cdn", "/files/" + d.name), d.completed ? d.totalBytes : 0, d.totalBytes,
                                          "课时 " + d.name, "日语入门", int64_t(d.completed), int64_t(1029), "L-" + d.name,
                                          int64_t(d.expireTime), int64_t(0), "", d.size}));
+            EXPECT_FALSE(db.execute("commit"));
         });
         for (const auto& d : downloads) {
             if (d.completed) {
@@ -92,9 +94,9 @@ protected:
     }
 
     static std::shared_ptr<LMDownloadManager> manager() { return LMDownloadManager::sharedInstance(); }
-    // The rows the table shows, and the screen's parts as a person finds them.
-    const std::vector<std::shared_ptr<WTableViewCellItem>>& items() const { return screen->oneDItems()->items; }
-    Row shownRow(size_t i) { return std::dynamic_pointer_cast<LMDownloadCenterItem>(items().at(i)); }
+    // The rows the table shows, as it asks for them, and the screen's parts as a person finds them.
+    std::vector<std::shared_ptr<WTableViewCellItem>> items() const { return coursetest::rowItems(*screen, 0); }
+    Row shownRow(size_t i) { return std::dynamic_pointer_cast<LMDownloadCenterItem>(screen->objectForTableView(*screen->tableView(), {0, int(i)})); }
     std::shared_ptr<LMDownloadPlaceHolderItem> storage() { return std::dynamic_pointer_cast<LMDownloadPlaceHolderItem>(items().back()); }
     int tab() { return coursetest::selectedTab(ui, screen->view()); }
     bool editing() { return ui.findText("完成") != nullptr; }
@@ -163,7 +165,7 @@ TEST_F(LMDownloadCenterViewControllerTest, TheStatusOfTheRouteChoosesTheTab)
     auto check = [&](const Case& c) {
         open(c.query);
         EXPECT_EQ(tab(), c.tab);
-        const auto& last = items().back();
+        const auto last = items().back();
         EXPECT_EQ(std::dynamic_pointer_cast<LMDownloadPlaceHolderItem>(last) != nullptr, c.last == Storage);
         EXPECT_EQ(std::dynamic_pointer_cast<LMNoneDownloadingItem>(last) != nullptr, c.last == NoneDownloading);
         EXPECT_EQ(std::dynamic_pointer_cast<LMDownloadCenterItem>(last) != nullptr, c.last == Download);
@@ -494,6 +496,53 @@ TEST_F(LMDownloadCenterViewControllerTest, AFileServedWithNoLengthIsWholeForTheC
         EXPECT_EQ(server.requests("cdn", std::string("/files/") + c.name).size(), 1u) << "no second download";
         EXPECT_TRUE(ui.findText(c.name)) << "listed as downloaded";
     }
+}
+
+TEST_F(LMDownloadCenterViewControllerTest, TenThousandDownloadsMakeRowsOnlyForTheCellsOnScreen)
+{
+    std::vector<Stored> stored;
+    for (int i = 0; i < 10000; ++i)
+        stored.push_back({"d" + std::to_string(i) + ".mp4", 3 * kLMDownloadMB, false});
+    store(stored);
+    open({{"status", 3}});
+    auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 10000);
+    // Cells on screen and as many waiting for reuse, each holding its row.
+    const size_t cells = 2 * (size_t(table->bounds().height() / 80) + 2);
+    auto bounded = [&] {
+        EXPECT_GE(screen->boundRows(), 1u);
+        EXPECT_LE(screen->boundRows(), screen->liveRows());
+        EXPECT_LE(screen->liveRows(), cells);
+    };
+    bounded();
+    EXPECT_TRUE(ui.findText("课时 d0.mp4"));
+    EXPECT_TRUE(ui.findText("0M / 3M"));
+    screenshot("download-centre-ten-thousand");
+
+    // Ticks belong to the downloads: rows made after "全选" show them, and a tap unticks one.
+    tapText("编辑");
+    tapText("全选");
+    // At the end, above the last row, which the delete bar half covers.
+    table->scrollToRowAtIndexPath({0, 9999}, ui::TableViewScrollPosition::None, false);
+    ui.playFramesUntilIdle();
+    tapText("课时 d9998.mp4");
+    ui.playFramesUntilIdle();
+    EXPECT_TRUE(ui.findText("课时 d9998.mp4"));
+    bounded();
+    EXPECT_FALSE(shownRow(9998)->selected.get());
+    EXPECT_TRUE(shownRow(9997)->selected.get());
+    EXPECT_TRUE(shownRow(9997)->edit.get());
+    EXPECT_TRUE(shownRow(5000)->selected.get()) << "never shown, yet ticked";
+    // Not all ticked: "全选" ticks every one again, and then unticks them all.
+    tapText("全选");
+    EXPECT_TRUE(shownRow(9998)->selected.get());
+    tapText("全选");
+    EXPECT_FALSE(shownRow(9997)->selected.get());
+    table->setContentOffset({0, 0});
+    ui.playFramesUntilIdle();
+    tapText("课时 d0.mp4");
+    EXPECT_TRUE(shownRow(0)->selected.get());
+    bounded();
 }
 
 TEST(LMDownloadCenterRowsTest, TheProgressTextAndArcFollowTheBytes)
