@@ -1,8 +1,11 @@
 #include "platform/media/FrameTurn.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <string>
 extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
 }
@@ -11,32 +14,23 @@ namespace media::detail {
 
 namespace {
 
-// Copies a plane of w by h bytes turned clockwise by Turns quarters, in blocks small enough for
-// the rows read and the columns written to stay in the cache.
-template <int Turns>
-void turnPlane(const uint8_t* src, int srcStride, int w, int h, uint8_t* dst, int dstStride)
-{
-    constexpr int kBlock = 32;
-    for (int by = 0; by < h; by += kBlock)
-        for (int bx = 0; bx < w; bx += kBlock) {
-            const int ey = std::min(by + kBlock, h), ex = std::min(bx + kBlock, w);
-            for (int y = by; y < ey; ++y) {
-                const uint8_t* row = src + ptrdiff_t(y) * srcStride;
-                for (int x = bx; x < ex; ++x) {
-                    if constexpr (Turns == 1)
-                        dst[ptrdiff_t(x) * dstStride + (h - 1 - y)] = row[x];
-                    else if constexpr (Turns == 2)
-                        dst[ptrdiff_t(h - 1 - y) * dstStride + (w - 1 - x)] = row[x];
-                    else
-                        dst[ptrdiff_t(w - 1 - x) * dstStride + y] = row[x];
-                }
-            }
-        }
-}
+struct Step {
+    const char* filter;
+    const char* args;
+};
+
+// The filters that turn a picture clockwise by 1 to 3 quarters. A half turn is two flips: the
+// vertical one only points at the rows from the bottom, so the half turn costs one copy.
+constexpr Step kSteps[3][2] = {
+    {{"transpose", "dir=clock"}, {nullptr, nullptr}},
+    {{"vflip", nullptr}, {"hflip", nullptr}},
+    {{"transpose", "dir=cclock"}, {nullptr, nullptr}},
+};
 
 } // namespace
 
 void FrameTurn::Free::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+void FrameTurn::Free::operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
 
 FrameTurn::FrameTurn() = default;
 FrameTurn::~FrameTurn() = default;
@@ -56,39 +50,69 @@ bool FrameTurn::canTurn(const AVFrame& frame)
     return av_pix_fmt_count_planes(AVPixelFormat(frame.format)) == d->nb_components;
 }
 
+bool FrameTurn::makeGraph(const Shape& shape)
+{
+    m_source = m_sink = nullptr;
+    m_graph.reset(avfilter_graph_alloc());
+    if (!m_graph)
+        return false;
+    // The turn runs on the caller's thread, as the decoding around it does: no pool of its own.
+    m_graph->nb_threads = 1;
+    // The picture leaves in the format it came in, or the graph is not made.
+    avfilter_graph_set_auto_convert(m_graph.get(), unsigned(AVFILTER_AUTO_CONVERT_NONE));
+    const std::string size = "video_size=" + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                             ":pix_fmt=" + std::to_string(shape.format) + ":time_base=1/1:pixel_aspect=1/1";
+    AVFilterContext* last = nullptr;
+    if (avfilter_graph_create_filter(&last, avfilter_get_by_name("buffer"), "in", size.c_str(), nullptr, m_graph.get()) < 0)
+        return false;
+    m_source = last;
+    for (const Step& step : kSteps[shape.quarterTurns - 1]) {
+        if (!step.filter)
+            break;
+        AVFilterContext* next = nullptr;
+        if (avfilter_graph_create_filter(&next, avfilter_get_by_name(step.filter), nullptr, step.args, nullptr, m_graph.get()) < 0 ||
+            avfilter_link(last, 0, next, 0) < 0)
+            return false;
+        last = next;
+    }
+    if (avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get()) < 0 ||
+        avfilter_link(last, 0, m_sink, 0) < 0 || avfilter_graph_config(m_graph.get(), nullptr) < 0)
+        return false;
+    return av_buffersink_get_format(m_sink) == shape.format;
+}
+
+void FrameTurn::dropGraph()
+{
+    m_source = m_sink = nullptr;
+    m_graph.reset();
+}
+
 const AVFrame* FrameTurn::turn(const AVFrame& frame, int quarterTurns)
 {
+    if (m_turned)
+        av_frame_unref(m_turned.get()); // its buffer goes back to the graph's pool
     if (quarterTurns < 1 || quarterTurns > 3 || !canTurn(frame))
         return nullptr;
-    const bool across = quarterTurns % 2 != 0;
-    const int width = across ? frame.height : frame.width, height = across ? frame.width : frame.height;
-    if (!m_turned || m_turned->format != frame.format || m_turned->width != width || m_turned->height != height) {
-        m_turned.reset(av_frame_alloc());
-        if (!m_turned)
-            return nullptr;
-        m_turned->format = frame.format;
-        m_turned->width = width;
-        m_turned->height = height;
-        if (av_frame_get_buffer(m_turned.get(), 0) < 0) {
-            m_turned.reset();
-            return nullptr;
-        }
+    const Shape shape{frame.format, frame.width, frame.height, quarterTurns};
+    if (shape != m_shape) {
+        m_shape = shape;
+        if (!makeGraph(shape))
+            dropGraph();
     }
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
-    for (int p = 0; p < d->nb_components; ++p) {
-        // Planes 1 and 2 carry the chroma; a fourth, alpha, is full size.
-        const bool chroma = p == 1 || p == 2;
-        const int w = chroma ? AV_CEIL_RSHIFT(frame.width, d->log2_chroma_w) : frame.width;
-        const int h = chroma ? AV_CEIL_RSHIFT(frame.height, d->log2_chroma_h) : frame.height;
-        const uint8_t* src = frame.data[p];
-        uint8_t* dst = m_turned->data[p];
-        const int ss = frame.linesize[p], ds = m_turned->linesize[p];
-        if (quarterTurns == 1)
-            turnPlane<1>(src, ss, w, h, dst, ds);
-        else if (quarterTurns == 2)
-            turnPlane<2>(src, ss, w, h, dst, ds);
-        else
-            turnPlane<3>(src, ss, w, h, dst, ds);
+    if (!m_graph)
+        return nullptr;
+    if (!m_in)
+        m_in.reset(av_frame_alloc());
+    if (!m_turned)
+        m_turned.reset(av_frame_alloc());
+    // The source hands its own reference on; the decoder's picture is not written.
+    if (!m_in || !m_turned || av_frame_ref(m_in.get(), &frame) < 0)
+        return nullptr;
+    if (av_buffersrc_add_frame_flags(m_source, m_in.get(), 0) < 0 || av_buffersink_get_frame(m_sink, m_turned.get()) < 0) {
+        av_frame_unref(m_in.get());
+        dropGraph();
+        m_shape = {}; // made again for the next picture
+        return nullptr;
     }
     // The colours read as the source's.
     m_turned->color_range = frame.color_range;

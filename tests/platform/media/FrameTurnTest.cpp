@@ -66,6 +66,30 @@ TEST(FrameTurnTest, TurnsEverySampleOfEachPlaneClockwise)
     }
 }
 
+// One turner fed pictures whose format or size changes from one to the next, as a player's
+// turner is across lessons: each comes out at its own turned size, with its corner sample where
+// a quarter turn puts it (the top left at the top right).
+TEST(FrameTurnTest, FollowsEachChangeOfFormatAndSize)
+{
+    struct Case {
+        AVPixelFormat format;
+        int w, h;
+    };
+    media::detail::FrameTurn turner;
+    for (const Case c : {Case{AV_PIX_FMT_YUV420P, 5, 3}, Case{AV_PIX_FMT_YUV444P, 5, 3}, Case{AV_PIX_FMT_YUV444P, 4, 6},
+                         Case{AV_PIX_FMT_YUV420P, 5, 3}}) {
+        SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        auto source = frame(c.format, c.w, c.h);
+        number(*source, 0, c.w, c.h);
+        const AVFrame* turned = turner.turn(*source, 1);
+        ASSERT_TRUE(turned);
+        EXPECT_EQ(turned->format, c.format);
+        EXPECT_EQ(turned->width, c.h);
+        EXPECT_EQ(turned->height, c.w);
+        EXPECT_EQ(turned->data[0][c.h - 1], source->data[0][0]);
+    }
+}
+
 // Formats whose samples share a plane, or whose chroma is halved one way only, are left to the
 // drawing to turn.
 TEST(FrameTurnTest, LeavesFormatsItCannotTurnSample)
