@@ -128,11 +128,12 @@ bool movedSince(const View& view, uint64_t seq)
 // The view's rectangle on the screen, or nothing while it shows nowhere.
 std::optional<Rect> onScreenRect(const View& view)
 {
+    // A window going away has no shared owner left to look itself up by.
+    if (const auto* self = dynamic_cast<const Window*>(&view))
+        return self->isHidden() ? std::nullopt : std::optional<Rect>(self->frame());
     auto window = view.window();
     if (!window || !view.showsInWindow())
         return std::nullopt;
-    if (&view == window.get())
-        return window->frame();
     const Rect r = view.convertRect(view.bounds(), nullptr);
     const Rect f = window->frame();
     return Rect{r.x() + f.x(), r.y() + f.y(), r.width(), r.height()};

@@ -167,6 +167,16 @@ const Case kCases[] = {
        }},
       {0.3, [](Scene& s) { s.alert->tap(s.at("A")); }}, {0.9, [](Scene& s) { s.alert->tap(s.at("A")); }}},
      {{"A", 1}, {"OK", 1}}},
+    // ...and what its window covered, once it is gone.
+    {"WhatAnAlertWindowThatWentCovered",
+     [](Scene& s) {
+         s.alert = std::make_shared<Window>();
+         s.alert->setWindowLevel(WindowLevelAlert);
+         s.alert->addSubview(std::make_shared<View>(Rect{0, 0, 375, 667}));
+         s.alert->makeKeyAndVisible();
+     },
+     {{0, [](Scene& s) { s.alert->tap({300, 600}); }}, {0.1, [](Scene& s) { s.alert.reset(); }}, {0.3, tapOn("A")}},
+     {{"A", 0}}},
 };
 
 class TapGuardTest : public lmtest::Fresh, public ::testing::WithParamInterface<Case> {};
