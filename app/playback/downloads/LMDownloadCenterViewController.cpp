@@ -20,10 +20,13 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewOffset.h"
 
 LM_REGISTER_CLASS(ui::ViewController, LMDownloadCenterViewController);
 
 namespace {
+
+constexpr double kDeleteBarHeight = 55;
 
 // A file's length in whole megabytes; a length no count holds counts none.
 int megabytes(int64_t bytes)
@@ -123,7 +126,7 @@ void LMDownloadCenterViewController::viewDidLayoutSubviews()
     tableView()->setFrame(b);
     // Just below the view, or raised by its height in edit mode.
     if (!m_deleteButton->isAnimating())
-        m_deleteButton->setFrame({0, b.height() - (m_isEdit ? 55 : 0), b.width(), 55});
+        m_deleteButton->setFrame({0, b.height() - (m_isEdit ? kDeleteBarHeight : 0), b.width(), kDeleteBarHeight});
 }
 
 LMDownloadCenterViewController::Row LMDownloadCenterViewController::rowOf(const Entry& entry, bool done)
@@ -403,7 +406,23 @@ void LMDownloadCenterViewController::setEditing(bool on)
             if (auto row = entry->row.lock())
                 row->edit.set(on);
     const ui::Rect b = view()->bounds();
-    ui::View::animate(0.5, [&] { m_deleteButton->setFrame({0, b.height() - (on ? 55 : 0), b.width(), 55}); });
+    ui::View::animate(0.5, [&] {
+        m_deleteButton->setFrame({0, b.height() - (on ? kDeleteBarHeight : 0), b.width(), kDeleteBarHeight});
+        insetTableUnderDeleteBar(on ? kDeleteBarHeight : 0);
+    });
+}
+
+void LMDownloadCenterViewController::insetTableUnderDeleteBar(double inset)
+{
+    const double change = inset - std::exchange(m_deleteBarInset, inset);
+    if (change == 0)
+        return;
+    auto table = tableView();
+    ui::EdgeInsets content = table->contentInset();
+    content.bottom = std::max(0.0, content.bottom + change);
+    table->setContentInset(content);
+    // Left at its end, the list follows the bar down rather than leave a gap where it was.
+    ui::keepOffsetWithinContent(*table);
 }
 
 void LMDownloadCenterViewController::tickAll(std::vector<Entry>& list, bool on)

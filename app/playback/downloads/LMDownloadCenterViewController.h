@@ -97,6 +97,9 @@ private:
     void tapDownloading(const Entry& entry);
     void tapDownloaded(const Row& row);
     void setEditing(bool on);
+    // While the delete bar shows, the table's end stops above it: the bar's height joins the
+    // table's bottom inset, and goes again with the bar.
+    void insetTableUnderDeleteBar(double inset);
     void setRightButtons();
     // Ticks or unticks every download of the list, and the rows alive.
     void tickAll(std::vector<Entry>& list, bool on);
@@ -109,6 +112,7 @@ private:
     int m_sectionIndex = 0;
     bool m_showHint = false;
     bool m_isEdit = false;
+    double m_deleteBarInset = 0; // the part of the table's bottom inset that is the bar's
     std::function<void()> m_complete;
     std::vector<Entry> m_downloadedItems;
     std::vector<Entry> m_downloadingItems;

@@ -72,6 +72,16 @@ protected:
         }
     }
 
+    // The downloading tab over n unfinished downloads of 3M, "d0.mp4" onwards.
+    void openOnDownloads(int n)
+    {
+        std::vector<Stored> stored;
+        for (int i = 0; i < n; ++i)
+            stored.push_back({"d" + std::to_string(i) + ".mp4", 3 * kLMDownloadMB, false});
+        store(stored);
+        open({{"status", 3}});
+    }
+
     // Serves a lesson file and answers its record.
     std::shared_ptr<LMRecordModel> lesson(const std::string& name, size_t bytes, lmdemo::FileFaults faults = {})
     {
@@ -327,6 +337,53 @@ TEST_F(LMDownloadCenterViewControllerTest, EditModeDeletesTheTickedDownloadsWith
     });
 }
 
+TEST_F(LMDownloadCenterViewControllerTest, InEditModeTheListEndsAboveTheDeleteBar)
+{
+    openOnDownloads(12);
+    auto table = screen->tableView();
+    const ui::Rect tableFrame = table->frame();
+    auto inWindow = [](const std::shared_ptr<ui::View>& v) { return v->convertRect(v->bounds(), nullptr); };
+    auto lastCell = [&] { return std::dynamic_pointer_cast<LMDownloadBaseCell>(table->cellForRowAtIndexPath({0, 11})); };
+    // A person's drags up, until the list stops at its end.
+    auto dragToTheEnd = [&] {
+        for (int i = 0; i < 10 && table->contentOffset().y < table->maxContentOffset().y; ++i) {
+            ASSERT_TRUE(ui.pan(table, {0, -300}));
+            advance(3);
+            ui.playFramesUntilIdle();
+        }
+        EXPECT_EQ(table->contentOffset().y, table->maxContentOffset().y);
+    };
+
+    tapText("编辑");
+    EXPECT_EQ(table->contentInset().bottom, 55);
+    dragToTheEnd();
+    auto cell = lastCell();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(inWindow(cell).maxY(), inWindow(deleteButton()).minY()) << "the last row lies wholly above the bar";
+    ASSERT_TRUE(ui.tap(cell->checkBox())) << ui.dumpTree();
+    ui.playFramesUntilIdle();
+    EXPECT_TRUE(shownRow(11)->selected.get());
+    EXPECT_TRUE(cell->checkBox()->isSelected());
+    EXPECT_EQ(ticked(), 1u);
+    screenshot("download-centre-edit-end");
+
+    // "完成" gives the bar's height back; the list, still at its end, follows the bar down.
+    tapText("完成");
+    EXPECT_EQ(table->contentInset().bottom, 0);
+    EXPECT_EQ(table->frame(), tableFrame);
+    EXPECT_EQ(table->contentOffset().y, table->maxContentOffset().y);
+    ASSERT_TRUE(lastCell());
+    EXPECT_EQ(inWindow(lastCell()).maxY(), inWindow(table).maxY()) << "no gap where the bar was";
+    screenshot("download-centre-edit-left");
+
+    // Twice round gives the bar's height once.
+    tapText("编辑");
+    tapText("完成");
+    tapText("编辑");
+    EXPECT_EQ(table->contentInset().bottom, 55);
+    EXPECT_EQ(table->frame(), tableFrame);
+}
+
 TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRowAndSwipedRowsStayGone)
 {
     store({{"a.mp4", 3 * kLMDownloadMB, false}, {"b.mp4", 5 * kLMDownloadMB, false}, {"c.mp4", 4 * kLMDownloadMB}});
@@ -500,11 +557,7 @@ TEST_F(LMDownloadCenterViewControllerTest, AFileServedWithNoLengthIsWholeForTheC
 
 TEST_F(LMDownloadCenterViewControllerTest, TenThousandDownloadsMakeRowsOnlyForTheCellsOnScreen)
 {
-    std::vector<Stored> stored;
-    for (int i = 0; i < 10000; ++i)
-        stored.push_back({"d" + std::to_string(i) + ".mp4", 3 * kLMDownloadMB, false});
-    store(stored);
-    open({{"status", 3}});
+    openOnDownloads(10000);
     auto table = screen->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(0), 10000);
     // Cells on screen and as many waiting for reuse, each holding its row.
@@ -522,7 +575,7 @@ TEST_F(LMDownloadCenterViewControllerTest, TenThousandDownloadsMakeRowsOnlyForTh
     // Ticks belong to the downloads: rows made after "全选" show them, and a tap unticks one.
     tapText("编辑");
     tapText("全选");
-    // At the end, above the last row, which the delete bar half covers.
+    // At the end, above the last row.
     table->scrollToRowAtIndexPath({0, 9999}, ui::TableViewScrollPosition::None, false);
     ui.playFramesUntilIdle();
     tapText("课时 d9998.mp4");
