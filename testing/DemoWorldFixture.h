@@ -60,12 +60,14 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The helpers are inline: a file of the world's tests that uses only some still builds on its own.
+
 // A moment as the client's rows write it, in the device's zone (core::DateFormatter's).
-std::string localText(double seconds, const char* pattern) { return core::DateFormatter(pattern).stringFromDate(seconds); }
-std::string localClock(double ms) { return localText(ms / 1000, "HH:mm"); }
+inline std::string localText(double seconds, const char* pattern) { return core::DateFormatter(pattern).stringFromDate(seconds); }
+inline std::string localClock(double ms) { return localText(ms / 1000, "HH:mm"); }
 
 // The text's characters, each as its UTF-8 bytes.
-std::vector<std::string> characters(const std::string& text)
+inline std::vector<std::string> characters(const std::string& text)
 {
     std::vector<std::string> out;
     for (unsigned char c : text) {
@@ -76,6 +78,29 @@ std::vector<std::string> characters(const std::string& text)
     return out;
 }
 
+// Whether FFmpeg, as the player runs it, opens the bytes as a video of some length.
+inline bool playable(const std::string& bytes, const std::filesystem::path& file)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) != 0)
+        return false;
+    const bool ok = avformat_find_stream_info(format, nullptr) >= 0 && format->duration > AV_TIME_BASE;
+    avformat_close_input(&format);
+    return ok;
+}
+
+// An HTML text as read, its tags left out.
+inline std::string withoutTags(const std::string& html) { return std::regex_replace(html, std::regex("<[^>]*>"), ""); }
+
+// The pages of the course site that speak of courses, lessons and teachers.
+const char* const kSitePages[] = {"/activity/season.html", "/activity/free.html", "/topic/special.html",
+                                  "/service/chat",         "/service/weibo",      "/sw/m/1019046"};
+
+} // namespace
+
+// One class for every file of the world's tests: GoogleTest takes the tests of a suite to share
+// their fixture's class, and a class of the anonymous namespace is another class in each file.
 class DemoWorldTest : public lmtest::Fresh {
 protected:
     void SetUp() override
@@ -213,9 +238,3 @@ protected:
 
     lmdemo::DemoPlatform demo;
 };
-
-// The pages of the course site that speak of courses, lessons and teachers.
-const char* const kSitePages[] = {"/activity/season.html", "/activity/free.html", "/topic/special.html",
-                                  "/service/chat",         "/service/weibo",      "/sw/m/1019046"};
-
-} // namespace

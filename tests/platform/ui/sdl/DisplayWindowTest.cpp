@@ -158,6 +158,28 @@ protected:
         return display;
     }
 
+    // A white window holding the views, made key and shown in a real window whose closing leaves
+    // the application alone, its first frame drawn, so that the next frame draws only what the
+    // test changes. The display is null when none opened.
+    struct Shown {
+        std::unique_ptr<ui::DisplayWindow> display;
+        lmtest::UIDriver ui; // holds the window
+    };
+    Shown showOnDisplay(const std::vector<std::shared_ptr<ui::View>>& views)
+    {
+        auto window = std::make_shared<ui::Window>();
+        window->setBackgroundColor(ui::Color::white());
+        for (const auto& view : views)
+            window->addSubview(view);
+        window->makeKeyAndVisible();
+        Shown shown{openDisplay([] {}), lmtest::UIDriver(window)};
+        if (shown.display) {
+            shown.ui.playFramesUntilIdle(kPatience);
+            shown.display->present();
+        }
+        return shown;
+    }
+
     // Real X input, sent by a separate client to the window (coordinates in the window's pixels).
     void xdotool(const std::vector<std::string>& args)
     {
@@ -274,17 +296,10 @@ TEST_F(DisplayWindowTest, ClosingTheWindowTerminatesTheApplicationAndSavesDefaul
 // A frame goes out only after something changed, and only the tiles that changed.
 TEST_F(DisplayWindowTest, OnlyTheTilesThatChangedReachTheWindow)
 {
-    auto window = std::make_shared<ui::Window>();
-    window->setBackgroundColor(ui::Color::white());
     auto spot = std::make_shared<ui::View>(ui::Rect{10, 10, 20, 20});
     spot->setBackgroundColor(ui::Color::white());
-    window->addSubview(spot);
-    window->makeKeyAndVisible();
-    auto display = openDisplay([] {});
+    auto [display, ui] = showOnDisplay({spot});
     ASSERT_TRUE(display);
-    lmtest::UIDriver ui(window);
-    ui.playFramesUntilIdle(kPatience);
-    display->present();
     const int frames = display->stats().frames;
     EXPECT_FALSE(display->present()) << "nothing changed";
     EXPECT_EQ(display->stats().frames, frames);
@@ -305,19 +320,12 @@ TEST_F(DisplayWindowTest, OnlyTheTilesThatChangedReachTheWindow)
 // A loop with nothing to do sleeps without limit, and a click on the window wakes it.
 TEST_F(DisplayWindowTest, TurnsThatChangeNothingDrawNothingAndAClickWakesTheSleepingLoop)
 {
-    auto window = std::make_shared<ui::Window>();
-    window->setBackgroundColor(ui::Color::white());
     auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect{100, 100, 120, 60});
     button->setBackgroundColor(ui::Color::black());
     int taps = 0;
     button->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++taps; });
-    window->addSubview(button);
-    window->makeKeyAndVisible();
-    auto display = openDisplay([] {});
+    auto [display, ui] = showOnDisplay({button});
     ASSERT_TRUE(display);
-    lmtest::UIDriver ui(window);
-    ui.playFramesUntilIdle(kPatience);
-    display->present();
     const int frames = display->stats().frames;
 
     for (int i = 0; i < 5; ++i)
@@ -365,16 +373,9 @@ private:
 // of geometry redraws everything.
 TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
 {
-    auto window = std::make_shared<ui::Window>();
-    window->setBackgroundColor(ui::Color::white());
     auto swatch = std::make_shared<Swatch>(ui::Rect{20, 20, 40, 30});
-    window->addSubview(swatch);
-    window->makeKeyAndVisible();
-    auto display = openDisplay([] {});
+    auto [display, ui] = showOnDisplay({swatch});
     ASSERT_TRUE(display);
-    lmtest::UIDriver ui(window);
-    ui.playFramesUntilIdle(kPatience);
-    display->present();
     const int64_t whole = int64_t(display->pixelWidth()) * display->pixelHeight();
     EXPECT_EQ(display->stats().lastDrawnPixels, whole);
 
@@ -406,8 +407,6 @@ TEST_F(DisplayWindowTest, AViewRedrawingItsContentRedrawsOnlyItsPart)
 // no frame, on any turn of its animation; shown again it is drawn as it stands.
 TEST_F(DisplayWindowTest, AScrollOutOfSightDrawsNoFrame)
 {
-    auto window = std::make_shared<ui::Window>();
-    window->setBackgroundColor(ui::Color::white());
     auto holder = std::make_shared<ui::View>(ui::Rect{0, 100, 375, 145});
     auto list = std::make_shared<ui::ScrollView>(holder->bounds());
     list->setContentSize({375 * 3, 145});
@@ -417,14 +416,9 @@ TEST_F(DisplayWindowTest, AScrollOutOfSightDrawsNoFrame)
         list->addSubview(swatch);
     }
     holder->addSubview(list);
-    window->addSubview(holder);
     holder->setHidden(true);
-    window->makeKeyAndVisible();
-    auto display = openDisplay([] {});
+    auto [display, ui] = showOnDisplay({holder});
     ASSERT_TRUE(display);
-    lmtest::UIDriver ui(window);
-    ui.playFramesUntilIdle(kPatience);
-    display->present();
     const int frames = display->stats().frames;
 
     loop().post([&] { list->setContentOffset({375, 0}, true); });
