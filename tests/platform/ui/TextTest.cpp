@@ -307,3 +307,29 @@ TEST_F(TextTest, ALongWordWrapsWithoutAddedHyphens)
         EXPECT_EQ(shown, word.size()) << "every letter drawn, none added";
     }
 }
+
+TEST_F(TextTest, CopiesOfAnAttributedStringStayApartWhateverChangesEither)
+{
+    AttributedString a = styled("hello world");
+    a.addAttribute(attr::Link, std::string("lm://a"), {0, 5}); // splits: both runs keep the style
+    const AttributedString b = a;
+    AttributedString c = a.substring({3, 6});
+    a.addAttribute(attr::ForegroundColor, Color::red(), {0, a.length()});
+    a.removeAttribute(attr::Link, {0, a.length()});
+    a.replaceCharacters({0, 5}, "你好");
+    c.setAttributes({}, {0, 2});
+    EXPECT_EQ(*b.attribute<Color>(attr::ForegroundColor, 8), Color::black());
+    EXPECT_EQ(*b.attribute<std::string>(attr::Link, 2), "lm://a");
+    EXPECT_EQ(b.string(), "hello world");
+    EXPECT_EQ(*a.attribute<Color>(attr::ForegroundColor, 0), Color::red());
+    EXPECT_FALSE(a.hasAttribute(attr::Link, 0));
+    EXPECT_TRUE(a.hasAttribute(attr::Font, 0)) << "the new text takes the attributes it replaced";
+    EXPECT_EQ(c.string(), "lo wor");
+    EXPECT_FALSE(c.hasAttribute(attr::Font, 0));
+    EXPECT_FALSE(c.hasAttribute(attr::Link, 2));
+    Range eff;
+    EXPECT_TRUE(c.attribute<Font>(attr::Font, 2, &eff));
+    EXPECT_EQ(eff, (Range{2, 4}));
+    EXPECT_TRUE(b.attribute<Font>(attr::Font, 0, &eff));
+    EXPECT_EQ(eff, (Range{0, 5}));
+}
