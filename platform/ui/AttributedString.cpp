@@ -10,12 +10,17 @@ const Attributes& noAttributes()
     static const Attributes none;
     return none;
 }
+
+std::shared_ptr<const Attributes> shared(Attributes attrs)
+{
+    return std::make_shared<const Attributes>(std::move(attrs));
+}
 } // namespace
 
 AttributedString::AttributedString(std::string text, Attributes attrs) : m_text(std::move(text))
 {
     if (!m_text.empty())
-        m_runs.push_back({0, std::move(attrs)});
+        m_runs.push_back({0, shared(std::move(attrs))});
 }
 
 AttributedString AttributedString::fromRuns(std::string text, std::vector<std::pair<size_t, Attributes>> runs)
@@ -27,11 +32,11 @@ AttributedString AttributedString::fromRuns(std::string text, std::vector<std::p
         if (start >= out.m_text.size() || (!out.m_runs.empty() && start <= out.m_runs.back().start))
             continue;
         if (out.m_runs.empty() && start > 0)
-            out.m_runs.push_back({0, {}});
-        out.m_runs.push_back({start, std::move(attrs)});
+            out.m_runs.push_back({0, shared({})});
+        out.m_runs.push_back({start, shared(std::move(attrs))});
     }
     if (out.m_runs.empty() && !out.m_text.empty())
-        out.m_runs.push_back({0, {}});
+        out.m_runs.push_back({0, shared({})});
     return out;
 }
 
@@ -59,7 +64,7 @@ const Attributes& AttributedString::attributesAt(size_t index, Range* effective)
         const size_t end = i + 1 < m_runs.size() ? m_runs[i + 1].start : length();
         *effective = {m_runs[i].start, end - m_runs[i].start};
     }
-    return m_runs[i].attrs;
+    return *m_runs[i].attrs;
 }
 
 bool AttributedString::hasAttribute(const std::string& key, size_t index) const
@@ -105,7 +110,7 @@ void AttributedString::setAttributes(const Attributes& attrs, Range range)
     const auto [first, last] = runsCovering(range);
     if (first == last)
         return;
-    m_runs[first].attrs = attrs;
+    m_runs[first].attrs = shared(attrs);
     m_runs.erase(m_runs.begin() + long(first) + 1, m_runs.begin() + long(last));
 }
 
@@ -117,25 +122,45 @@ void AttributedString::addAttribute(const std::string& key, std::any value, Rang
 void AttributedString::addAttributes(const Attributes& attrs, Range range)
 {
     const auto [first, last] = runsCovering(range);
-    for (size_t i = first; i < last; ++i)
-        for (const auto& [k, v] : attrs)
-            m_runs[i].attrs[k] = v;
+    // Runs that shared their attributes share the changed ones too.
+    std::shared_ptr<const Attributes> from, to;
+    for (size_t i = first; i < last; ++i) {
+        if (m_runs[i].attrs != from) {
+            from = m_runs[i].attrs;
+            Attributes changed = *from;
+            for (const auto& [k, v] : attrs)
+                changed[k] = v;
+            to = shared(std::move(changed));
+        }
+        m_runs[i].attrs = to;
+    }
 }
 
 void AttributedString::removeAttribute(const std::string& key, Range range)
 {
     const auto [first, last] = runsCovering(range);
-    for (size_t i = first; i < last; ++i)
-        m_runs[i].attrs.erase(key);
+    std::shared_ptr<const Attributes> from, to;
+    for (size_t i = first; i < last; ++i) {
+        if (!m_runs[i].attrs->count(key))
+            continue;
+        if (m_runs[i].attrs != from) {
+            from = m_runs[i].attrs;
+            Attributes changed = *from;
+            changed.erase(key);
+            to = shared(std::move(changed));
+        }
+        m_runs[i].attrs = to;
+    }
 }
 
 void AttributedString::replaceCharacters(Range range, const std::string& text)
 {
     range = clamp(range);
-    Attributes inherited;
-    if (!empty())
-        inherited = attributesAt(range.location > 0 ? range.location - 1 : 0);
-    replaceCharacters(range, AttributedString(text, std::move(inherited)));
+    AttributedString piece;
+    piece.m_text = text;
+    if (!text.empty())
+        piece.m_runs.push_back({0, empty() ? shared({}) : m_runs[runIndexAt(range.location > 0 ? range.location - 1 : 0)].attrs});
+    replaceCharacters(range, piece);
 }
 
 void AttributedString::replaceCharacters(Range range, const AttributedString& text)
@@ -161,7 +186,10 @@ AttributedString AttributedString::substring(Range range) const
     range = clamp(range);
     AttributedString out;
     out.m_text = m_text.substr(range.location, range.length);
-    enumerateAttributes(range, [&](const Attributes& a, Range r) { out.m_runs.push_back({r.location - range.location, a}); });
+    if (range.length == 0)
+        return out;
+    for (size_t i = runIndexAt(range.location); i < m_runs.size() && m_runs[i].start < range.end(); ++i)
+        out.m_runs.push_back({std::max(m_runs[i].start, range.location) - range.location, m_runs[i].attrs});
     return out;
 }
 

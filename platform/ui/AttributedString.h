@@ -69,7 +69,8 @@ const T* attributeValue(const Attributes& attrs, const std::string& key)
     return it == attrs.end() ? nullptr : std::any_cast<T>(&it->second);
 }
 
-// A text with attributes over ranges of it. A value type: copies are independent.
+// A text with attributes over ranges of it. A value type: copies are independent (and cheap:
+// they share attribute values until one of them changes).
 class AttributedString {
 public:
     AttributedString() = default;
@@ -112,9 +113,11 @@ public:
                             const std::function<void(const std::any*, Range)>& fn) const;
 
 private:
+    // Runs share their attributes with the runs and copies they were split or copied from: a
+    // copy of a text is cheap, and a change makes new attributes for the runs it touches.
     struct Run {
         size_t start;
-        Attributes attrs;
+        std::shared_ptr<const Attributes> attrs;
     };
     Range clamp(Range r) const;
     size_t runIndexAt(size_t index) const;

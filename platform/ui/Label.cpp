@@ -34,10 +34,18 @@ Label::Label(const Rect& frame) : View(frame)
     setUserInteractionEnabled(false);
 }
 
+void Label::letGo(int slot) const
+{
+    if (m_cache[slot] && !m_cacheLent[slot])
+        m_spare = std::move(m_cache[slot]);
+    m_cache[slot].reset();
+    m_cacheLent[slot] = false;
+}
+
 void Label::changed()
 {
-    m_cache[0].reset();
-    m_cache[1].reset();
+    letGo(0);
+    letGo(1);
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -58,9 +66,14 @@ void Label::restyle()
 void Label::setText(const std::string& text)
 {
     LM_ASSERT_MAIN();
-    m_attributed = false;
-    m_text = AttributedString(text);
-    restyle();
+    // A plain text already holds the label's style in one run: only the letters change.
+    if (!m_attributed && !m_text.empty() && !text.empty()) {
+        m_text.replaceCharacters({0, m_text.length()}, text);
+    } else {
+        m_attributed = false;
+        m_text = AttributedString(text);
+        restyle();
+    }
     changed();
 }
 
@@ -201,17 +214,21 @@ std::shared_ptr<TextLayout> Label::layoutFor(Size box) const
     // One line measured without a width and drawn from the left lays out the same in any box
     // that holds it whole, so the label sized by its own measure draws what it measured.
     for (int i = 0; i < 2; ++i)
-        if (m_cache[i] && !limited(m_cacheBox[i].width) && !limited(m_cacheBox[i].height) && drawsAsMeasured(*m_cache[i], box))
+        if (m_cache[i] && !limited(m_cacheBox[i].width) && !limited(m_cacheBox[i].height) && drawsAsMeasured(i, box))
             return m_cache[i];
     return build(box);
 }
 
-bool Label::drawsAsMeasured(const TextLayout& layout, Size box) const
+bool Label::drawsAsMeasured(int slot, Size box) const
+{
+    const Size s = m_cache[slot]->size();
+    return m_cacheOneLineFromLeft[slot] && s.width <= box.width && s.height <= box.height;
+}
+
+bool Label::oneLineFromLeft(const TextLayout& layout) const
 {
     const auto& lines = layout.lines();
     if (lines.size() != 1 || lines[0].range.location != 0 || lines[0].range.length != m_text.length())
-        return false;
-    if (layout.size().width > box.width || layout.size().height > box.height)
         return false;
     // The layout takes its alignment from the first character's paragraph style.
     const auto* style = m_text.attribute<ParagraphStyle>(attr::ParagraphStyle, 0);
@@ -224,8 +241,11 @@ std::shared_ptr<TextLayout> Label::build(Size box) const
     const LineBreakMode mode = m_lineBreakMode;
     const int slot = m_cacheNext;
     m_cacheNext = 1 - m_cacheNext;
-    m_cache[slot] = std::make_shared<TextLayout>(displayedText(), box, m_numberOfLines, &mode);
+    letGo(slot);
+    m_cache[slot] = TextLayout::make(std::move(m_spare), displayedText(), box, m_numberOfLines, &mode);
     m_cacheBox[slot] = box;
+    // Known once per layout: each draw asks whether its box may use the measured one.
+    m_cacheOneLineFromLeft[slot] = !limited(box.width) && !limited(box.height) && oneLineFromLeft(*m_cache[slot]);
     return m_cache[slot];
 }
 
@@ -277,7 +297,11 @@ void Label::drawRect(GraphicsContext& ctx, const Rect&)
 std::shared_ptr<TextLayout> Label::layout() const
 {
     LM_ASSERT_MAIN();
-    return layoutFor({bounds().width(), bounds().height()});
+    auto l = layoutFor({bounds().width(), bounds().height()});
+    for (int i = 0; i < 2; ++i)
+        if (m_cache[i] == l)
+            m_cacheLent[i] = true;
+    return l;
 }
 
 } // namespace ui

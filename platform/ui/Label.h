@@ -60,10 +60,12 @@ public:
 private:
     void restyle();
     void changed();
+    void letGo(int slot) const;
     AttributedString displayedText() const;
     std::shared_ptr<TextLayout> layoutFor(Size box) const;
     std::shared_ptr<TextLayout> build(Size box) const;
-    bool drawsAsMeasured(const TextLayout& layout, Size box) const;
+    bool drawsAsMeasured(int slot, Size box) const;
+    bool oneLineFromLeft(const TextLayout& layout) const;
 
     AttributedString m_text;
     bool m_attributed = false;
@@ -79,7 +81,11 @@ private:
     // Two slots: one for measuring, one for the bounds it draws in.
     mutable std::shared_ptr<TextLayout> m_cache[2];
     mutable Size m_cacheBox[2];
+    mutable bool m_cacheOneLineFromLeft[2] = {false, false};
+    mutable bool m_cacheLent[2] = {false, false}; // handed out by layout(): never laid out in again
     mutable int m_cacheNext = 0;
+    // A layout let go that no one else holds: the next one is laid out in its Pango layouts.
+    mutable std::shared_ptr<TextLayout> m_spare;
 };
 
 } // namespace ui

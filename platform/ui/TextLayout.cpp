@@ -134,14 +134,41 @@ PangoAlignment alignment(TextAlignment a)
     }
 }
 
-// Gives a block's layout its part of the text and the paragraph's settings for a box.
-void setUpBlock(PangoLayout* layout, const AttributedString& text, Range part, const ParagraphStyle& style, LineBreakMode mode,
-                double spacing, Size box, bool* hasAttachments)
+// The attributes over all of a part, when they are the same throughout and make a list of
+// their own (no attachment, which draws from the runs).
+const Attributes* uniformAttributes(const AttributedString& text, Range part)
 {
-    pango_layout_set_text(layout, text.string().data() + part.location, int(part.length));
-    PangoAttrList* list = attributeList(text, part, hasAttachments);
-    pango_layout_set_attributes(layout, list);
-    pango_attr_list_unref(list);
+    Range run;
+    const Attributes& attrs = text.attributesAt(part.location, &run);
+    if (part.length == 0 || run.end() < part.end() || attrs.count(attr::Attachment))
+        return nullptr;
+    return &attrs;
+}
+
+// Gives a block's layout its part of the text and the paragraph's settings for a box. A layout
+// used before is first put back as new: every setting this file makes is made again or undone.
+// Its attribute list stays when it was made of the same attributes over all of its text, with
+// its ranges moved to the new length.
+void setUpBlock(PangoLayout* layout, bool reused, size_t keptLength, const AttributedString& text, Range part,
+                const ParagraphStyle& style, LineBreakMode mode, double spacing, Size box, bool* hasAttachments)
+{
+    if (reused) {
+        pango_layout_set_width(layout, -1);
+        pango_layout_set_height(layout, -1);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    }
+    const int before = int(keptLength), after = int(part.length);
+    pango_layout_set_text(layout, text.string().data() + part.location, after);
+    if (PangoAttrList* kept = pango_layout_get_attributes(layout); kept && before > 0) {
+        if (after > before)
+            pango_attr_list_update(kept, before, 0, after - before);
+        else if (after < before)
+            pango_attr_list_update(kept, after, before - after, 0);
+    } else {
+        PangoAttrList* list = attributeList(text, part, hasAttachments);
+        pango_layout_set_attributes(layout, list);
+        pango_attr_list_unref(list);
+    }
     pango_layout_set_alignment(layout, alignment(style.alignment));
     pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
     pango_layout_set_spacing(layout, int(spacing * kScale));
@@ -182,7 +209,28 @@ double alignLines(std::vector<TextLayout::Line>& lines, size_t first, size_t cou
 TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode)
     : m_text(std::move(text)), m_box(box)
 {
-    build(maxLines, lineBreakMode);
+    Spare none;
+    build(maxLines, lineBreakMode, none);
+}
+
+TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode, Spare& spare)
+    : m_text(std::move(text)), m_box(box)
+{
+    build(maxLines, lineBreakMode, spare);
+}
+
+std::shared_ptr<TextLayout> TextLayout::make(std::shared_ptr<TextLayout> spent, AttributedString text, Size box, int maxLines,
+                                             const LineBreakMode* lineBreakMode)
+{
+    Spare spare;
+    // Only this thread's layouts: each thread lays out with a Pango context of its own. The
+    // spent layout lives on until the new one is built, so its attributes cannot be mistaken
+    // for new ones made where they were.
+    if (spent && spent.use_count() == 1)
+        for (auto b = spent->m_blocks.rbegin(); b != spent->m_blocks.rend(); ++b)
+            if (pango_layout_get_context(b->layout.get()) == text::context())
+                spare.push_back({std::move(b->layout), uniformAttributes(spent->m_text, {b->start, b->length}), b->length});
+    return std::shared_ptr<TextLayout>(new TextLayout(std::move(text), box, maxLines, lineBreakMode, spare));
 }
 
 TextLayout::~TextLayout() = default;
@@ -192,7 +240,7 @@ void TextLayout::Release::operator()(PangoLayout* layout) const
     g_object_unref(layout);
 }
 
-void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
+void TextLayout::build(int maxLines, const LineBreakMode* modeOverride, Spare& spare)
 {
     if (m_text.empty())
         return;
@@ -215,10 +263,22 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride)
             break;
         if (kept > 0 && limited(m_box.height) && top > m_box.height + 0.5)
             break;
-        m_blocks.push_back({std::unique_ptr<PangoLayout, Release>(pango_layout_new(text::context())), start, {0, top}, top, kept, 0, true});
+        const bool reused = !spare.empty();
+        size_t keptLength = 0;
+        std::unique_ptr<PangoLayout, Release> made;
+        if (reused) {
+            const Attributes* uniform = uniformAttributes(m_text, {start, shown});
+            if (uniform && uniform == spare.back().uniform)
+                keptLength = spare.back().length;
+            made = std::move(spare.back().layout);
+            spare.pop_back();
+        } else {
+            made.reset(pango_layout_new(text::context()));
+        }
+        m_blocks.push_back({std::move(made), start, shown, {0, top}, top, kept, 0, true});
         Block& block = m_blocks.back();
         PangoLayout* layout = block.layout.get();
-        setUpBlock(layout, m_text, {start, shown}, style, mode, spacing, m_box, &m_hasAttachments);
+        setUpBlock(layout, reused, keptLength, m_text, {start, shown}, style, mode, spacing, m_box, &m_hasAttachments);
         if (ellipsizes)
             ellipsize(layout, mode, maxLines > 0 ? maxLines - int(kept) : 0, m_box.height - top);
 

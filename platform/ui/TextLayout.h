@@ -41,6 +41,10 @@ public:
     // paragraph style of the first character, or lineBreakMode when given, decides wrapping
     // and truncation.
     TextLayout(AttributedString text, Size box, int maxLines = 0, const LineBreakMode* lineBreakMode = nullptr);
+    // The same, laid out in the Pango layouts of spent when nothing else holds it (no other shared
+    // or weak handle, which the caller vouches for): a label whose text changes keeps its layouts.
+    static std::shared_ptr<TextLayout> make(std::shared_ptr<TextLayout> spent, AttributedString text, Size box, int maxLines = 0,
+                                            const LineBreakMode* lineBreakMode = nullptr);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -66,6 +70,7 @@ private:
     struct Block {
         std::unique_ptr<PangoLayout, Release> layout;
         size_t start = 0;      // of its text in the whole text
+        size_t length = 0;     // of its text
         Point offset;          // of its top-left from the layout's
         double bottom = 0;     // of its last kept line, from the layout's top
         size_t firstLine = 0;  // index of its first line in m_lines
@@ -77,7 +82,16 @@ private:
         size_t block = 0;
     };
 
-    void build(int maxLines, const LineBreakMode* mode);
+    // A Pango layout of a spent layout, and the attributes of its one run when its list is of
+    // them alone (those of a text that the spent layout holds while this one is built).
+    struct SpareLayout {
+        std::unique_ptr<PangoLayout, Release> layout;
+        const Attributes* uniform = nullptr;
+        size_t length = 0; // of the text its list was made for
+    };
+    using Spare = std::vector<SpareLayout>; // the next to use last
+    TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode, Spare& spare);
+    void build(int maxLines, const LineBreakMode* mode, Spare& spare);
 
     AttributedString m_text;
     Size m_box;

@@ -3,6 +3,7 @@
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextLayout.h"
 #include "testing/Fresh.h"
@@ -16,6 +17,14 @@ class TextTest : public lmtest::Fresh {};
 AttributedString styled(const std::string& text, double size = 14)
 {
     return AttributedString(text, {{attr::Font, Font::systemFont(size)}, {attr::ForegroundColor, Color::black()}});
+}
+
+// The layout's pixels at scale 2, with a point of margin.
+std::string drawn(const TextLayout& layout)
+{
+    ImageRenderer r({std::ceil(layout.size().width) + 2, std::ceil(layout.size().height) + 2}, false, 2);
+    layout.draw(r.context(), {1, 1});
+    return r.image()->pngData();
 }
 
 std::string repeat(const std::string& s, int n)
@@ -306,4 +315,98 @@ TEST_F(TextTest, ALongWordWrapsWithoutAddedHyphens)
         }
         EXPECT_EQ(shown, word.size()) << "every letter drawn, none added";
     }
+}
+
+TEST_F(TextTest, CopiesOfAnAttributedStringStayApartWhateverChangesEither)
+{
+    AttributedString a = styled("hello world");
+    a.addAttribute(attr::Link, std::string("lm://a"), {0, 5}); // splits: both runs keep the style
+    const AttributedString b = a;
+    AttributedString c = a.substring({3, 6});
+    a.addAttribute(attr::ForegroundColor, Color::red(), {0, a.length()});
+    a.removeAttribute(attr::Link, {0, a.length()});
+    a.replaceCharacters({0, 5}, "你好");
+    c.setAttributes({}, {0, 2});
+    EXPECT_EQ(*b.attribute<Color>(attr::ForegroundColor, 8), Color::black());
+    EXPECT_EQ(*b.attribute<std::string>(attr::Link, 2), "lm://a");
+    EXPECT_EQ(b.string(), "hello world");
+    EXPECT_EQ(*a.attribute<Color>(attr::ForegroundColor, 0), Color::red());
+    EXPECT_FALSE(a.hasAttribute(attr::Link, 0));
+    EXPECT_TRUE(a.hasAttribute(attr::Font, 0)) << "the new text takes the attributes it replaced";
+    EXPECT_EQ(c.string(), "lo wor");
+    EXPECT_FALSE(c.hasAttribute(attr::Font, 0));
+    EXPECT_FALSE(c.hasAttribute(attr::Link, 2));
+    Range eff;
+    EXPECT_TRUE(c.attribute<Font>(attr::Font, 2, &eff));
+    EXPECT_EQ(eff, (Range{2, 4}));
+    EXPECT_TRUE(b.attribute<Font>(attr::Font, 0, &eff));
+    EXPECT_EQ(eff, (Range{0, 5}));
+}
+
+TEST_F(TextTest, ALayoutMadeInASpentOnesPangoLayoutsIsTheOneMadeAfresh)
+{
+    const AttributedString small = styled("9M / 120M", 12);
+    // The same attributes as small (a label's text changed), or others.
+    auto sameStyle = [&](const std::string& text) {
+        AttributedString t = small;
+        t.replaceCharacters({0, t.length()}, text);
+        return t;
+    };
+    AttributedString red = styled("10M / 120M", 20);
+    red.addAttribute(attr::ForegroundColor, Color::red(), {0, 3});
+    const std::string paragraphs = repeat("第一段课程介绍 An introduction.\n", 40);
+    const LineBreakMode tail = LineBreakMode::TruncateTail, word = LineBreakMode::WordWrap;
+    struct Side {
+        AttributedString text;
+        Size box;
+        int maxLines;
+        LineBreakMode mode;
+    };
+    const struct Case {
+        const char* name;
+        Side from, to;
+    } cases[] = {
+        {"longer, same style", {small, {kUnlimited, kUnlimited}, 1, tail}, {sameStyle("10M / 120M"), {kUnlimited, kUnlimited}, 1, tail}},
+        {"shorter, same style", {sameStyle("100M / 120M"), {kUnlimited, kUnlimited}, 1, tail}, {sameStyle("1M"), {kUnlimited, kUnlimited}, 1, tail}},
+        {"other style", {small, {kUnlimited, kUnlimited}, 1, tail}, {red, {kUnlimited, kUnlimited}, 1, tail}},
+        {"wrapped, then free", {sameStyle(repeat("课程 ", 30)), {60, kUnlimited}, 0, word}, {sameStyle(repeat("课程 ", 31)), {kUnlimited, kUnlimited}, 0, word}},
+        {"truncated, then whole", {sameStyle(repeat("课程 ", 30)), {50, 20}, 1, tail}, {sameStyle(repeat("课程 ", 29)), {400, kUnlimited}, 0, tail}},
+        {"ending in a new line", {sameStyle("abc\n"), {kUnlimited, kUnlimited}, 0, word}, {sameStyle("abcd\n"), {kUnlimited, kUnlimited}, 0, word}},
+        {"many blocks, then one", {sameStyle(paragraphs), {200, kUnlimited}, 0, word}, {sameStyle("一行"), {200, kUnlimited}, 0, word}},
+        {"one block, then many", {small, {200, kUnlimited}, 0, word}, {sameStyle(paragraphs + "end"), {200, kUnlimited}, 0, word}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto spent = TextLayout::make(nullptr, c.from.text, c.from.box, c.from.maxLines, &c.from.mode);
+        ASSERT_FALSE(drawn(*spent).empty());
+        const auto made = TextLayout::make(std::move(spent), c.to.text, c.to.box, c.to.maxLines, &c.to.mode);
+        const TextLayout fresh(c.to.text, c.to.box, c.to.maxLines, &c.to.mode);
+        EXPECT_EQ(made->size(), fresh.size());
+        ASSERT_EQ(made->lines().size(), fresh.lines().size());
+        for (size_t i = 0; i < fresh.lines().size(); ++i) {
+            EXPECT_EQ(made->lines()[i].range, fresh.lines()[i].range) << "line " << i;
+            EXPECT_EQ(made->lines()[i].origin, fresh.lines()[i].origin) << "line " << i;
+            EXPECT_EQ(made->lines()[i].width, fresh.lines()[i].width) << "line " << i;
+        }
+        EXPECT_EQ(made->indexAtPoint({5, 5}), fresh.indexAtPoint({5, 5}));
+        EXPECT_TRUE(drawn(*made) == drawn(fresh)) << "the same pixels";
+    }
+}
+
+TEST_F(TextTest, ALabelsLayoutHandedOutSurvivesItsTextChanging)
+{
+    auto label = std::make_shared<Label>(Rect{0, 0, 200, 20});
+    label->setText("第一课");
+    const auto held = label->layout();
+    const std::string before = drawn(*held);
+    for (const char* text : {"第二课 Lesson two", "3"}) {
+        label->setText(text);
+        label->sizeToFit();
+        label->snapshot(2);
+        EXPECT_EQ(label->layout()->text().string(), text);
+    }
+    EXPECT_EQ(held->text().string(), "第一课");
+    EXPECT_EQ(held->lines().size(), 1u);
+    EXPECT_EQ(held->lines()[0].range, (Range{0, held->text().length()}));
+    EXPECT_TRUE(drawn(*held) == before) << "drawn as it was";
 }
