@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "bench/support/Smoke.h"
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/WebDocument.h"
 #include "platform/ui/WebSource.h"
@@ -88,7 +90,14 @@ void BM_WebPageBySize(benchmark::State& state)
     const WebSourceLimits unbounded = unboundedLimits();
     layOutAndDraw(state, page(size_t(state.range(0)) << 10), unbounded);
 }
-BENCHMARK(BM_WebPageBySize)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+// A smoke run lays out one small page: under the sanitizers the full sizes take minutes.
+BENCHMARK(BM_WebPageBySize)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        const std::vector<int> sizes = lmbench::smoke() ? std::vector<int>{16} : std::vector<int>{256, 512, 1024, 2048};
+        for (int kb : sizes)
+            b->Arg(kb);
+    })
+    ->Unit(benchmark::kMillisecond);
 
 // Linear layout in one figure: bytes per second at 2 MB over bytes per second at 256 KB (1 when
 // cost per byte does not grow with the page; the same lifted bounds as above).
@@ -96,7 +105,7 @@ void BM_WebPageLinearity(benchmark::State& state)
 {
     lmtest::freshProcess();
     const WebSourceLimits unbounded = unboundedLimits();
-    const std::string small = page(256 << 10), large = page(2048 << 10);
+    const std::string small = page(lmbench::full<size_t>(256, 16) << 10), large = page(lmbench::full<size_t>(2048, 128) << 10);
     // This thread's processor time: layout runs on it, and a busy machine does not skew the ratio.
     auto cpuSeconds = [] {
         timespec t{};
@@ -118,7 +127,7 @@ void BM_WebPageLinearity(benchmark::State& state)
     state.counters["MB/s at 2 MB"] = largeRate / n / 1e6;
     state.counters["2 MB over 256 KB"] = largeRate / std::max(smallRate, 1.0);
 }
-BENCHMARK(BM_WebPageLinearity)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WebPageLinearity)->Unit(benchmark::kMillisecond)->Iterations(lmbench::full(3, 1));
 
 // What the web view does with a 1 MB page: its bounds keep the time whatever the page's size.
 void BM_WebPageAsShown(benchmark::State& state)
@@ -126,6 +135,6 @@ void BM_WebPageAsShown(benchmark::State& state)
     lmtest::freshProcess();
     layOutAndDraw(state, page(size_t(state.range(0)) << 10), {});
 }
-BENCHMARK(BM_WebPageAsShown)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebPageAsShown)->Arg(lmbench::full(1024, 64))->Arg(lmbench::full(4096, 256))->Unit(benchmark::kMillisecond);
 
 } // namespace
