@@ -278,11 +278,13 @@ TEST_F(NavigationControllerTest, TheBarFollowsTheFingerWithTheScreenThatHasIt)
     const Color underColour = Color::hex(0xE04040), topColour = Color::hex(0x4040E0);
     auto near = [](const Color& a, const Color& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 0.1; };
     auto samePixels = [](const Image& a, const Image& b) {
+        if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
+            return false;
         for (int x = 0; x < a.pixelWidth(); ++x)
             for (int y = 0; y < a.pixelHeight(); ++y)
                 if (a.pixel(x, y) != b.pixel(x, y))
                     return false;
-        return a.pixelWidth() == b.pixelWidth() && a.pixelHeight() == b.pixelHeight();
+        return true;
     };
     for (const bool leavingHasBar : {true, false}) {
         SCOPED_TRACE(leavingHasBar ? "a screen with the bar over one without" : "a screen without the bar over one with");
