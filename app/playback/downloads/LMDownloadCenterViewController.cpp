@@ -477,8 +477,10 @@ void LMDownloadCenterViewController::deleteSelected()
     showLoading(std::nullopt, true);
     std::vector<std::shared_ptr<LMDownloadOperation>> tasks;
     for (const auto& entry : shownDownloads())
-        if (entry->selected)
+        if (entry->selected) {
             tasks.push_back(entry->op);
+            m_deleting.push_back(entry);
+        }
     const auto weak = weakSelf<LMDownloadCenterViewController>();
     // The manager belongs to the main thread: each deletion hops there, one at a time.
     core::DispatchQueue::global().async([weak, tasks = std::move(tasks), manager = LMDownloadManager::sharedInstance()] {
@@ -486,28 +488,31 @@ void LMDownloadCenterViewController::deleteSelected()
             task->pause();
             core::dispatchMainSync([&] { manager->deleteOperation(task); });
         }
-        core::dispatchMainSync(core::guarded(weak, [tasks](LMDownloadCenterViewController& self) { self.finishDeletion(tasks); }));
+        core::dispatchMainSync(core::guarded(weak, [](LMDownloadCenterViewController& self) { self.finishDeletion(); }));
     });
 }
 
-void LMDownloadCenterViewController::finishDeletion(const std::vector<std::shared_ptr<LMDownloadOperation>>& tasks)
+// By the downloads, not their operations: a download that finished while the deletions went on
+// has been given a new operation.
+void LMDownloadCenterViewController::finishDeletion()
 {
-    const std::unordered_set<const LMDownloadOperation*> going = [&] {
-        std::unordered_set<const LMDownloadOperation*> set;
-        for (const auto& task : tasks)
-            set.insert(task.get());
+    const auto deleted = std::exchange(m_deleting, {});
+    const std::unordered_set<const Download*> going = [&] {
+        std::unordered_set<const Download*> set;
+        for (const auto& entry : deleted)
+            set.insert(entry.get());
         return set;
     }();
     const bool wasEmpty = m_downloadingItems.empty();
     std::vector<ui::IndexPath> gone;
     const auto& shown = shownDownloads();
     for (size_t i = 0; i < shown.size(); ++i)
-        if (going.count(shown[i]->op.get()))
+        if (going.count(shown[i].get()))
             gone.push_back({0, int(i)});
     int freed = 0;
     for (auto* list : {&m_downloadedItems, &m_downloadingItems}) {
         std::erase_if(*list, [&](const Entry& entry) {
-            if (!going.count(entry->op.get()))
+            if (!going.count(entry.get()))
                 return false;
             if (list == &m_downloadedItems)
                 freed += megabytes(entry->op->totalBytes.get());

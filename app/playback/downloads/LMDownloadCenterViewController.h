@@ -103,7 +103,7 @@ private:
     void setRightButtons();
     // Ticks or unticks every download of the list, and the rows alive.
     void tickAll(std::vector<Entry>& list, bool on);
-    void finishDeletion(const std::vector<std::shared_ptr<LMDownloadOperation>>& tasks);
+    void finishDeletion();
     // The empty-downloads row in a downloading tab just emptied; its index path when added.
     std::vector<ui::IndexPath> fillEmptyDownloadingTab(bool wasEmpty);
     // Runs the "complete" callback, once.
@@ -115,6 +115,7 @@ private:
     double m_deleteBarInset = 0; // the part of the table's bottom inset that is the bar's
     std::function<void()> m_complete;
     std::vector<Entry> m_downloadedItems;
+    std::vector<Entry> m_deleting; // asked to go, until the manager has deleted them
     std::vector<Entry> m_downloadingItems;
     size_t m_selectedCount = 0;
     std::shared_ptr<WTableSection> m_section = WTableSection::make();
