@@ -87,13 +87,14 @@ Tracked* find(const Window& window, int id)
     return it == touches.end() ? nullptr : &*it;
 }
 
-// Still worth noting changes: a touch is down, or the last one was under a burst's gap ago.
+// Still worth noting changes: a touch is down, or the last one was under a burst's gap ago, and
+// no drag has ended the burst (the next touch begins afresh, forgetting what was noted).
 bool stillOpen(core::Seconds now)
 {
     auto& s = state();
     if (s.watching && s.touches.empty() && now - s.lastActivity >= kBurstGap)
         s.watching = false;
-    return s.watching;
+    return s.watching && s.burst != 0;
 }
 
 // When each view changed this burst; a view not listed has stayed as it was when it began.
@@ -243,7 +244,8 @@ void TapGuard::windowGone(const Window& window)
 
 bool TapGuard::watching()
 {
-    return state().watching;
+    const auto& s = state();
+    return s.watching && s.burst != 0;
 }
 
 void TapGuard::placed(View& view)
