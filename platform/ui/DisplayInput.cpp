@@ -16,6 +16,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TouchGrab.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -54,7 +55,7 @@ std::vector<std::shared_ptr<View>> textInputs(const std::shared_ptr<Window>& win
 {
     std::vector<std::pair<Point, std::shared_ptr<View>>> found;
     auto walk = [&](auto& self, const std::shared_ptr<View>& v) -> void {
-        if (v->isHidden() || v->alpha() < 0.01 || !v->isUserInteractionEnabled())
+        if (v->isHidden() || v->alpha() < kMinimumVisibleAlpha || !v->isUserInteractionEnabled())
             return;
         if (acceptsText(*v))
             found.emplace_back(v->convertPoint({0, 0}, nullptr), v);
@@ -104,7 +105,7 @@ std::shared_ptr<BarButtonItem> closeItem(const std::shared_ptr<View>& view, bool
 {
     std::shared_ptr<BarButtonItem> found;
     auto walk = [&](auto& self, const std::shared_ptr<View>& v) -> void {
-        if (!faded && (v->isHidden() || v->alpha() < 0.01))
+        if (!faded && (v->isHidden() || v->alpha() < kMinimumVisibleAlpha))
             return;
         if (auto bar = std::dynamic_pointer_cast<NavigationBar>(v))
             if (auto top = bar->topItem())

@@ -214,7 +214,7 @@ std::shared_ptr<TextLayout> Label::layoutFor(Size box) const
     // One line measured without a width and drawn from the left lays out the same in any box
     // that holds it whole, so the label sized by its own measure draws what it measured.
     for (int i = 0; i < 2; ++i)
-        if (m_cache[i] && !limited(m_cacheBox[i].width) && !limited(m_cacheBox[i].height) && drawsAsMeasured(i, box))
+        if (m_cache[i] && drawsAsMeasured(i, box))
             return m_cache[i];
     return build(box);
 }

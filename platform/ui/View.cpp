@@ -191,11 +191,9 @@ void View::setAlpha(double alpha)
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (alpha == m_alpha)
         return;
-    // Below this a view takes no touches and shows nothing.
-    constexpr double kSeen = 0.01;
-    if (m_alpha >= kSeen && alpha < kSeen)
+    if (m_alpha >= kMinimumVisibleAlpha && alpha < kMinimumVisibleAlpha)
         leaves(*this);
-    const bool appears = m_alpha < kSeen && alpha >= kSeen;
+    const bool appears = m_alpha < kMinimumVisibleAlpha && alpha >= kMinimumVisibleAlpha;
     animateChange(AnimatedProperty::Alpha, m_alpha, alpha);
     m_alpha = alpha;
     if (appears)
@@ -567,7 +565,7 @@ void View::invalidateIntrinsicContentSize()
 std::shared_ptr<View> View::hitTest(Point point, const Event* event)
 {
     LM_ASSERT_MAIN();
-    if (m_hidden || !m_userInteraction || m_alpha < 0.01 || isBlockingTouchesForAnimation())
+    if (m_hidden || !m_userInteraction || m_alpha < kMinimumVisibleAlpha || isBlockingTouchesForAnimation())
         return nullptr;
     if (!pointInside(point, event))
         return nullptr;

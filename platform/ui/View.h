@@ -40,6 +40,8 @@ public:
 
 // "No intrinsic size" along an axis.
 inline constexpr double kNoIntrinsicMetric = -1;
+// Below this alpha a view takes no touches and shows nothing.
+inline constexpr double kMinimumVisibleAlpha = 0.01;
 
 enum class LayoutAttribute { Left, Right, Top, Bottom, Leading, Trailing, Width, Height, CenterX, CenterY };
 struct LayoutAnchor {

@@ -140,7 +140,7 @@ void View::dropAnimations(const AnimationGroup* group, bool interrupted)
         case AnimatedProperty::Alpha:
             // A fade between two visible alphas (a highlight) moves nothing into or out of sight.
             if (auto* from = std::get_if<double>(&a.from), *to = std::get_if<double>(&a.to); from && to)
-                if (*from < 0.01 || *to < 0.01)
+                if (*from < kMinimumVisibleAlpha || *to < kMinimumVisibleAlpha)
                     settled = left = true;
             break;
         case AnimatedProperty::BackgroundColor:
