@@ -183,7 +183,8 @@ void BM_DownloadCentreRows(benchmark::State& state)
     double launch = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto t0 = Clock::now();
+        // From when the rows are stored: the launch also sets up a fresh process and fills them.
+        Clock::time_point t0;
         client.launch([&] {
             auto opened = LMDatabase::open();
             if (!opened)
@@ -204,6 +205,7 @@ void BM_DownloadCentreRows(benchmark::State& state)
                 }
                 db.execute("commit");
             });
+            t0 = Clock::now();
         });
         launch += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         state.ResumeTiming();

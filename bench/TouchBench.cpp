@@ -61,7 +61,9 @@ void BM_TapAfterAPause(benchmark::State& state)
     Screen30 screen;
     int i = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         advance(1);
+        state.ResumeTiming();
         screen.window->tap(screen.centre(i++));
     }
     benchmark::DoNotOptimize(screen.taps);

@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ProcessStats.h"
+
 namespace lmbench {
 
 // Processor time of this thread, in microseconds: the figure of one core, whatever else runs.
-inline double threadMicros()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
+inline double threadMicros() { return threadCpuSeconds() * 1e6; }
 
 inline double median(std::vector<double> v)
 {
