@@ -21,8 +21,13 @@ SilentServer::SilentServer()
     socklen_t size = sizeof address;
     m_wake = ::eventfd(0, EFD_CLOEXEC);
     if (m_listen < 0 || m_wake < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_listen, 16) != 0 ||
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        // No destructor runs for an object whose constructor throws.
+        for (int fd : {m_listen, m_wake})
+            if (fd >= 0)
+                ::close(fd);
         throw std::runtime_error("no loopback port for the silent server");
+    }
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { acceptAll(); });
 }
