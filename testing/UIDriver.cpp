@@ -128,7 +128,10 @@ std::shared_ptr<ui::View> UIDriver::findTag(int tag) const
 bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
 {
     auto w = window();
-    if (!view || !w || touchesHeldOff())
+    if (!view || !w)
+        return false;
+    lookBeforeTouching();
+    if (touchesHeldOff())
         return false;
     w->updateIfNeeded();
     if (!isOnScreen(*view))
@@ -139,9 +142,39 @@ bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
     auto hit = w->hitTest(p);
     if (!hit || (!hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())))
         return false;
-    ui::TapGuard::forgetForTesting();
-    w->tap(p);
-    return true;
+    return w->tap(p);
+}
+
+void UIDriver::lookBeforeTouching()
+{
+    const core::Seconds quiet = ui::TapGuard::shared().quietAt();
+    if (const core::Seconds left = quiet - core::now(); left > 0)
+        TestTime::advance(left);
+}
+
+bool UIDriver::tapAfter(core::Seconds pause, const std::shared_ptr<ui::View>& view)
+{
+    auto w = window();
+    if (!view || !w)
+        return false;
+    core::RunLoop::main().runUntilIdle();
+    if (const core::Seconds left = ui::TapGuard::shared().lastTouchAt() + pause - core::now(); left > 0)
+        TestTime::advance(left);
+    w->updateIfNeeded();
+    if (!isOnScreen(*view))
+        return false;
+    return w->tap(view->convertPoint(view->bounds().center(), nullptr));
+}
+
+bool UIDriver::tapAtAfter(core::Seconds pause, ui::Point point)
+{
+    auto w = window();
+    if (!w)
+        return false;
+    core::RunLoop::main().runUntilIdle();
+    if (const core::Seconds left = ui::TapGuard::shared().lastTouchAt() + pause - core::now(); left > 0)
+        TestTime::advance(left);
+    return w->tap(point);
 }
 
 bool UIDriver::tapText(const std::string& text)
@@ -152,11 +185,12 @@ bool UIDriver::tapText(const std::string& text)
 bool UIDriver::tapAt(ui::Point point)
 {
     auto w = window();
-    if (!w || touchesHeldOff())
+    if (!w)
         return false;
-    ui::TapGuard::forgetForTesting();
-    w->tap(point);
-    return true;
+    lookBeforeTouching();
+    if (touchesHeldOff())
+        return false;
+    return w->tap(point);
 }
 
 bool UIDriver::doubleTap(const std::shared_ptr<ui::View>& view, core::Seconds gap, const std::function<bool()>& between)

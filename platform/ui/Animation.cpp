@@ -298,8 +298,8 @@ void Animator::finish(const std::shared_ptr<AnimationGroup>& group)
     for (auto& w : group->m_views)
         if (auto v = w.lock())
             v->dropAnimations(group.get(), false);
-    if (group->options.blocksAllTouches && TapGuard::watching())
-        TapGuard::uncoveredScreen();
+    if (auto& guard = TapGuard::shared(); group->options.blocksAllTouches && guard.watching())
+        guard.screenChanged();
     if (group->completion)
         group->completion(group->m_finished);
 }

@@ -63,10 +63,17 @@ const AnimValue* View::animatedValue(AnimatedProperty property, AnimValue& scrat
     return nullptr;
 }
 
+namespace {
+int s_drawingFinalValues = 0;
+}
+
+View::DrawingFinalValues::DrawingFinalValues() { ++s_drawingFinalValues; }
+View::DrawingFinalValues::~DrawingFinalValues() { --s_drawingFinalValues; }
+
 View::Presentation View::presentation() const
 {
     Presentation p{m_center, m_bounds, m_transform, m_alpha, m_layer->backgroundColor()};
-    if (m_animations.empty())
+    if (m_animations.empty() || s_drawingFinalValues > 0)
         return p;
     AnimValue scratch;
     if (auto* v = animatedValue(AnimatedProperty::Center, scratch))
@@ -134,8 +141,9 @@ void View::dropAnimations(const AnimationGroup* group, bool interrupted)
             settled = left = true;
             break;
         case AnimatedProperty::Bounds:
-            // Scrolled or resized in place: what it holds is new there.
-            settled = true;
+            // Resized in place: it is new there. A scroll moved what it holds, which each frame told.
+            if (const auto *from = std::get_if<Rect>(&a.from), *to = std::get_if<Rect>(&a.to); from && to && !(from->size == to->size))
+                settled = true;
             break;
         case AnimatedProperty::Alpha:
             // A fade between two visible alphas (a highlight) moves nothing into or out of sight.
@@ -148,11 +156,8 @@ void View::dropAnimations(const AnimationGroup* group, bool interrupted)
         }
         return true;
     });
-    if (settled && TapGuard::watching()) {
-        TapGuard::placed(*this);
-        if (left)
-            TapGuard::uncovered(*this, slidBy);
-    }
+    if (auto& guard = TapGuard::shared(); settled && guard.watching())
+        guard.settled(*this, left ? slidBy : Point{});
     if (interrupted)
         for (auto& g : stopped)
             Animator::shared().interrupted(g);

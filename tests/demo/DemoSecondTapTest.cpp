@@ -512,8 +512,8 @@ TEST_F(DemoLiveTapsTest, KeyTapsAsAQuestionArrivesNeverReachItsPanel)
     EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
 }
 
-// The quit alert fading out after 取消 takes every touch: even a tap the window takes as
-// deliberate, 0.15 s later and away from its buttons, reaches nothing under it.
+// The quit alert fading out after 取消 takes every touch: a tap 0.15 s later and away from its
+// buttons reaches nothing under it.
 TEST_F(DemoLiveTapsTest, TheLiveAlertFadingOutTakesEveryTouch)
 {
     ASSERT_TRUE(client.leavingTheClass()) << ui.dumpTree();
@@ -524,10 +524,7 @@ TEST_F(DemoLiveTapsTest, TheLiveAlertFadingOutTakesEveryTouch)
     ASSERT_TRUE(option);
     const ui::Point p = option->convertPoint(option->bounds().center(), nullptr);
     ASSERT_TRUE(ui.tap(client.liveAlertButton("取消")));
-    advance(0.15);
-    loop().runUntilIdle();
-    ui::TapGuard::forgetForTesting();
-    ui.window()->tap(p);
+    EXPECT_FALSE(ui.tapAtAfter(0.15, p));
     ASSERT_TRUE(client.settle());
     EXPECT_FALSE(Client::optionPicked(*panel)) << ui.dumpTree();
     ASSERT_TRUE(ui.tapAt(p));
