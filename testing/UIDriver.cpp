@@ -130,7 +130,9 @@ bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
     auto w = window();
     if (!view || !w)
         return false;
-    lookBeforeTouching();
+    w->updateIfNeeded();
+    if (isOnScreen(*view))
+        lookBeforeTouching(*w, view->convertPoint(view->bounds().center(), nullptr));
     if (touchesHeldOff())
         return false;
     w->updateIfNeeded();
@@ -143,6 +145,14 @@ bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
     if (!hit || (!hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())))
         return false;
     return w->tap(p);
+}
+
+void UIDriver::lookBeforeTouching(ui::Window& window, ui::Point point)
+{
+    const auto taker = window.takerAt(point);
+    const ui::Rect f = window.frame();
+    if (!taker || !ui::TapGuard::shared().wouldReach({point.x + f.x(), point.y + f.y()}, taker->view))
+        lookBeforeTouching();
 }
 
 void UIDriver::lookBeforeTouching()
@@ -187,7 +197,8 @@ bool UIDriver::tapAt(ui::Point point)
     auto w = window();
     if (!w)
         return false;
-    lookBeforeTouching();
+    w->updateIfNeeded();
+    lookBeforeTouching(*w, point);
     if (touchesHeldOff())
         return false;
     return w->tap(point);
@@ -263,9 +274,15 @@ bool UIDriver::pullUp(const std::shared_ptr<ui::ScrollView>& list)
 
 bool UIDriver::tapBack()
 {
+    auto back = backButton();
+    return back && tap(back);
+}
+
+std::shared_ptr<ui::Button> UIDriver::backButton() const
+{
     auto bar = find<ui::NavigationBar>();
     if (!bar)
-        return false;
+        return nullptr;
     std::shared_ptr<ui::Button> back;
     double leftmost = bar->bounds().width() / 3; // a back button sits on the bar's left
     for (const auto& button : findAll<ui::Button>(bar))
@@ -273,7 +290,7 @@ bool UIDriver::tapBack()
             leftmost = x;
             back = button;
         }
-    return back && tap(back);
+    return back;
 }
 
 bool UIDriver::tapRow(int section, int row)

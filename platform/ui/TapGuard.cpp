@@ -282,6 +282,15 @@ core::Seconds TapGuard::quietAt() const
     return s.open ? s.lastActivity + kBurstGap : kNever;
 }
 
+bool TapGuard::wouldReach(Point screenPoint, const std::shared_ptr<View>& view)
+{
+    const core::Seconds now = core::now();
+    if (!watching() || now - m_state->lastActivity >= kBurstGap || !view)
+        return true;
+    looked();
+    return mayReach(screenPoint, view, now);
+}
+
 core::Seconds TapGuard::lastTouchAt() const
 {
     return m_state->lastActivity;

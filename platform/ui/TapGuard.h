@@ -67,6 +67,9 @@ public:
     // A frame was laid out and shown: what changed since the last one counts from now.
     void looked();
 
+    // Whether a touch beginning now at the point would reach the view, as touchBegan would rule,
+    // noting nothing: a test's tap made at once where the rule lets it, after a look elsewhere.
+    bool wouldReach(Point screenPoint, const std::shared_ptr<View>& view);
     // When the open burst ends: a touch from then on is a fresh burst's first (the past when none is open).
     core::Seconds quietAt() const;
     // When a touch last began, moved or ended (the distant past before the first).

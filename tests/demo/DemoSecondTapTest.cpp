@@ -460,12 +460,11 @@ TEST_F(DemoKeyTapsTest, KeysTapped30msApartTypeEveryCharacter)
             field = f;
     ASSERT_TRUE(field) << ui.dumpTree();
     ASSERT_TRUE(ui.find<ui::KeyboardPanel>());
-    advance(1);
-    for (const char c : std::string("demo1234")) {
-        ASSERT_TRUE(lmtest::tapKeys(ui, std::string(1, c))) << c;
-        advance(0.03);
-    }
+    // Letters, then digits behind 123, then back: every key of the burst types.
+    ASSERT_TRUE(lmtest::tapKeys(ui, "demo1234", 0.03));
     EXPECT_EQ(field->text(), "demo1234");
+    ASSERT_TRUE(lmtest::tapKeys(ui, "Ab9x", 0.12));
+    EXPECT_EQ(field->text(), "demo1234Ab9x");
 }
 
 namespace {

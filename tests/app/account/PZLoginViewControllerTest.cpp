@@ -381,7 +381,9 @@ TEST_F(PZLoginViewControllerTest, AFieldTappedDuringSignedInLeavesSignInOff)
     ASSERT_TRUE(ui.tap(signIn));
     ASSERT_TRUE(ui.playFramesUntil([&] { return ui.findText("登录成功") != nullptr; }));
     auto password = lmtest::viewsIn<InsetsTextField>(form->view()).at(1);
-    ASSERT_TRUE(ui.tap(password));
+    // Focused at once, while the hint shows: the form has just moved there, so a finger would
+    // first have to look at it.
+    ASSERT_TRUE(password->becomeFirstResponder());
     ASSERT_TRUE(password->isFirstResponder());
     ASSERT_TRUE(ui.tap(signIn));
     EXPECT_FALSE(password->isFirstResponder()) << "the tap ended the editing";
