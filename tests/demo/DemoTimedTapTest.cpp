@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,10 +72,16 @@ bool feedbackTyping(Client& c)
     return fields.size() == 2 && c.ui.tap(fields[0]) && c.settle() && c.ui.find<ui::KeyboardPanel>() != nullptr;
 }
 
-// The address row showing the recipient, and one of its parts.
+// The address rows top to bottom, and the one showing the recipient.
+std::vector<std::shared_ptr<LMAddressCell>> addressRows(Client& c)
+{
+    auto rows = c.ui.findAll<LMAddressCell>();
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->convertPoint({0, 0}, nullptr).y < b->convertPoint({0, 0}, nullptr).y; });
+    return rows;
+}
 std::shared_ptr<LMAddressCell> addressRow(Client& c, const std::string& name)
 {
-    for (const auto& row : c.ui.findAll<LMAddressCell>())
+    for (const auto& row : addressRows(c))
         if (row->nameLabel()->text() == name)
             return row;
     return nullptr;
@@ -87,14 +94,20 @@ View addressEdit(Client& c, const std::string& name)
 
 bool addresses(Client& c) { return c.open<LMAddressViewController>("lm://address") != nullptr; }
 
-bool isDefault(Client& c, const std::string& name) { return core::asText(c.demo.orders().defaultAddress()["name"]) == name; }
+bool isDefault(Client& c, const std::string& name)
+{
+    for (const auto& address : c.demo.orders().addresses())
+        if (core::asBool(core::at(address, "default")))
+            return core::asText(core::at(address, "name")) == name;
+    return false;
+}
 
 // The two rows not the default, in list order: a tap on the first makes it the default and
 // shows 修改成功 as the list reloads.
 std::vector<std::string> otherAddresses(Client& c)
 {
     std::vector<std::string> names;
-    for (const auto& row : c.ui.findAll<LMAddressCell>())
+    for (const auto& row : addressRows(c))
         if (!isDefault(c, row->nameLabel()->text()))
             names.push_back(row->nameLabel()->text());
     return names;
@@ -178,13 +191,13 @@ const TimedRow kTimedRows[] = {
      [](Client& c, core::Seconds gap) { return c.ui.tap(feedbackFields(c)[1]) && lmtest::tapKeys(c.ui, "zxcvbnm", gap, 0.2); },
      [](Client& c) { return feedbackFields(c)[1]->text() == "zxcvbnm"; }},
     // The survey comes up under the 取消订单 tap; a choice before it has been seen is not taken, its
-    // neighbour once it has.
+    // neighbour half a second after it came is. (At 0.15 s both fall in its first half second.)
     {"SurveyChoiceThenItsNeighbour",
-     {0.15, 0.3},
+     {0.3},
      [](Client& c) { return c.ordersWithAnUnpaidOne() != nullptr; },
      [](Client& c, core::Seconds gap) {
          return c.ui.tap(c.orderButton([](LMMyOrderCell& card) { return card.cancelButton(); })) &&
-                !c.tapAfter(0.35, [&] { return c.dialogButton("不想买了"); }) &&
+                !c.tapAfter(0.45, [&] { return c.dialogButton("不想买了"); }) &&
                 c.tapAfter(gap, [&] { return c.dialogButton("信息填写错误，重新下单"); });
      },
      [](Client& c) { return surveyPicks(c) == std::vector<std::string>{"2"}; }},
@@ -239,7 +252,7 @@ const TimedRow kTimedRows[] = {
          return anotherAddressPicked(c, next) && c.tapAfter(gap, [&] { return addressRow(c, next); });
      },
      // The demo's default address is its first: the row tapped last is the list's last.
-     [](Client& c) { auto rows = c.ui.findAll<LMAddressCell>(); return !rows.empty() && isDefault(c, rows.back()->nameLabel()->text()); }},
+     [](Client& c) { auto rows = addressRows(c); return !rows.empty() && isDefault(c, rows.back()->nameLabel()->text()); }},
     {"AddressFormSaveThenRecipient",
      {0.3},
      [](Client& c) { return c.home(); },
