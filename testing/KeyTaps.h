@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/KeyboardPanel.h"
@@ -23,14 +24,15 @@ inline std::shared_ptr<ui::View> keyCap(const UIDriver& ui, const std::string& c
 }
 
 // Types text with taps on the drawn keyboard alone, as a person with a mouse does: the first key
-// after a look, each next one `gap` after the last, as the window judges them. A character not up
+// after a look (or `firstAfter` the last touch, when given), each next one `gap` after the last,
+// as the window judges them. A character not up
 // is looked for on the next layer, through shift, "ABC", "123" and "#+="; a space is the space
 // bar. False at the first character no layer offers, or at the first key the window refuses.
-inline bool tapKeys(UIDriver& ui, const std::string& text, core::Seconds gap = 0.15)
+inline bool tapKeys(UIDriver& ui, const std::string& text, core::Seconds gap = 0.15, std::optional<core::Seconds> firstAfter = std::nullopt)
 {
     bool first = true;
     auto press = [&](const std::shared_ptr<ui::View>& key) {
-        const bool taken = first ? ui.tap(key) : ui.tapAfter(gap, key);
+        const bool taken = !first ? ui.tapAfter(gap, key) : firstAfter ? ui.tapAfter(*firstAfter, key) : ui.tap(key);
         first = false;
         return taken;
     };

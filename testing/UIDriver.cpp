@@ -216,9 +216,10 @@ bool UIDriver::tapBurst(const std::shared_ptr<ui::View>& view, int taps, core::S
         return false;
     w->updateIfNeeded();
     const ui::Point p = view->convertPoint(view->bounds().center(), nullptr);
-    const core::Seconds first = core::now();
     if (!tap(view))
         return false;
+    // The tap's look may have moved the clock: the gaps count from the tap.
+    const core::Seconds first = core::now();
     for (int i = 1; i < taps; ++i) {
         const core::Seconds at = first + gap * i;
         if (between && !TestTime::holdClockUntil([&] { return between(at); }, 10))

@@ -353,6 +353,14 @@ void TapGuard::looked()
         const auto after = view ? view->rectOnScreen() : std::nullopt;
         if (!p.restacked && p.before == after && (!after || p.frame == view->frameOnScreen()))
             continue;
+        // A view that left this frame and came back elsewhere (a table's cell taken for another
+        // row) is one that left its place and one that came to another: each place is judged by
+        // what shows there, as for a view replaced.
+        if (p.before && after && !p.drawn.pixels.empty()) {
+            left.push_back({*p.before, p.frame, p.order, nullptr, std::move(p.drawn)});
+            came.push_back({*after, view->frameOnScreen(), orderOf(*view), view, {}});
+            continue;
+        }
         if (p.before && after) {
             // Moved, resized or restacked: both places change.
             s.record(*p.before, p.order, now);
