@@ -95,6 +95,17 @@ double distance(Point a, Point b)
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
+// Within a hundredth of a point: the same place to the eye (layout arithmetic leaves such crumbs).
+bool samePlace(const Rect& a, const Rect& b)
+{
+    return std::abs(a.x() - b.x()) < 0.01 && std::abs(a.y() - b.y()) < 0.01 && std::abs(a.width() - b.width()) < 0.01 &&
+           std::abs(a.height() - b.height()) < 0.01;
+}
+bool samePlace(const std::optional<Rect>& a, const std::optional<Rect>& b)
+{
+    return a.has_value() == b.has_value() && (!a || samePlace(*a, *b));
+}
+
 } // namespace
 
 struct TapGuard::State {
@@ -223,17 +234,30 @@ bool looksSame(const Drawn& a, const Drawn& b)
            std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(uint32_t)) == 0;
 }
 
-// Whether the view draws an opaque background at a point of the screen, nothing holding it faded.
+// Past this area a view is judged opaque by its background colour alone, not drawn to see.
+constexpr double kMaxCoverDrawnArea = 375.0 * 200.0;
+
+// Whether the view covers a point of the screen with its drawing, nothing holding it faded: by
+// an opaque background, or (a small view) by what it draws there.
 bool opaqueAt(const View& view, Point screenPoint)
 {
-    const Color& background = view.backgroundColor();
-    if (background.a < 0.999)
-        return false;
     for (const View* v = &view; v; v = v->superview().get())
         if (v->alpha() < 0.999)
             return false;
     const auto rect = view.rectOnScreen();
-    return rect && rect->contains(screenPoint);
+    if (!rect || !rect->contains(screenPoint))
+        return false;
+    if (view.backgroundColor().a >= 0.999)
+        return true;
+    const Rect frame = view.frameOnScreen();
+    if (dynamic_cast<const Window*>(&view) || frame.width() * frame.height() > kMaxCoverDrawnArea)
+        return false;
+    const Drawn drawn = drawAlone(view);
+    if (drawn.pixels.empty())
+        return false;
+    const int x = int((screenPoint.x - frame.x()) * drawn.width / frame.width());
+    const int y = int((screenPoint.y - frame.y()) * drawn.height / frame.height());
+    return x >= 0 && y >= 0 && x < drawn.width && y < drawn.height && (drawn.pixels[size_t(y) * size_t(drawn.width) + size_t(x)] >> 24) == 0xFF;
 }
 
 // Whether a change drawn at `order` shows at the point over the view (of viewOrder) the finger is on.
@@ -351,7 +375,7 @@ void TapGuard::looked()
     for (auto& [_, p] : pending) {
         const auto view = p.view.lock();
         const auto after = view ? view->rectOnScreen() : std::nullopt;
-        if (!p.restacked && p.before == after && (!after || p.frame == view->frameOnScreen()))
+        if (!p.restacked && samePlace(p.before, after) && (!after || samePlace(p.frame, view->frameOnScreen())))
             continue;
         // A view that left this frame and came back elsewhere (a table's cell taken for another
         // row) is one that left its place and one that came to another: each place is judged by
@@ -382,7 +406,7 @@ void TapGuard::looked()
     // A view that left and another that came where it was, looking the same: nothing changed there.
     for (auto& l : left) {
         for (auto& c : came) {
-            if (c.gone || !(c.rect == l.rect) || !(c.frame == l.frame))
+            if (c.gone || !samePlace(c.rect, l.rect) || !samePlace(c.frame, l.frame))
                 continue;
             draw(l);
             draw(c);
@@ -481,7 +505,7 @@ bool TapGuard::mayReach(Point screenPoint, const std::shared_ptr<View>& view, co
         return true;
     // b. The view the last touch went to, and nothing holding it moved since.
     if (s.last.any && s.last.view.lock() == view && s.lastDropped < s.last.began && s.lastScreenChange < s.last.began &&
-        s.last.rect == view->rectOnScreen()) {
+        samePlace(s.last.rect, view->rectOnScreen())) {
         const bool moved = std::any_of(s.changes.begin(), s.changes.end(), [&](const Change& c) {
             return c.at >= s.last.began && c.order.size() <= viewOrder.size() && std::equal(c.order.begin(), c.order.end(), viewOrder.begin());
         });

@@ -277,16 +277,19 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
         return;
     auto keep = view;
     DisplayGeneration::changed();
-    changing(*view, view->m_superview == this ? kRestacks : TapGuard::ChangeKind::Moves);
     if (view->m_superview == this) {
         auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
         const size_t old = size_t(it - m_subviews.begin());
+        // Put where it already is (added again on top): nothing moves.
+        if (std::min(index > old ? index - 1 : index, m_subviews.size() - 1) != old)
+            changing(*view, kRestacks);
         m_subviews.erase(it);
         if (index > old)
             --index;
         m_subviews.insert(m_subviews.begin() + long(std::min(index, m_subviews.size())), view);
         return;
     }
+    changing(*view);
     const Color oldTint = view->tintColor();
     view->willMoveToSuperview(this);
     if (View* old = view->m_superview) {
@@ -390,7 +393,8 @@ void View::bringSubviewToFront(const View* view)
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end()) {
-        changing(**it, kRestacks);
+        if (it + 1 != m_subviews.end())
+            changing(**it, kRestacks);
         std::rotate(it, it + 1, m_subviews.end());
         changedOnScreen();
     }
@@ -401,7 +405,8 @@ void View::sendSubviewToBack(const View* view)
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end()) {
-        changing(**it, kRestacks);
+        if (it != m_subviews.begin())
+            changing(**it, kRestacks);
         std::rotate(m_subviews.begin(), it, it + 1);
         changedOnScreen();
     }

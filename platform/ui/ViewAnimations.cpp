@@ -2,6 +2,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
@@ -134,12 +135,22 @@ void View::dropAnimations(const AnimationGroup* group, bool interrupted)
             const auto* to = std::get_if<Point>(&a.to);
             if (from && to)
                 slidBy = *to - *from;
-            settled = left = true;
+            // Less than a pixel's hundredth is no move a person sees.
+            if (!from || !to || std::abs(slidBy.x) > 0.01 || std::abs(slidBy.y) > 0.01)
+                settled = left = true;
             break;
         }
-        case AnimatedProperty::Transform:
-            settled = left = true;
+        case AnimatedProperty::Transform: {
+            const auto* from = std::get_if<AffineTransform>(&a.from);
+            const auto* to = std::get_if<AffineTransform>(&a.to);
+            const auto near = [](const AffineTransform& x, const AffineTransform& y) {
+                return std::abs(x.a - y.a) + std::abs(x.b - y.b) + std::abs(x.c - y.c) + std::abs(x.d - y.d) < 1e-4 &&
+                       std::abs(x.tx - y.tx) + std::abs(x.ty - y.ty) < 0.01;
+            };
+            if (!from || !to || !near(*from, *to))
+                settled = left = true;
             break;
+        }
         case AnimatedProperty::Bounds:
             // Resized in place: it is new there. A scroll moved what it holds, which each frame told.
             if (const auto *from = std::get_if<Rect>(&a.from), *to = std::get_if<Rect>(&a.to); from && to && !(from->size == to->size))
