@@ -41,8 +41,9 @@ public:
     // paragraph style of the first character, or lineBreakMode when given, decides wrapping
     // and truncation.
     TextLayout(AttributedString text, Size box, int maxLines = 0, const LineBreakMode* lineBreakMode = nullptr);
-    // The same, laid out in the Pango layouts of spent when nothing else holds it (no other shared
-    // or weak handle, which the caller vouches for): a label whose text changes keeps its layouts.
+    // The same, laid out in the Pango layouts of spent when no other shared handle holds it (a
+    // held one is left as it was); spent has no weak handle, which the caller vouches for. A label
+    // whose text changes keeps its layouts.
     static std::shared_ptr<TextLayout> make(std::shared_ptr<TextLayout> spent, AttributedString text, Size box, int maxLines = 0,
                                             const LineBreakMode* lineBreakMode = nullptr);
     ~TextLayout();
