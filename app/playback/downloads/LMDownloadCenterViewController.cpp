@@ -475,21 +475,26 @@ void LMDownloadCenterViewController::deleteAction()
 void LMDownloadCenterViewController::deleteSelected()
 {
     LM_ASSERT_MAIN();
-    std::vector<std::shared_ptr<LMDownloadOperation>> tasks;
+    std::vector<std::pair<std::shared_ptr<LMDownloadOperation>, std::weak_ptr<Download>>> going;
     for (const auto& entry : shownDownloads())
         if (entry->selected) {
-            tasks.push_back(entry->op);
+            going.emplace_back(entry->op, entry);
             m_deleting.push_back(entry);
         }
-    if (tasks.empty())
+    if (going.empty())
         return;
     showLoading(std::nullopt, true);
     const auto weak = weakSelf<LMDownloadCenterViewController>();
     // The manager belongs to the main thread: each deletion hops there, one at a time.
-    core::DispatchQueue::global().async([weak, tasks = std::move(tasks), manager = LMDownloadManager::sharedInstance()] {
-        for (const auto& task : tasks) {
+    core::DispatchQueue::global().async([weak, going = std::move(going), manager = LMDownloadManager::sharedInstance()] {
+        for (const auto& [task, download] : going) {
             task->pause();
-            core::dispatchMainSync([&] { manager->deleteOperation(task); });
+            core::dispatchMainSync([&] {
+                manager->deleteOperation(task);
+                // One that finished meanwhile may have been given a new operation: that goes too.
+                if (auto entry = download.lock(); entry && entry->op != task)
+                    manager->deleteOperation(entry->op);
+            });
         }
         core::dispatchMainSync(core::guarded(weak, [](LMDownloadCenterViewController& self) { self.finishDeletion(); }));
     });
