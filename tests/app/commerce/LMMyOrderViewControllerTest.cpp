@@ -181,6 +181,33 @@ TEST_F(LMMyOrderViewControllerTest, TheEmptyTextShowsOnlyWhileThereAreNoOrders)
     EXPECT_EQ(lastRequest("/course/app/order/detail.json").param("id"), "202612000000");
 }
 
+// After a cancellation the list slides its header in and out as it reloads; a card tapped while
+// it slides opens as on a list at rest.
+TEST_F(LMMyOrderViewControllerTest, ACardTappedWhileTheListReloadsAfterACancellationOpens)
+{
+    serve(2, false, 10);
+    auto screen = openList();
+    server.reply("GET", "course", kSurvey, Reply::json({{"success", true}, {"question", "取消原因"}, {"choices", core::Json::array()}}));
+    server.reply("GET", "course", kCancel, Reply::json({{"success", 1}}));
+    screen->hideLoading(false);
+    ASSERT_TRUE(ui.tap(firstCard()->cancelButton()));
+    settle();
+    ui.playFramesUntilIdle();
+    advance(0.6);
+    server.clearRequests();
+    ASSERT_TRUE(ui.tapText("直接取消"));
+    const core::Seconds cancelled = core::now();
+    settle();
+    // The header slides down, the list reloads, and the header starts sliding away.
+    advance(0.35);
+    settle();
+    ASSERT_EQ(requestCount(kList), 1u);
+    advance(cancelled + 0.7 - core::now());
+    ASSERT_TRUE(ui.tap(firstCard())) << "the card takes the tap 0.7 s after 直接取消";
+    ui.playFramesUntilIdle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMOrderDetailViewController>(top()));
+}
+
 TEST(LMMyOrderCellTest, EachStateShowsItsTextAndOnlyItsButtons)
 {
     struct Case {
