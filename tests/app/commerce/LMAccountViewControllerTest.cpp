@@ -1,3 +1,5 @@
+#include "app/Classes/Session/WUser.h"
+#include "app/commerce/LMAccountView.h"
 #include "app/commerce/LMAccountViewController.h"
 
 #include "app/commerce/LMRecordHeaderCellItem.h"
@@ -14,8 +16,9 @@ class LMAccountViewControllerTest : public CommerceScreenTest {
 protected:
     void SetUp() override
     {
-        stubbedRoutes = {"lm://recharge"};
+        stubbedRoutes = {"lm://recharge", "lm://login"};
         CommerceScreenTest::SetUp();
+        WUser::sharedInstance()->setUserID(core::Json("20260001"));
         // Each type has its records; type 0 answers after recharge.delay real seconds.
         server.route("GET", "course", apiPath("user/goldCoinRecord.json"), [this](const lmdemo::RecordedRequest& r) {
             Reply reply = Reply::json(r.param("type") == "0" ? rechargeReply : buyReply);
@@ -85,6 +88,27 @@ TEST_F(LMAccountViewControllerTest, OpensOnTheRechargeTabAndSwitchesToConsumptio
     // A type the tabs do not know changes nothing.
     tabs->setType(7);
     EXPECT_TRUE(tabs->buyButton()->isSelected());
+}
+
+TEST_F(LMAccountViewControllerTest, SignedOutTheBalanceAsksToSignInAndShowsOnceSignedIn)
+{
+    WUser::sharedInstance()->setUserID(std::nullopt);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    auto panel = lmtest::viewIn<LMAccountView>(screen->view());
+    EXPECT_TRUE(ui.findText("请先登录"));
+    EXPECT_FALSE(ui.findText("0学习币"));
+    EXPECT_EQ(panel->rechargeButton()->currentTitle(), "登录");
+    ASSERT_TRUE(ui.tap(panel->rechargeButton()));
+    ui.playFramesUntilIdle();
+    ASSERT_EQ(catalogtest::RouteTarget::opened.size(), 1u);
+    EXPECT_EQ(catalogtest::RouteTarget::opened[0].first, "lm://login");
+
+    // Signed in, the balance is read again.
+    balance(core::Json{{"data", {{"balance", 30}}}});
+    WUser::sharedInstance()->setUserID(core::Json("20260001"));
+    EXPECT_TRUE(ui.playFramesUntil([&] { return panel->moneyLabel()->text() == "30学习币"; }));
+    EXPECT_EQ(panel->rechargeButton()->currentTitle(), "充值");
 }
 
 TEST_F(LMAccountViewControllerTest, ABalanceChangeReloadsTheTabAndTheRechargeButtonOpensRecharge)
