@@ -76,7 +76,9 @@ TEST_F(LMAccountViewControllerTest, OpensOnTheRechargeTabAndSwitchesToConsumptio
     EXPECT_TRUE(tabs->rechargeButton()->isSelected());
     EXPECT_EQ(Sizes::centerX(*tabs->bottomLine()), Sizes::centerX(*tabs->rechargeButton()));
 
-    ASSERT_TRUE(ui.tap(tabs->buyButton()));
+    // A tab takes a tap anywhere in its half of the bar, not only on its title.
+    const ui::Rect bar = tabs->convertRect(tabs->bounds(), nullptr);
+    ASSERT_TRUE(ui.tapAt({bar.x() + bar.width() * 0.55, bar.y() + 4}));
     waitForAnswers(2);
     EXPECT_TRUE(tabs->buyButton()->isSelected());
     EXPECT_FALSE(tabs->rechargeButton()->isSelected());
@@ -85,9 +87,16 @@ TEST_F(LMAccountViewControllerTest, OpensOnTheRechargeTabAndSwitchesToConsumptio
     EXPECT_TRUE(ui.findText("68学习币"));
     EXPECT_EQ(server.requests("course", apiPath("user/goldCoinRecord.json")).back().param("type"), "1");
 
+    EXPECT_LT(Sizes::width(*tabs->bottomLine()), 80) << "the indicator stays the width of the title";
+    advance(0.6);
+    ASSERT_TRUE(ui.tapAt({bar.x() + 6, bar.maxY() - 6}));
+    waitForAnswers(3);
+    EXPECT_TRUE(tabs->rechargeButton()->isSelected());
+    EXPECT_EQ(shown(*screen), std::vector<std::string>{"充值"});
+
     // A type the tabs do not know changes nothing.
     tabs->setType(7);
-    EXPECT_TRUE(tabs->buyButton()->isSelected());
+    EXPECT_TRUE(tabs->rechargeButton()->isSelected());
 }
 
 TEST_F(LMAccountViewControllerTest, SignedOutTheBalanceAsksToSignInAndShowsOnceSignedIn)
