@@ -7,7 +7,6 @@
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/Classes/Session/WUser.h"
-#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/account/PZLoginViewController.h"
 #include "app/commerce/LMAccountManager.h"
 #include "app/frame/AppDelegate.h"
@@ -16,10 +15,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ProcessState.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/net/CookieStorage.h"
 #include "platform/net/Reachability.h"
-#include "platform/ui/Application.h"
+#include "testing/DemoClientTestSupport.h"
 #include "testing/DemoWorldFixture.h"
 #include "testing/UIDriver.h"
 
@@ -48,11 +46,8 @@ protected:
     // The client launches past its guide.
     void launch()
     {
-        auto& defaults = core::UserDefaults::standard();
-        if (defaults.objectForKey("HasShowGuid").is_null())
-            defaults.setObject(appVersion(), "HasShowGuid");
-        m_app = std::make_shared<AppDelegate>();
-        ASSERT_TRUE(ui::Application::shared().launch(m_app));
+        m_app = lmtest::launchPastGuide();
+        ASSERT_TRUE(m_app);
         ui = lmtest::UIDriver(m_app->window());
     }
     // The client and the demo close, and the process starts again on the same home `later`
