@@ -41,6 +41,8 @@ core::Json addressInfo(const RecordedRequest& request)
 
 core::Json failure(const char* info) { return {{"success", 0}, {"info", info}}; }
 
+// More than any order costs, and well within an int of coins.
+constexpr double kMostCoins = 1e7;
 constexpr int kCourseOrder = 1, kPackageOrder = 2, kLapsed = 0, kUnpaid = 10, kPaid = 11;
 // Tracking numbers of the parcels the demo sends count on from here, past those of the data.
 constexpr long long kFirstParcel = 1428706000000LL;
@@ -378,8 +380,14 @@ bool DemoOrders::validState(const core::Json& state)
         const core::Json& v = core::at(state, key);
         return v.is_number_integer() && v.get<int64_t>() >= 1 && v.get<int64_t>() < (int64_t(1) << 40);
     };
-    return objects(core::at(state, "orders"), kMaxOrders) && objects(core::at(state, "addresses"), kMaxAddresses) &&
-           counter("nextOrder") && counter("nextAddressId") && counter("nextParcel");
+    // A price is turned into whole coins when the order is paid: it must be one.
+    auto priced = [](const core::Json& order) {
+        const double price = core::asDouble(core::at(order, "payPrice"));
+        return std::isfinite(price) && price >= 0 && price <= kMostCoins;
+    };
+    const core::Json& orders = core::at(state, "orders");
+    return objects(orders, kMaxOrders) && std::all_of(orders.begin(), orders.end(), priced) &&
+           objects(core::at(state, "addresses"), kMaxAddresses) && counter("nextOrder") && counter("nextAddressId") && counter("nextParcel");
 }
 
 void DemoOrders::restore(const core::Json& state)

@@ -264,6 +264,8 @@ TEST_F(DemoWorldRelaunchTest, AKeptWorldThatCannotBeTakenBackStartsAFreshOne)
     badSession["accounts"]["sessions"][0]["cookie"] = "not a token";
     Json badOrder = world;
     badOrder["orders"]["orders"].push_back(42);
+    Json endlessPrice = world;
+    endlessPrice["orders"]["orders"][0]["payPrice"] = 1e300;
     Json badRecord = world;
     badRecord["coins"]["records"][0]["coinNum"] = "many";
     const struct Case {
@@ -276,6 +278,7 @@ TEST_F(DemoWorldRelaunchTest, AKeptWorldThatCannotBeTakenBackStartsAFreshOne)
         {"no origin", with("origin", nullptr)},
         {"a session not of tokens", badSession.dump()},
         {"an order not an object", badOrder.dump()},
+        {"an order of endless price", endlessPrice.dump()},
         {"a record of words", badRecord.dump()},
         {"larger than a world", with("padding", std::string(lmdemo::DemoWorld::kMaxBytes, 'x'))},
     };
