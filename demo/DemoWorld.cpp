@@ -61,7 +61,7 @@ std::optional<core::Json> DemoWorld::load() const
     const core::Json none;
     const core::Json& origin = state ? core::at(*state, "origin") : none;
     if (state && (!state->is_object() || core::at(*state, "version") != kVersion || !origin.is_number() ||
-                  !std::isfinite(origin.get<double>()) || origin.get<double>() <= 0)) {
+                  !std::isfinite(origin.get<double>()) || origin.get<double>() <= 0 || origin.get<double>() > kLatestOrigin)) {
         why = "it is not a world of this version";
         state.reset();
     }

@@ -23,13 +23,17 @@ public:
     // A kept world is a few kilobytes; anything much larger is not one.
     static constexpr size_t kMaxBytes = size_t(1) << 20;
     static constexpr int kVersion = 1;
+    // An origin later than this (seconds, centuries ahead) is not one: dates made from it would
+    // not fit their fields.
+    static constexpr double kLatestOrigin = 4e10;
 
     explicit DemoWorld(std::filesystem::path file) : m_file(std::move(file)) {}
     // "DemoWorld.json" in the Library folder of the home in use.
     static std::filesystem::path defaultFile();
     const std::filesystem::path& file() const { return m_file; }
 
-    // The kept state: an object of this version with a positive, finite "origin" (seconds).
+    // The kept state: an object of this version with a positive "origin" (seconds) no later than
+    // kLatestOrigin.
     std::optional<core::Json> load() const;
     // Writes the state with "version" set; false when the file cannot be written.
     bool save(core::Json state) const;

@@ -276,6 +276,7 @@ TEST_F(DemoWorldRelaunchTest, AKeptWorldThatCannotBeTakenBackStartsAFreshOne)
         {"not JSON", "\x89PNG\r\n"},
         {"another version", with("version", 99)},
         {"no origin", with("origin", nullptr)},
+        {"an origin ages ahead", with("origin", 1e300)},
         {"a session not of tokens", badSession.dump()},
         {"an order not an object", badOrder.dump()},
         {"an order of endless price", endlessPrice.dump()},
