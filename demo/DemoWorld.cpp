@@ -57,7 +57,7 @@ std::optional<core::Json> DemoWorld::load() const
     auto bytes = readBounded(m_file, why);
     auto state = bytes ? core::parseJson(*bytes) : std::nullopt;
     if (bytes && !state)
-        why = "it is not JSON (cut short?)";
+        why = "it is not JSON, perhaps cut short";
     const core::Json none;
     const core::Json& origin = state ? core::at(*state, "origin") : none;
     if (state && (!state->is_object() || core::at(*state, "version") != kVersion || !origin.is_number() ||
