@@ -92,6 +92,8 @@ private:
     using Spare = std::vector<SpareLayout>; // the next to use last
     TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode, Spare& spare);
     void build(int maxLines, const LineBreakMode* mode, Spare& spare);
+    // Notes this layout in the owners' figures (+1) or takes it out (-1).
+    void count(int sign) const;
 
     AttributedString m_text;
     Size m_box;
