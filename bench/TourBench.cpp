@@ -150,6 +150,39 @@ void printRound(const char* when)
     std::fflush(stdout);
 }
 
+// Memory by owner: what the drawing layer holds, each heap arena, the fonts and the libraries
+// (the largest few and all of them together).
+void printOwners(const char* when)
+{
+    const auto o = ui::memoryOwners();
+    constexpr double MB = 1024 * 1024;
+    std::printf("owners %s: rss=%.1fMB images=%.1fMB (%zu) web documents=%zu (pictures %.1fMB) text layouts=%zu (%.1fMB of text) "
+                "pools kept=%.1fMB lent=%.1fMB\n",
+                when, lmbench::residentMB(), double(o.imageCacheBytes) / MB, o.imageCacheCount, o.webDocuments,
+                double(o.webDocumentImageBytes) / MB, o.textLayouts, double(o.textLayoutBytes) / MB, double(o.poolKeptBytes) / MB,
+                double(o.poolLentBytes) / MB);
+    std::printf("  heap in use=%.1fMB;", lmbench::heapInUseMB());
+    for (const auto& arena : lmbench::heapArenas())
+        if (arena.number < 0)
+            std::printf(" mapped blocks %.1fMB", arena.heldMB);
+        else
+            std::printf(" arena %d held %.1fMB free %.1fMB;", arena.number, arena.heldMB, arena.freeMB);
+    double fonts = 0, libraries = 0;
+    int libraryCount = 0;
+    std::string largest;
+    for (const auto& [file, mb] : lmbench::residentByFile()) {
+        if (file.find("/fonts/") != std::string::npos) {
+            fonts += mb;
+        } else if (file.find(".so") != std::string::npos) {
+            libraries += mb;
+            if (++libraryCount <= 6)
+                largest += " " + file.substr(file.rfind('/') + 1) + "=" + std::to_string(int(mb * 10 + 0.5) / 10.0).substr(0, 4);
+        }
+    }
+    std::printf("\n  fonts=%.1fMB libraries=%.1fMB (%d):%s\n", fonts, libraries, libraryCount, largest.c_str());
+    std::fflush(stdout);
+}
+
 void BM_TenRoundTour(benchmark::State& state)
 {
     if (const auto& failure = lmbench::startVirtualX(); !failure.empty()) {
@@ -214,6 +247,8 @@ void BM_TenRoundTour(benchmark::State& state)
             after.push_back(lmbench::residentMB());
             state.counters["rss_round_" + std::to_string(round) + "_MB"] = after.back();
             printRound(("round " + std::to_string(round)).c_str());
+            if (round == 1 || round == rounds)
+                printOwners(("round " + std::to_string(round)).c_str());
         }
         if (!failed.empty()) {
             state.SkipWithError(failed.c_str());
@@ -226,6 +261,7 @@ void BM_TenRoundTour(benchmark::State& state)
         lmbench::runFor(lmbench::full(35.0, 0.5));
         state.counters["rss_idle_after_MB"] = lmbench::residentMB();
         printRound("idle after");
+        printOwners("idle after");
         const auto [low, high] = std::minmax_element(after.begin(), after.end());
         state.counters["rounds_spread_percent"] = 100 * (*high - *low) / after.front();
         lmbench::closeAll(*client.app);
@@ -233,39 +269,6 @@ void BM_TenRoundTour(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TenRoundTour)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// Memory by owner: what the drawing layer holds, each heap arena, the fonts and the libraries
-// (the largest few and all of them together).
-void printOwners(const char* when)
-{
-    const auto o = ui::memoryOwners();
-    constexpr double MB = 1024 * 1024;
-    std::printf("owners %s: rss=%.1fMB images=%.1fMB (%zu) web documents=%zu (pictures %.1fMB) text layouts=%zu (%.1fMB of text) "
-                "pools kept=%.1fMB lent=%.1fMB\n",
-                when, lmbench::residentMB(), double(o.imageCacheBytes) / MB, o.imageCacheCount, o.webDocuments,
-                double(o.webDocumentImageBytes) / MB, o.textLayouts, double(o.textLayoutBytes) / MB, double(o.poolKeptBytes) / MB,
-                double(o.poolLentBytes) / MB);
-    std::printf("  heap in use=%.1fMB;", lmbench::heapInUseMB());
-    for (const auto& arena : lmbench::heapArenas())
-        if (arena.number < 0)
-            std::printf(" mapped blocks %.1fMB", arena.heldMB);
-        else
-            std::printf(" arena %d held %.1fMB free %.1fMB;", arena.number, arena.heldMB, arena.freeMB);
-    double fonts = 0, libraries = 0;
-    int libraryCount = 0;
-    std::string largest;
-    for (const auto& [file, mb] : lmbench::residentByFile()) {
-        if (file.find("/fonts/") != std::string::npos) {
-            fonts += mb;
-        } else if (file.find(".so") != std::string::npos) {
-            libraries += mb;
-            if (++libraryCount <= 6)
-                largest += " " + file.substr(file.rfind('/') + 1) + "=" + std::to_string(int(mb * 10 + 0.5) / 10.0).substr(0, 4);
-        }
-    }
-    std::printf("\n  fonts=%.1fMB libraries=%.1fMB (%d):%s\n", fonts, libraries, libraryCount, largest.c_str());
-    std::fflush(stdout);
-}
 
 // A flick up the list and one back down, each let to run out.
 void flick(lmtest::UIDriver& ui, const std::shared_ptr<ui::ScrollView>& list)
