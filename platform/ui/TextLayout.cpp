@@ -5,6 +5,7 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/MemoryOwners.h"
 #include "platform/ui/TextSystem.h"
 
 namespace ui {
@@ -209,6 +210,7 @@ double alignLines(std::vector<TextLayout::Line>& lines, size_t first, size_t cou
 TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode)
     : m_text(std::move(text)), m_box(box)
 {
+    count(+1);
     Spare none;
     build(maxLines, lineBreakMode, none);
 }
@@ -216,6 +218,7 @@ TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const Line
 TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode, Spare& spare)
     : m_text(std::move(text)), m_box(box)
 {
+    count(+1);
     build(maxLines, lineBreakMode, spare);
 }
 
@@ -233,7 +236,13 @@ std::shared_ptr<TextLayout> TextLayout::make(std::shared_ptr<TextLayout> spent, 
     return std::shared_ptr<TextLayout>(new TextLayout(std::move(text), box, maxLines, lineBreakMode, spare));
 }
 
-TextLayout::~TextLayout() = default;
+TextLayout::~TextLayout() { count(-1); }
+
+void TextLayout::count(int sign) const
+{
+    owners::textLayouts.fetch_add(size_t(sign), std::memory_order_relaxed);
+    owners::textLayoutBytes.fetch_add(size_t(sign) * m_text.string().size(), std::memory_order_relaxed);
+}
 
 void TextLayout::Release::operator()(PangoLayout* layout) const
 {

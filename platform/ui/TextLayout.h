@@ -103,6 +103,8 @@ private:
     // Keeps the block's lines that fit; block.complete says whether all did.
     void keepLines(Block& block, int maxLines);
     void alignBlocks(TextAlignment alignment);
+    // Notes this layout in the owners' figures (+1) or takes it out (-1).
+    void count(int sign) const;
 
     AttributedString m_text;
     Size m_box;
