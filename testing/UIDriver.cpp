@@ -38,6 +38,18 @@ std::string className(const ui::View& v)
     return out;
 }
 
+// Time passes for the screen: the test clock moves, or on the real one (a benchmark) the loop runs.
+void passTime(core::Seconds dt)
+{
+    auto& loop = core::RunLoop::main();
+    if (loop.clock().isVirtual()) {
+        TestTime::advance(dt);
+        return;
+    }
+    const core::Seconds until = core::now() + dt;
+    loop.runUntil([until] { return core::now() >= until; }, dt + 1);
+}
+
 bool touchesHeldOff()
 {
     return ui::Window::isIgnoringInteractionEvents() || ui::Animator::shared().blocksAllTouches();
@@ -159,7 +171,7 @@ void UIDriver::lookBeforeTouching()
 {
     const core::Seconds quiet = ui::TapGuard::shared().quietAt();
     if (const core::Seconds left = quiet - core::now(); left > 0)
-        TestTime::advance(left);
+        passTime(left);
 }
 
 bool UIDriver::tapAfter(core::Seconds pause, const std::shared_ptr<ui::View>& view)
@@ -169,7 +181,7 @@ bool UIDriver::tapAfter(core::Seconds pause, const std::shared_ptr<ui::View>& vi
         return false;
     core::RunLoop::main().runUntilIdle();
     if (const core::Seconds left = ui::TapGuard::shared().lastTouchAt() + pause - core::now(); left > 0)
-        TestTime::advance(left);
+        passTime(left);
     w->updateIfNeeded();
     if (!isOnScreen(*view))
         return false;
@@ -183,7 +195,7 @@ bool UIDriver::tapAtAfter(core::Seconds pause, ui::Point point)
         return false;
     core::RunLoop::main().runUntilIdle();
     if (const core::Seconds left = ui::TapGuard::shared().lastTouchAt() + pause - core::now(); left > 0)
-        TestTime::advance(left);
+        passTime(left);
     return w->tap(point);
 }
 
@@ -226,7 +238,7 @@ bool UIDriver::tapBurst(const std::shared_ptr<ui::View>& view, int taps, core::S
             return false;
         core::RunLoop::main().runUntilIdle();
         if (const core::Seconds left = at - core::now(); left > 0)
-            TestTime::advance(left);
+            passTime(left);
         // The window decides where it goes, as it would for a finger: maybe nowhere.
         w->tap(p);
     }

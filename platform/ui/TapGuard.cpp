@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/ProcessState.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -58,6 +60,7 @@ struct Pending {
     std::weak_ptr<const View> view;
     std::optional<Rect> before;
     Drawn drawn; // of a view that left, as it was
+    std::vector<const View*> above; // of a view restacked: its siblings over it, before
     Rect frame;
     Order order;
     bool restacked = false;
@@ -118,6 +121,7 @@ struct TapGuard::State {
     std::vector<Change> changes;
     std::unordered_map<const View*, Pending> pending;
     size_t drawBudget = kMaxDrawnPerFrame; // views drawn alone this frame
+    bool lookPosted = false;
     LastTap last;
 
     void startBurst()
@@ -228,10 +232,29 @@ std::optional<Rect> inkedPart(const Drawn& drawn, const Rect& frame)
     return Rect{frame.x() + x0 * sx, frame.y() + y0 * sy, (x1 - x0 + 1) * sx, (y1 - y0 + 1) * sy};
 }
 
-bool looksSame(const Drawn& a, const Drawn& b)
+// Where two drawings of one size differ, in frame's screen points: nothing when they are the same.
+std::optional<Rect> differingPart(const Drawn& a, const Drawn& b, const Rect& frame)
 {
-    return !a.pixels.empty() && a.width == b.width && a.height == b.height &&
-           std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(uint32_t)) == 0;
+    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < a.height; ++y) {
+        const size_t row = size_t(y) * size_t(a.width);
+        if (std::memcmp(a.pixels.data() + row, b.pixels.data() + row, size_t(a.width) * sizeof(uint32_t)) == 0)
+            continue;
+        for (int x = 0; x < a.width; ++x)
+            if (a.pixels[row + size_t(x)] != b.pixels[row + size_t(x)]) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0)
+        return std::nullopt;
+    const double sx = frame.width() / a.width, sy = frame.height() / a.height;
+    return Rect{frame.x() + x0 * sx, frame.y() + y0 * sy, (x1 - x0 + 1) * sx, (y1 - y0 + 1) * sy};
+}
+
+bool comparable(const Drawn& a, const Drawn& b)
+{
+    return !a.pixels.empty() && a.width == b.width && a.height == b.height;
 }
 
 // Past this area a view is judged opaque by its background colour alone, not drawn to see.
@@ -273,6 +296,35 @@ bool showsOver(const Order& order, const Order& viewOrder, const View& view, Poi
         if (opaqueAt(*v, screenPoint))
             return false;
     return true;
+}
+
+std::vector<const View*> siblingsAbove(const View& view)
+{
+    std::vector<const View*> above;
+    if (auto parent = view.superview()) {
+        const auto& subs = parent->subviews();
+        auto it = std::find_if(subs.begin(), subs.end(), [&](const auto& v) { return v.get() == &view; });
+        for (; it != subs.end(); ++it)
+            if (it->get() != &view)
+                above.push_back(it->get());
+    }
+    std::sort(above.begin(), above.end());
+    return above;
+}
+
+// Where the view overlaps the siblings that were above it and are no longer, or the other way.
+std::optional<Rect> passedOver(const View& view, const std::vector<const View*>& before, const Rect& own)
+{
+    const auto now = siblingsAbove(view);
+    std::vector<const View*> passed;
+    std::set_symmetric_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(passed));
+    std::optional<Rect> where;
+    if (auto parent = view.superview())
+        for (const auto& sibling : parent->subviews())
+            if (std::binary_search(passed.begin(), passed.end(), sibling.get()))
+                if (const auto r = sibling->rectOnScreen(); r && r->intersects(own))
+                    where = where ? where->unionWith(r->intersection(own)) : r->intersection(own);
+    return where;
 }
 
 } // namespace
@@ -337,6 +389,8 @@ void TapGuard::willChange(const View& view, ChangeKind kind)
     }
     p = {};
     p.restacked = restacked;
+    if (restacked)
+        p.above = siblingsAbove(view);
     p.view = view.weak_from_this().expired() ? std::weak_ptr<const View>() : std::static_pointer_cast<const View>(view.shared_from_this());
     p.before = view.rectOnScreen();
     if (p.before) {
@@ -348,6 +402,19 @@ void TapGuard::willChange(const View& view, ChangeKind kind)
             p.drawn = drawAlone(view);
         }
     }
+}
+
+void TapGuard::frameShown()
+{
+    auto& s = *m_state;
+    if (s.pending.empty() || s.lookPosted)
+        return;
+    // Once the turn is over: a pass run in the middle of a change (a focus handed over) is no frame.
+    s.lookPosted = true;
+    core::RunLoop::main().post([this] {
+        m_state->lookPosted = false;
+        looked();
+    });
 }
 
 void TapGuard::looked()
@@ -375,11 +442,24 @@ void TapGuard::looked()
     for (auto& [_, p] : pending) {
         const auto view = p.view.lock();
         const auto after = view ? view->rectOnScreen() : std::nullopt;
-        if (!p.restacked && samePlace(p.before, after) && (!after || samePlace(p.frame, view->frameOnScreen())))
+        const bool samePlaces = samePlace(p.before, after) && (!after || samePlace(p.frame, view->frameOnScreen()));
+        if (samePlaces && p.restacked) {
+            // Put above or below siblings: it changed only where it overlaps those it passed.
+            if (const auto passed = passedOver(*view, p.above, *after))
+                s.record(*passed, orderOf(*view), now);
             continue;
-        // A view that left this frame and came back elsewhere (a table's cell taken for another
-        // row) is one that left its place and one that came to another: each place is judged by
-        // what shows there, as for a view replaced.
+        }
+        // A view that left this frame and came back (a table's cell taken for another row, or
+        // filled anew for its own) is one that left its place and one that came: each place is
+        // judged by what shows there, as for a view replaced.
+        if (!samePlaces || p.drawn.pixels.empty() || !after) {
+            if (samePlaces)
+                continue;
+        } else {
+            left.push_back({*p.before, p.frame, p.order, nullptr, std::move(p.drawn)});
+            came.push_back({*after, view->frameOnScreen(), orderOf(*view), view, {}});
+            continue;
+        }
         if (p.before && after && !p.drawn.pixels.empty()) {
             left.push_back({*p.before, p.frame, p.order, nullptr, std::move(p.drawn)});
             came.push_back({*after, view->frameOnScreen(), orderOf(*view), view, {}});
@@ -403,14 +483,16 @@ void TapGuard::looked()
             seen.drawn = drawAlone(*seen.view);
         }
     };
-    // A view that left and another that came where it was, looking the same: nothing changed there.
+    // A view that left and another that came where it was: changed only where they look apart.
     for (auto& l : left) {
         for (auto& c : came) {
             if (c.gone || !samePlace(c.rect, l.rect) || !samePlace(c.frame, l.frame))
                 continue;
             draw(l);
             draw(c);
-            if (looksSame(l.drawn, c.drawn)) {
+            if (comparable(l.drawn, c.drawn)) {
+                if (const auto part = differingPart(l.drawn, c.drawn, c.frame))
+                    s.record(part->intersection(c.rect), c.order, now);
                 l.gone = c.gone = true;
                 break;
             }

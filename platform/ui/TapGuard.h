@@ -64,7 +64,9 @@ public:
     void settled(const View& view, Point slidBy = {});
     // Everything may have moved (a screen transition or a blocking animation ended).
     void screenChanged();
-    // A frame was laid out and shown: what changed since the last one counts from now.
+    // A display pass ran: what changed counts from the end of this run-loop turn.
+    void frameShown();
+    // What changed since the last look counts from now.
     void looked();
 
     // Whether a touch beginning now at the point would reach the view, as touchBegan would rule,

@@ -158,7 +158,7 @@ void Window::updateIfNeeded()
     LM_ASSERT_MAIN();
     layoutSubtree();
     displaySubtree();
-    TapGuard::shared().looked();
+    TapGuard::shared().frameShown();
 }
 
 Point Window::toScreen(Point location) const

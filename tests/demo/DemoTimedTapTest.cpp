@@ -283,6 +283,8 @@ TEST_P(DemoTimedTapTest, ATapOnWhatIsInSightTakes)
     for (const core::Seconds gap : row.gaps) {
         SCOPED_TRACE(testing::Message() << row.name << " at " << gap * 1000 << " ms");
         ASSERT_TRUE(row.arrive(client)) << ui.dumpTree();
+        // Arrived, the person looks before the quick taps begin.
+        lmtest::UIDriver::lookBeforeTouching();
         EXPECT_TRUE(row.taps(client, gap)) << ui.dumpTree();
         ASSERT_TRUE(client.settle());
         EXPECT_TRUE(row.took(client)) << ui.dumpTree();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,10 +39,10 @@
 
 // Every screen of the demo, and states a person reaches there, tapped as a person taps: a control,
 // then its nearest neighbours 0.15 and 0.3 s later, and the control three times 0.15 to 0.45 s
-// apart. Judged by the drawn frames alone: a neighbour whose pixels around the finger are as they
-// were before the first tap must take its touch; a later tap where something else shows than
-// before the first must reach nothing (unless it is the control the first tap went to, where it
-// was, which a second tap may reach).
+// apart. Judged by the drawn frames: a neighbour whose pixels around the finger are as they were
+// before the first tap must take its touch; a later tap where something else shows than before
+// the first must reach nothing that was not under the finger then (the control itself may take a
+// second tap however it looks now).
 
 namespace {
 
@@ -106,6 +107,13 @@ void touchUp(ui::Point p, const std::shared_ptr<ui::Window>& window, bool cancel
     window->sendTouch(cancel ? ui::TouchPhase::Cancelled : ui::TouchPhase::Ended, {p.x - window->frame().x(), p.y - window->frame().y()});
 }
 
+bool takesTaps(const ui::View& v)
+{
+    return dynamic_cast<const ui::Control*>(&v) || dynamic_cast<const ui::TableViewCell*>(&v) ||
+           dynamic_cast<const ui::CollectionViewCell*>(&v) || dynamic_cast<const ui::KeyboardPanel*>(&v) ||
+           (!v.gestureRecognizers().empty() && !dynamic_cast<const ui::ScrollView*>(&v));
+}
+
 // What a person could tap: controls, cells, views with a recognizer, and the drawn keys.
 struct Target {
     ui::Point at;
@@ -144,10 +152,7 @@ std::vector<Target> targets(const UIDriver& ui)
                     consider(cap, panel);
                 continue;
             }
-            const bool takesTaps = std::dynamic_pointer_cast<ui::Control>(v) || std::dynamic_pointer_cast<ui::TableViewCell>(v) ||
-                                   std::dynamic_pointer_cast<ui::CollectionViewCell>(v) ||
-                                   (!v->gestureRecognizers().empty() && !std::dynamic_pointer_cast<ui::ScrollView>(v));
-            if (takesTaps)
+            if (takesTaps(*v))
                 consider(v, v);
         }
     }
@@ -257,13 +262,15 @@ protected:
             const Target control = all[index];
             const auto neighbours = gap == 0.15 ? nearest(all, index) : std::vector<size_t>{};
             const Drawn before = drawScreen();
+            // What was under the finger before the first tap, all the way down.
+            std::set<const ui::View*> underBefore;
+            for (auto v = hitAt(control.at); v; v = v->superview())
+                underBefore.insert(v.get());
             const core::Seconds start = core::now();
             std::shared_ptr<ui::Window> window;
             if (!touchDown(control.at, window))
                 return faults; // touches held off: nothing to judge
             touchUp(control.at, window, false);
-            const auto firstView = hitAt(control.at);
-            const auto firstRect = firstView ? firstView->rectOnScreen() : std::nullopt;
             for (int tap = 1; tap <= 2; ++tap) {
                 waitUntil(start + gap * tap);
                 m_app->window()->updateIfNeeded();
@@ -285,14 +292,20 @@ protected:
                     }
                 }
                 // The control again: where something else shows now, nothing may take it.
-                const auto hit = hitAt(control.at);
-                const bool sameControl = hit && hit == firstView && hit->rectOnScreen() == firstRect;
+                // What takes a tap there now, if it was not under the finger before the first: a
+                // control (the same one may take a second tap however it looks now) or a row.
+                const bool revealed = [&] {
+                    for (auto v = hitAt(control.at); v; v = v->superview())
+                        if (takesTaps(*v) || !v->superview())
+                            return !underBefore.count(v.get());
+                    return false;
+                }();
                 const bool changed = !sameAround(before, now, control.at);
                 std::shared_ptr<ui::Window> w;
                 const bool took = touchDown(control.at, w);
                 if (w)
                     touchUp(control.at, w, false);
-                if (took && changed && !sameControl)
+                if (took && changed && revealed)
                     faults.push_back("tap " + std::to_string(tap + 1) + " of a burst " + std::to_string(int(gap * 1000)) +
                                      " ms apart reached what the first revealed: " + control.name);
             }
