@@ -212,19 +212,19 @@ Drawn drawAlone(const View& view)
     return out;
 }
 
-// The part of frame (where the view's bounds lie on the screen) the drawing covers; nothing when
-// it draws nothing.
-std::optional<Rect> inkedPart(const Drawn& drawn, const Rect& frame)
+// The box of the pixels of a drawing where marked(index) holds, in frame's screen points (frame:
+// where the drawing's bounds lie); nothing when none does.
+template <class Marked>
+std::optional<Rect> boxOf(const Drawn& drawn, const Rect& frame, Marked marked)
 {
     int x0 = drawn.width, y0 = drawn.height, x1 = -1, y1 = -1;
     for (int y = 0; y < drawn.height; ++y) {
-        const uint32_t* row = drawn.pixels.data() + size_t(y) * size_t(drawn.width);
-        for (int x = 0; x < drawn.width; ++x) {
-            if ((row[x] >> 24) == 0)
-                continue;
-            x0 = std::min(x0, x), x1 = std::max(x1, x);
-            y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
+        const size_t row = size_t(y) * size_t(drawn.width);
+        for (int x = 0; x < drawn.width; ++x)
+            if (marked(row + size_t(x))) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
     }
     if (x1 < 0)
         return std::nullopt;
@@ -232,24 +232,16 @@ std::optional<Rect> inkedPart(const Drawn& drawn, const Rect& frame)
     return Rect{frame.x() + x0 * sx, frame.y() + y0 * sy, (x1 - x0 + 1) * sx, (y1 - y0 + 1) * sy};
 }
 
-// Where two drawings of one size differ, in frame's screen points: nothing when they are the same.
+// The part of the frame the drawing covers.
+std::optional<Rect> inkedPart(const Drawn& drawn, const Rect& frame)
+{
+    return boxOf(drawn, frame, [&](size_t i) { return (drawn.pixels[i] >> 24) != 0; });
+}
+
+// Where two drawings of one size differ.
 std::optional<Rect> differingPart(const Drawn& a, const Drawn& b, const Rect& frame)
 {
-    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < a.height; ++y) {
-        const size_t row = size_t(y) * size_t(a.width);
-        if (std::memcmp(a.pixels.data() + row, b.pixels.data() + row, size_t(a.width) * sizeof(uint32_t)) == 0)
-            continue;
-        for (int x = 0; x < a.width; ++x)
-            if (a.pixels[row + size_t(x)] != b.pixels[row + size_t(x)]) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-    }
-    if (x1 < 0)
-        return std::nullopt;
-    const double sx = frame.width() / a.width, sy = frame.height() / a.height;
-    return Rect{frame.x() + x0 * sx, frame.y() + y0 * sy, (x1 - x0 + 1) * sx, (y1 - y0 + 1) * sy};
+    return boxOf(a, frame, [&](size_t i) { return a.pixels[i] != b.pixels[i]; });
 }
 
 bool comparable(const Drawn& a, const Drawn& b)
