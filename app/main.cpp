@@ -2,8 +2,9 @@
 // loopback and points every host role at it. --sign-in signs a learner in through the account
 // server's mail sign-in before the route opens. --window shows the screen in a desktop window
 // driven by mouse and keyboard until it is closed (--scale 1 halves it for small displays).
+// The demo's world goes on from one run to the next on the same home; --fresh-world starts anew.
 //   lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]
-//            [--window] [--scale PIXELS_PER_POINT]
+//            [--window] [--scale PIXELS_PER_POINT] [--fresh-world]
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -31,7 +32,7 @@ namespace {
 int usage()
 {
     std::fputs("usage: lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]\n"
-               "                [--window] [--scale PIXELS_PER_POINT]\n",
+               "                [--window] [--scale PIXELS_PER_POINT] [--fresh-world]\n",
                stderr);
     return 2;
 }
@@ -52,7 +53,7 @@ bool signIn(const std::string& mail, const std::string& password)
 
 struct Options {
     std::optional<std::string> settings, route, screenshot, signInMail, signInPassword;
-    bool stay = false, window = false;
+    bool stay = false, window = false, freshWorld = false;
     double scale = 0;
 };
 
@@ -61,8 +62,8 @@ bool parseArguments(int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--stay" || flag == "--window") {
-            (flag == "--stay" ? o.stay : o.window) = true;
+        if (flag == "--stay" || flag == "--window" || flag == "--fresh-world") {
+            (flag == "--stay" ? o.stay : flag == "--window" ? o.window : o.freshWorld) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -95,7 +96,7 @@ bool parseArguments(int argc, char** argv, Options& o)
 
 // Points the client at the hosts a settings file names, or starts the demo platform for it.
 // False when the settings file cannot be read.
-bool startServices(const std::optional<std::string>& settings, std::unique_ptr<lmdemo::DemoPlatform>& demo)
+bool startServices(const std::optional<std::string>& settings, bool freshWorld, std::unique_ptr<lmdemo::DemoPlatform>& demo)
 {
     if (settings) {
         if (std::string why; !LMSettings::shared().loadOverrides(*settings, &why)) {
@@ -107,6 +108,7 @@ bool startServices(const std::optional<std::string>& settings, std::unique_ptr<l
         return true;
     }
     demo = std::make_unique<lmdemo::DemoPlatform>();
+    demo->setFreshWorld(freshWorld);
     demo->start();
     useDemoPlatform(*demo);
     return true;
@@ -134,7 +136,7 @@ int main(int argc, char** argv)
     if (!parseArguments(argc, argv, options))
         return usage();
     std::unique_ptr<lmdemo::DemoPlatform> demo;
-    if (!startServices(options.settings, demo))
+    if (!startServices(options.settings, options.freshWorld, demo))
         return 1;
 
     auto delegate = std::make_shared<AppDelegate>();

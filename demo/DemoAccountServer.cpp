@@ -24,6 +24,19 @@ std::string token()
     return core::Crypto::hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
+// What token() makes: 32 lower-case hex digits.
+bool isToken(const net::Json& value)
+{
+    const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool isMobile(const net::Json& value)
+{
+    const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+    return text.size() == 11 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -119,6 +132,8 @@ Reply DemoAccountServer::startSession(const DemoLearner& learner)
             m_sessions.erase(m_sessions.begin());
         m_sessions.push_back(session);
     }
+    if (m_changed)
+        m_changed();
     return accountReply(sessionFields(session), sessionCookies(session));
 }
 
@@ -153,9 +168,60 @@ bool DemoAccountServer::bindMobile(const RecordedRequest& request, const std::st
     const auto learner = learnerOf(request);
     if (!learner)
         return false;
-    std::lock_guard g(m_mutex);
-    m_boundMobiles[learner->id] = mobile;
+    {
+        std::lock_guard g(m_mutex);
+        m_boundMobiles[learner->id] = mobile;
+    }
+    if (m_changed)
+        m_changed();
     return true;
+}
+
+net::Json DemoAccountServer::state() const
+{
+    std::lock_guard g(m_mutex);
+    net::Json sessions = net::Json::array();
+    for (const auto& s : m_sessions)
+        sessions.push_back({{"credential", s.credential}, {"cookie", s.cookie}, {"learner", s.learner->id}});
+    net::Json mobiles = net::Json::object();
+    for (const auto& [id, mobile] : m_boundMobiles)
+        mobiles[id] = mobile;
+    return {{"sessions", std::move(sessions)}, {"mobiles", std::move(mobiles)}};
+}
+
+bool DemoAccountServer::validState(const net::Json& state) const
+{
+    auto known = [&](const net::Json& id) {
+        return id.is_string() && std::any_of(m_learners.begin(), m_learners.end(), [&](const DemoLearner& l) { return l.id == id; });
+    };
+    const net::Json& sessions = core::at(state, "sessions");
+    const net::Json& mobiles = core::at(state, "mobiles");
+    if (!sessions.is_array() || sessions.size() > kMaxSessions || !mobiles.is_object() || mobiles.size() > m_learners.size())
+        return false;
+    for (const auto& s : sessions)
+        if (!isToken(core::at(s, "credential")) || !isToken(core::at(s, "cookie")) || !known(core::at(s, "learner")))
+            return false;
+    for (const auto& [id, mobile] : mobiles.items())
+        if (!known(id) || !isMobile(mobile))
+            return false;
+    return true;
+}
+
+void DemoAccountServer::restore(const net::Json& state)
+{
+    std::vector<Session> sessions;
+    for (const auto& s : core::asArray(core::at(state, "sessions"))) {
+        const std::string id = core::asText(core::at(s, "learner"));
+        auto learner = std::find_if(m_learners.begin(), m_learners.end(), [&](const DemoLearner& l) { return l.id == id; });
+        if (learner != m_learners.end())
+            sessions.push_back({core::asText(core::at(s, "credential")), core::asText(core::at(s, "cookie")), &*learner});
+    }
+    std::map<std::string, std::string> mobiles;
+    for (const auto& [id, mobile] : core::asDict(core::at(state, "mobiles")).items())
+        mobiles[id] = core::asText(mobile);
+    std::lock_guard g(m_mutex);
+    m_sessions = std::move(sessions);
+    m_boundMobiles = std::move(mobiles);
 }
 
 Reply DemoAccountServer::userStatus(const RecordedRequest& request)

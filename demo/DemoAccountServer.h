@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,8 +29,9 @@ struct DemoLearner {
 // The account server and the course site's user status for a few learners, on a loopback server:
 // mail sign-in over https ("login"), the launch check ("poll", then "co/cq" with the credential),
 // the background check ("co/cq"), "rp", and "api/user_status.jsonp" on the course host, which
-// knows the learner by the session cookie. Sessions live as long as this object; sign-out is the
-// client's own affair.
+// knows the learner by the session cookie. Sessions last until restored elsewhere or pushed out by
+// newer ones (state() and restore() carry them and the bound phones from one run to the next);
+// sign-out is the client's own affair.
 //   DemoAccountServer accounts(server, {learner});  accounts.start();
 class DemoAccountServer {
 public:
@@ -45,6 +47,16 @@ public:
     // Binds a phone number to the learner whose session the request carries; every later status
     // and sign-in of that learner names it. False when the request carries no session. Any thread.
     bool bindMobile(const RecordedRequest& request, const std::string& mobile);
+
+    // Called after a session starts or a phone is bound, outside the lock. Set before start().
+    void setOnChange(std::function<void()> changed) { m_changed = std::move(changed); }
+    // The sessions and the bound phones, as the demo's world keeps them: secrets, never logged.
+    net::Json state() const;
+    // Whether a kept state has the shape state() gives: sessions of random tokens and known
+    // learners, at most as many as are kept.
+    bool validState(const net::Json& state) const;
+    // Takes a state validState() accepted in place of the sessions and phones held.
+    void restore(const net::Json& state);
 
 private:
     struct Session {
@@ -72,6 +84,7 @@ private:
     std::vector<Session> m_sessions;
     std::map<std::string, std::string> m_socialTokens; // token -> acc
     std::map<std::string, std::string> m_boundMobiles;  // learner id -> the number bound last
+    std::function<void()> m_changed;
 };
 
 } // namespace lmdemo

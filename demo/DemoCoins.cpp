@@ -94,28 +94,80 @@ void DemoCoins::addRecord(Record record)
 
 bool DemoCoins::debit(int amount, const std::string& text)
 {
-    std::lock_guard g(m_mutex);
-    if (amount <= 0 || amount > m_balance)
-        return false;
-    m_balance -= amount;
-    addRecord({1, amount, int64_t(core::now() * 1000), text});
+    {
+        std::lock_guard g(m_mutex);
+        if (amount <= 0 || amount > m_balance)
+            return false;
+        m_balance -= amount;
+        addRecord({1, amount, int64_t(core::now() * 1000), text});
+    }
+    if (m_changed)
+        m_changed();
     return true;
 }
 
 bool DemoCoins::creditPurchase(const std::string& transactionIdentifier, const std::string& productIdentifier, int quantity)
 {
-    std::lock_guard g(m_mutex);
-    const int coins = packageCoins(productIdentifier);
-    if (coins <= 0 || quantity < 1 || quantity > kMostOfAPackage || m_credited.count(transactionIdentifier) ||
-        int64_t(coins) * quantity > INT_MAX - m_balance)
-        return false;
-    m_credited.insert(transactionIdentifier);
-    m_balance += coins * quantity;
-    // The records list coins only: several of a package are a record each, so each reads as one
-    // the store sells.
-    for (int i = 0; i < quantity; ++i)
-        addRecord({0, coins, int64_t(core::now() * 1000), "充值"});
+    {
+        std::lock_guard g(m_mutex);
+        const int coins = packageCoins(productIdentifier);
+        if (coins <= 0 || quantity < 1 || quantity > kMostOfAPackage || m_credited.count(transactionIdentifier) ||
+            int64_t(coins) * quantity > INT_MAX - m_balance)
+            return false;
+        // Bounded, as the world keeps them: one is forgotten to make room.
+        if (m_credited.size() >= kMaxCredited)
+            m_credited.erase(m_credited.begin());
+        m_credited.insert(transactionIdentifier);
+        m_balance += coins * quantity;
+        // The records list coins only: several of a package are a record each, so each reads as one
+        // the store sells.
+        for (int i = 0; i < quantity; ++i)
+            addRecord({0, coins, int64_t(core::now() * 1000), "充值"});
+    }
+    if (m_changed)
+        m_changed();
     return true;
+}
+
+core::Json DemoCoins::state() const
+{
+    std::lock_guard g(m_mutex);
+    core::Json records = core::Json::array();
+    for (const auto& r : m_records)
+        records.push_back({{"type", r.type}, {"coinNum", r.coinNum}, {"time", r.time}, {"text", r.text}});
+    return {{"balance", m_balance}, {"records", std::move(records)}, {"credited", m_credited}};
+}
+
+bool DemoCoins::validState(const core::Json& state)
+{
+    auto whole = [](const core::Json& v, int64_t least, int64_t most) {
+        return v.is_number_integer() && v.get<int64_t>() >= least && v.get<int64_t>() <= most;
+    };
+    const core::Json& records = core::at(state, "records");
+    const core::Json& credited = core::at(state, "credited");
+    if (!whole(core::at(state, "balance"), 0, INT_MAX) || !records.is_array() || records.size() > kMaxRecords || !credited.is_array() ||
+        credited.size() > kMaxCredited)
+        return false;
+    for (const auto& r : records)
+        if (!whole(core::at(r, "type"), 0, 1) || !whole(core::at(r, "coinNum"), 0, INT_MAX) ||
+            !core::at(r, "time").is_number_integer() || !core::at(r, "text").is_string())
+            return false;
+    return std::all_of(credited.begin(), credited.end(), [](const core::Json& id) { return id.is_string(); });
+}
+
+void DemoCoins::restore(const core::Json& state)
+{
+    std::vector<Record> records;
+    for (const auto& r : core::asArray(core::at(state, "records")))
+        records.push_back({core::asInt(core::at(r, "type")), core::asInt(core::at(r, "coinNum")), core::asInt64(core::at(r, "time")),
+                           core::asText(core::at(r, "text"))});
+    std::set<std::string> credited;
+    for (const auto& id : core::asArray(core::at(state, "credited")))
+        credited.insert(core::asText(id));
+    std::lock_guard g(m_mutex);
+    m_balance = core::asInt(core::at(state, "balance"));
+    m_records = std::move(records);
+    m_credited = std::move(credited);
 }
 
 core::Json DemoCoins::records(int type) const

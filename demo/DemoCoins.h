@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,7 +17,8 @@ namespace lmdemo {
 // The demo learner's study coins: the balance, the recharge and consumption records, the coin
 // packages the demo store sells and the purchases already credited. Read from the data folder's
 // "coins.json" (an empty account without it; records dated "ago" minutes before construction, or
-// before the start place() names); changes live as long as the object.
+// before the start place() names); changes live as long as the object, and state() and restore()
+// carry them from one run to the next.
 //   coins.debit(68, "报名《高考数学压轴题专项突破》");   // false when the balance is short
 // Thread-safe: the loopback server's handlers run on its threads.
 class DemoCoins {
@@ -45,6 +47,15 @@ public:
     std::vector<store::Product> products() const;
     std::vector<std::string> productIdentifiers() const;
 
+    // Called after coins are spent or credited, outside the lock. Set before the coins are served.
+    void setOnChange(std::function<void()> changed) { m_changed = std::move(changed); }
+    // The balance, the records and the purchases credited, as the demo's world keeps them.
+    core::Json state() const;
+    // Whether a kept state has the shape state() gives, within the records and purchases kept.
+    static bool validState(const core::Json& state);
+    // Takes a state validState() accepted in place of the balance, records and purchases held.
+    void restore(const core::Json& state);
+
 private:
     struct Package {
         store::Product product;
@@ -62,6 +73,8 @@ private:
 
     // Most of one package a purchase buys.
     static constexpr int kMostOfAPackage = 10;
+    // Purchases remembered as credited: far more than a person makes in a demo.
+    static constexpr size_t kMaxCredited = 10000;
 
     mutable std::mutex m_mutex;
     int m_balance = 0;
@@ -69,6 +82,7 @@ private:
     std::vector<Record> m_records;
     std::set<std::string> m_credited;
     double m_placedAt = 0; // the time the data folder's records are dated from
+    std::function<void()> m_changed;
 };
 
 } // namespace lmdemo

@@ -123,16 +123,23 @@ int DemoCourses::lessonStatus(core::Seconds start, core::Seconds now)
     return now < start + kLessonMinutes * 60 ? 1 : 2;
 }
 
-void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start)
+void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start, core::Seconds launch)
 {
+    if (launch <= 0)
+        launch = start;
     std::map<std::string, Course> courses;
     for (auto& [id, data] : courseRecords(dataDir)) {
         Course course;
-        const int clock = clockMinutes(core::asText(core::at(data, "clock")), start);
+        const std::string given = core::asText(core::at(data, "clock"));
+        const int clock = clockMinutes(given, start);
+        // A class taught now is taught now at every launch; the classes before it keep their dates.
+        const bool taughtNow = given == "now";
+        const int launchClock = clockMinutes(given, launch);
         core::Seconds first = 0, last = 0;
         std::set<std::string> listed;
         eachLesson(data, [&](core::Json& lesson, bool firstTab) {
-            const core::Seconds at = localMoment(start, int(core::asInt(core::at(lesson, "day"))), clock);
+            const int day = int(core::asInt(core::at(lesson, "day")));
+            const core::Seconds at = taughtNow && day >= 0 ? localMoment(launch, day, launchClock) : localMoment(start, day, clock);
             lesson.erase("day");
             lesson["startTime"] = at * 1000;
             lesson["updateTime"] = at * 1000;
@@ -148,7 +155,7 @@ void DemoCourses::load(const std::filesystem::path& dataDir, core::Seconds start
         });
         const std::string time = filledWith(core::asText(core::at(data, "courseTime")), {{"from", dayText(first)},
                                                                                          {"to", dayText(last)},
-                                                                                         {"clock", clockText(clock)},
+                                                                                         {"clock", clockText(taughtNow ? launchClock : clock)},
                                                                                          {"count", std::to_string(course.lessons.size())}});
         data["courseTime"] = time;
         // Sign-up for a taught course closes by its last class; one learnt at one's own pace keeps its day.

@@ -34,8 +34,10 @@ public:
 
     explicit DemoCourses(const DemoOrders& orders) : m_orders(orders) {}
 
-    // Places every lesson around the local day of `start`.
-    void load(const std::filesystem::path& dataDir, core::Seconds start);
+    // Places every lesson around the local day of `start`, the world's origin, but the lessons
+    // of a course taught "now" from its class of day 0 on around `launch` (the moment the demo
+    // starts, `start` when 0): a world kept from an earlier run has that class live again.
+    void load(const std::filesystem::path& dataDir, core::Seconds start, core::Seconds launch = 0);
 
     bool exists(const std::string& courseId) const;
     // Whether the learner owns the course, whoever asks.

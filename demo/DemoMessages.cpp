@@ -17,12 +17,15 @@ void DemoPlatform::serveMessages()
     auto parsed = text ? core::parseJson(*text) : std::nullopt;
     core::Json messages = parsed && parsed->is_array() ? std::move(*parsed) : core::Json::array();
     // Each message is dated by what it announces (a parcel sent, a recording made, the latest
-    // recharge) or "ago" minutes before the demo starts; one whose event
-    // lies ahead is not sent yet. Texts name a course's next class and first lesson, the recharge,
-    // the balance and the bound phone as the records hold them.
-    const core::Seconds start = core::now();
-    int recharged = 0;
-    const double rechargeTime = double(m_coins->latestRecharge(&recharged)) / 1000;
+    // recharge) or "ago" minutes before the world's origin; one whose event lies ahead at this
+    // launch is not sent yet. Texts name a course's next class and first lesson, the recharge,
+    // the balance and the bound phone as the records hold them; the recharge and the balance are
+    // those of the origin, so a relaunch tells the same story.
+    const core::Seconds start = m_origin;
+    const core::Seconds launch = core::now();
+    const int recharged = core::asInt(core::at(m_messageFacts, "recharge"));
+    const double rechargeTime = double(core::asInt64(core::at(m_messageFacts, "rechargeTime"))) / 1000;
+    const int balance = core::asInt(core::at(m_messageFacts, "balance"));
     const std::string phone = learner().mobile;
     const std::string masked = phone.size() == 11 ? phone.substr(0, 3) + "****" + phone.substr(7) : phone;
     auto eventTime = [&](const std::string& event) -> core::Seconds {
@@ -60,13 +63,13 @@ void DemoPlatform::serveMessages()
         }
         const core::Seconds at = message.contains("event") ? eventTime(core::asText(message["event"]))
                                                            : start - core::asDouble(core::at(message, "ago")) * 60;
-        if (at <= 0 || at > start)
+        if (at <= 0 || at > launch)
             continue;
         message["sendTime"] = static_cast<long long>(at * 1000);
         message.erase("event");
         message.erase("ago");
         std::string content = m_courses.expand(core::asText(core::at(message, "content")),
-                                               {{"recharge", std::to_string(recharged)}, {"balance", std::to_string(m_coins->balance())}, {"phone", masked}});
+                                               {{"recharge", std::to_string(recharged)}, {"balance", std::to_string(balance)}, {"phone", masked}});
         message["content"] = std::move(content);
         sent.push_back(std::move(message));
     }

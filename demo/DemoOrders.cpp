@@ -41,6 +41,8 @@ core::Json addressInfo(const RecordedRequest& request)
 
 core::Json failure(const char* info) { return {{"success", 0}, {"info", info}}; }
 
+// More than any order costs, and well within an int of coins.
+constexpr double kMostCoins = 1e7;
 constexpr int kCourseOrder = 1, kPackageOrder = 2, kLapsed = 0, kUnpaid = 10, kPaid = 11;
 // Tracking numbers of the parcels the demo sends count on from here, past those of the data.
 constexpr long long kFirstParcel = 1428706000000LL;
@@ -199,8 +201,14 @@ void DemoOrders::load(const std::filesystem::path& dataDir, core::Seconds start,
 
 void DemoOrders::serve(LoopbackServer& server)
 {
+    // The services that may change the orders or addresses.
     auto json = [this](core::Json (DemoOrders::*handle)(const RecordedRequest&)) {
-        return [this, handle](const RecordedRequest& request) { return Reply::json((this->*handle)(request)); };
+        return [this, handle](const RecordedRequest& request) {
+            Reply reply = Reply::json((this->*handle)(request));
+            if (m_changed)
+                m_changed();
+            return reply;
+        };
     };
     auto constJson = [this](core::Json (DemoOrders::*handle)(const RecordedRequest&) const) {
         return [this, handle](const RecordedRequest& request) { return Reply::json((this->*handle)(request)); };
@@ -232,8 +240,14 @@ void DemoOrders::serve(LoopbackServer& server)
 
 std::string DemoOrders::addOrder(core::Json order)
 {
-    std::lock_guard lock(m_mutex);
-    return addLocked(std::move(order));
+    std::string id;
+    {
+        std::lock_guard lock(m_mutex);
+        id = addLocked(std::move(order));
+    }
+    if (m_changed)
+        m_changed();
+    return id;
 }
 
 std::string DemoOrders::addLocked(core::Json order)
@@ -344,6 +358,46 @@ bool SessionCheck::operator()(const RecordedRequest& request) const
         check = m_check;
     }
     return check && check(request);
+}
+
+core::Json DemoOrders::state() const
+{
+    std::lock_guard lock(m_mutex);
+    return {{"orders", m_orders},
+            {"addresses", m_addresses},
+            {"nextOrder", m_nextOrder},
+            {"nextAddressId", m_nextAddressId},
+            {"nextParcel", m_nextParcel}};
+}
+
+bool DemoOrders::validState(const core::Json& state)
+{
+    auto objects = [](const core::Json& list, size_t most) {
+        return list.is_array() && list.size() <= most &&
+               std::all_of(list.begin(), list.end(), [](const core::Json& one) { return one.is_object(); });
+    };
+    auto counter = [&](const char* key) {
+        const core::Json& v = core::at(state, key);
+        return v.is_number_integer() && v.get<int64_t>() >= 1 && v.get<int64_t>() < (int64_t(1) << 40);
+    };
+    // A price is turned into whole coins when the order is paid: it must be one.
+    auto priced = [](const core::Json& order) {
+        const double price = core::asDouble(core::at(order, "payPrice"));
+        return std::isfinite(price) && price >= 0 && price <= kMostCoins;
+    };
+    const core::Json& orders = core::at(state, "orders");
+    return objects(orders, kMaxOrders) && std::all_of(orders.begin(), orders.end(), priced) &&
+           objects(core::at(state, "addresses"), kMaxAddresses) && counter("nextOrder") && counter("nextAddressId") && counter("nextParcel");
+}
+
+void DemoOrders::restore(const core::Json& state)
+{
+    std::lock_guard lock(m_mutex);
+    m_orders = core::at(state, "orders");
+    m_addresses = core::at(state, "addresses");
+    m_nextOrder = core::asInt64(core::at(state, "nextOrder"));
+    m_nextAddressId = core::asInt64(core::at(state, "nextAddressId"));
+    m_nextParcel = core::asInt64(core::at(state, "nextParcel"));
 }
 
 void DemoOrders::setSessionCheck(std::function<bool(const RecordedRequest&)> signedIn) { m_signedIn.set(std::move(signedIn)); }
@@ -516,6 +570,15 @@ core::Json DemoOrders::submitOrder(const RecordedRequest& request)
 
 std::string DemoOrders::signUp(const std::string& courseId, core::Json order, int coins, const std::string& text,
                                const std::function<bool(int, const std::string&)>& debit)
+{
+    std::string refused = settleSignUp(courseId, std::move(order), coins, text, debit);
+    if (refused.empty() && m_changed)
+        m_changed();
+    return refused;
+}
+
+std::string DemoOrders::settleSignUp(const std::string& courseId, core::Json order, int coins, const std::string& text,
+                                     const std::function<bool(int, const std::string&)>& debit)
 {
     const std::vector<std::string> courses{courseId};
     {

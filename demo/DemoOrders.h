@@ -37,6 +37,8 @@ class DemoOrders {
 public:
     // Most addresses one learner may keep.
     static constexpr size_t kMaxAddresses = 20;
+    // Most orders a kept world holds: a course is signed up for once, so far more than there are.
+    static constexpr size_t kMaxOrders = 1000;
     // The payment method of an order paid with study coins: none of the four methods the order
     // screens name, so none is claimed.
     static constexpr int kPaidWithCoins = 4;
@@ -78,6 +80,16 @@ public:
     // Whether a request carries the learner's session: every order and address service answers
     // only such a request. Without one nobody is signed in.
     void setSessionCheck(std::function<bool(const RecordedRequest&)> signedIn);
+    // Called after every order or address service that may change them, and after addOrder() and
+    // a sign-up, outside the lock. Set before serve().
+    void setOnChange(std::function<void()> changed) { m_changed = std::move(changed); }
+    // The orders and addresses with the numbers new ones take next, as the demo's world keeps them.
+    core::Json state() const;
+    // Whether a kept state has the shape state() gives: lists of objects within bounds.
+    static bool validState(const core::Json& state);
+    // Takes a state validState() accepted in place of the orders and addresses held; the survey
+    // and the tracking page stay those load() read.
+    void restore(const core::Json& state);
 
     // The courses the learner owns, latest order first: those of paid course orders and the
     // courses of paid packages.
@@ -105,6 +117,8 @@ private:
     // Marks an order paid with the coins taken, sends its materials when it carries an address,
     // and lapses every other unpaid order for a course the learner owns now.
     void settleLocked(core::Json& order, int coins);
+    std::string settleSignUp(const std::string& courseId, core::Json order, int coins, const std::string& text,
+                             const std::function<bool(int, const std::string&)>& debit);
     core::Json* findAddress(const std::string& addressId);
     void makeDefault(const std::string& addressId);
 
@@ -119,6 +133,7 @@ private:
     std::set<std::string> m_payingOrders, m_payingCourses;
     std::function<bool(int, const std::string&)> m_payWithCoins;
     SessionCheck m_signedIn;
+    std::function<void()> m_changed;
 };
 
 } // namespace lmdemo

@@ -159,17 +159,50 @@ void DemoPlatform::start()
     // One person's client: a few workers are enough, and the program's thread list stays short.
     m_server.setWorkers(m_serverWorkers, "demo");
     m_server.start();
+    if (DemoLearner one = learner(); !one.mail.empty())
+        m_accounts = std::make_unique<DemoAccountServer>(m_server, std::vector<DemoLearner>{std::move(one)});
+    // The world kept in this home, unless a fresh one is asked for.
+    const core::Seconds launch = core::now();
+    m_world.emplace(DemoWorld::defaultFile());
+    std::optional<core::Json> saved;
+    if (m_freshWorld)
+        core::log("demo: a fresh world starts, as asked; it replaces the one kept in " + m_world->file().string());
+    else
+        saved = m_world->load();
+    if (saved && !keptWorldHolds(*saved)) {
+        core::log("demo: the world kept in " + m_world->file().string() + " is malformed; a fresh world starts");
+        saved.reset();
+    }
     // One clock for every record: the courses' lessons, then the orders that bought them and the
     // coins they spent.
-    const core::Seconds now = core::now();
-    m_courses.load(m_dataDir, now);
-    m_orders.load(m_dataDir, now, [this](const std::string& courseId) { return m_courses.courseStart(courseId); });
-    m_coins->place(now);
-    for (const auto& order : m_orders.orders())
-        if (core::asInt(core::at(order, "payMethod")) == DemoOrders::kPaidWithCoins && core::asInt(core::at(order, "status")) == 11 &&
-            core::asDouble(core::at(order, "payPrice")) > 0)
-            m_coins->recordSpending(int(std::ceil(core::asDouble(core::at(order, "payPrice")))), core::asInt64(core::at(order, "payTime")),
-                                    "报名：" + core::asText(core::at(core::at(order, "item"), "courseTitle")));
+    m_origin = saved ? core::asDouble(core::at(*saved, "origin")) : launch;
+    m_courses.load(m_dataDir, m_origin, launch);
+    m_orders.load(m_dataDir, m_origin, [this](const std::string& courseId) { return m_courses.courseStart(courseId); });
+    m_coins->place(m_origin);
+    if (saved) {
+        m_orders.restore(core::at(*saved, "orders"));
+        m_coins->restore(core::at(*saved, "coins"));
+        if (m_accounts)
+            m_accounts->restore(core::at(*saved, "accounts"));
+        m_messageFacts = core::at(*saved, "messages");
+        core::log("demo: the world kept in " + m_world->file().string() + " goes on from " + localText(m_origin, "yyyy-MM-dd HH:mm"));
+    } else {
+        for (const auto& order : m_orders.orders())
+            if (core::asInt(core::at(order, "payMethod")) == DemoOrders::kPaidWithCoins && core::asInt(core::at(order, "status")) == 11 &&
+                core::asDouble(core::at(order, "payPrice")) > 0)
+                m_coins->recordSpending(int(std::ceil(core::asDouble(core::at(order, "payPrice")))),
+                                        core::asInt64(core::at(order, "payTime")),
+                                        "报名：" + core::asText(core::at(core::at(order, "item"), "courseTitle")));
+        int recharged = 0;
+        const int64_t rechargeTime = m_coins->latestRecharge(&recharged);
+        m_messageFacts = {{"recharge", recharged}, {"rechargeTime", rechargeTime}, {"balance", m_coins->balance()}};
+    }
+    // Every change is kept at once: a client closed by Ctrl-C leaves no chance to keep it later.
+    m_orders.setOnChange([this] { keepWorld(); });
+    m_coins->setOnChange([this] { keepWorld(); });
+    if (m_accounts)
+        m_accounts->setOnChange([this] { keepWorld(); });
+    keepWorld();
     m_server.route("GET", "course", "/course/app/index.json", [this](const RecordedRequest& request) {
         return Reply::json(core::Json{{"data", m_courses.catalogue(signedIn(request))}});
     });
@@ -208,10 +241,8 @@ void DemoPlatform::start()
     m_server.reply("POST", "feedback", "/ft/commentInner.fb", Reply::text("demo-comment"));
     m_server.reply("POST", "feedback", "/ft/file.fb", Reply::json(core::Json{{"success", true}, {"fileId", "demo-file"}}));
     m_server.reply("POST", "feedback", "/ft/upCmtAttach.fb", Reply::text("ok"));
-    if (DemoLearner one = learner(); !one.mail.empty()) {
-        m_accounts = std::make_unique<DemoAccountServer>(m_server, std::vector<DemoLearner>{std::move(one)});
+    if (m_accounts)
         m_accounts->start();
-    }
     m_broker.start();
     m_broker.servePush("", {});
     // The push operator's address discovery names the loopback broker.
@@ -242,6 +273,27 @@ void DemoPlatform::start()
     serveOrders();
     serveSignUp();
     serveReplay();
+}
+
+bool DemoPlatform::keptWorldHolds(const core::Json& saved) const
+{
+    const core::Json& facts = core::at(saved, "messages");
+    const bool factsHold = core::at(facts, "recharge").is_number_integer() && core::at(facts, "rechargeTime").is_number_integer() &&
+                           core::at(facts, "balance").is_number_integer();
+    return factsHold && DemoOrders::validState(core::at(saved, "orders")) && DemoCoins::validState(core::at(saved, "coins")) &&
+           (!m_accounts || m_accounts->validState(core::at(saved, "accounts")));
+}
+
+void DemoPlatform::keepWorld()
+{
+    std::lock_guard lock(m_worldMutex);
+    core::Json state = {{"origin", m_origin},
+                        {"orders", m_orders.state()},
+                        {"coins", m_coins->state()},
+                        {"messages", m_messageFacts}};
+    if (m_accounts)
+        state["accounts"] = m_accounts->state();
+    m_world->save(std::move(state));
 }
 
 void DemoPlatform::acceptAnalytics(const std::string& uploadKey)

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "demo/DemoLive.h"
 #include "demo/DemoOrders.h"
 #include "demo/DemoSignUp.h"
+#include "demo/DemoWorld.h"
 #include "demo/LoopbackServer.h"
 #include "demo/MqttBroker.h"
 #include "platform/core/Json.h"
@@ -21,7 +23,9 @@ namespace lmdemo {
 // The embedded demo platform: the loopback platform fed with demo data (demo/data) and
 // images it draws itself, so the client can run with no outside host. Loopback only. One demo
 // learner (learner.json) can sign in with mail and password. The push broker listens on its own
-// loopback port.
+// loopback port. What the learner does (sessions, orders, coins, addresses, the bound phone) and
+// the world's clock origin are kept in the home (DemoWorld), so a later start on the same home
+// goes on with the same world; a fresh home starts a fresh one.
 //   DemoPlatform demo;  demo.start();   // every host role now answers on 127.0.0.1
 class DemoPlatform {
 public:
@@ -33,6 +37,12 @@ public:
 
     explicit DemoPlatform(std::filesystem::path dataDir = defaultDataDir());
     void start();
+    // Before start: the world kept in the home is set aside, and a fresh one, kept from then on,
+    // takes its place.
+    void setFreshWorld(bool fresh) { m_freshWorld = fresh; }
+    // The world's clock origin, from start() on: the moment it first started, which its records
+    // are dated from (every course but the one taught now places its lessons around its day).
+    core::Seconds origin() const { return m_origin; }
     LoopbackServer& server() { return m_server; }
     // Before start: runs whose stalled replies each hold a worker need more than the few a person's
     // client does.
@@ -103,8 +113,20 @@ private:
     // live room's calls (DemoReplay.cpp).
     void serveReplay();
     void serveFile(const std::string& role, const std::string& path, const std::string& file, const std::string& contentType);
+    // Whether a world kept earlier holds what each part takes back.
+    bool keptWorldHolds(const core::Json& saved) const;
+    // Writes the world as it stands now; any thread.
+    void keepWorld();
 
     std::filesystem::path m_dataDir;
+    // Before the server and the parts it serves, which keep the world as they change it.
+    bool m_freshWorld = false;
+    core::Seconds m_origin = 0;
+    std::optional<DemoWorld> m_world;
+    std::mutex m_worldMutex;
+    // What the message announcing the latest recharge says, as of the world's origin:
+    // "recharge", "rechargeTime" (ms) and "balance".
+    core::Json m_messageFacts = core::Json::object();
     // Before the server, which stops (ending every handler) before the accounts go.
     std::unique_ptr<DemoAccountServer> m_accounts;
     DemoOrders m_orders;

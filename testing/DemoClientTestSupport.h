@@ -7,14 +7,28 @@
 #include <gtest/gtest.h>
 
 #include "app/Classes/AuthServer/PZAuthServer.h"
+#include "app/Classes/Settings/LMAppVersion.h"
 #include "app/Classes/Session/WUser.h"
 #include "app/frame/AppDelegate.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
 
 namespace lmtest {
+
+// Launches the client as a launch after its first finds it: past the one-picture guide. Null
+// when the application does not take it.
+inline std::shared_ptr<AppDelegate> launchPastGuide()
+{
+    auto& defaults = core::UserDefaults::standard();
+    if (defaults.objectForKey("HasShowGuid").is_null())
+        defaults.setObject(appVersion(), "HasShowGuid");
+    auto app = std::make_shared<AppDelegate>();
+    return ui::Application::shared().launch(app) ? app : nullptr;
+}
 
 class DemoClientTest : public Fresh {
 protected:

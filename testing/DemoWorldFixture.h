@@ -93,6 +93,27 @@ inline bool playable(const std::string& bytes, const std::filesystem::path& file
 // An HTML text as read, its tags left out.
 inline std::string withoutTags(const std::string& html) { return std::regex_replace(html, std::regex("<[^>]*>"), ""); }
 
+// A reply of the course site, as the screens receive it, with the session the shared cookie
+// store holds.
+inline Json siteReply(lmdemo::LoopbackServer& server, const std::string& method, const std::string& path, const Json& parameters)
+{
+    std::string url = server.url("course", "/" + path);
+    net::HttpRequest request;
+    if (method == "GET") {
+        char sep = '?';
+        for (const auto& [key, value] : parameters.items()) {
+            url += sep + net::percentEncode(key) + "=" + net::percentEncode(value.is_string() ? value.get<std::string>() : value.dump());
+            sep = '&';
+        }
+        request = net::HttpRequest::get(url);
+    } else {
+        request = net::HttpRequest::formPost(url, parameters);
+    }
+    const auto result = net::sendSynchronousRequest(request);
+    EXPECT_EQ(result.response.status, 200) << url;
+    return core::parseJson(result.response.body).value_or(Json());
+}
+
 // The pages of the course site that speak of courses, lessons and teachers.
 const char* const kSitePages[] = {"/activity/season.html", "/activity/free.html", "/topic/special.html",
                                   "/service/chat",         "/service/weibo",      "/sw/m/1019046"};
@@ -119,25 +140,7 @@ protected:
         ASSERT_EQ(result.response.status, 200);
         ASSERT_NE(result.response.headers.get("Set-Cookie"), "");
     }
-    // A reply of the course site, as the screens receive it.
-    Json call(const std::string& method, const std::string& path, const Json& parameters)
-    {
-        std::string url = demo.server().url("course", "/" + path);
-        net::HttpRequest request;
-        if (method == "GET") {
-            char sep = '?';
-            for (const auto& [key, value] : parameters.items()) {
-                url += sep + net::percentEncode(key) + "=" + net::percentEncode(value.is_string() ? value.get<std::string>() : value.dump());
-                sep = '&';
-            }
-            request = net::HttpRequest::get(url);
-        } else {
-            request = net::HttpRequest::formPost(url, parameters);
-        }
-        const auto result = net::sendSynchronousRequest(request);
-        EXPECT_EQ(result.response.status, 200) << url;
-        return core::parseJson(result.response.body).value_or(Json());
-    }
+    Json call(const std::string& method, const std::string& path, const Json& parameters) { return siteReply(demo.server(), method, path, parameters); }
     Json course(const std::string& path, const Json& parameters = Json::object()) { return call("GET", "course/app/" + path, parameters); }
     Json site(const std::string& method, const std::string& path, const Json& parameters) { return call(method, path, parameters); }
     int balance() { return int(core::asInt(core::at(core::at(course("user/balance.json"), "data"), "balance"))); }

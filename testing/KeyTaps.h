@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/KeyboardPanel.h"
@@ -22,11 +23,19 @@ inline std::shared_ptr<ui::View> keyCap(const UIDriver& ui, const std::string& c
     return nullptr;
 }
 
-// Types text with taps on the drawn keyboard alone, as a person with a mouse does: a character
-// not up is looked for on the next layer, through shift, "ABC", "123" and "#+="; a space is the
-// space bar. False at the first character no layer offers.
-inline bool tapKeys(UIDriver& ui, const std::string& text)
+// Types text with taps on the drawn keyboard alone, as a person with a mouse does: the first key
+// after a look (or `firstAfter` the last touch, when given), each next one `gap` after the last,
+// as the window judges them. A character not up
+// is looked for on the next layer, through shift, "ABC", "123" and "#+="; a space is the space
+// bar. False at the first character no layer offers, or at the first key the window refuses.
+inline bool tapKeys(UIDriver& ui, const std::string& text, core::Seconds gap = 0.15, std::optional<core::Seconds> firstAfter = std::nullopt)
 {
+    bool first = true;
+    auto press = [&](const std::shared_ptr<ui::View>& key) {
+        const bool taken = !first ? ui.tapAfter(gap, key) : firstAfter ? ui.tapAfter(*firstAfter, key) : ui.tap(key);
+        first = false;
+        return taken;
+    };
     for (size_t at = 0; at < text.size();) {
         size_t length = 1;
         while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
@@ -38,7 +47,7 @@ inline bool tapKeys(UIDriver& ui, const std::string& text)
         bool typed = false;
         for (int turn = 0; turn < 4 && !typed; ++turn) {
             if (auto key = keyCap(ui, cap)) {
-                typed = ui.tap(key);
+                typed = press(key);
                 break;
             }
             // A letter of the other case is behind shift; letters are behind "ABC"; the rest
@@ -48,7 +57,7 @@ inline bool tapKeys(UIDriver& ui, const std::string& text)
                 next = keyCap(ui, letter ? "ABC" : "123");
             if (!next && !letter)
                 next = keyCap(ui, "#+=");
-            if (!next || !ui.tap(next))
+            if (!next || !press(next))
                 return false;
         }
         if (!typed)

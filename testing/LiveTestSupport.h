@@ -27,6 +27,7 @@
 #include "demo/DemoPlatform.h"
 #include "demo/LoopbackServer.h"
 #include "platform/services/HostedAnalytics.h"
+#include "platform/ui/Button.h"
 #include "testing/FakeMediaEngine.h"
 #include "testing/Fresh.h"
 #include "testing/UIDriver.h"
@@ -127,6 +128,21 @@ inline void quit(lmtest::UIDriver& ui, LMLiveViewController& screen)
     ui.playFramesUntilIdle();
     ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
     ui.playFramesUntilIdle();
+}
+
+// The button of the shown alert with the title pressed by the program, not a finger: for a test
+// that must act sooner than a person could look at it.
+inline bool pressButton(const lmtest::UIDriver& ui, const std::string& title)
+{
+    auto alert = ui.find<LMLiveAlertView>();
+    if (!alert)
+        return false;
+    for (const auto& button : ui.findAll<ui::Button>(alert))
+        if (lmtest::UIDriver::textOf(*button) == title) {
+            button->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+            return true;
+        }
+    return false;
 }
 
 class LiveHostTest : public lmtest::Fresh {

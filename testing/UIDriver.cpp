@@ -38,6 +38,18 @@ std::string className(const ui::View& v)
     return out;
 }
 
+// Time passes for the screen: the test clock moves, or on the real one (a benchmark) the loop runs.
+void passTime(core::Seconds dt)
+{
+    auto& loop = core::RunLoop::main();
+    if (loop.clock().isVirtual()) {
+        TestTime::advance(dt);
+        return;
+    }
+    const core::Seconds until = core::now() + dt;
+    loop.runUntil([until] { return core::now() >= until; }, dt + 1);
+}
+
 bool touchesHeldOff()
 {
     return ui::Window::isIgnoringInteractionEvents() || ui::Animator::shared().blocksAllTouches();
@@ -128,7 +140,12 @@ std::shared_ptr<ui::View> UIDriver::findTag(int tag) const
 bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
 {
     auto w = window();
-    if (!view || !w || touchesHeldOff())
+    if (!view || !w)
+        return false;
+    w->updateIfNeeded();
+    if (isOnScreen(*view))
+        lookBeforeTouching(*w, view->convertPoint(view->bounds().center(), nullptr));
+    if (touchesHeldOff())
         return false;
     w->updateIfNeeded();
     if (!isOnScreen(*view))
@@ -139,9 +156,47 @@ bool UIDriver::tap(const std::shared_ptr<ui::View>& view)
     auto hit = w->hitTest(p);
     if (!hit || (!hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())))
         return false;
-    ui::TapGuard::forgetForTesting();
-    w->tap(p);
-    return true;
+    return w->tap(p);
+}
+
+void UIDriver::lookBeforeTouching(ui::Window& window, ui::Point point)
+{
+    const auto taker = window.takerAt(point);
+    const ui::Rect f = window.frame();
+    if (!taker || !ui::TapGuard::shared().wouldReach({point.x + f.x(), point.y + f.y()}, taker->view))
+        lookBeforeTouching();
+}
+
+void UIDriver::lookBeforeTouching()
+{
+    const core::Seconds quiet = ui::TapGuard::shared().quietAt();
+    if (const core::Seconds left = quiet - core::now(); left > 0)
+        passTime(left);
+}
+
+bool UIDriver::tapAfter(core::Seconds pause, const std::shared_ptr<ui::View>& view)
+{
+    auto w = window();
+    if (!view || !w)
+        return false;
+    core::RunLoop::main().runUntilIdle();
+    if (const core::Seconds left = ui::TapGuard::shared().lastTouchAt() + pause - core::now(); left > 0)
+        passTime(left);
+    w->updateIfNeeded();
+    if (!isOnScreen(*view))
+        return false;
+    return w->tap(view->convertPoint(view->bounds().center(), nullptr));
+}
+
+bool UIDriver::tapAtAfter(core::Seconds pause, ui::Point point)
+{
+    auto w = window();
+    if (!w)
+        return false;
+    core::RunLoop::main().runUntilIdle();
+    if (const core::Seconds left = ui::TapGuard::shared().lastTouchAt() + pause - core::now(); left > 0)
+        passTime(left);
+    return w->tap(point);
 }
 
 bool UIDriver::tapText(const std::string& text)
@@ -152,11 +207,13 @@ bool UIDriver::tapText(const std::string& text)
 bool UIDriver::tapAt(ui::Point point)
 {
     auto w = window();
-    if (!w || touchesHeldOff())
+    if (!w)
         return false;
-    ui::TapGuard::forgetForTesting();
-    w->tap(point);
-    return true;
+    w->updateIfNeeded();
+    lookBeforeTouching(*w, point);
+    if (touchesHeldOff())
+        return false;
+    return w->tap(point);
 }
 
 bool UIDriver::doubleTap(const std::shared_ptr<ui::View>& view, core::Seconds gap, const std::function<bool()>& between)
@@ -171,16 +228,17 @@ bool UIDriver::tapBurst(const std::shared_ptr<ui::View>& view, int taps, core::S
         return false;
     w->updateIfNeeded();
     const ui::Point p = view->convertPoint(view->bounds().center(), nullptr);
-    const core::Seconds first = core::now();
     if (!tap(view))
         return false;
+    // The tap's look may have moved the clock: the gaps count from the tap.
+    const core::Seconds first = core::now();
     for (int i = 1; i < taps; ++i) {
         const core::Seconds at = first + gap * i;
         if (between && !TestTime::holdClockUntil([&] { return between(at); }, 10))
             return false;
         core::RunLoop::main().runUntilIdle();
         if (const core::Seconds left = at - core::now(); left > 0)
-            TestTime::advance(left);
+            passTime(left);
         // The window decides where it goes, as it would for a finger: maybe nowhere.
         w->tap(p);
     }
@@ -229,9 +287,15 @@ bool UIDriver::pullUp(const std::shared_ptr<ui::ScrollView>& list)
 
 bool UIDriver::tapBack()
 {
+    auto back = backButton();
+    return back && tap(back);
+}
+
+std::shared_ptr<ui::Button> UIDriver::backButton() const
+{
     auto bar = find<ui::NavigationBar>();
     if (!bar)
-        return false;
+        return nullptr;
     std::shared_ptr<ui::Button> back;
     double leftmost = bar->bounds().width() / 3; // a back button sits on the bar's left
     for (const auto& button : findAll<ui::Button>(bar))
@@ -239,7 +303,7 @@ bool UIDriver::tapBack()
             leftmost = x;
             back = button;
         }
-    return back && tap(back);
+    return back;
 }
 
 bool UIDriver::tapRow(int section, int row)

@@ -12,6 +12,7 @@
 #include "platform/ui/Window.h"
 
 namespace ui {
+class Button;
 class ScrollView;
 }
 
@@ -92,14 +93,24 @@ public:
     // The text a view shows, "" for views without one.
     static std::string textOf(const ui::View& view);
 
-    // A tap at the view's centre. False, and no touch, when the view is not on screen, when
-    // something else is on top at that point, or while touches are held off (a transition).
-    // It is a deliberate tap, made after a look: the window never takes it for the second tap of
-    // a double tap (doubleTap's second tap is one).
+    // A tap at the view's centre, made after a look: at once where the window's rule (TapGuard)
+    // lets the burst of the last touch reach it, else once the clock has run past that burst.
+    // False, and no touch, when the view is not on screen, when something else is on top at that
+    // point, or while touches are held off (a transition); else whether the window gave it to a view.
     bool tap(const std::shared_ptr<ui::View>& view);
     bool tapText(const std::string& text);
-    // A deliberate tap at a point of the window.
+    // A tap after a look at a point of the window; whether a view took it.
     bool tapAt(ui::Point point);
+    // A person's quick tap, `pause` after the last touch on the clock (the loop runs with the clock
+    // still, then the clock moves on to it), through the rule as the window judges it: whether a
+    // view took it. False with no touch when the view is not on screen.
+    bool tapAfter(core::Seconds pause, const std::shared_ptr<ui::View>& view);
+    bool tapAtAfter(core::Seconds pause, ui::Point point);
+    // The clock runs past the open burst of touches, as it does for a person who looks before
+    // touching: the next touch begins a burst of its own.
+    static void lookBeforeTouching();
+    // The same, unless a touch at the point of the window would reach what is there now.
+    static void lookBeforeTouching(ui::Window& window, ui::Point point);
     // A person's fast double tap on the view: a tap, then a second at the same point `gap` later
     // on the clock, wherever it lands. Between them the loop runs with the clock still until
     // between() holds (the first request's answer is in, say), if given. False when the first
@@ -120,8 +131,9 @@ public:
     bool pullDown(const std::shared_ptr<ui::ScrollView>& list);
     bool pullUp(const std::shared_ptr<ui::ScrollView>& list);
 
-    // The back button (the leftmost button) of the frontmost navigation bar on screen, tapped.
-    // False when there is none or the tap is not taken.
+    // The back button (the leftmost button) of the frontmost navigation bar on screen, or null.
+    std::shared_ptr<ui::Button> backButton() const;
+    // It, tapped. False when there is none or the tap is not taken.
     bool tapBack();
 
     // A row of the frontmost table on screen: scrolled into view (not animated), then its cell

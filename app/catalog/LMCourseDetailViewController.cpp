@@ -343,7 +343,7 @@ void LMCourseDetailViewController::openPlayer(const std::shared_ptr<LMCourseSche
     URLAction::openWithQuery("lm://player", {{"courseInfos", rows},
                                              {"teachers", teachers},
                                              {"playingItem", lesson},
-                                             {"title", title()},
+                                             {"title", courseTitle()},
                                              {"complete", complete}});
 }
 
@@ -388,7 +388,13 @@ void LMCourseDetailViewController::openLesson(const LMCourseBaseLessonItem& row)
                                            {"subLesson", ids.liveSubLesson},
                                            {"recordInfo", record ? core::Value(record) : core::Value("")},
                                            {"title", row.title},
-                                           {"subTitle", title()}});
+                                           {"subTitle", courseTitle()}});
+}
+
+std::string LMCourseDetailViewController::courseTitle() const
+{
+    const auto model = m_detailModel.get();
+    return model && !model->courseTitle.empty() ? model->courseTitle : title();
 }
 
 void LMCourseDetailViewController::showPurchaseAlert()

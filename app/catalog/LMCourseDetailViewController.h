@@ -80,6 +80,9 @@ private:
     void openPlayer(const std::shared_ptr<LMCourseScheduleLessonItem>& lesson);
     void openLesson(const LMCourseBaseLessonItem& row);
     void showPurchaseAlert();
+    // The course's name for the screens it opens: the reply's title once one came, else the
+    // screen's own title (the route's name, or "课程详情").
+    std::string courseTitle() const;
     void shareAction();
     void downloadAction();
 

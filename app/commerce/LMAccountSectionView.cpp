@@ -52,10 +52,9 @@ void LMAccountSectionView::layoutSubviews()
 {
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
-    Sizes::setCenterY(*m_rechargeButton, b.height() / 2);
-    Sizes::setCenterX(*m_rechargeButton, b.width() / 4);
-    Sizes::setCenterY(*m_buyButton, b.height() / 2);
-    Sizes::setCenterX(*m_buyButton, b.width() * 3 / 4);
+    // Each tab takes a tap anywhere in its half, its title centred there.
+    m_rechargeButton->setFrame({0, 0, b.width() / 2, b.height()});
+    m_buyButton->setFrame({b.width() / 2, 0, b.width() / 2, b.height()});
     const double pixel = 1 / ui::Screen::main().scale();
     m_line->setFrame({0, b.height() - pixel, b.width(), pixel});
     Sizes::setBottom(*m_bottomLine, b.height());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/Classes/Session/WUser.h"
 #include "app/commerce/LMAccountManager.h"
 #include "app/kit/UIImage+Stretch.h"
 #include "app/kit/UIView+Sizes.h"
@@ -47,15 +48,27 @@ void LMAccountView::init()
     m_line = std::make_shared<ui::ImageView>(Stretch::imageWithColor(WColorWithHex(0xCCCCCC)));
     addSubview(m_line);
 
-    m_lifetime += LMAccountManager::sharedInstance()->observeCoin().subscribe(core::guarded(weak, [this](const int& coin) {
-        ui::AttributedString text = WAttributedString(std::to_string(coin), WSystemFont(20), WColorWithHex(0x09BC64));
-        text.append(WAttributedString("学习币", WSystemFont(14), WColorWithHexAlpha(0x000000, 0.54)));
-        m_moneyLabel->setAttributedText(text);
-        setNeedsLayout();
-    }));
+    m_lifetime += LMAccountManager::sharedInstance()->observeCoin().subscribe(core::guarded(weak, [this](const int&) { showBalance(); }));
+    m_lifetime += WUser::sharedInstance()->isLoginedSignal().subscribe(core::guarded(weak, [this](bool) { showBalance(); }));
 }
 
-void LMAccountView::gotoRecharge() { URLAction::open("lm://recharge"); }
+void LMAccountView::showBalance()
+{
+    // Signed out there is no balance to show or to recharge: the panel asks to sign in.
+    const bool signedIn = WUser::sharedInstance()->isLogined();
+    if (signedIn) {
+        ui::AttributedString text =
+            WAttributedString(std::to_string(LMAccountManager::sharedInstance()->coin()), WSystemFont(20), WColorWithHex(0x09BC64));
+        text.append(WAttributedString("学习币", WSystemFont(14), WColorWithHexAlpha(0x000000, 0.54)));
+        m_moneyLabel->setAttributedText(text);
+    } else {
+        m_moneyLabel->setAttributedText(WAttributedString("请先登录", WSystemFont(14), WColorWithHexAlpha(0x000000, 0.54)));
+    }
+    m_rechargeButton->setTitle(signedIn ? "充值" : "登录", ui::ControlState::Normal);
+    setNeedsLayout();
+}
+
+void LMAccountView::gotoRecharge() { URLAction::open(WUser::sharedInstance()->isLogined() ? "lm://recharge" : "lm://login"); }
 
 void LMAccountView::layoutSubviews()
 {

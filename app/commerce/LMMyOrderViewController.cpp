@@ -71,7 +71,7 @@ void LMMyOrderViewController::load(bool firstPage)
                 }
                 setOneDItems(m_orders);
                 if (firstPage)
-                    showEmptyLabel(m_orders.empty());
+                    showEmptyLabel(m_orders.empty(), emptyText(*reply));
             }
             if (firstPage)
                 driver->didFinishRefreshing();
@@ -80,7 +80,15 @@ void LMMyOrderViewController::load(bool firstPage)
         }));
 }
 
-void LMMyOrderViewController::showEmptyLabel(bool show)
+std::string LMMyOrderViewController::emptyText(const core::Json& reply)
+{
+    // A list refused (signed out: "请先登录") says why in the site's words, not that there are
+    // no orders.
+    const std::string error = core::asText(core::at(reply, "error"));
+    return error.empty() || core::asBool(core::at(reply, "status")) ? "无订单信息" : error;
+}
+
+void LMMyOrderViewController::showEmptyLabel(bool show, const std::string& text)
 {
     if (!show) {
         // Orders came after an empty list: the label would lie over them.
@@ -92,9 +100,9 @@ void LMMyOrderViewController::showEmptyLabel(bool show)
         m_emptyLabel = std::make_shared<WLabel>();
         m_emptyLabel->setFont(WSystemFont(14));
         m_emptyLabel->setTextColor(WColorWithGray(102));
-        m_emptyLabel->setText("无订单信息");
-        Sizes::w_sizeToFit(*m_emptyLabel);
     }
+    m_emptyLabel->setText(text);
+    Sizes::w_sizeToFit(*m_emptyLabel);
     auto table = tableView();
     const ui::Rect b = table->bounds();
     m_emptyLabel->setCenter({b.width() / 2, b.height() / 2});

@@ -31,7 +31,9 @@ private:
     void load(bool firstPage);
     // The page's orders, or nullopt when the reply is missing or has no "status".
     static std::optional<Items> page(const std::optional<core::Json>& reply);
-    void showEmptyLabel(bool show);
+    // The centred text of a first page without orders.
+    static std::string emptyText(const core::Json& reply);
+    void showEmptyLabel(bool show, const std::string& text = {});
 
     // The orders listed so far; the next page starts here.
     int m_offset = 0;

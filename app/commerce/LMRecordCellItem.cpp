@@ -3,6 +3,7 @@
 #include "app/kit/UIView+Sizes.h"
 #include "app/kit/WHelpers.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DateFormatter.h"
 
 LM_REGISTER_CLASS(WTableViewCell, LMRecordCell);
@@ -16,7 +17,11 @@ void LMRecordCellItem::mapFields(WMapper& map)
 void LMRecordCellItem::updateWithDictionary(const core::Json& dictionary)
 {
     WTableViewCellItem::updateWithDictionary(dictionary);
-    timeStr = core::DateFormatter("MM/dd HH:mm").stringFromDate(double(time) / 1000);
+    const double seconds = double(time) / 1000;
+    // Records go back years: a date of another year than this one says which.
+    const core::DateFormatter year("yyyy");
+    const bool thisYear = year.stringFromDate(seconds) == year.stringFromDate(core::now());
+    timeStr = core::DateFormatter(thisYear ? "MM/dd HH:mm" : "yyyy/MM/dd HH:mm").stringFromDate(seconds);
 }
 
 LMRecordCell::LMRecordCell()

@@ -16,7 +16,8 @@ public:
     int coinNum = 0;
     // Milliseconds since 1970.
     int64_t time = 0;
-    // time as "MM/dd HH:mm" in the device's zone; worked out after every fill.
+    // time as "MM/dd HH:mm" in the device's zone, "yyyy/MM/dd HH:mm" in another year than the
+    // clock's; worked out after every fill.
     std::string timeStr;
 
     void updateWithDictionary(const core::Json& dictionary) override;

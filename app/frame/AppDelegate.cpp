@@ -95,11 +95,18 @@ void AppDelegate::registPush()
     app.registerForRemoteNotifications();
 }
 
+namespace {
+constexpr size_t kImageCacheLimitPixels = 2'097'152;
+}
+
 void AppDelegate::setupImageCache()
 {
     LM_ASSERT_MAIN();
     auto cache = WImageCache::create();
-    cache->setTotalCostLimit(15'728'640);
+    // Pictures in memory up to 8 MiB (the cost is in pixels of four bytes): a phone empties the
+    // level on memory warnings, which this system never sends, so an hour's pictures stayed.
+    // Those a screen shows are held by it anyway; the rest come back from the files.
+    cache->setTotalCostLimit(kImageCacheLimitPixels);
     ui::WebImage::setCache(cache);
     WImageCache::cleanDisk(2'592'000, 104'857'600);
     ui::WebImage::setMaxConcurrentDownloads(1);

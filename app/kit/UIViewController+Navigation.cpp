@@ -76,9 +76,20 @@ void closeWithCovers(ui::ViewController& screen)
         pzDismissViewControllerAnimated(screen, true);
 }
 
+bool isBeingDraggedAway(const ui::ViewController& screen)
+{
+    auto navigation = screen.navigationController();
+    if (!navigation || navigation->topViewController().get() != &screen || !navigation->isTransitioning())
+        return false;
+    const auto state = navigation->interactivePopGestureRecognizer()->state();
+    return state == ui::GestureState::Began || state == ui::GestureState::Changed;
+}
+
 bool isOnTop(const ui::ViewController& screen)
 {
-    if (screen.presentedViewController() || screen.isBeingDismissed() || screen.isLeavingParent())
+    // A screen being dragged away is the drag's to close or to put back: closing it as well
+    // would take a second screen when the drag lands.
+    if (screen.presentedViewController() || screen.isBeingDismissed() || screen.isLeavingParent() || isBeingDraggedAway(screen))
         return false;
     auto navigation = screen.navigationController();
     if (!navigation)

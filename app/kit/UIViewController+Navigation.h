@@ -51,9 +51,12 @@ std::shared_ptr<ui::ViewController> pz_parentViewController(ui::ViewController& 
 // Closes the screen itself wherever it sits in its stack, with the screens pushed over it and
 // whatever is presented over it; nothing once it is closed.
 void closeWithCovers(ui::ViewController& screen);
+// Whether the screen is the top of its stack while a finger drags it back from the edge, not yet
+// let go: the drag may still put it back.
+bool isBeingDraggedAway(const ui::ViewController& screen);
 // Whether the screen is the one the learner sees: the top of its stack (or presented on its own)
-// with nothing presented over it, and not already leaving (dismissed, or told it leaves its
-// stack while the stack still lists it).
+// with nothing presented over it, and not already leaving (dismissed, told it leaves its stack
+// while the stack still lists it, or being dragged away).
 bool isOnTop(const ui::ViewController& screen);
 
 } // namespace Navigation

@@ -10,6 +10,15 @@
 namespace {
 constexpr core::Seconds kInsetDuration = 0.5;
 constexpr core::Seconds kTriggerDuration = 0.3;
+
+// The list keeps taking taps while its header or footer slides: a card tapped just after a
+// refresh opens, as on a list at rest.
+ui::AnimationOptions insetOptions()
+{
+    ui::AnimationOptions options;
+    options.allowUserInteraction = true;
+    return options;
+}
 } // namespace
 
 WPRLMWrapper::WPRLMWrapper(const std::shared_ptr<ui::ScrollView>& scrollView, std::weak_ptr<WPRLMDelegate> delegate)
@@ -106,7 +115,7 @@ void WPRLMWrapper::holdInset(ui::ScrollView& scrollView, double top, double bott
         return;
     m_heldInset = {top, bottom};
     const ui::EdgeInsets inset = insetOwning(scrollView, top, bottom);
-    ui::View::animate(kInsetDuration, [&] { scrollView.setContentInset(inset); });
+    ui::View::animate(kInsetDuration, 0, insetOptions(), [&] { scrollView.setContentInset(inset); });
 }
 
 void WPRLMWrapper::scrollViewDidScroll(ui::ScrollView& scrollView)
@@ -200,7 +209,7 @@ void WPRLMWrapper::triggerPullToRefresh()
     const ui::Point from = sv->contentOffset();
     const ui::Point to{0, -(othersInset(*sv).top + m_refreshThreshold + 2)};
     ui::Animator::shared().animateValue(
-        kTriggerDuration, {}, from, to,
+        kTriggerDuration, insetOptions(), from, to,
         core::guarded(std::weak_ptr(sv), [](ui::ScrollView& sv, const ui::AnimValue& v) { sv.setContentOffset(std::get<ui::Point>(v)); }),
         core::guarded(weak_from_this(), [this](bool) {
             auto sv = scrollView();
@@ -253,7 +262,7 @@ void WPRLMWrapper::closeInset(bool top)
         return;
     // Only the edge the driver opened closes: the rest of the inset belongs to others.
     const ui::EdgeInsets inset = top ? insetOwning(*sv, 0, m_ownBottom) : insetOwning(*sv, m_ownTop, 0);
-    ui::View::animate(kInsetDuration, [&] {
+    ui::View::animate(kInsetDuration, 0, insetOptions(), [&] {
         sv->setContentInset(inset);
         if (sv->isDragging())
             return;

@@ -164,8 +164,21 @@ void WViewController::closeAfterSuccess(double seconds, std::function<void()> re
         // Held for the call: the report may let the last owner go.
         auto keep = screen.selfAs<WViewController>();
         screen.reportSuccess();
-        screen.dismissIfOnTop();
+        screen.closeOnceLetGo();
     }));
+}
+
+void WViewController::closeOnceLetGo()
+{
+    // Dragged back when its close fell due: the drag lands it, or puts it back and the close
+    // follows. Looked at again each frame while the finger is down.
+    if (Navigation::isBeingDraggedAway(*this)) {
+        core::DispatchQueue::mainQueue().after(1.0 / 60, core::guarded(selfAs<WViewController>(), [](WViewController& screen) {
+            screen.closeOnceLetGo();
+        }));
+        return;
+    }
+    dismissIfOnTop();
 }
 
 void WViewController::willMoveToParentViewController(ui::ViewController* parent)

@@ -81,6 +81,8 @@ public:
     // After a success the screen closes itself `seconds` later (dismissIfOnTop), running `report`
     // first: what the opener must learn. A learner who leaves before then has `report` run as the
     // screen leaves its stack. Either way it runs once.
+    // A screen being dragged back when its close falls due is left to the drag; put back, it
+    // closes then.
     void closeAfterSuccess(double seconds, std::function<void()> report = {});
     // Hints and loading over hudView() (one overlay shared by both).
     void showHint(const std::string& text, double seconds);
@@ -104,6 +106,7 @@ protected:
 
 private:
     void reportSuccess();
+    void closeOnceLetGo();
 
     std::shared_ptr<ui::NavigationItem> m_navigationItem;
     std::shared_ptr<ui::NavigationItem> m_wNavigationItem;

@@ -26,12 +26,11 @@ const char* const kHistoryKey = "DruminHistoryMessages";
 const char* const kHistoryIndexKey = "DruminHistoryMessageIndex";
 const char* const kSdkVersion = "0.4.2";
 constexpr core::Seconds kRequestTimeout = 20;
-// A broker that takes the connection and never answers is given up after this long, and the
-// reconnect rules follow. Together with the broker lookup's 5 s it stays under the request
-// time-out, so a register or bind made as an attempt starts hears how the attempt ended (sent,
-// or 700) before its own 701; and it leaves a slow mobile link room for a TCP connect whose
-// first SYNs are lost (retried after 1, 2 and 4 s) and the broker's answer.
-constexpr core::Seconds kConnectTimeout = 10;
+// A broker that takes the connection and never answers is given up after the session's connect
+// time-out, and the reconnect rules follow. Together with the broker lookup's 5 s it stays under
+// the request time-out, so a register or bind made as an attempt starts hears how the attempt
+// ended (sent, or 700) before its own 701.
+static_assert(5 + mqtt::kConnectTimeout < kRequestTimeout);
 constexpr int64_t kMaxReconnectCount = 40;
 // A connection must stay up this long before the back-off starts again from nothing, so a broker
 // that accepts and then drops every connection sees the growing delays.
@@ -124,7 +123,7 @@ std::shared_ptr<DruminClient> DruminClient::initWithDelegate(std::weak_ptr<Drumi
     const core::Json will{{"key", LMSettings::shared().text("pushWillKey")}, {"platform", 6001}};
     c.m_mosClient = mqtt::Session::create({.clientId = c.m_clientId,
                                            .keepAlive = 60,
-                                           .connectTimeout = kConnectTimeout,
+                                           .connectTimeout = mqtt::kConnectTimeout,
                                            .cleanSession = true,
                                            .will = mqtt::Will{"verify", core::toJsonText(will), 1, true},
                                            .tls = c.m_tls});

@@ -51,31 +51,39 @@ inline void closeAll(AppDelegate& app)
         stack->popToRootViewControllerAnimated(false);
 }
 
-struct SignedInClient {
+// The client launched on the demo, signed out: at a first launch it shows the guide over the tabs.
+struct DemoClient {
     lmdemo::DemoPlatform demo;
     std::shared_ptr<AppDelegate> app;
-    bool ready = false;
 
-    SignedInClient()
+    explicit DemoClient(bool firstLaunch = false)
     {
         lmtest::freshProcess();
         demo.start();
         useDemoPlatform(demo);
-        core::UserDefaults::standard().setObject(appVersion(),
-                                                 "HasShowGuid");
+        if (!firstLaunch)
+            core::UserDefaults::standard().setObject(appVersion(), "HasShowGuid");
         app = std::make_shared<AppDelegate>();
         ui::Application::shared().launch(app);
         settle();
-        const auto learner = demo.learner();
-        ready = !PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password);
-        PZLoginViewController::loadUserStatus();
-        settle();
     }
-    ~SignedInClient()
+    ~DemoClient()
     {
         closeAll(*app);
         app.reset();
         lmtest::freshProcess();
+    }
+};
+
+struct SignedInClient : DemoClient {
+    bool ready = false;
+
+    SignedInClient()
+    {
+        const auto learner = demo.learner();
+        ready = !PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password);
+        PZLoginViewController::loadUserStatus();
+        settle();
     }
 
     // The class the demo teaches now, as the my-courses row addresses it; none when it teaches

@@ -10,8 +10,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lmbench {
 
@@ -69,6 +73,65 @@ inline double heapHeldMB()
 {
     const struct mallinfo2 m = mallinfo2();
     return double(m.arena + m.hblkhd) / (1024 * 1024);
+}
+
+// Each heap arena as malloc_info reports it: what it holds from the system and what of that is
+// free (in its bins and fast bins), with blocks mapped on their own as one more line (number -1).
+struct HeapArena {
+    int number = 0;
+    double heldMB = 0, freeMB = 0;
+};
+inline std::vector<HeapArena> heapArenas()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out)
+        return {};
+    malloc_info(0, out);
+    std::fclose(out);
+    const std::string xml(text, size);
+    std::free(text);
+    auto attribute = [&](size_t at, const char* name) {
+        const size_t key = xml.find(std::string(name) + "=\"", at);
+        return key == std::string::npos ? 0.0 : std::strtod(xml.c_str() + key + std::char_traits<char>::length(name) + 2, nullptr);
+    };
+    std::vector<HeapArena> arenas;
+    // Every arena's own lines first; the totals after the last arena.
+    size_t at = 0;
+    while ((at = xml.find("<heap nr=", at)) != std::string::npos) {
+        const size_t end = xml.find("</heap>", at);
+        HeapArena arena;
+        arena.number = int(attribute(at, "nr"));
+        for (size_t t = xml.find("<total ", at); t < end; t = xml.find("<total ", t + 1))
+            arena.freeMB += attribute(t, "size") / (1024 * 1024);
+        if (const size_t current = xml.find("<system type=\"current\"", at); current < end)
+            arena.heldMB = attribute(current, "size") / (1024 * 1024);
+        arenas.push_back(arena);
+        at = end;
+    }
+    if (const size_t mapped = xml.find("<total type=\"mmap\"", at); mapped != std::string::npos)
+        arenas.push_back({-1, attribute(mapped, "size") / (1024 * 1024), 0});
+    return arenas;
+}
+
+// The resident size of each mapped file (libraries, fonts, the program), largest first.
+inline std::vector<std::pair<std::string, double>> residentByFile()
+{
+    std::map<std::string, double> files;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line, file;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            const size_t slash = line.find('/');
+            file = slash == std::string::npos ? std::string() : line.substr(slash);
+        } else if (!file.empty() && line.rfind("Rss:", 0) == 0) {
+            files[file] += double(std::strtol(line.c_str() + 4, nullptr, 10)) / 1024;
+        }
+    }
+    std::vector<std::pair<std::string, double>> sorted(files.begin(), files.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
 }
 
 // Restarts the peak from the current size.

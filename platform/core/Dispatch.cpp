@@ -141,17 +141,21 @@ void DispatchQueue::sync(Task task)
 
 void DispatchQueue::after(Seconds delay, Task task)
 {
-    if (this == &mainQueue()) {
-        auto t = [task = std::move(task)](Timer&) { task(); };
-        if (RunLoop::isMainThread())
-            Timer::schedule(delay, false, std::move(t), Mode::Common);
-        else
-            RunLoop::main().post([delay, t = std::move(t)]() mutable { Timer::schedule(delay, false, std::move(t), Mode::Common); });
+    if (!task)
         return;
-    }
-    async([delay, task = std::move(task)] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        task();
+    // The global and main queues live for ever; a serial queue may be let go before the task is due.
+    std::weak_ptr<DispatchQueue> owned = weak_from_this();
+    DispatchQueue* immortal = owned.expired() ? this : nullptr;
+    RunLoop::main().postAfter(delay, [immortal, owned = std::move(owned), task = std::move(task)]() mutable {
+        std::shared_ptr<DispatchQueue> held = owned.lock();
+        DispatchQueue* queue = immortal ? immortal : held.get();
+        if (!queue)
+            return;
+        // Due tasks fire on the main thread: the main queue's runs there and then.
+        if (queue->isCurrent())
+            task();
+        else
+            queue->async(std::move(task));
     });
 }
 

@@ -16,9 +16,10 @@ namespace core {
 // or the main queue (the main run loop).
 //   static DispatchQueue q = DispatchQueue::serial("connectPushQueue");
 //   q.async([] { connect(); });
-// async() is thread-safe. sync() on the main queue from the main thread runs inline, so it
-// never deadlocks. Destroying a serial queue runs what is queued, then joins its thread.
-class DispatchQueue {
+// async() and after() are thread-safe. sync() on the main queue from the main thread runs inline,
+// so it never deadlocks. Destroying a serial queue runs what is queued, then joins its thread; its
+// delayed tasks not yet due are dropped.
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 public:
     using Task = std::function<void()>;
     virtual ~DispatchQueue() = default;
@@ -29,7 +30,8 @@ public:
 
     virtual void async(Task task) = 0;
     virtual void sync(Task task);
-    // Runs after delay seconds of the main clock; off the main queue the delay is real time.
+    // Queues task once delay seconds of the main loop's clock have passed: a due task of the
+    // main loop (RunLoop::postAfter), so no thread waits meanwhile and a test's clock drives it.
     void after(Seconds delay, Task task);
     const std::string& label() const { return m_label; }
     virtual bool isCurrent() const = 0;

@@ -2,11 +2,11 @@
 
 #include <malloc.h>
 
-#include <chrono>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Locked.h"
+#include "platform/core/ProcessState.h"
 
 namespace core {
 
@@ -23,37 +23,59 @@ void useCompactHeap()
 
 void releaseFreeHeap() { malloc_trim(0); }
 
+namespace {
+// The pages come back with faults when used again, so at most one trim every interval. One
+// asked for within the interval is owed, not dropped: the last screens of a visit (the class,
+// then its course) are given back when the interval ends, not whenever a later screen goes.
+constexpr Seconds kTrimInterval = 30;
+
+struct TrimSchedule {
+    Seconds due = 0; // of the main loop's clock
+    bool owed = false;
+    std::shared_ptr<DispatchQueue> queue; // null: the global queue
+};
+
+Locked<TrimSchedule>& trimSchedule() { return ProcessLocal<Locked<TrimSchedule>>::get(); }
+
+DispatchQueue& trimQueue(const std::shared_ptr<DispatchQueue>& queue)
+{
+    return queue ? *queue : DispatchQueue::global();
+}
+} // namespace
+
 void releaseFreeHeapSoon()
 {
-    // The pages come back with faults when used again, so at most one trim every interval. One
-    // asked for within the interval is owed, not dropped: the last screens of a visit (the class,
-    // then its course) are given back when the interval ends, not whenever a later screen goes.
-    constexpr auto kInterval = std::chrono::seconds(30);
-    using Clock = std::chrono::steady_clock;
-    static std::mutex mutex;
-    static Clock::time_point due;
-    static bool owed = false;
-    std::lock_guard lock(mutex);
-    if (owed)
+    const Seconds now = core::now();
+    std::shared_ptr<DispatchQueue> queue;
+    std::optional<Seconds> owedIn;
+    const bool ask = trimSchedule().with([&](TrimSchedule& s) {
+        if (s.owed)
+            return false;
+        queue = s.queue;
+        if (now >= s.due) {
+            s.due = now + kTrimInterval;
+            return true;
+        }
+        s.owed = true;
+        owedIn = s.due - now;
+        s.due += kTrimInterval;
+        return true;
+    });
+    if (!ask)
         return;
-    const auto now = Clock::now();
-    if (now >= due) {
-        due = now + kInterval;
-        DispatchQueue::global().async(releaseFreeHeap);
+    if (!owedIn) {
+        trimQueue(queue).async(releaseFreeHeap);
         return;
     }
-    owed = true;
-    const auto wait = due - now;
-    due += kInterval;
-    // One worker waits out the rest of the interval, at most once per interval.
-    DispatchQueue::global().async([wait] {
-        std::this_thread::sleep_for(wait);
-        {
-            std::lock_guard lock(mutex);
-            owed = false;
-        }
+    trimQueue(queue).after(*owedIn, [] {
+        trimSchedule().with([](TrimSchedule& s) { s.owed = false; });
         releaseFreeHeap();
     });
+}
+
+void setHeapTrimQueue(std::shared_ptr<DispatchQueue> queue)
+{
+    trimSchedule().with([&](TrimSchedule& s) { s.queue.swap(queue); });
 }
 
 } // namespace core

@@ -69,6 +69,31 @@ void RunLoop::post(Task task)
     m_wake.notify_all();
 }
 
+void RunLoop::postAfter(Seconds delay, Task task)
+{
+    if (!task)
+        return;
+    if (isMainThread()) {
+        addDueTask(clock().now() + delay, std::move(task));
+        return;
+    }
+    // The due time is read now, from the clock as it is now; the timer is added on the main
+    // thread, where a waiting turn learns of it through the post.
+    std::shared_ptr<Clock> clock;
+    {
+        std::lock_guard g(m_mutex);
+        clock = m_clock;
+    }
+    post([this, due = clock->now() + delay, task = std::move(task)]() mutable { addDueTask(due, std::move(task)); });
+}
+
+void RunLoop::addDueTask(Seconds due, Task task)
+{
+    auto timer = std::make_shared<Timer>(0, false, [task = std::move(task)](Timer&) { task(); }, Mode::Common);
+    timer->m_fireDate = due;
+    addTimer(std::move(timer));
+}
+
 namespace {
 // The live mode scopes, oldest first. A list rather than a saved mode each: nested drags end as
 // their fingers lift, in any order, and the loop must leave Tracking once the last has ended.

@@ -40,6 +40,11 @@ public:
     std::shared_ptr<VirtualClock> useVirtualClock(Seconds start = 1'700'000'000.0);
 
     void post(Task task);
+    // A due task: runs task on this loop once delay seconds of its clock have passed since the
+    // call, from any thread. No thread waits for it: it is a one-shot Common timer, so the clock
+    // (a test's virtual one too) drives it like any timer, and reset() drops it.
+    //   RunLoop::main().postAfter(30, [] { trim(); });
+    void postAfter(Seconds delay, Task task);
 
     Mode currentMode() const { return m_mode; }
     // Holds the loop in a mode while alive (a drag: Tracking); the newest live one's mode wins.
@@ -89,6 +94,7 @@ private:
     friend class Timer;
     RunLoop();
     void addTimer(std::shared_ptr<Timer> timer);
+    void addDueTask(Seconds due, Task task);
     void removeTimer(const Timer* timer);
     std::shared_ptr<Timer> nextDueTimer(Seconds at) const;
     std::shared_ptr<Timer> earliestTimer() const;

@@ -12,8 +12,8 @@ namespace media::detail {
 // picture then lands on the screen row by row. Planar 8-bit formats whose chroma is subsampled
 // alike both ways (4:2:0, 4:4:4) are turned; others are left to the drawing. The turn is
 // libavfilter's (its transpose and flips run vectorised, several times faster than a plain
-// loop), through a graph kept while the format, size and turn hold, on the caller's thread
-// alone. One thread at a time.
+// loop), opened at the first turn, through a graph kept while the format, size and turn hold, on
+// the caller's thread alone. One thread at a time.
 class FrameTurn {
 public:
     FrameTurn();

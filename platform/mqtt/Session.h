@@ -25,12 +25,16 @@ struct Will {
     bool retain = true;
 };
 
+// Seconds a broker has to answer a connect unless told otherwise: room on a slow mobile link for a
+// TCP connect whose first SYNs are lost (retried after 1, 2 and 4 s) and the broker's answer.
+inline constexpr double kConnectTimeout = 10;
+
 struct SessionConfig {
     std::string clientId;
     int keepAlive = 60; // seconds
     // Seconds on the run loop's clock from connect() to the broker's answer; a connection not
     // open by then is given up with Error.
-    double connectTimeout = 10;
+    double connectTimeout = kConnectTimeout;
     bool cleanSession = true;
     std::optional<Will> will;
     // TLS verified against the system's authorities or net::caFile(), and the host name.

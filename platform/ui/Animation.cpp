@@ -8,7 +8,6 @@
 #include "platform/core/Guard.h"
 #include "platform/core/ProcessState.h"
 #include "platform/ui/DisplayGeneration.h"
-#include "platform/ui/TapGuard.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -298,8 +297,6 @@ void Animator::finish(const std::shared_ptr<AnimationGroup>& group)
     for (auto& w : group->m_views)
         if (auto v = w.lock())
             v->dropAnimations(group.get(), false);
-    if (group->options.blocksAllTouches && TapGuard::watching())
-        TapGuard::uncoveredScreen();
     if (group->completion)
         group->completion(group->m_finished);
 }

@@ -163,7 +163,19 @@ std::shared_ptr<Image> Image::filled(const Color& color, Size size, double scale
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
-    return fromSurface(s, scale);
+    auto image = fromSurface(s, scale);
+    if (!image)
+        return nullptr;
+    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    if (cairo_surface_status(pixel) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(pixel)) = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
+        cairo_surface_mark_dirty(pixel);
+        image->m_pixel = adopt(pixel);
+    } else {
+        cairo_surface_destroy(pixel);
+    }
+    return image;
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name)
@@ -222,6 +234,26 @@ std::shared_ptr<Image> Image::stretchable(int leftCapWidth, int topCapHeight) co
     return resizable({double(topCapHeight), double(leftCapWidth), std::max(0.0, bottom), std::max(0.0, right)});
 }
 
+namespace {
+
+// Sampled anywhere, a solid bitmap gives its one pixel. The source's one pixel placed so every
+// device pixel samples it alone, cairo composites it as a colour: with the bitmap's rounding (a
+// colour source of its own rounds antialiased edges differently), and without the filtering a
+// scaled bitmap costs.
+void sampleOnePixel(cairo_t* cr)
+{
+    cairo_pattern_t* source = cairo_get_source(cr);
+    cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
+    // Device pixels (a bitmap's side is under 32768) land within the pixel's middle half.
+    cairo_matrix_t toDevice, toPixel, m;
+    cairo_get_matrix(cr, &toDevice);
+    cairo_matrix_init(&toPixel, 1.0 / 131072, 0, 0, 1.0 / 131072, 0.5, 0.5);
+    cairo_matrix_multiply(&m, &toDevice, &toPixel);
+    cairo_pattern_set_matrix(source, &m);
+}
+
+} // namespace
+
 void Image::draw(GraphicsContext& ctx, const Rect& rect, double alpha) const
 {
     if (rect.isEmpty() || alpha <= 0 || pixelWidth() <= 0 || pixelHeight() <= 0)
@@ -234,8 +266,10 @@ void Image::draw(GraphicsContext& ctx, const Rect& rect, double alpha) const
     cairo_save(cr);
     cairo_translate(cr, rect.x(), rect.y());
     cairo_scale(cr, rect.width() / pixelWidth(), rect.height() / pixelHeight());
-    cairo_set_source_surface(cr, m_surface.get(), 0, 0);
+    cairo_set_source_surface(cr, m_pixel ? m_pixel.get() : m_surface.get(), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    if (m_pixel)
+        sampleOnePixel(cr);
     // Only the part under the clip: cairo's fixed-point geometry cannot hold a rectangle tens of
     // thousands of pixels past the target, and would drop the whole fill.
     double x1, y1, x2, y2;

@@ -62,6 +62,9 @@ public:
     Color pixel(int x, int y) const;
 
     cairo_surface_t* surface() const { return m_surface.get(); }
+    // Made by filled(): every pixel the same, so it is drawn from one pixel, not sampled from a
+    // bitmap (the same pixels for a fraction of the work).
+    bool isSolid() const { return m_pixel != nullptr; }
 
     Image(std::shared_ptr<cairo_surface_t> surface, double scale) : m_surface(std::move(surface)), m_scale(scale) {}
 
@@ -75,6 +78,7 @@ private:
     EdgeInsets m_caps;
     bool m_resizable = false;
     ImageResizingMode m_mode = ImageResizingMode::Stretch;
+    std::shared_ptr<cairo_surface_t> m_pixel; // of a solid image
 };
 
 } // namespace ui

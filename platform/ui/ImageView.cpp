@@ -68,7 +68,8 @@ void ImageView::drawRect(GraphicsContext& ctx, const Rect& rect)
         return;
     }
     const Rect placed = contentModeRect(contentMode(), img->size(), rect);
-    if (!drawShrunk(ctx, img, placed))
+    // A solid colour is filled at any size: nothing to shrink.
+    if (img->isSolid() || !drawShrunk(ctx, img, placed))
         img->draw(ctx, placed);
 }
 

@@ -36,10 +36,9 @@ Label::Label(const Rect& frame) : View(frame)
 
 void Label::letGo(int slot) const
 {
-    if (m_cache[slot] && !m_cacheLent[slot])
+    // TextLayout::make lays out in it only if no one else holds it (one handed out by layout()).
+    if (m_cache[slot])
         m_spare = std::move(m_cache[slot]);
-    m_cache[slot].reset();
-    m_cacheLent[slot] = false;
 }
 
 void Label::changed()
@@ -297,11 +296,7 @@ void Label::drawRect(GraphicsContext& ctx, const Rect&)
 std::shared_ptr<TextLayout> Label::layout() const
 {
     LM_ASSERT_MAIN();
-    auto l = layoutFor({bounds().width(), bounds().height()});
-    for (int i = 0; i < 2; ++i)
-        if (m_cache[i] == l)
-            m_cacheLent[i] = true;
-    return l;
+    return layoutFor({bounds().width(), bounds().height()});
 }
 
 } // namespace ui

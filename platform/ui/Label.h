@@ -82,9 +82,9 @@ private:
     mutable std::shared_ptr<TextLayout> m_cache[2];
     mutable Size m_cacheBox[2];
     mutable bool m_cacheOneLineFromLeft[2] = {false, false};
-    mutable bool m_cacheLent[2] = {false, false}; // handed out by layout(): never laid out in again
     mutable int m_cacheNext = 0;
-    // A layout let go that no one else holds: the next one is laid out in its Pango layouts.
+    // The layout let go last: the next one is laid out in its Pango layouts unless someone still
+    // holds it (a caller of layout()).
     mutable std::shared_ptr<TextLayout> m_spare;
 };
 

@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include "platform/ui/MemoryOwners.h"
+
 namespace ui {
 
 struct SurfacePool::Return {
@@ -31,8 +33,10 @@ std::shared_ptr<SurfacePool> SurfacePool::make(size_t keep)
 
 SurfacePool::~SurfacePool()
 {
-    for (const auto& kept : m_free)
+    for (const auto& kept : m_free) {
+        owners::poolKeptBytes.fetch_sub(kept.bytes, std::memory_order_relaxed);
         std::free(kept.data);
+    }
 }
 
 cairo_surface_t* SurfacePool::surface(int format, int width, int height, Contents contents)
@@ -49,6 +53,7 @@ cairo_surface_t* SurfacePool::surface(int format, int width, int height, Content
         if (it != m_free.rend()) {
             data = it->data;
             m_free.erase(std::next(it).base());
+            owners::poolKeptBytes.fetch_sub(bytes, std::memory_order_relaxed);
         }
     }
     const bool cleared = contents == Contents::Cleared;
@@ -63,6 +68,7 @@ cairo_surface_t* SurfacePool::surface(int format, int width, int height, Content
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_set_user_data(surface, &kReturnKey, back.get(), &Return::destroyed) == CAIRO_STATUS_SUCCESS) {
         back.release();
+        owners::poolLentBytes.fetch_add(bytes, std::memory_order_relaxed);
         return surface;
     }
     cairo_surface_destroy(surface);
@@ -81,10 +87,13 @@ size_t SurfacePool::keptBytes() const
 
 void SurfacePool::giveBack(unsigned char* data, size_t bytes)
 {
+    owners::poolLentBytes.fetch_sub(bytes, std::memory_order_relaxed);
     std::lock_guard lock(m_mutex);
     m_free.push_back({data, bytes});
+    owners::poolKeptBytes.fetch_add(bytes, std::memory_order_relaxed);
     if (m_free.size() > m_keep) {
         // The oldest goes: sizes in use lately stay.
+        owners::poolKeptBytes.fetch_sub(m_free.front().bytes, std::memory_order_relaxed);
         std::free(m_free.front().data);
         m_free.erase(m_free.begin());
     }

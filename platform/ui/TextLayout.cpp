@@ -5,6 +5,7 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/MemoryOwners.h"
 #include "platform/ui/TextSystem.h"
 
 namespace ui {
@@ -209,6 +210,7 @@ double alignLines(std::vector<TextLayout::Line>& lines, size_t first, size_t cou
 TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode)
     : m_text(std::move(text)), m_box(box)
 {
+    count(+1);
     Spare none;
     build(maxLines, lineBreakMode, none);
 }
@@ -216,6 +218,7 @@ TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const Line
 TextLayout::TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode, Spare& spare)
     : m_text(std::move(text)), m_box(box)
 {
+    count(+1);
     build(maxLines, lineBreakMode, spare);
 }
 
@@ -233,82 +236,54 @@ std::shared_ptr<TextLayout> TextLayout::make(std::shared_ptr<TextLayout> spent, 
     return std::shared_ptr<TextLayout>(new TextLayout(std::move(text), box, maxLines, lineBreakMode, spare));
 }
 
-TextLayout::~TextLayout() = default;
+TextLayout::~TextLayout() { count(-1); }
+
+void TextLayout::count(int sign) const
+{
+    owners::textLayouts.fetch_add(size_t(sign), std::memory_order_relaxed);
+    owners::textLayoutBytes.fetch_add(size_t(sign) * m_text.string().size(), std::memory_order_relaxed);
+}
 
 void TextLayout::Release::operator()(PangoLayout* layout) const
 {
     g_object_unref(layout);
 }
 
+// What every block of one layout is laid out with.
+struct TextLayout::Settings {
+    ParagraphStyle style; // of the first character
+    LineBreakMode mode = LineBreakMode::WordWrap;
+    bool ellipsizes = false; // cut with an ellipsis at the line or height limit
+    double spacing = 0;
+    int maxLines = 0;
+};
+
+TextLayout::Settings TextLayout::settingsFor(int maxLines, const LineBreakMode* modeOverride) const
+{
+    Settings s;
+    if (auto* p = m_text.attribute<ParagraphStyle>(attr::ParagraphStyle, 0))
+        s.style = *p;
+    s.mode = modeOverride ? *modeOverride : s.style.lineBreakMode;
+    const bool truncates = s.mode == LineBreakMode::TruncateHead || s.mode == LineBreakMode::TruncateMiddle ||
+                           s.mode == LineBreakMode::TruncateTail;
+    // Without a line or height limit a truncating mode only wraps: there is nothing to cut.
+    s.ellipsizes = truncates && limited(m_box.width) && (maxLines > 0 || limited(m_box.height));
+    s.spacing = std::clamp(s.style.lineSpacing, -kMaxExtent, kMaxExtent);
+    s.maxLines = maxLines;
+    return s;
+}
+
 void TextLayout::build(int maxLines, const LineBreakMode* modeOverride, Spare& spare)
 {
     if (m_text.empty())
         return;
-    ParagraphStyle style;
-    if (auto* p = m_text.attribute<ParagraphStyle>(attr::ParagraphStyle, 0))
-        style = *p;
-    const LineBreakMode mode = modeOverride ? *modeOverride : style.lineBreakMode;
-    const bool truncates = mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle ||
-                           mode == LineBreakMode::TruncateTail;
-    // Without a line or height limit a truncating mode only wraps: there is nothing to cut.
-    const bool ellipsizes = truncates && limited(m_box.width) && (maxLines > 0 || limited(m_box.height));
-    const double spacing = std::clamp(style.lineSpacing, -kMaxExtent, kMaxExtent);
+    const Settings settings = settingsFor(maxLines, modeOverride);
     const std::string& text = m_text.string();
-
     double top = 0;
-    for (size_t start = 0; start < text.size();) {
+    for (size_t start = 0; start < text.size() && !full(maxLines, top);) {
         const auto [end, shown] = nextBlock(text, start);
-        const size_t kept = m_lines.size();
-        if (maxLines > 0 && int(kept) >= maxLines)
-            break;
-        if (kept > 0 && limited(m_box.height) && top > m_box.height + 0.5)
-            break;
-        const bool reused = !spare.empty();
-        size_t keptLength = 0;
-        std::unique_ptr<PangoLayout, Release> made;
-        if (reused) {
-            const Attributes* uniform = uniformAttributes(m_text, {start, shown});
-            if (uniform && uniform == spare.back().uniform)
-                keptLength = spare.back().length;
-            made = std::move(spare.back().layout);
-            spare.pop_back();
-        } else {
-            made.reset(pango_layout_new(text::context()));
-        }
-        m_blocks.push_back({std::move(made), start, shown, {0, top}, top, kept, 0, true});
-        Block& block = m_blocks.back();
-        PangoLayout* layout = block.layout.get();
-        setUpBlock(layout, reused, keptLength, m_text, {start, shown}, style, mode, spacing, m_box, &m_hasAttachments);
-        if (ellipsizes)
-            ellipsize(layout, mode, maxLines > 0 ? maxLines - int(kept) : 0, m_box.height - top);
-
-        // Lines past the limit (or, when not truncating, past the box's height) are cut.
-        PangoLayoutIter* it = pango_layout_get_iter(layout);
-        do {
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(it, nullptr, &logical);
-            const double baseline = top + pango_layout_iter_get_baseline(it) / kScale;
-            const double lineTop = top + logical.y / kScale, bottom = top + (logical.y + logical.height) / kScale;
-            if ((maxLines > 0 && int(m_lines.size()) >= maxLines) ||
-                (!m_lines.empty() && limited(m_box.height) && bottom > m_box.height + 0.5)) {
-                block.complete = false;
-                break;
-            }
-            PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
-            Line l;
-            l.range = {start + size_t(line->start_index), size_t(line->length)};
-            l.origin = {logical.x / kScale, baseline};
-            l.width = logical.width / kScale;
-            l.ascent = baseline - lineTop;
-            l.descent = bottom - baseline;
-            m_lines.push_back(l);
-            m_lineRefs.push_back({line, m_blocks.size() - 1});
-            m_size.width = std::max(m_size.width, l.width);
-            m_size.height = bottom;
-            block.bottom = bottom;
-        } while (pango_layout_iter_next_line(it));
-        pango_layout_iter_free(it);
-        block.lineCount = m_lines.size() - kept;
+        Block& block = addBlock(spare, {start, shown}, top, settings);
+        keepLines(block, maxLines);
         if (block.lineCount == 0) {
             m_blocks.pop_back();
             break;
@@ -316,16 +291,81 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride, Spare& s
         if (!block.complete || end >= text.size())
             break;
         PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
-        top += logical.height / kScale + spacing;
+        pango_layout_get_extents(block.layout.get(), nullptr, &logical);
+        top += logical.height / kScale + settings.spacing;
         start = end;
     }
+    alignBlocks(settings.style.alignment);
+}
 
-    // Without a width each block aligns its lines to its own widest line; line them up to the
-    // widest line of all, as one layout would.
-    const double shift = style.alignment == TextAlignment::Center  ? 0.5
-                         : style.alignment == TextAlignment::Right ? 1
-                                                                   : 0;
+bool TextLayout::full(int maxLines, double top) const
+{
+    if (maxLines > 0 && int(m_lines.size()) >= maxLines)
+        return true;
+    return !m_lines.empty() && limited(m_box.height) && top > m_box.height + 0.5;
+}
+
+TextLayout::Block& TextLayout::addBlock(Spare& spare, Range part, double top, const Settings& settings)
+{
+    const size_t kept = m_lines.size();
+    const bool reused = !spare.empty();
+    size_t keptLength = 0;
+    std::unique_ptr<PangoLayout, Release> made;
+    if (reused) {
+        const Attributes* uniform = uniformAttributes(m_text, part);
+        if (uniform && uniform == spare.back().uniform)
+            keptLength = spare.back().length;
+        made = std::move(spare.back().layout);
+        spare.pop_back();
+    } else {
+        made.reset(pango_layout_new(text::context()));
+    }
+    m_blocks.push_back({std::move(made), part.location, part.length, {0, top}, top, kept, 0, true});
+    Block& block = m_blocks.back();
+    PangoLayout* layout = block.layout.get();
+    setUpBlock(layout, reused, keptLength, m_text, part, settings.style, settings.mode, settings.spacing, m_box, &m_hasAttachments);
+    if (settings.ellipsizes)
+        ellipsize(layout, settings.mode, settings.maxLines > 0 ? settings.maxLines - int(kept) : 0, m_box.height - top);
+    return block;
+}
+
+// Lines past the limit (or, when not truncating, past the box's height) are cut.
+void TextLayout::keepLines(Block& block, int maxLines)
+{
+    const double top = block.offset.y;
+    PangoLayoutIter* it = pango_layout_get_iter(block.layout.get());
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        const double baseline = top + pango_layout_iter_get_baseline(it) / kScale;
+        const double lineTop = top + logical.y / kScale, bottom = top + (logical.y + logical.height) / kScale;
+        if ((maxLines > 0 && int(m_lines.size()) >= maxLines) ||
+            (!m_lines.empty() && limited(m_box.height) && bottom > m_box.height + 0.5)) {
+            block.complete = false;
+            break;
+        }
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        Line l;
+        l.range = {block.start + size_t(line->start_index), size_t(line->length)};
+        l.origin = {logical.x / kScale, baseline};
+        l.width = logical.width / kScale;
+        l.ascent = baseline - lineTop;
+        l.descent = bottom - baseline;
+        m_lines.push_back(l);
+        m_lineRefs.push_back({line, m_blocks.size() - 1});
+        m_size.width = std::max(m_size.width, l.width);
+        m_size.height = bottom;
+        block.bottom = bottom;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    block.lineCount = m_lines.size() - block.firstLine;
+}
+
+// Without a width each block aligns its lines to its own widest line; line them up to the widest
+// line of all, as one layout would.
+void TextLayout::alignBlocks(TextAlignment alignment)
+{
+    const double shift = alignment == TextAlignment::Center ? 0.5 : alignment == TextAlignment::Right ? 1 : 0;
     if (!limited(m_box.width) && shift > 0 && m_blocks.size() > 1)
         for (Block& b : m_blocks)
             b.offset.x = alignLines(m_lines, b.firstLine, b.lineCount, m_size.width, shift);

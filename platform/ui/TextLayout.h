@@ -41,8 +41,9 @@ public:
     // paragraph style of the first character, or lineBreakMode when given, decides wrapping
     // and truncation.
     TextLayout(AttributedString text, Size box, int maxLines = 0, const LineBreakMode* lineBreakMode = nullptr);
-    // The same, laid out in the Pango layouts of spent when nothing else holds it (no other shared
-    // or weak handle, which the caller vouches for): a label whose text changes keeps its layouts.
+    // The same, laid out in the Pango layouts of spent when no other shared handle holds it (a
+    // held one is left as it was); spent has no weak handle, which the caller vouches for. A label
+    // whose text changes keeps its layouts.
     static std::shared_ptr<TextLayout> make(std::shared_ptr<TextLayout> spent, AttributedString text, Size box, int maxLines = 0,
                                             const LineBreakMode* lineBreakMode = nullptr);
     ~TextLayout();
@@ -91,7 +92,19 @@ private:
     };
     using Spare = std::vector<SpareLayout>; // the next to use last
     TextLayout(AttributedString text, Size box, int maxLines, const LineBreakMode* lineBreakMode, Spare& spare);
+    struct Settings;
+    // Lays the text out block by block until it ends or a limit is reached.
     void build(int maxLines, const LineBreakMode* mode, Spare& spare);
+    Settings settingsFor(int maxLines, const LineBreakMode* modeOverride) const;
+    // Whether the lines kept so far leave no room for a block starting at top.
+    bool full(int maxLines, double top) const;
+    // A block of part at top, in a spare Pango layout when there is one.
+    Block& addBlock(Spare& spare, Range part, double top, const Settings& settings);
+    // Keeps the block's lines that fit; block.complete says whether all did.
+    void keepLines(Block& block, int maxLines);
+    void alignBlocks(TextAlignment alignment);
+    // Notes this layout in the owners' figures (+1) or takes it out (-1).
+    void count(int sign) const;
 
     AttributedString m_text;
     Size m_box;

@@ -46,18 +46,16 @@ std::shared_ptr<View> View::selfPtr() const
     return std::static_pointer_cast<View>(std::const_pointer_cast<Responder>(weak_from_this().lock()));
 }
 
-// What may reveal or cover a view under a finger, for the tap rule: free while no burst is open.
+// What may reveal or cover something under a finger, told to the tap rule before it happens:
+// free while no burst is open.
 namespace {
-void leaves(const View& view)
+void changing(const View& view, TapGuard::ChangeKind kind = TapGuard::ChangeKind::Moves)
 {
-    if (TapGuard::watching())
-        TapGuard::uncovered(view);
+    auto& guard = TapGuard::shared();
+    if (guard.watching())
+        guard.willChange(view, kind);
 }
-void arrives(View& view)
-{
-    if (TapGuard::watching())
-        TapGuard::placed(view);
-}
+constexpr auto kRestacks = TapGuard::ChangeKind::Restacks;
 } // namespace
 
 // Geometry
@@ -141,10 +139,13 @@ void View::setBounds(const Rect& bounds)
         return;
     const Size oldSize = m_bounds.size;
     if (!(oldSize == bounds.size))
-        leaves(*this);
+        changing(*this);
+    // A new origin (a scroll) moves what the view holds, not the view.
+    if (!(m_bounds.origin == bounds.origin))
+        for (const auto& sub : m_subviews)
+            changing(*sub);
     animateChange(AnimatedProperty::Bounds, m_bounds, bounds);
     m_bounds = bounds;
-    arrives(*this);
     // A clipping view scrolled (same size) moves only what it shows inside its own rectangle.
     if (oldSize == bounds.size && clipsToBounds())
         DisplayGeneration::changedWithin(*this);
@@ -164,10 +165,9 @@ void View::setCenter(Point center)
     LM_ASSERT_MAIN();
     if (center == m_center)
         return;
-    leaves(*this);
+    changing(*this);
     animateChange(AnimatedProperty::Center, m_center, center);
     m_center = center;
-    arrives(*this);
     changedOnScreen();
     frameDidChange();
 }
@@ -177,10 +177,9 @@ void View::setTransform(const AffineTransform& t)
     LM_ASSERT_MAIN();
     if (t == m_transform)
         return;
-    leaves(*this);
+    changing(*this);
     animateChange(AnimatedProperty::Transform, m_transform, t);
     m_transform = t;
-    arrives(*this);
     changedOnScreen();
     frameDidChange();
 }
@@ -191,13 +190,10 @@ void View::setAlpha(double alpha)
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (alpha == m_alpha)
         return;
-    if (m_alpha >= kMinimumVisibleAlpha && alpha < kMinimumVisibleAlpha)
-        leaves(*this);
-    const bool appears = m_alpha < kMinimumVisibleAlpha && alpha >= kMinimumVisibleAlpha;
+    if ((m_alpha >= kMinimumVisibleAlpha) != (alpha >= kMinimumVisibleAlpha))
+        changing(*this);
     animateChange(AnimatedProperty::Alpha, m_alpha, alpha);
     m_alpha = alpha;
-    if (appears)
-        arrives(*this);
     changedOnScreen();
 }
 
@@ -206,11 +202,8 @@ void View::setHidden(bool hidden)
     LM_ASSERT_MAIN();
     if (hidden == m_hidden)
         return;
-    if (hidden)
-        leaves(*this);
+    changing(*this);
     m_hidden = hidden;
-    if (!hidden)
-        arrives(*this);
     // Shown or taken away, where what holds it shows.
     if (m_window && (!m_superview || m_superview->showsInWindow()))
         DisplayGeneration::changed();
@@ -284,17 +277,19 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
         return;
     auto keep = view;
     DisplayGeneration::changed();
-    leaves(*view);
     if (view->m_superview == this) {
-        arrives(*view);
         auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
         const size_t old = size_t(it - m_subviews.begin());
+        // Put where it already is (added again on top): nothing moves.
+        if (std::min(index > old ? index - 1 : index, m_subviews.size() - 1) != old)
+            changing(*view, kRestacks);
         m_subviews.erase(it);
         if (index > old)
             --index;
         m_subviews.insert(m_subviews.begin() + long(std::min(index, m_subviews.size())), view);
         return;
     }
+    changing(*view);
     const Color oldTint = view->tintColor();
     view->willMoveToSuperview(this);
     if (View* old = view->m_superview) {
@@ -305,7 +300,6 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
     m_subviews.insert(m_subviews.begin() + long(std::min(index, m_subviews.size())), view);
     view->m_superview = this;
     view->moveToWindow(m_window);
-    arrives(*view);
     view->didMoveToSuperview();
     if (view->tintColor() != oldTint)
         view->tintChanged();
@@ -399,7 +393,8 @@ void View::bringSubviewToFront(const View* view)
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end()) {
-        arrives(**it);
+        if (it + 1 != m_subviews.end())
+            changing(**it, kRestacks);
         std::rotate(it, it + 1, m_subviews.end());
         changedOnScreen();
     }
@@ -410,7 +405,8 @@ void View::sendSubviewToBack(const View* view)
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end()) {
-        leaves(**it);
+        if (it != m_subviews.begin())
+            changing(**it, kRestacks);
         std::rotate(m_subviews.begin(), it, it + 1);
         changedOnScreen();
     }
@@ -420,10 +416,8 @@ void View::exchangeSubviews(size_t a, size_t b)
 {
     LM_ASSERT_MAIN();
     if (a < m_subviews.size() && b < m_subviews.size()) {
-        for (size_t i : {a, b}) {
-            leaves(*m_subviews[i]);
-            arrives(*m_subviews[i]);
-        }
+        for (size_t i : {a, b})
+            changing(*m_subviews[i], kRestacks);
         std::swap(m_subviews[a], m_subviews[b]);
     }
     DisplayGeneration::changed();
@@ -437,7 +431,7 @@ void View::removeFromSuperview()
         return;
     auto keep = selfPtr();
     DisplayGeneration::changed();
-    leaves(*this);
+    changing(*this, TapGuard::ChangeKind::Leaves);
     endEditing(true);
     willMoveToSuperview(nullptr);
     parent->willRemoveSubview(this);
@@ -456,6 +450,34 @@ bool View::showsInWindow() const
         if (v->m_hidden)
             return false;
     return true;
+}
+
+Rect View::frameOnScreen() const
+{
+    LM_ASSERT_MAIN();
+    const Rect r = convertRect(m_bounds, nullptr);
+    if (!m_window)
+        return r;
+    const Rect f = m_window->frame(), b = m_window->bounds();
+    return {r.x() - b.x() + f.x(), r.y() - b.y() + f.y(), r.width(), r.height()};
+}
+
+std::optional<Rect> View::rectOnScreen(bool ownLook) const
+{
+    LM_ASSERT_MAIN();
+    if (!m_window)
+        return std::nullopt;
+    Rect r = frameOnScreen();
+    for (const View* v = this; v; v = v->m_superview) {
+        if ((v != this || ownLook) && (v->m_hidden || v->m_alpha < kMinimumVisibleAlpha))
+            return std::nullopt;
+        // A window clips what it holds to the screen's part it covers.
+        if (v != this && (v->m_layer->masksToBounds() || !v->m_superview))
+            r = r.intersection(v->frameOnScreen());
+        if (r.isEmpty())
+            return std::nullopt;
+    }
+    return r;
 }
 
 // What a view out of sight does changes nothing on the screen: showing it again marks it all.

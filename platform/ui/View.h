@@ -117,6 +117,13 @@ public:
     bool isDescendantOf(const View* view) const;
     // In a window, with neither the view nor any view holding it hidden.
     bool showsInWindow() const;
+    // The view's whole rectangle on the screen (screen points), as it is placed; its own root's
+    // coordinates when in no window.
+    Rect frameOnScreen() const;
+    // Where the view shows on the screen, cut by what clips it: nothing when it shows nowhere (in
+    // no window, hidden or transparent, itself or what holds it, or clipped away). ownLook false:
+    // where it would show if it were shown itself (a view that faded out).
+    std::optional<Rect> rectOnScreen(bool ownLook = true) const;
     // This view or the first descendant (depth first) with the tag.
     std::shared_ptr<View> viewWithTag(int tag);
 
@@ -200,6 +207,14 @@ public:
     static void animate(core::Seconds duration, core::Seconds delay, AnimationOptions options,
                         const std::function<void()>& animations, std::function<void(bool)> completion = {});
     static void performWithoutAnimation(const std::function<void()>& fn);
+    // While one lives, drawing shows every view as its animations will leave it: what comes.
+    class DrawingFinalValues {
+    public:
+        DrawingFinalValues();
+        ~DrawingFinalValues();
+        DrawingFinalValues(const DrawingFinalValues&) = delete;
+        DrawingFinalValues& operator=(const DrawingFinalValues&) = delete;
+    };
     // The values shown now, mid-animation (the model values otherwise).
     double presentationAlpha() const;
     Rect presentationFrame() const;
@@ -228,6 +243,7 @@ protected:
 private:
     friend class Animator;
     friend class Layer;
+    friend class TapGuard;
     friend class Window;
     struct Presentation {
         Point center;

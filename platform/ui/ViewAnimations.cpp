@@ -2,6 +2,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Clock.h"
@@ -63,10 +64,17 @@ const AnimValue* View::animatedValue(AnimatedProperty property, AnimValue& scrat
     return nullptr;
 }
 
+namespace {
+int s_drawingFinalValues = 0;
+}
+
+View::DrawingFinalValues::DrawingFinalValues() { ++s_drawingFinalValues; }
+View::DrawingFinalValues::~DrawingFinalValues() { --s_drawingFinalValues; }
+
 View::Presentation View::presentation() const
 {
     Presentation p{m_center, m_bounds, m_transform, m_alpha, m_layer->backgroundColor()};
-    if (m_animations.empty())
+    if (m_animations.empty() || s_drawingFinalValues > 0)
         return p;
     AnimValue scratch;
     if (auto* v = animatedValue(AnimatedProperty::Center, scratch))
@@ -127,15 +135,26 @@ void View::dropAnimations(const AnimationGroup* group, bool interrupted)
             const auto* to = std::get_if<Point>(&a.to);
             if (from && to)
                 slidBy = *to - *from;
-            settled = left = true;
+            // Less than a pixel's hundredth is no move a person sees.
+            if (!from || !to || std::abs(slidBy.x) > 0.01 || std::abs(slidBy.y) > 0.01)
+                settled = left = true;
             break;
         }
-        case AnimatedProperty::Transform:
-            settled = left = true;
+        case AnimatedProperty::Transform: {
+            const auto* from = std::get_if<AffineTransform>(&a.from);
+            const auto* to = std::get_if<AffineTransform>(&a.to);
+            const auto near = [](const AffineTransform& x, const AffineTransform& y) {
+                return std::abs(x.a - y.a) + std::abs(x.b - y.b) + std::abs(x.c - y.c) + std::abs(x.d - y.d) < 1e-4 &&
+                       std::abs(x.tx - y.tx) + std::abs(x.ty - y.ty) < 0.01;
+            };
+            if (!from || !to || !near(*from, *to))
+                settled = left = true;
             break;
+        }
         case AnimatedProperty::Bounds:
-            // Scrolled or resized in place: what it holds is new there.
-            settled = true;
+            // Resized in place: it is new there. A scroll moved what it holds, which each frame told.
+            if (const auto *from = std::get_if<Rect>(&a.from), *to = std::get_if<Rect>(&a.to); from && to && !(from->size == to->size))
+                settled = true;
             break;
         case AnimatedProperty::Alpha:
             // A fade between two visible alphas (a highlight) moves nothing into or out of sight.
@@ -148,11 +167,8 @@ void View::dropAnimations(const AnimationGroup* group, bool interrupted)
         }
         return true;
     });
-    if (settled && TapGuard::watching()) {
-        TapGuard::placed(*this);
-        if (left)
-            TapGuard::uncovered(*this, slidBy);
-    }
+    if (auto& guard = TapGuard::shared(); settled && guard.watching())
+        guard.settled(*this, left ? slidBy : Point{});
     if (interrupted)
         for (auto& g : stopped)
             Animator::shared().interrupted(g);

@@ -14,6 +14,7 @@
 #include "platform/net/Url.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/MemoryOwners.h"
 #include "platform/ui/TextSystem.h"
 #include "platform/ui/WebStyle.h"
 
@@ -575,11 +576,20 @@ std::shared_ptr<WebDocument> WebDocument::build(const Input& input)
         top += height;
     }
     page->m_size = {std::max(widest, double(width)), top};
+    for (const auto& [url, image] : page->m_input.images)
+        if (image)
+            page->m_imageBytes += 4 * size_t(image->pixelWidth()) * size_t(image->pixelHeight());
+    owners::webDocuments.fetch_add(1, std::memory_order_relaxed);
+    owners::webDocumentImageBytes.fetch_add(page->m_imageBytes, std::memory_order_relaxed);
     return page;
 }
 
 WebDocument::~WebDocument()
 {
+    if (m_container) {
+        owners::webDocuments.fetch_sub(1, std::memory_order_relaxed);
+        owners::webDocumentImageBytes.fetch_sub(m_imageBytes, std::memory_order_relaxed);
+    }
     // The documents' fonts go back through the container: it must outlive them.
     m_parts.clear();
 }

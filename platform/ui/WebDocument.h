@@ -65,6 +65,7 @@ private:
     std::unique_ptr<WebContainer> m_container;
     std::vector<Part> m_parts;
     Size m_size;
+    size_t m_imageBytes = 0; // of the pictures m_input holds
 };
 
 } // namespace ui

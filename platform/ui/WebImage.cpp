@@ -163,6 +163,14 @@ void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const s
     }));
 }
 
+WebImage::MemoryUse WebImage::memoryUse()
+{
+    LM_ASSERT_MAIN();
+    const auto* memory = dynamic_cast<const MemoryImageCache*>(cache().images.get());
+    // The cost is in pixels of four bytes.
+    return memory ? MemoryUse{4 * memory->totalCost(), memory->count()} : MemoryUse{};
+}
+
 size_t WebImage::viewsTrackedForTesting()
 {
     LM_ASSERT_MAIN();

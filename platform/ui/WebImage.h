@@ -36,6 +36,11 @@ public:
                                    std::shared_ptr<Image> placeholder = nullptr);
     // How many views' last addresses are kept: those alive, and at most as many gone ones.
     static size_t viewsTrackedForTesting();
+    // What the cache's memory level holds (nothing for a cache without one).
+    struct MemoryUse {
+        size_t bytes = 0, count = 0;
+    };
+    static MemoryUse memoryUse();
 };
 
 } // namespace ui

@@ -10,6 +10,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/DisplayGeneration.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TouchGrab.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -64,16 +65,12 @@ Window::Window(const Rect& frame) : View(frame)
     m_window = this;
     allWindows().push_back(this);
     DisplayGeneration::changed();
-    if (TapGuard::watching())
-        TapGuard::placed(*this);
 }
 
 Window::~Window()
 {
     DisplayGeneration::changed();
-    if (TapGuard::watching())
-        TapGuard::uncovered(*this);
-    TapGuard::windowGone(*this);
+    TapGuard::shared().windowGone(*this);
     std::erase(allWindows(), this);
     m_window = nullptr;
 }
@@ -137,8 +134,9 @@ void Window::beginIgnoringInteractionEvents() { ++windowState().ignoring; }
 void Window::endIgnoringInteractionEvents()
 {
     auto& ignoring = windowState().ignoring;
-    if (ignoring > 0 && --ignoring == 0 && TapGuard::watching())
-        TapGuard::uncoveredScreen(); // a transition ended: anything may be somewhere new
+    // A transition ended: anything may be somewhere new.
+    if (auto& guard = TapGuard::shared(); ignoring > 0 && --ignoring == 0 && guard.watching())
+        guard.screenChanged();
 }
 bool Window::isIgnoringInteractionEvents() { return windowState().ignoring > 0; }
 
@@ -160,13 +158,41 @@ void Window::updateIfNeeded()
     LM_ASSERT_MAIN();
     layoutSubtree();
     displaySubtree();
+    TapGuard::shared().frameShown();
 }
 
-void Window::tap(Point location)
+Point Window::toScreen(Point location) const
+{
+    const Rect f = frame();
+    return {location.x + f.x(), location.y + f.y()};
+}
+
+Point Window::fromScreen(Point point) const
+{
+    const Rect f = frame();
+    return {point.x - f.x(), point.y - f.y()};
+}
+
+std::optional<Window::Taker> Window::takerAt(Point location)
 {
     LM_ASSERT_MAIN();
+    if (isIgnoringInteractionEvents() || Animator::shared().blocksAllTouches())
+        return std::nullopt;
+    Taker taker{hitTest(location), TouchGrab::grabbingView(*this)};
+    // A modal view takes every touch of its window: one beginning outside it goes nowhere.
+    if (taker.modal && (!taker.view || !taker.view->isDescendantOf(taker.modal.get())))
+        return std::nullopt;
+    return taker;
+}
+
+bool Window::tap(Point location)
+{
+    LM_ASSERT_MAIN();
+    auto keep = selfPtr();
     sendTouch(TouchPhase::Began, location);
+    const bool taken = m_touches.count(0) > 0;
     sendTouch(TouchPhase::Ended, location);
+    return taken;
 }
 
 void Window::drag(Point from, Point to, int steps, int touchId)
@@ -185,30 +211,34 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
 {
     LM_ASSERT_MAIN();
     auto self = selfPtr();
+    auto& guard = TapGuard::shared();
     const core::Seconds now = core::now();
     if (phase == TouchPhase::Began) {
         if (m_touches.count(touchId))
             return;
         updateIfNeeded();
-        if (const auto taker = TapGuard::touchBegan(*this, touchId, location, now))
-            dispatch(beginTouch(touchId, location, *taker, now), TouchPhase::Began, now);
+        const auto taker = takerAt(location);
+        const auto tapCount = guard.touchBegan(*this, touchId, toScreen(location), taker.has_value(), taker ? taker->view : nullptr, now);
+        if (taker && tapCount)
+            dispatch(beginTouch(touchId, location, *taker, *tapCount, now), TouchPhase::Began, now);
         return;
     }
     auto it = m_touches.find(touchId);
     if (it == m_touches.end()) {
         // A tap held back by the rule that turns out to be a drag begins where it went down.
-        const auto drag = phase == TouchPhase::Moved ? TapGuard::touchMoved(*this, touchId, location, now) : std::nullopt;
-        if (!drag) {
+        const auto start = phase == TouchPhase::Moved ? guard.touchMoved(*this, touchId, toScreen(location), now) : std::nullopt;
+        const auto taker = start ? takerAt(fromScreen(*start)) : std::nullopt;
+        if (!taker) {
             if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
-                TapGuard::touchEnded(*this, touchId, location, now, nullptr);
+                guard.touchEnded(*this, touchId, toScreen(location), now, nullptr);
             return;
         }
-        dispatch(beginTouch(touchId, drag->start, drag->taker, now), TouchPhase::Began, now);
+        dispatch(beginTouch(touchId, fromScreen(*start), *taker, 1, now), TouchPhase::Began, now);
         it = m_touches.find(touchId);
         if (it == m_touches.end())
             return;
     } else if (phase == TouchPhase::Moved) {
-        TapGuard::touchMoved(*this, touchId, location, now);
+        guard.touchMoved(*this, touchId, toScreen(location), now);
     }
     auto touch = it->second;
     touch->m_previous = touch->m_location;
@@ -218,7 +248,7 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
         m_touches.erase(touchId);
         const auto took = touch->view();
-        TapGuard::touchEnded(*this, touchId, location, now, took.get() != this ? took : nullptr);
+        guard.touchEnded(*this, touchId, toScreen(location), now, took.get() != this ? took : nullptr);
         // Recognizers that failed early still hold the touch; every one lets go of it here.
         for (auto& gr : touch->m_recognizers) {
             std::erase(gr->m_touches, touch);
@@ -252,7 +282,7 @@ void Window::dispatch(const std::shared_ptr<Touch>& touch, TouchPhase phase, cor
     }
 }
 
-std::shared_ptr<Touch> Window::beginTouch(int touchId, Point location, const TapGuard::Taker& taker, core::Seconds now)
+std::shared_ptr<Touch> Window::beginTouch(int touchId, Point location, const Taker& taker, int tapCount, core::Seconds now)
 {
     auto touch = std::make_shared<Touch>();
     touch->m_id = touchId;
@@ -260,7 +290,7 @@ std::shared_ptr<Touch> Window::beginTouch(int touchId, Point location, const Tap
     touch->m_view = taker.view;
     touch->m_window = std::static_pointer_cast<Window>(selfPtr());
     touch->m_timestamp = now;
-    touch->m_tapCount = taker.tapCount;
+    touch->m_tapCount = tapCount;
     View* const outside = taker.modal ? taker.modal->m_superview : nullptr;
     for (View* v = taker.view.get(); v && v != outside; v = v->m_superview) {
         for (auto& gr : v->gestureRecognizers()) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Screen.h"
@@ -48,11 +49,20 @@ public:
     const std::shared_ptr<ViewController>& rootViewController() const { return m_rootViewController; }
     void setRootViewController(std::shared_ptr<ViewController> controller);
 
-    // Injected touches, in window coordinates; touchId tells fingers apart. Who takes one is
-    // TapGuard's to say.
+    // Who is under the finger at location: the view hit (null for none) and the modal view a
+    // touch there must stay within. Nothing while touches are held off (a transition, a blocking
+    // animation) or outside the modal view.
+    struct Taker {
+        std::shared_ptr<View> view;
+        std::shared_ptr<View> modal;
+    };
+    std::optional<Taker> takerAt(Point location);
+
+    // Injected touches, in window coordinates; touchId tells fingers apart. Whether what is under
+    // the finger may take one is TapGuard's to say.
     void sendTouch(TouchPhase phase, Point location, int touchId = 0);
-    // A touch down and up at one point.
-    void tap(Point location);
+    // A touch down and up at one point; whether a view (or the window) took it.
+    bool tap(Point location);
     // A touch down at from, moves in steps (advancing no time), up at to.
     void drag(Point from, Point to, int steps = 5, int touchId = 0);
     size_t activeTouchCount() const { return m_touches.size(); }
@@ -69,7 +79,9 @@ public:
 
 private:
     void resolveRecognizers(Touch& touch, const Event& event);
-    std::shared_ptr<Touch> beginTouch(int touchId, Point location, const TapGuard::Taker& taker, core::Seconds now);
+    std::shared_ptr<Touch> beginTouch(int touchId, Point location, const Taker& taker, int tapCount, core::Seconds now);
+    Point toScreen(Point location) const;
+    Point fromScreen(Point point) const;
     // Hands one phase of a touch to its recognizers, then (unless one took it) to its view.
     void dispatch(const std::shared_ptr<Touch>& touch, TouchPhase phase, core::Seconds now);
 

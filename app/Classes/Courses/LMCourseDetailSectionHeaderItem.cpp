@@ -74,7 +74,10 @@ void LMCourseDetailSectionHeaderCell::buttonAction(ui::Button& button)
     auto strip = std::dynamic_pointer_cast<LMCourseDetailSectionHeaderItem>(tableViewCellItem());
     for (size_t i = 0; strip && i < m_buttons.size(); ++i)
         if (m_buttons[i].get() == &button) {
-            strip->setSelectedIndex(int(i));
+            // The tab shown already: nothing to switch to, and the reload its report would bring
+            // replaces the strip and the rows under the finger.
+            if (int(i) != strip->selectedIndex.get())
+                strip->setSelectedIndex(int(i));
             return;
         }
 }
@@ -111,7 +114,11 @@ void LMCourseDetailSectionHeaderCell::actionAnimation(int index)
     const auto& button = m_buttons[size_t(index)];
     const ui::Rect target{Sizes::left(*button), contentView()->bounds().height() - 3, Sizes::width(*button), 3};
     auto strip = std::weak_ptr(std::dynamic_pointer_cast<LMCourseDetailSectionHeaderItem>(tableViewCellItem()));
-    ui::View::animate(0.3, [line = m_bottomLine, target] { line->setFrame(target); }, [strip](bool) {
+    ui::View::animate(0.3, [line = m_bottomLine, target] { line->setFrame(target); }, [strip](bool finished) {
+        // A slide cut short by another tab's reports nothing: that one's reports the choice, and
+        // a report now would reload the rows and the strip under the finger twice.
+        if (!finished)
+            return;
         auto item = strip.lock();
         if (item && item->didSelectIndex)
             item->didSelectIndex(item->selectedIndex.get());

@@ -13,7 +13,7 @@
 #include "platform/ui/Layer.h"
 
 // The tab strip heading a course's schedule section: one button per title, evenly spaced, and a
-// green underline under the selected one. Choosing a tab moves the underline, then reports the
+// green underline under the selected one. Choosing another tab moves the underline, then reports the
 // choice through didSelectIndex. Its cell is a section header, made anew whenever the table
 // asks for it, so the underline moves only while one is on screen.
 //   strip->buttonTitles.set({"课程介绍", "课程表"});

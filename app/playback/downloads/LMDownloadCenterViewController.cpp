@@ -44,6 +44,10 @@ void erase(List& list, const T& value)
 
 } // namespace
 
+struct LMDownloadCenterViewController::DownloadRow final : LMDownloadCenterItem {
+    std::weak_ptr<Download> download;
+};
+
 int LMDownloadCenterViewController::initialTab(int status, bool nothingDownloading)
 {
     if (status == 2 || status == 3)
@@ -133,7 +137,8 @@ LMDownloadCenterViewController::Row LMDownloadCenterViewController::rowOf(const 
 {
     if (auto row = entry->row.lock())
         return row;
-    auto row = std::make_shared<LMDownloadCenterItem>();
+    auto row = std::make_shared<DownloadRow>();
+    row->download = entry;
     row->fillFromTask(entry->op);
     if (done) {
         row->completed.set(true);
@@ -150,17 +155,11 @@ LMDownloadCenterViewController::Row LMDownloadCenterViewController::rowOf(const 
     return row;
 }
 
-LMDownloadCenterViewController::Entry LMDownloadCenterViewController::entryOf(const LMDownloadCenterItem& row,
-                                                                              const std::optional<ui::IndexPath>& indexPath)
+LMDownloadCenterViewController::Entry LMDownloadCenterViewController::entryOf(const LMDownloadCenterItem& row)
 {
-    const auto& shown = shownDownloads();
-    if (indexPath && indexPath->row >= 0 && size_t(indexPath->row) < shown.size() && shown[size_t(indexPath->row)]->row.lock().get() == &row)
-        return shown[size_t(indexPath->row)];
-    for (auto* list : {&m_downloadedItems, &m_downloadingItems})
-        for (const auto& entry : *list)
-            if (entry->row.lock().get() == &row)
-                return entry;
-    return nullptr;
+    const auto* ours = dynamic_cast<const DownloadRow*>(&row);
+    auto entry = ours ? ours->download.lock() : nullptr;
+    return entry && entry->listed ? entry : nullptr;
 }
 
 void LMDownloadCenterViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&)
@@ -223,9 +222,7 @@ void LMDownloadCenterViewController::completionCheck(const Entry& entry)
     if (task->hasWholeFile()) {
         entry->completion.clear();
         erase(m_downloadingItems, entry);
-        if (entry->selected)
-            --m_selectedCount;
-        entry->selected = false;
+        tick(*entry, false);
         m_downloadedItems.push_back(entry);
         m_sectionHeaderItem->setSelectedIndex(0);
         // Rebuilt at once: the strip reports its choice back only while it is on screen.
@@ -337,13 +334,11 @@ void LMDownloadCenterViewController::didSelectObject(const std::shared_ptr<WTabl
 {
     LM_ASSERT_MAIN();
     auto row = std::dynamic_pointer_cast<LMDownloadCenterItem>(object);
-    auto entry = row ? entryOf(*row, indexPath) : nullptr;
+    auto entry = row ? entryOf(*row) : nullptr;
     if (!entry)
         return;
     if (m_isEdit) {
-        entry->selected = !entry->selected;
-        m_selectedCount = entry->selected ? m_selectedCount + 1 : m_selectedCount - 1;
-        row->selected.set(entry->selected);
+        tick(*entry, !entry->selected);
         return;
     }
     if (m_sectionIndex == 1)
@@ -425,16 +420,24 @@ void LMDownloadCenterViewController::insetTableUnderDeleteBar(double inset)
     ui::keepOffsetWithinContent(*table);
 }
 
+void LMDownloadCenterViewController::tick(Download& entry, bool on)
+{
+    if (entry.selected == on)
+        return;
+    entry.selected = on;
+    if (auto row = entry.row.lock())
+        row->selected.set(on);
+}
+
 void LMDownloadCenterViewController::tickAll(std::vector<Entry>& list, bool on)
 {
-    for (const auto& entry : list) {
-        if (entry->selected == on)
-            continue;
-        entry->selected = on;
-        if (auto row = entry->row.lock())
-            row->selected.set(on);
-    }
-    m_selectedCount = on ? list.size() : 0;
+    for (const auto& entry : list)
+        tick(*entry, on);
+}
+
+size_t LMDownloadCenterViewController::tickedCount(const std::vector<Entry>& list)
+{
+    return size_t(std::count_if(list.begin(), list.end(), [](const Entry& entry) { return entry->selected; }));
 }
 
 void LMDownloadCenterViewController::editAction() { setEditing(true); }
@@ -450,13 +453,13 @@ void LMDownloadCenterViewController::selectAllAction()
 {
     LM_ASSERT_MAIN();
     auto& list = shownDownloads();
-    tickAll(list, m_selectedCount < list.size());
+    tickAll(list, tickedCount(list) < list.size());
 }
 
 void LMDownloadCenterViewController::deleteAction()
 {
     LM_ASSERT_MAIN();
-    if (m_selectedCount == 0) {
+    if (tickedCount(shownDownloads()) == 0) {
         WViewController::showHint("请选择要删除的选项", 1);
         return;
     }
@@ -472,21 +475,26 @@ void LMDownloadCenterViewController::deleteAction()
 void LMDownloadCenterViewController::deleteSelected()
 {
     LM_ASSERT_MAIN();
-    if (m_selectedCount == 0)
-        return;
-    showLoading(std::nullopt, true);
-    std::vector<std::shared_ptr<LMDownloadOperation>> tasks;
+    std::vector<std::pair<std::shared_ptr<LMDownloadOperation>, std::weak_ptr<Download>>> going;
     for (const auto& entry : shownDownloads())
         if (entry->selected) {
-            tasks.push_back(entry->op);
+            going.emplace_back(entry->op, entry);
             m_deleting.push_back(entry);
         }
+    if (going.empty())
+        return;
+    showLoading(std::nullopt, true);
     const auto weak = weakSelf<LMDownloadCenterViewController>();
     // The manager belongs to the main thread: each deletion hops there, one at a time.
-    core::DispatchQueue::global().async([weak, tasks = std::move(tasks), manager = LMDownloadManager::sharedInstance()] {
-        for (const auto& task : tasks) {
+    core::DispatchQueue::global().async([weak, going = std::move(going), manager = LMDownloadManager::sharedInstance()] {
+        for (const auto& [task, download] : going) {
             task->pause();
-            core::dispatchMainSync([&] { manager->deleteOperation(task); });
+            core::dispatchMainSync([&] {
+                manager->deleteOperation(task);
+                // One that finished meanwhile may have been given a new operation: that goes too.
+                if (auto entry = download.lock(); entry && entry->op != task)
+                    manager->deleteOperation(entry->op);
+            });
         }
         core::dispatchMainSync(core::guarded(weak, [](LMDownloadCenterViewController& self) { self.finishDeletion(); }));
     });
@@ -516,7 +524,7 @@ void LMDownloadCenterViewController::finishDeletion()
                 return false;
             if (list == &m_downloadedItems)
                 freed += megabytes(entry->op->totalBytes.get());
-            m_selectedCount -= entry->selected ? 1 : 0;
+            entry->listed = false;
             return true;
         });
     }
@@ -558,7 +566,7 @@ void LMDownloadCenterViewController::commitEditingStyle(ui::TableView& tableView
     tableView.deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Top);
     if (m_sectionIndex == 0)
         m_storageItem->size.set(std::max(0, m_storageItem->size.get() - megabytes(entry->op->totalBytes.get())));
-    m_selectedCount -= entry->selected ? 1 : 0;
+    entry->listed = false;
     const auto added = fillEmptyDownloadingTab(wasEmpty);
     if (!added.empty())
         tableView.insertRowsAtIndexPaths(added, ui::TableViewRowAnimation::Top);

@@ -27,7 +27,7 @@
 // Main thread, except the batch delete's calls into the download manager. The lists are
 // snapshots of the manager's taken when the screen loads. A row object is made only when the
 // table asks for it, and follows its download's progress only while its cell is on screen, so
-// the screen costs what it shows; ticks live on the downloads.
+// the screen costs what it shows; a tick lives on its download alone, which its row shows.
 class LMDownloadCenterViewController : public WListTableViewController {
 public:
     using Row = std::shared_ptr<LMDownloadCenterItem>;
@@ -65,10 +65,13 @@ private:
         std::shared_ptr<LMDownloadOperation> op;
         std::weak_ptr<LMDownloadCenterItem> row; // while a cell or a caller holds it
         core::Lifetime completion;               // a downloading one's end
-        bool selected = false;
+        bool selected = false;                   // ticked in edit mode
         bool redownloaded = false;
+        bool listed = true; // false once deleted
     };
     using Entry = std::shared_ptr<Download>;
+    // The row of a download, which knows it.
+    struct DownloadRow;
 
     // The tab a "status" opens on.
     static int initialTab(int status, bool nothingDownloading);
@@ -82,7 +85,7 @@ private:
     void deleteSelected();
     // The current tab's downloads, and the one a row shows.
     std::vector<Entry>& shownDownloads() { return m_sectionIndex == 0 ? m_downloadedItems : m_downloadingItems; }
-    Entry entryOf(const LMDownloadCenterItem& row, const std::optional<ui::IndexPath>& indexPath);
+    static Entry entryOf(const LMDownloadCenterItem& row);
     // The row of a download (a finished one when done), made on the first ask and kept while
     // someone holds it.
     Row rowOf(const Entry& entry, bool done);
@@ -101,8 +104,10 @@ private:
     // table's bottom inset, and goes again with the bar.
     void insetTableUnderDeleteBar(double inset);
     void setRightButtons();
-    // Ticks or unticks every download of the list, and the rows alive.
-    void tickAll(std::vector<Entry>& list, bool on);
+    // Ticks or unticks a download, and shows it on its row if alive.
+    static void tick(Download& entry, bool on);
+    static void tickAll(std::vector<Entry>& list, bool on);
+    static size_t tickedCount(const std::vector<Entry>& list);
     void finishDeletion();
     // The empty-downloads row in a downloading tab just emptied; its index path when added.
     std::vector<ui::IndexPath> fillEmptyDownloadingTab(bool wasEmpty);
@@ -117,7 +122,6 @@ private:
     std::vector<Entry> m_downloadedItems;
     std::vector<Entry> m_deleting; // asked to go, until the manager has deleted them
     std::vector<Entry> m_downloadingItems;
-    size_t m_selectedCount = 0;
     std::shared_ptr<WTableSection> m_section = WTableSection::make();
     std::shared_ptr<LMCourseDetailSectionHeaderItem> m_sectionHeaderItem;
     std::shared_ptr<LMDownloadPlaceHolderItem> m_storageItem;

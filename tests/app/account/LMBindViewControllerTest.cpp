@@ -215,7 +215,9 @@ TEST_F(LMBindViewControllerTest, TheBackButtonOrEscapeReportsNoAndStopsTheCountd
             ASSERT_TRUE(ui.tap(ui.find<ui::Button>(screen->pzNavigationBar())));
         ui.playFramesUntilIdle();
         EXPECT_EQ(results, (std::vector<std::string>{"NO gone"}));
-        advance(3);
+        // Long enough for a running countdown to show, and for the heap trim that screens going
+        // may owe (a due task of the loop) to fall due.
+        advance(30);
         EXPECT_EQ(code->currentTitle(), "已发送(59秒)") << "the countdown stopped with the screen";
         EXPECT_EQ(loop().pendingTimerCount(), 0u);
     }

@@ -129,7 +129,7 @@ TEST_F(LMFeedBackControllerTest, AFailureKeepsTheTextsAndAClosedFormSendsNothing
     // "发送" then back within half a second.
     server.clearRequests();
     ASSERT_TRUE(ui.tapText("发送"));
-    ASSERT_TRUE(ui.tapBack()) << ui.dumpTree();
+    ASSERT_TRUE(ui.tapAfter(0, ui.backButton())) << ui.dumpTree();
     screen.reset();
     ui.playFramesUntilIdle();
     advance(1);

@@ -335,7 +335,8 @@ TEST_F(LMCourseDetailViewControllerTest, TappingAChapterUnfoldsExactlyItsLessons
 TEST_F(LMCourseDetailViewControllerTest, ALessonOfAFoldableTabOpensThePlayerWhenBoughtAndItsCloseFoldsTheTab)
 {
     script(detail(1, 1, {scheduleTab("课程表", 1, {2})}));
-    open();
+    // Opened by id alone, as a push message's link does: the player is told the reply's title.
+    open({{"courseId", "1024"}});
     ASSERT_TRUE(ui.tapRow(1, 0));
     ui.playFramesUntilIdle();
     auto lesson = std::static_pointer_cast<LMCourseScheduleLessonItem>(rows()[1]);
@@ -345,7 +346,7 @@ TEST_F(LMCourseDetailViewControllerTest, ALessonOfAFoldableTabOpensThePlayerWhen
     ASSERT_EQ(openedRoutes(), std::vector<std::string>{"lm://player"});
     const auto& query = RouteTarget::opened[0].second;
     EXPECT_EQ(core::at(query, "playingItem").object<LMCourseScheduleLessonItem>(), lesson);
-    EXPECT_EQ(core::at(query, "title").text(), "雅思");
+    EXPECT_EQ(core::at(query, "title").text(), "雅思7分冲刺");
     auto list = core::at(query, "courseInfos").object<std::vector<std::shared_ptr<WTableViewCellItem>>>();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 3u) << "the chapter and its two lessons, not the spacer";
@@ -422,7 +423,7 @@ TEST_F(LMCourseDetailViewControllerTest, AFlatLessonsButtonOpensTheLiveScreenWit
         EXPECT_EQ(core::at(q, "subLesson").text(), c.subLesson);
         EXPECT_EQ(core::at(q, "recordInfo").text(), "") << "no recording: the empty text";
         EXPECT_EQ(core::at(q, "title").text(), c.title);
-        EXPECT_EQ(core::at(q, "subTitle").text(), "雅思");
+        EXPECT_EQ(core::at(q, "subTitle").text(), "雅思7分冲刺") << "the reply's title, not the route's name";
     }
     EXPECT_EQ(catalogtest::eventsNamed("LiveSource_CDBtn").size(), 3u);
     EXPECT_EQ(catalogtest::eventsNamed("CourseDetailSheetRecordBtn").size(), 3u);

@@ -155,7 +155,9 @@ TEST_F(LMAccountManagerTest, RecordsOfEitherTypeWithTheirTimesAndErrors)
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        {0, {{"data", {{{"coinNum", 50}, {"time", 1700000000000}}, {{"coinNum", 6}, {"time", 1700100000000}}}}}, 2, std::nullopt},
+        // The clock stands in November 2023: a record of 2022 says its year.
+        {0, {{"data", {{{"coinNum", 50}, {"time", 1700000000000}}, {{"coinNum", 6}, {"time", 1700100000000}}, {{"coinNum", 1}, {"time", 1671000000000}}}}},
+         3, std::nullopt},
         {5, {{"data", core::Json::array()}}, 0, std::nullopt},
         {1, {{"error", "未登录"}}, 0, "网络不好，请稍后再试"},
         {1, {{"data", core::Json::object()}, {"error", "稍后再试"}}, 0, "稍后再试"},
@@ -172,10 +174,11 @@ TEST_F(LMAccountManagerTest, RecordsOfEitherTypeWithTheirTimesAndErrors)
         EXPECT_EQ(got->size(), c.count) << c.reply.dump();
         EXPECT_EQ(error, c.error) << c.reply.dump();
         EXPECT_EQ(records.requests().back().param("type"), c.type == 0 ? "0" : "1");
-        if (c.count == 2) {
+        if (c.count == 3) {
             EXPECT_EQ(got->at(0)->coinNum, 50);
             EXPECT_EQ(got->at(0)->timeStr, "11/15 06:13");
             EXPECT_EQ(got->at(1)->timeStr, "11/16 10:00");
+            EXPECT_EQ(got->at(2)->timeStr, "2022/12/14 14:40");
         }
     }
 }

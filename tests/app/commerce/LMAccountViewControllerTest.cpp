@@ -1,3 +1,5 @@
+#include "app/Classes/Session/WUser.h"
+#include "app/commerce/LMAccountView.h"
 #include "app/commerce/LMAccountViewController.h"
 
 #include "app/commerce/LMRecordHeaderCellItem.h"
@@ -14,8 +16,9 @@ class LMAccountViewControllerTest : public CommerceScreenTest {
 protected:
     void SetUp() override
     {
-        stubbedRoutes = {"lm://recharge"};
+        stubbedRoutes = {"lm://recharge", "lm://login"};
         CommerceScreenTest::SetUp();
+        WUser::sharedInstance()->setUserID(core::Json("20260001"));
         // Each type has its records; type 0 answers after recharge.delay real seconds.
         server.route("GET", "course", apiPath("user/goldCoinRecord.json"), [this](const lmdemo::RecordedRequest& r) {
             Reply reply = Reply::json(r.param("type") == "0" ? rechargeReply : buyReply);
@@ -73,7 +76,9 @@ TEST_F(LMAccountViewControllerTest, OpensOnTheRechargeTabAndSwitchesToConsumptio
     EXPECT_TRUE(tabs->rechargeButton()->isSelected());
     EXPECT_EQ(Sizes::centerX(*tabs->bottomLine()), Sizes::centerX(*tabs->rechargeButton()));
 
-    ASSERT_TRUE(ui.tap(tabs->buyButton()));
+    // A tab takes a tap anywhere in its half of the bar, not only on its title.
+    const ui::Rect bar = tabs->convertRect(tabs->bounds(), nullptr);
+    ASSERT_TRUE(ui.tapAt({bar.x() + bar.width() * 0.55, bar.y() + 4}));
     waitForAnswers(2);
     EXPECT_TRUE(tabs->buyButton()->isSelected());
     EXPECT_FALSE(tabs->rechargeButton()->isSelected());
@@ -82,9 +87,37 @@ TEST_F(LMAccountViewControllerTest, OpensOnTheRechargeTabAndSwitchesToConsumptio
     EXPECT_TRUE(ui.findText("68学习币"));
     EXPECT_EQ(server.requests("course", apiPath("user/goldCoinRecord.json")).back().param("type"), "1");
 
+    EXPECT_LT(Sizes::width(*tabs->bottomLine()), 80) << "the indicator stays the width of the title";
+    advance(0.6);
+    ASSERT_TRUE(ui.tapAt({bar.x() + 6, bar.maxY() - 6}));
+    waitForAnswers(3);
+    EXPECT_TRUE(tabs->rechargeButton()->isSelected());
+    EXPECT_EQ(shown(*screen), std::vector<std::string>{"充值"});
+
     // A type the tabs do not know changes nothing.
     tabs->setType(7);
-    EXPECT_TRUE(tabs->buyButton()->isSelected());
+    EXPECT_TRUE(tabs->rechargeButton()->isSelected());
+}
+
+TEST_F(LMAccountViewControllerTest, SignedOutTheBalanceAsksToSignInAndShowsOnceSignedIn)
+{
+    WUser::sharedInstance()->setUserID(std::nullopt);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    auto panel = lmtest::viewIn<LMAccountView>(screen->view());
+    EXPECT_TRUE(ui.findText("请先登录"));
+    EXPECT_FALSE(ui.findText("0学习币"));
+    EXPECT_EQ(panel->rechargeButton()->currentTitle(), "登录");
+    ASSERT_TRUE(ui.tap(panel->rechargeButton()));
+    ui.playFramesUntilIdle();
+    ASSERT_EQ(catalogtest::RouteTarget::opened.size(), 1u);
+    EXPECT_EQ(catalogtest::RouteTarget::opened[0].first, "lm://login");
+
+    // Signed in, the balance is read again.
+    balance(core::Json{{"data", {{"balance", 30}}}});
+    WUser::sharedInstance()->setUserID(core::Json("20260001"));
+    EXPECT_TRUE(ui.playFramesUntil([&] { return panel->moneyLabel()->text() == "30学习币"; }));
+    EXPECT_EQ(panel->rechargeButton()->currentTitle(), "充值");
 }
 
 TEST_F(LMAccountViewControllerTest, ABalanceChangeReloadsTheTabAndTheRechargeButtonOpensRecharge)

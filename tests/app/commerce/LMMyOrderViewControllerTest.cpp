@@ -33,6 +33,8 @@ protected:
             std::lock_guard lock(state->mutex);
             if (state->fail)
                 return Reply::text("down", "text/plain", 500);
+            if (!state->refusal.empty())
+                return Reply::json({{"status", false}, {"data", nullptr}, {"error", state->refusal}});
             core::Json data = core::Json::array();
             const int offset = std::stoi("0" + request.param("offset"));
             const int length = std::stoi("0" + request.param("length"));
@@ -41,12 +43,13 @@ protected:
             return Reply::json({{"status", true}, {"data", data}});
         });
     }
-    void serve(int count, bool fail = false, int status = 11)
+    void serve(int count, bool fail = false, int status = 11, std::string refusal = {})
     {
         std::lock_guard lock(m_state->mutex);
         m_state->count = count;
         m_state->fail = fail;
         m_state->status = status;
+        m_state->refusal = std::move(refusal);
     }
     std::shared_ptr<LMMyOrderViewController> openList() { return open<LMMyOrderViewController>("lm://my_order"); }
     // Pulls the list up past its end, as a learner asks for the next page.
@@ -100,6 +103,8 @@ private:
         int count = 0;
         bool fail = false;
         int status = 11;
+        // The site's words for a list it refuses (a session it does not know), else none.
+        std::string refusal;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
@@ -179,6 +184,50 @@ TEST_F(LMMyOrderViewControllerTest, TheEmptyTextShowsOnlyWhileThereAreNoOrders)
     settle();
     ASSERT_EQ(requestCount("/course/app/order/detail.json"), 1u);
     EXPECT_EQ(lastRequest("/course/app/order/detail.json").param("id"), "202612000000");
+}
+
+TEST_F(LMMyOrderViewControllerTest, ASignedOutListAsksToSignInInsteadOfSayingThereAreNoOrders)
+{
+    WUser::sharedInstance()->setUserID(std::nullopt);
+    serve(0, false, 11, "请先登录");
+    auto screen = openList();
+    EXPECT_TRUE(ui.findText("请先登录"));
+    EXPECT_FALSE(emptyText());
+    screenshot("my_orders_signed_out");
+
+    // Signed in, the same label tells of an empty list.
+    WUser::sharedInstance()->setUserID(core::Json("20260001"));
+    serve(0);
+    refresh(*screen);
+    EXPECT_TRUE(emptyText());
+    EXPECT_FALSE(ui.findText("请先登录"));
+}
+
+// After a cancellation the list slides its header in and out as it reloads; a card tapped while
+// it slides opens as on a list at rest.
+TEST_F(LMMyOrderViewControllerTest, ACardTappedWhileTheListReloadsAfterACancellationOpens)
+{
+    serve(2, false, 10);
+    auto screen = openList();
+    server.reply("GET", "course", kSurvey, Reply::json({{"success", true}, {"question", "取消原因"}, {"choices", core::Json::array()}}));
+    server.reply("GET", "course", kCancel, Reply::json({{"success", 1}}));
+    screen->hideLoading(false);
+    ASSERT_TRUE(ui.tap(firstCard()->cancelButton()));
+    settle();
+    ui.playFramesUntilIdle();
+    advance(0.6);
+    server.clearRequests();
+    ASSERT_TRUE(ui.tapText("直接取消"));
+    const core::Seconds cancelled = core::now();
+    settle();
+    // The header slides down, the list reloads, and the header starts sliding away.
+    advance(0.35);
+    settle();
+    ASSERT_EQ(requestCount(kList), 1u);
+    advance(cancelled + 0.7 - core::now());
+    ASSERT_TRUE(ui.tap(firstCard())) << "the card takes the tap 0.7 s after 直接取消";
+    ui.playFramesUntilIdle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMOrderDetailViewController>(top()));
 }
 
 TEST(LMMyOrderCellTest, EachStateShowsItsTextAndOnlyItsButtons)

@@ -4,6 +4,8 @@
 #include "app/commerce/LMPurchaseCourseViewController.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testing/LeaveScreen.h"
 #include "testing/SignUpTestSupport.h"
 
 using signuptest::Json;
@@ -77,4 +79,97 @@ TEST_F(LMSubmitFormViewControllerTest, TwoTapsOnConfirmWithin50msSendOneSignUp)
         }
         ui.playFramesUntilIdle();
     }
+}
+
+namespace {
+
+enum class Way { Back, Escape, Drag, DragPutBack };
+
+struct LeaveCase {
+    Way way;
+    core::Seconds at; // after "报名成功"; for a drag, when the finger lifts
+};
+
+} // namespace
+
+// The form closes itself a second after "报名成功". A learner leaving it by then, however, takes
+// one screen away, the course detail under it stays, and the detail hears of the sign-up once. A
+// drag back lasts half a second, and the form's own close may fall due while it is held.
+TEST_F(LMSubmitFormViewControllerTest, LeavingAroundTheCloseAfterASignUpTakesOneScreen)
+{
+    const struct Form {
+        const char* route;
+        const char* method;
+        const char* path;
+        Json taken;
+    } forms[] = {{"lm://freeSubmit", "POST", "/pay/freeSubmit/1024.json", {{"success", 1}, {"info", ""}}},
+                 {"lm://purchase", "GET", "/course/app/appPaySubmit.json", {{"status", 1}, {"error", ""}}}};
+    std::vector<LeaveCase> cases;
+    for (core::Seconds at : {0.25, 0.5, 0.8}) {
+        cases.push_back({Way::Back, at});
+        cases.push_back({Way::Escape, at});
+    }
+    for (core::Seconds at : {0.25, 0.5, 0.8, 1.0, 1.2})
+        cases.push_back({Way::Drag, at});
+    // Held over the close and let go short: the form goes back, then closes itself.
+    cases.push_back({Way::DragPutBack, 1.2});
+    setBalance(100);
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(WNavigator::navigator()->rootViewController());
+    ASSERT_TRUE(nav);
+    for (const auto& form : forms)
+        for (const auto& c : cases) {
+            const char* names[] = {"back", "Escape", "drag", "drag put back"};
+            SCOPED_TRACE(std::string(form.route) + " " + names[int(c.way)] + " at " + std::to_string(c.at) + " s");
+            server.reply(form.method, "course", form.path, lmdemo::Reply::json(form.taken));
+            URLAction::open("lm://courseDetail?courseId=1024");
+            ui.playFramesUntilIdle();
+            const auto detail = nav->topViewController();
+            completed = 0;
+            const auto screen = open<LMSubmitFormViewController>(form.route, signuptest::summary(false, 30));
+            ASSERT_TRUE(screen);
+            ASSERT_EQ(nav->viewControllers().size(), 3u) << "the root, the detail and the form";
+            screen->hideLoading(false);
+            advance(0.6);
+            ASSERT_TRUE(ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()));
+            // Times count from the frame "报名成功" shows in.
+            ASSERT_TRUE(ui.playFramesUntil([&] { return hint(*screen) == "报名成功"; }));
+            const core::Seconds success = core::now();
+            auto window = ui.window();
+            switch (c.way) {
+            case Way::Back:
+                advance(c.at);
+                ASSERT_TRUE(ui.tapBack());
+                break;
+            case Way::Escape:
+                advance(c.at);
+                ASSERT_TRUE(lmtest::leaveScreen(ui, lmtest::Leave::Escape));
+                break;
+            case Way::Drag:
+            case Way::DragPutBack: {
+                // Down at the left edge, across the screen (or a little way) in half a second, let go.
+                const core::Seconds down = std::max(0.05, c.at - 0.5);
+                const double stride = c.way == Way::Drag ? 30 : 6;
+                advance(down);
+                window->sendTouch(ui::TouchPhase::Began, {2, 300});
+                for (int step = 1; step <= 10; ++step) {
+                    advance(success + down + (c.at - down) * step / 10 - core::now());
+                    window->sendTouch(ui::TouchPhase::Moved, {2 + stride * step, 300});
+                }
+                // Its close may have fallen due: the form stays under the finger until let go.
+                EXPECT_TRUE(nav->topViewController() == screen);
+                EXPECT_GT(screen->view()->frame().x(), 0) << "dragged";
+                window->sendTouch(ui::TouchPhase::Ended, {2 + stride * 10, 300});
+                break;
+            }
+            }
+            ui.playFramesUntilIdle();
+            advance(1.5);
+            ui.playFramesUntilIdle();
+            EXPECT_EQ(nav->viewControllers().size(), 2u);
+            EXPECT_TRUE(nav->topViewController() == detail) << "the detail is shown";
+            EXPECT_EQ(completed, 1) << "the detail hears of the sign-up once";
+            server.clearRequests();
+            nav->popToRootViewControllerAnimated(false);
+            ui.playFramesUntilIdle();
+        }
 }

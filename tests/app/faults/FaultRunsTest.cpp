@@ -57,6 +57,7 @@
 #include "testing/Fresh.h"
 #include "testing/HeldReplies.h"
 #include "testing/LiveTestSupport.h"
+#include "testing/DemoClientTestSupport.h"
 #include "testing/UIDriver.h"
 
 namespace fs = std::filesystem;
@@ -115,11 +116,8 @@ protected:
     // The client launches past its guide.
     void launch()
     {
-        auto& defaults = core::UserDefaults::standard();
-        if (defaults.objectForKey("HasShowGuid").is_null())
-            defaults.setObject(appVersion(), "HasShowGuid");
-        m_app = std::make_shared<AppDelegate>();
-        ASSERT_TRUE(ui::Application::shared().launch(m_app));
+        m_app = lmtest::launchPastGuide();
+        ASSERT_TRUE(m_app);
         ui = lmtest::UIDriver(m_app->window());
     }
 

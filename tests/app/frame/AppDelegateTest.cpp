@@ -15,6 +15,8 @@
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/WebImage.h"
 #include "testing/AccountServerFixture.h"
 #include "testing/UIDriver.h"
 
@@ -339,4 +341,23 @@ TEST_F(AppDelegateTest, EveryViewGetsTheGreenTint)
     auto button = std::make_shared<ui::Button>(ui::ButtonType::System);
     EXPECT_EQ(button->titleColorForState(ui::ControlState::Normal), ui::Color::hex(0x09BC64));
     EXPECT_EQ(std::make_shared<ui::View>()->tintColor(), ui::Color::hex(0x09BC64));
+}
+
+TEST_F(AppDelegateTest, PicturesInMemoryStayWithinEightMegabytesTheNewestKept)
+{
+    // 3 MiB each decoded: the third pushes the first out.
+    server.reply("GET", "cdn", "/pic/*", lmdemo::Reply::text(ui::Image::filled(ui::Color::hex(0x09BC64), {1024, 768}, 1)->pngData(), "image/png"));
+    auto delegate = launch();
+    lmtest::UIDriver ui(delegate->window());
+    std::vector<std::string> urls;
+    for (int i = 0; i < 3; ++i) {
+        urls.push_back(server.url("cdn", "/pic/" + std::to_string(i) + ".png"));
+        bool loaded = false;
+        ui::WebImage::load(urls.back(), [&](std::shared_ptr<ui::Image> image) { loaded = image != nullptr; });
+        ASSERT_TRUE(ui.playFramesUntil([&] { return loaded; }));
+    }
+    EXPECT_LE(ui::WebImage::memoryUse().bytes, size_t(8) << 20);
+    EXPECT_EQ(ui::WebImage::cached(urls[0]), nullptr);
+    EXPECT_NE(ui::WebImage::cached(urls[1]), nullptr);
+    EXPECT_NE(ui::WebImage::cached(urls[2]), nullptr);
 }

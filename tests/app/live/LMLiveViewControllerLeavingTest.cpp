@@ -29,13 +29,15 @@ TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
     EXPECT_EQ(seen().alertView()->titleLabel()->text(), "") << "no title left from an earlier alert";
     EXPECT_FALSE(ui.findText("数据加载失败"));
     server.clearRequests();
+    // A second to read the question, the video playing on.
+    advance(1);
     ASSERT_TRUE(ui.tapText("确定"));
     ui.playFramesUntilIdle();
     settle();
     EXPECT_FALSE(onScreen());
     EXPECT_EQ(requests("leave").size(), 1u);
     EXPECT_EQ(engine()->calls.back(), "shutdown") << "the player went with the screen";
-    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl("http://live.example.test/record/s1.mp4"), 7);
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl("http://live.example.test/record/s1.mp4"), 8);
     EXPECT_EQ(lmtest::eventsNamed("RecordQuitConfirmBtn").size(), 1u);
 }
 
@@ -48,13 +50,14 @@ TEST_F(LMLiveViewControllerTest, TeardownCancelsEveryPendingCall)
     ASSERT_TRUE(ui.tapText("重新加载")); // a retry a second from now
     ui.tryPlayFramesUntilIdle(0.5);           // the alert fades out, taking no touch meanwhile
     server.clearRequests();
-    // Quit within that second: the bars take the back tap as they fade back in.
-    if (screen->pzNavigationBar()->isHidden() || screen->pzNavigationBar()->alpha() < 1) {
-        ASSERT_TRUE(ui.tap(seen().playerView()));
-    }
-    ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
+    // Quit within that second, by the program: the bars fade back in, and a finger would first
+    // have to look at them.
+    auto back = std::dynamic_pointer_cast<ui::Control>(screen->wNavigationItem()->leftBarButtonItem()->customView());
+    ASSERT_TRUE(back);
+    back->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
     ui.playFramesUntilIdle();
-    ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
+    // Pressed at once, before the retry: a finger would have to look at it first.
+    ASSERT_TRUE(livetest::pressButton(ui, "确定")) << ui.dumpTree();
     ui.playFramesUntilIdle();
     advance(120);
     settle();

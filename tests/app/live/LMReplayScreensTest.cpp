@@ -233,6 +233,8 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView())) << ui.dumpTree();
     ui.playFramesUntilIdle();
     server.clearRequests();
+    // A second to read the question, the video playing on.
+    advance(1);
     ASSERT_TRUE(ui.tapText("确定"));
     ui.playFramesUntilIdle();
     settle();
@@ -241,7 +243,7 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
     EXPECT_FALSE(lmtest::viewIn<media::VideoView>(screen->view())) << "and leaves the picture";
     EXPECT_TRUE(requests("leave").empty()) << "a download tells the host nothing";
     EXPECT_EQ(LMPlayBackTimeManager::manager()->playBackTime(), 0);
-    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 300);
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 301);
     EXPECT_EQ(lmtest::eventsNamed("RecordQuitBtn").size(), 1u);
 
     auto again = open<LMLocalPlayerViewController>("lm://local_player", {{"path", file}, {"courseId", "7"}});
@@ -250,7 +252,7 @@ TEST_F(ReplayScreensTest, LocalReplaySavesThePositionAndOffersItAgain)
     const auto resume = livetest::Seen(*again).historyView();
     ASSERT_TRUE(resume);
     EXPECT_FALSE(resume->isHidden());
-    EXPECT_EQ(resume->label()->text(), "上次观看到5:00");
+    EXPECT_EQ(resume->label()->text(), "上次观看到5:01");
     EXPECT_TRUE(ui.writePNG(home() / "local-replay.png"));
 }
 
@@ -544,7 +546,8 @@ TEST_F(ReplayScreensTest, ScheduleReplayTeardownCancelsAPendingReload)
     const size_t players = engines->made.size();
     ASSERT_TRUE(ui.tap(screen->wNavigationItem()->leftBarButtonItem()->customView()));
     ui.tryPlayFramesUntilIdle(0.5);
-    ASSERT_TRUE(ui.tapText("确定")) << ui.dumpTree();
+    // Pressed at once, before the retry: a finger would have to look at it first.
+    ASSERT_TRUE(livetest::pressButton(ui, "确定")) << ui.dumpTree();
     advance(2);
     settle();
     EXPECT_EQ(engines->made.size(), players) << "the retry died with the screen";
@@ -660,7 +663,8 @@ TEST_F(ReplayScreensTest, ANewPlayerAndItsCounterRunAtTheRateTheBarShows)
     EXPECT_EQ(seen.bottomBar()->timeLabel()->attributedText().string(), "0:02/0:05");
     advance(1.1);
     quit(*next);
-    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 4) << "the resume bar's time is where it was left";
+    // Where it was left: half a second on, read on the quit question.
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 5) << "the resume bar's time is where it was left";
 
     Schedule s = makeSchedule(2);
     auto rows = std::make_shared<WListTableViewController::Items>(WListTableViewController::Items{s.chapter, s.lessons[0], s.lessons[1]});

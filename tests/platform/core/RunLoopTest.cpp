@@ -165,14 +165,35 @@ TEST_F(RunLoopTest, ASerialQueueReleasedInsideItsOwnTaskStillRunsWhatIsQueued)
     holdClockUntil([&] { return ran == 2; });
 }
 
-TEST_F(RunLoopTest, MainQueueAfterUsesTheRunLoopClock)
+TEST_F(RunLoopTest, DelayedTasksAreDueOnTheLoopClockAndHoldNoThreadMeanwhile)
 {
-    bool fired = false;
-    DispatchQueue::mainQueue().after(0.3, [&] { fired = true; });
-    advance(0.29);
-    EXPECT_FALSE(fired);
+    auto serial = DispatchQueue::serial("test.after");
+    auto gone = DispatchQueue::serial("test.after-gone");
+    std::atomic<int> onMain = 0, onSerial = 0, askedByWorker = 0, onGone = 0;
+    DispatchQueue::mainQueue().after(0.3, [&] { ++onMain; });
+    serial->after(0.3, [&] { ++onSerial; });
+    gone->after(0.3, [&] { ++onGone; });
+    gone.reset();
+    // Asked from a worker, the delay counts from the ask, not from the main loop's next turn.
+    std::promise<void> asked;
+    DispatchQueue::global().async([&] {
+        serial->after(0.3, [&] { ++askedByWorker; });
+        asked.set_value();
+    });
+    asked.get_future().wait();
+    m_clock->set(now() + 0.2);
+
+    // The serial queue's thread is free: it runs new work while its delayed task waits.
+    int seen = -1;
+    serial->sync([&] { seen = onSerial; });
+    EXPECT_EQ(seen, 0);
+    advance(0.09);
+    EXPECT_EQ(onMain + onSerial + askedByWorker, 0);
     advance(0.01);
-    EXPECT_TRUE(fired);
+    EXPECT_EQ(onMain, 1) << "the main queue's runs as it falls due";
+    holdClockUntil([&] { return onSerial == 1 && askedByWorker == 1; });
+    EXPECT_EQ(onGone, 0) << "a queue let go drops what was not yet due";
+    EXPECT_EQ(loop().pendingTimerCount(), 0u);
 }
 
 TEST_F(RunLoopTest, PendingWorkEndsWhenTheLastHandleGoesAndSaysWhatIsOut)

@@ -9,7 +9,7 @@
 #include "platform/services/ShareSheetView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/TapGuard.h"
+#include "testing/UIDriver.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 
@@ -59,7 +59,7 @@ protected:
     // A deliberate tap, after a look at what is shown.
     void tap(const std::shared_ptr<ui::View>& view)
     {
-        ui::TapGuard::forgetForTesting();
+        lmtest::UIDriver::lookBeforeTouching();
         window->tap(view->convertPoint({view->bounds().size.width / 2, view->bounds().size.height / 2}, nullptr));
     }
 

@@ -144,7 +144,8 @@ TEST_F(AnimationTest, TouchesAreBlockedWhileAnAnimationAsksForIt)
     View::animate(0.3, 0, modal, [&] { other->setAlpha(0); });
     window->tap({50, 50});
     EXPECT_EQ(ups, 1);
-    advance(0.31);
+    // Past the animation and a look at what it left.
+    advance(0.31 + 0.5);
     window->tap({50, 50});
     EXPECT_EQ(ups, 2);
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -6,7 +7,9 @@
 
 #include <cairo.h>
 
+#include "platform/ui/ContentMode.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenFrame.h"
 #include "platform/ui/Window.h"
@@ -92,6 +95,67 @@ TEST_F(ImageViewTest, APictureKeptShrunkShowsWhatDrawingItAfreshShows)
     view->setImage(Image::filled(Color::black(), {375, 145}, 2));
     frame.draw({window}, std::nullopt);
     EXPECT_EQ(frame.pixels()[size_t(100) * 375 + 100] & 0xffffff, 0u) << "the new picture shows";
+}
+
+// A colour-filled image is drawn as a filled rectangle: the frames show exactly the pixels its
+// bitmap drawn as a picture shows, placed on whole pixels or between them, shrunk or grown, opaque
+// or see-through, drawn afresh or again (when a picture is kept shrunk).
+TEST_F(ImageViewTest, AColourFilledImageShowsWhatItsBitmapShows)
+{
+    struct Case {
+        const char* name;
+        Color color;
+        Rect frame;
+        double frameScale;
+    };
+    const Case cases[] = {
+        {"on whole pixels", Color::hex(0x09BC64), {12, 40, 12, 12}, 2},
+        {"between pixels", Color::hex(0x09BC64), {12.3, 45.117, 12, 12}, 2},
+        {"shrunk at scale 1/2", Color::hex(0x09BC64), {12, 45.117, 12, 12}, 0.5},
+        {"shrunk at scale 1", Color::hex(0x09BC64), {7.7, 3.25, 12, 12}, 1},
+        {"grown", Color::hex(0x09BC64), {1.5, 2.75, 80.3, 30.6}, 2},
+        {"see-through", Color{0.2, 0.4, 0.9, 0.45}, {12.3, 45.117, 33, 7.5}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto solid = Image::filled(c.color, {12, 12}, 2);
+        ASSERT_TRUE(solid && solid->isSolid());
+        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, solid->pixelWidth(), solid->pixelHeight());
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_source_surface(cr, solid->surface(), 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        auto bitmap = Image::fromSurface(copy, 2);
+        ASSERT_TRUE(bitmap && !bitmap->isSolid());
+        auto frameOf = [&](const std::shared_ptr<Image>& image) {
+            auto window = std::make_shared<Window>(Rect{0, 0, 100, 80});
+            window->setBackgroundColor(Color::gray(0.97));
+            auto view = std::make_shared<ImageView>(c.frame);
+            view->setContentMode(ContentMode::ScaleToFill);
+            view->setImage(image);
+            window->addSubview(view);
+            return window;
+        };
+        auto solidWindow = frameOf(solid), bitmapWindow = frameOf(bitmap);
+        const int w = int(std::ceil(100 * c.frameScale)), h = int(std::ceil(80 * c.frameScale));
+        ScreenFrame solidFrame(w, h, c.frameScale), bitmapFrame(w, h, c.frameScale);
+        for (int time = 1; time <= 3; ++time) {
+            solidFrame.draw({solidWindow}, std::nullopt);
+            bitmapFrame.draw({bitmapWindow}, std::nullopt);
+            EXPECT_EQ(meanDifference(solidFrame.pixels(), bitmapFrame.pixels()), 0) << "drawn " << time << " times";
+        }
+        // Faded, as a control's background image is drawn.
+        auto faded = [&](const std::shared_ptr<Image>& image) {
+            ImageRenderer renderer({100, 80}, false, c.frameScale);
+            image->draw(renderer.context(), c.frame, 0.6);
+            auto drawn = renderer.finishImage();
+            cairo_surface_flush(drawn->surface());
+            const auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(drawn->surface()));
+            return std::vector<uint32_t>(data, data + size_t(cairo_image_surface_get_stride(drawn->surface()) / 4) * size_t(drawn->pixelHeight()));
+        };
+        EXPECT_EQ(meanDifference(faded(solid), faded(bitmap)), 0) << "faded";
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,8 @@ struct Scene {
     {
         auto button = Button::make(ButtonType::Custom);
         button->setFrame(frame);
+        // Each looks its own, as the rule judges what shows.
+        button->setBackgroundColor(Color::hex(0x204060 + uint32_t(std::hash<std::string>{}(name) & 0x3F3F3F)));
         button->addAction(ControlEvent::TouchUpInside, [this, name](Control&) { ++taps[name]; });
         buttons[name] = button;
         (into ? *into : *window).addSubview(button);
@@ -161,6 +164,7 @@ const Case kCases[] = {
            s.alert->setWindowLevel(WindowLevelAlert);
            auto ok = Button::make(ButtonType::Custom);
            ok->setFrame(kA);
+           ok->setBackgroundColor(Color::hex(0x3366CC));
            ok->addAction(ControlEvent::TouchUpInside, [&s](Control&) { ++s.taps["OK"]; });
            s.alert->addSubview(ok);
            s.alert->makeKeyAndVisible();
@@ -168,6 +172,88 @@ const Case kCases[] = {
       {0.3, [](Scene& s) { s.alert->tap(s.at("A")); }}, {0.9, [](Scene& s) { s.alert->tap(s.at("A")); }}},
      {{"A", 1}, {"OK", 1}}},
     // ...and what its window covered, once it is gone.
+    // Changes a person never sees: steps inside one frame, beneath an opaque view on top, outside
+    // what clips them, beyond what a view draws, or a view put back looking the same.
+    {"StepsInsideOneFrame",
+     [](Scene& s) { s.add("X", kHere); },
+     {{0, tapOn("A")},
+      {0.1, [](Scene& s) {
+           s.buttons["X"]->setCenter(s.at("N"));
+           s.buttons["X"]->setFrame(kHere);
+       }},
+      {0.2, tapOn("N")}},
+     {{"A", 1}, {"N", 1}}},
+    {"BeneathAnOpaqueViewOnTop",
+     [](Scene& s) {
+         s.add("U", {0, 400, 375, 100});
+         s.add("Top", {0, 380, 375, 287});
+     },
+     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["U"]->setFrame({0, 420, 375, 100}); }}, {0.2, tapOn("Top")}},
+     {{"A", 1}, {"Top", 1}}},
+    {"OutsideWhatClips",
+     [](Scene& s) {
+         auto clip = std::make_shared<View>(Rect{0, 300, 375, 100});
+         clip->setClipsToBounds(true);
+         s.window->addSubview(clip);
+         s.add("Inside", {0, 0, 375, 100}, clip.get());
+     },
+     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["Inside"]->setFrame({0, -150, 375, 100}); }}, {0.2, tapOn("N")}},
+     {{"A", 1}, {"N", 1}}},
+    {"AHintBeyondItsBox",
+     [](Scene& s) { s.add("U", {100, 400, 175, 60}); },
+     {{0, tapOn("A")},
+      {0.1, [](Scene& s) {
+           auto hint = std::make_shared<View>(Rect{0, 0, 375, 667});
+           hint->setUserInteractionEnabled(false);
+           auto box = std::make_shared<View>(Rect{100, 380, 175, 40});
+           box->setBackgroundColor(Color::hex(0x333333));
+           hint->addSubview(box);
+           s.window->addSubview(hint);
+       }},
+      {0.2, tapOn("N")}, {0.3, tapAt({180, 390})}, {0.4, tapAt({180, 440})}},
+     {{"A", 1}, {"N", 1}, {"U", 1}}},
+    {"UnderAHintsBox",
+     [](Scene& s) { s.add("U", {100, 400, 175, 60}); },
+     {{0, tapOn("A")},
+      {0.1, [](Scene& s) {
+           auto box = std::make_shared<View>(Rect{100, 380, 175, 40});
+           box->setBackgroundColor(Color::hex(0x333333).withAlpha(0.8));
+           box->setUserInteractionEnabled(false);
+           s.window->addSubview(box);
+       }},
+      {0.2, tapAt({180, 410})}},
+     {{"A", 1}, {"U", 0}}},
+    {"PutBackLookingTheSame",
+     [](Scene& s) { s.add("Row", kHere); },
+     {{0, tapOn("A")},
+      {0.1, [](Scene& s) {
+           s.buttons["Row"]->removeFromSuperview();
+           s.add("Row", kHere);
+       }},
+      {0.2, tapAt(kHereMiddle)}},
+     {{"A", 1}, {"Row", 1}}},
+    {"PutBackLookingOtherwise",
+     [](Scene& s) { s.add("Row", kHere); },
+     {{0, tapOn("A")},
+      {0.1, [](Scene& s) {
+           s.buttons["Row"]->removeFromSuperview();
+           s.add("Row", kHere)->setBackgroundColor(Color::hex(0xFF0000));
+       }},
+      {0.2, tapAt(kHereMiddle)}},
+     {{"A", 1}, {"Row", 0}}},
+    // A finger hammering one spot aims at what was there: what its first tap revealed there takes
+    // none of the burst's taps, however long it has shown.
+    {"HammeredSpotRevealsNothing",
+     [](Scene& s) {
+         s.add("Under", kA);
+         s.window->bringSubviewToFront(s.buttons["A"].get());
+     },
+     {{0, [](Scene& s) {
+           s.tap("A");
+           s.buttons["A"]->removeFromSuperview();
+       }},
+      {0.45, tapAt({70, 122})}, {0.9, tapAt({70, 122})}, {1.35, tapAt({70, 122})}, {2.0, tapAt({70, 122})}},
+     {{"A", 1}, {"Under", 1}}},
     {"WhatAnAlertWindowThatWentCovered",
      [](Scene& s) {
          s.alert = std::make_shared<Window>();
@@ -217,7 +303,7 @@ class TapGuardScreensTest : public lmtest::Fresh {};
 // 0.35-s transition, and the third, 0.3 s after that, finds a new back arrow it never saw.
 TEST_F(TapGuardScreensTest, ATripleTapOnTheBackArrowPopsOneScreen)
 {
-    for (const core::Seconds gap : {0.25, 0.3}) {
+    for (const core::Seconds gap : {0.15, 0.25, 0.3, 0.35, 0.45}) {
         SCOPED_TRACE(gap);
         auto nav = std::make_shared<NavigationController>();
         nav->initWithRootViewController(std::make_shared<ViewController>());
@@ -256,11 +342,12 @@ TEST_F(TapGuardScreensTest, APanelThatAppearsUnderATypingFingerTakesNoneOfItsTap
     window->addSubview(keys);
     int panelTaps = 0;
     auto quit = Button::make(ButtonType::Custom);
+    quit->setBackgroundColor(Color::hex(0xE04040));
     quit->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++panelTaps; });
     window->updateIfNeeded();
     advance(2);
     const Point underPanel{100, 600}, elsewhere{300, 480};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         if (i == 3) {
             quit->setFrame({0, 560, 200, 80});
             window->addSubview(quit);
@@ -269,6 +356,6 @@ TEST_F(TapGuardScreensTest, APanelThatAppearsUnderATypingFingerTakesNoneOfItsTap
         advance(0.2);
         loop().runUntilIdle();
     }
-    EXPECT_EQ(panelTaps, 0);
-    EXPECT_EQ(keys->typed, 3 + 2) << "three keys before the panel, then those beside it";
+    EXPECT_EQ(panelTaps, 0) << "a finger typing there since before it came aims at the keys";
+    EXPECT_EQ(keys->typed, 3 + 4) << "three keys before the panel, then those beside it";
 }

@@ -393,6 +393,21 @@ TEST_F(TextTest, ALayoutMadeInASpentOnesPangoLayoutsIsTheOneMadeAfresh)
     }
 }
 
+TEST_F(TextTest, ASpentLayoutSomeoneStillHoldsIsLeftAsItWas)
+{
+    const LineBreakMode word = LineBreakMode::WordWrap;
+    const AttributedString first = styled(repeat("第一课 Lesson one ", 12));
+    auto spent = TextLayout::make(nullptr, first, {120, kUnlimited}, 0, &word);
+    const auto held = spent;
+    const std::string before = drawn(*held);
+    const size_t lines = held->lines().size();
+    const auto made = TextLayout::make(std::move(spent), styled("第二课"), {120, kUnlimited}, 0, &word);
+    EXPECT_EQ(made->text().string(), "第二课");
+    EXPECT_EQ(held->text().string(), first.string());
+    EXPECT_EQ(held->lines().size(), lines);
+    EXPECT_TRUE(drawn(*held) == before) << "drawn as it was";
+}
+
 TEST_F(TextTest, ALabelsLayoutHandedOutSurvivesItsTextChanging)
 {
     auto label = std::make_shared<Label>(Rect{0, 0, 200, 20});

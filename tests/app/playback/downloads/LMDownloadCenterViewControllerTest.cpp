@@ -1,6 +1,8 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <thread>
+#include <chrono>
 
 #include "app/frame/AppDelegate.h"
 #include "app/kit/LMLiveAlertView.h"
@@ -424,6 +426,52 @@ TEST_F(LMDownloadCenterViewControllerTest, DeletingEveryDownloadLeavesTheEmptyRo
     ASSERT_TRUE(ui.tapText("去我的课程看看"));
     ui.playFramesUntilIdle();
     EXPECT_EQ(toMyCourse.back(), true);
+}
+
+// The deletions hop to the main thread one at a time. A ticked download whose transfer ends just
+// then is given a new operation before its hop (its file proved missing); it goes all the same.
+TEST_F(LMDownloadCenterViewControllerTest, ADownloadGivenANewOperationWhileTheDeletionsHopGoesWithThem)
+{
+    store({{"a.mp4", 3 * kLMDownloadMB, false}});
+    auto held = manager()->addOperationWithRecordInfo(lesson("held.mp4", 200000, lmdemo::FileFaults::heldAfter(1000)), "第2课", "日语");
+    ASSERT_TRUE(held);
+    holdClockUntil([&] { return held->downloadedBytes.get() >= 1000; });
+    open({{"status", 3}});
+    ASSERT_EQ(items().size(), 2u);
+    auto heldRow = shownRow(1);
+    ASSERT_EQ(heldRow->fileName, "held.mp4");
+    bool removeFile = true;
+    core::Lifetime watch;
+    watch += heldRow->completed.subscribe([&](bool done) {
+        if (done && std::exchange(removeFile, false))
+            fs::remove(heldRow->downloadTask.get()->targetPath());
+    });
+    tapText("编辑");
+    ASSERT_TRUE(ui.tapRow(0, 0));
+    ASSERT_TRUE(ui.tapRow(0, 1));
+    ASSERT_EQ(ticked(), 2u);
+    ASSERT_TRUE(ui.tap(deleteButton()));
+    ui.playFramesUntilIdle();
+    ASSERT_TRUE(alert());
+
+    // The transfer ends off the main thread, its report queued there ahead of the deletions.
+    server.release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(held->targetPath()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(fs::exists(held->targetPath()));
+    ASSERT_TRUE(ui.tap(alert()->button2()));
+    holdClockUntil([&] { return !ui::ProgressHUD::HUDForView(screen->view()); });
+    ui.playFramesUntilIdle();
+
+    EXPECT_TRUE(manager()->downloadingItems().empty()) << "nothing downloads again";
+    EXPECT_FALSE(manager()->isDownloading("held.mp4"));
+    for (const char* tab : {"正在下载", "已下载"}) {
+        SCOPED_TRACE(tab);
+        tapText(tab);
+        EXPECT_EQ(coursetest::rowsOf<LMDownloadCenterItem>(*screen, 0), 0u);
+        EXPECT_EQ(ticked(), 0u);
+    }
 }
 
 TEST_F(LMDownloadCenterViewControllerTest, ADownloadPausesResumesAndMovesToTheDownloadedTabWhenDone)

@@ -18,7 +18,6 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/TapGuard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/sdl/DisplayWindow.h"
 #include "demo/DemoPlatform.h"
@@ -218,7 +217,7 @@ TEST_F(DisplayWindowTest, RealClicksOpenACourseAndGoBackAndTheWindowShowsTheScre
     auto top = [&] { return stack->topViewController(); };
     auto card = ui.findText("雅思7分冲刺精品班");
     ASSERT_TRUE(card);
-    ui::TapGuard::forgetForTesting(); // a look at discover before the click
+    lmtest::UIDriver::lookBeforeTouching(); // a look at discover before the click
     clickAt(*display, centre(card));
     ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMCourseDetailViewController>(top()) != nullptr; }, kPatience));
     ASSERT_TRUE(ui.playFramesUntilIdle(kPatience));
@@ -247,7 +246,7 @@ TEST_F(DisplayWindowTest, RealClicksOpenACourseAndGoBackAndTheWindowShowsTheScre
 
     // Again, after a look at discover, and Escape, as a key the window gets while the pointer is
     // over it.
-    ui::TapGuard::forgetForTesting();
+    lmtest::UIDriver::lookBeforeTouching();
     clickAt(*display, centre(ui.findText("雅思7分冲刺精品班")));
     ASSERT_TRUE(ui.playFramesUntil([&] { return std::dynamic_pointer_cast<LMCourseDetailViewController>(top()) != nullptr; }, kPatience));
     ASSERT_TRUE(ui.playFramesUntilIdle(kPatience));
