@@ -487,7 +487,10 @@ void LMDownloadCenterViewController::deleteSelected()
     const auto weak = weakSelf<LMDownloadCenterViewController>();
     // The manager belongs to the main thread: each deletion hops there, one at a time.
     core::DispatchQueue::global().async([weak, going = std::move(going), manager = LMDownloadManager::sharedInstance()] {
-        for (const auto& [task, download] : going) {
+        for (const auto& item : going) {
+            // Named, not bound: clang 14 (the parse-alone check) captures no structured binding.
+            const auto& task = item.first;
+            const auto& download = item.second;
             task->pause();
             core::dispatchMainSync([&] {
                 manager->deleteOperation(task);
