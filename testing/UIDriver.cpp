@@ -50,6 +50,19 @@ void passTime(core::Seconds dt)
     loop.runUntil([until] { return core::now() >= until; }, dt + 1);
 }
 
+void passTimeUntil(core::Seconds at)
+{
+    if (const core::Seconds left = at - core::now(); left > 0)
+        passTime(left);
+}
+
+// What is queued runs with the clock still, then the clock moves on to `pause` after the last touch.
+void pauseAfterLastTouch(core::Seconds pause)
+{
+    core::RunLoop::main().runUntilIdle();
+    passTimeUntil(ui::TapGuard::shared().lastTouchAt() + pause);
+}
+
 bool touchesHeldOff()
 {
     return ui::Window::isIgnoringInteractionEvents() || ui::Animator::shared().blocksAllTouches();
@@ -169,9 +182,7 @@ void UIDriver::lookBeforeTouching(ui::Window& window, ui::Point point)
 
 void UIDriver::lookBeforeTouching()
 {
-    const core::Seconds quiet = ui::TapGuard::shared().quietAt();
-    if (const core::Seconds left = quiet - core::now(); left > 0)
-        passTime(left);
+    passTimeUntil(ui::TapGuard::shared().quietAt());
 }
 
 bool UIDriver::tapAfter(core::Seconds pause, const std::shared_ptr<ui::View>& view)
@@ -179,9 +190,7 @@ bool UIDriver::tapAfter(core::Seconds pause, const std::shared_ptr<ui::View>& vi
     auto w = window();
     if (!view || !w)
         return false;
-    core::RunLoop::main().runUntilIdle();
-    if (const core::Seconds left = ui::TapGuard::shared().lastTouchAt() + pause - core::now(); left > 0)
-        passTime(left);
+    pauseAfterLastTouch(pause);
     w->updateIfNeeded();
     if (!isOnScreen(*view))
         return false;
@@ -193,9 +202,7 @@ bool UIDriver::tapAtAfter(core::Seconds pause, ui::Point point)
     auto w = window();
     if (!w)
         return false;
-    core::RunLoop::main().runUntilIdle();
-    if (const core::Seconds left = ui::TapGuard::shared().lastTouchAt() + pause - core::now(); left > 0)
-        passTime(left);
+    pauseAfterLastTouch(pause);
     return w->tap(point);
 }
 
@@ -226,19 +233,20 @@ bool UIDriver::tapBurst(const std::shared_ptr<ui::View>& view, int taps, core::S
     auto w = window();
     if (!view || !w)
         return false;
+    // The look comes first, so the finger stays where the first tap lands and the gaps count from it.
+    w->updateIfNeeded();
+    lookBeforeTouching(*w, view->convertPoint(view->bounds().center(), nullptr));
     w->updateIfNeeded();
     const ui::Point p = view->convertPoint(view->bounds().center(), nullptr);
     if (!tap(view))
         return false;
-    // The tap's look may have moved the clock: the gaps count from the tap.
     const core::Seconds first = core::now();
     for (int i = 1; i < taps; ++i) {
         const core::Seconds at = first + gap * i;
         if (between && !TestTime::holdClockUntil([&] { return between(at); }, 10))
             return false;
         core::RunLoop::main().runUntilIdle();
-        if (const core::Seconds left = at - core::now(); left > 0)
-            passTime(left);
+        passTimeUntil(at);
         // The window decides where it goes, as it would for a finger: maybe nowhere.
         w->tap(p);
     }

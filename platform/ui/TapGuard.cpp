@@ -414,7 +414,7 @@ void TapGuard::looked()
     auto& s = *m_state;
     if (s.pending.empty())
         return;
-    // Views held for a burst that has ended go now.
+    // What changed after a burst ended is of no use to the next.
     if (!watching()) {
         s.pending.clear();
         return;
@@ -435,24 +435,17 @@ void TapGuard::looked()
         const auto view = p.view.lock();
         const auto after = view ? view->rectOnScreen() : std::nullopt;
         const bool samePlaces = samePlace(p.before, after) && (!after || samePlace(p.frame, view->frameOnScreen()));
-        if (samePlaces && p.restacked) {
+        // Left this frame and came back (a table's cell taken for another row, or filled anew for
+        // its own): one view left its place and one came, each place judged by what shows there.
+        const bool cameBack = p.before && after && !p.drawn.pixels.empty();
+        if (samePlaces && !cameBack) {
             // Put above or below siblings: it changed only where it overlaps those it passed.
-            if (const auto passed = passedOver(*view, p.above, *after))
-                s.record(*passed, orderOf(*view), now);
+            if (p.restacked && after)
+                if (const auto passed = passedOver(*view, p.above, *after))
+                    s.record(*passed, orderOf(*view), now);
             continue;
         }
-        // A view that left this frame and came back (a table's cell taken for another row, or
-        // filled anew for its own) is one that left its place and one that came: each place is
-        // judged by what shows there, as for a view replaced.
-        if (!samePlaces || p.drawn.pixels.empty() || !after) {
-            if (samePlaces)
-                continue;
-        } else {
-            left.push_back({*p.before, p.frame, p.order, nullptr, std::move(p.drawn)});
-            came.push_back({*after, view->frameOnScreen(), orderOf(*view), view, {}});
-            continue;
-        }
-        if (p.before && after && !p.drawn.pixels.empty()) {
+        if (cameBack) {
             left.push_back({*p.before, p.frame, p.order, nullptr, std::move(p.drawn)});
             came.push_back({*after, view->frameOnScreen(), orderOf(*view), view, {}});
             continue;

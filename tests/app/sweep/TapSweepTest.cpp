@@ -319,26 +319,22 @@ protected:
     std::unique_ptr<UIDriver> m_ui;
 };
 
-bool tapFirstTextInput(UIDriver& ui)
+// The first text box a person can reach, or null.
+std::shared_ptr<ui::View> firstTextInput(UIDriver& ui)
 {
     for (const auto& f : ui.findAll<ui::TextField>())
         if (f->isEnabled() && f->isUserInteractionEnabled() && f->rectOnScreen())
-            return ui.tap(f) && ui.playFramesUntilIdle() && ui.find<ui::KeyboardPanel>();
+            return f;
     for (const auto& t : ui.findAll<ui::TextView>())
         if (t->isEditable() && t->isUserInteractionEnabled() && t->rectOnScreen())
-            return ui.tap(t) && ui.playFramesUntilIdle() && ui.find<ui::KeyboardPanel>();
-    return false;
+            return t;
+    return nullptr;
 }
 
-bool hasTextInput(UIDriver& ui)
+bool tapFirstTextInput(UIDriver& ui)
 {
-    for (const auto& f : ui.findAll<ui::TextField>())
-        if (f->isEnabled() && f->isUserInteractionEnabled() && f->rectOnScreen())
-            return true;
-    for (const auto& t : ui.findAll<ui::TextView>())
-        if (t->isEditable() && t->isUserInteractionEnabled() && t->rectOnScreen())
-            return true;
-    return false;
+    const auto input = firstTextInput(ui);
+    return input && ui.tap(input) && ui.playFramesUntilIdle() && ui.find<ui::KeyboardPanel>();
 }
 
 } // namespace
@@ -397,7 +393,7 @@ TEST_F(TapSweepTest, EveryScreenTakesTheTapsAPersonMeansAndNoOtherSignedIn)
         if (!reach(address, state))
             continue;
         std::vector<State> states{state};
-        if (state.name == asOpened.name && hasTextInput(*m_ui))
+        if (state.name == asOpened.name && firstTextInput(*m_ui))
             states.push_back(keyboardUp);
         for (const auto& s : states) {
             if (!reach(address, s))

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,17 @@ auto tapAt(Point p)
     return [p](Scene& s) { s.tap(p); };
 }
 const Point kHereMiddle{70, 322};
+
+// The row at kHere taken away and a new one put in its place, in one frame: a reload.
+auto replacedRow(std::optional<Color> look = std::nullopt)
+{
+    return [look](Scene& s) {
+        s.buttons["Row"]->removeFromSuperview();
+        auto row = s.add("Row", kHere);
+        if (look)
+            row->setBackgroundColor(*look);
+    };
+}
 
 const Case kCases[] = {
     // The limits: a view that appeared after the first tap takes no tap 0.45 s later; after 0.55 s
@@ -225,22 +237,17 @@ const Case kCases[] = {
      {{"A", 1}, {"U", 0}}},
     {"PutBackLookingTheSame",
      [](Scene& s) { s.add("Row", kHere); },
-     {{0, tapOn("A")},
-      {0.1, [](Scene& s) {
-           s.buttons["Row"]->removeFromSuperview();
-           s.add("Row", kHere);
-       }},
-      {0.2, tapAt(kHereMiddle)}},
+     {{0, tapOn("A")}, {0.1, replacedRow()}, {0.2, tapAt(kHereMiddle)}},
      {{"A", 1}, {"Row", 1}}},
     {"PutBackLookingOtherwise",
      [](Scene& s) { s.add("Row", kHere); },
-     {{0, tapOn("A")},
-      {0.1, [](Scene& s) {
-           s.buttons["Row"]->removeFromSuperview();
-           s.add("Row", kHere)->setBackgroundColor(Color::hex(0xFF0000));
-       }},
-      {0.2, tapAt(kHereMiddle)}},
+     {{0, tapOn("A")}, {0.1, replacedRow(Color::hex(0xFF0000))}, {0.2, tapAt(kHereMiddle)}},
      {{"A", 1}, {"Row", 0}}},
+    // A view out of sight put on top changes nothing.
+    {"AHiddenViewRestacked",
+     [](Scene& s) { s.add("Hidden", kN)->setHidden(true); s.window->sendSubviewToBack(s.buttons["Hidden"].get()); },
+     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.window->bringSubviewToFront(s.buttons["Hidden"].get()); }}, {0.2, tapOn("N")}},
+     {{"A", 1}, {"N", 1}, {"Hidden", 0}}},
     // A finger hammering one spot aims at what was there: what its first tap revealed there takes
     // none of the burst's taps, however long it has shown.
     {"HammeredSpotRevealsNothing",
