@@ -5,6 +5,7 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Guard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/Window.h"
 
 std::shared_ptr<WPopoverView> WPopoverView::create(std::shared_ptr<ui::View> view)
@@ -55,6 +56,7 @@ void WPopoverView::setHidden(bool hidden)
     setAlpha(0);
     if (window)
         window->addSubview(selfPtr());
+    ui::TapGuard::shared().layerCame(*this, true);
     ui::View::setHidden(false);
     std::weak_ptr<View> weak = selfPtr();
     // Nothing takes a touch until it has appeared: a fast second tap would reach the screen under it.

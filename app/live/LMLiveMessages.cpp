@@ -22,6 +22,7 @@
 #include "platform/core/Guard.h"
 #include "platform/core/Json.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TapGuard.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ void LMLiveMessages::showQuestion(const std::shared_ptr<LMChatCellItem>& item)
         m_content->addSubview(panelView);
     // It follows the player area through later layouts, full screen included.
     panelView->setFrame(questionFrame());
+    // A question that comes up under a typing finger must not take its next keys.
+    ui::TapGuard::shared().layerCame(*panelView, false);
     panel->setQuestionId(item->questionId);
     panel->status = LMQuestionStatus::Answering;
     m_questionController = panel;

@@ -20,7 +20,8 @@ public:
     static void resetAll();
 };
 
-// Lets ProcessLocal make and reset a class whose constructor and reset() are private.
+// Lets ProcessLocal make and reset a class whose constructor and reset (resetForTesting() or
+// reset()) are private.
 struct ProcessAccess {
     template <class T>
     static T* make() { return new T(); }
@@ -28,7 +29,9 @@ struct ProcessAccess {
     template <class T>
     static void reset(T& value)
     {
-        if constexpr (requires { value.reset(); })
+        if constexpr (requires { value.resetForTesting(); })
+            value.resetForTesting();
+        else if constexpr (requires { value.reset(); })
             value.reset();
         else
             value = T();

@@ -16,6 +16,7 @@
 #include "platform/services/ShareSheetView.h"
 #include "platform/services/WebAuthorizationView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/Window.h"
 
 namespace services {
@@ -296,6 +297,7 @@ struct ShareAggregator::State : std::enable_shared_from_this<State> {
         auto page = std::make_shared<WebAuthorizationView>(window->bounds(), pageTitle(service), callback, cancel,
                                                            [](const std::string& url) { ShareAggregator::shared().handleOpenURL(url); });
         window->addSubview(page);
+        ui::TapGuard::shared().layerCame(*page, false);
         page->load(webRoot + appScheme(service) + "/authorize" + buildURL("", "", params).substr(3));
         webPage = page;
         note("showing the " + serviceName(service) + " web sign-in");

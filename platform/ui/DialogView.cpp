@@ -9,6 +9,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Transition.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -155,6 +156,7 @@ void DialogView::present(std::shared_ptr<View> host)
         setFrame(host->bounds());
         host->addSubview(self);
     }
+    TapGuard::shared().layerCame(*this, true);
     willPresent();
     setAlpha(0);
     // No touch lands anywhere until it has appeared: a second tap of the finger that opened it

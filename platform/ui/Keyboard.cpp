@@ -9,6 +9,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
@@ -169,9 +170,10 @@ void Keyboard::inputEnded()
 
 void Keyboard::showPanel(bool visible)
 {
+    auto window = Window::keyWindow();
+    const bool wasUp = m_panel && window && m_panel->superview() == window;
     if (m_panel)
         m_panel->removeFromSuperview();
-    auto window = Window::keyWindow();
     if (!visible || m_height <= 0 || !window)
         return;
     if (!m_panel)
@@ -181,6 +183,9 @@ void Keyboard::showPanel(bool visible)
     m_panel->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
     m_panel->inputChanged();
     window->addSubview(m_panel);
+    // Keys that came up under a finger are new to it; the same keys for another field are not.
+    if (!wasUp)
+        TapGuard::shared().layerCame(*m_panel, false);
 }
 
 void Keyboard::reset()

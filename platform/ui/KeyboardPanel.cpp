@@ -79,7 +79,11 @@ std::optional<std::string> padExtraKey(KeyboardType type)
 }
 } // namespace
 
-KeyboardPanel::KeyboardPanel() { setBackgroundColor(Color::hex(0xD1D5DB)); }
+KeyboardPanel::KeyboardPanel()
+{
+    setBackgroundColor(Color::hex(0xD1D5DB));
+    setTouchPad(true);
+}
 
 void KeyboardPanel::inputChanged()
 {

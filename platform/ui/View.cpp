@@ -9,7 +9,6 @@
 #include "platform/core/ProcessState.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/DisplayGeneration.h"
-#include "platform/ui/TapGuard.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
 
@@ -45,18 +44,6 @@ std::shared_ptr<View> View::selfPtr() const
 {
     return std::static_pointer_cast<View>(std::const_pointer_cast<Responder>(weak_from_this().lock()));
 }
-
-// What may reveal or cover something under a finger, told to the tap rule before it happens:
-// free while no burst is open.
-namespace {
-void changing(const View& view, TapGuard::ChangeKind kind = TapGuard::ChangeKind::Moves)
-{
-    auto& guard = TapGuard::shared();
-    if (guard.watching())
-        guard.willChange(view, kind);
-}
-constexpr auto kRestacks = TapGuard::ChangeKind::Restacks;
-} // namespace
 
 // Geometry
 
@@ -138,12 +125,6 @@ void View::setBounds(const Rect& bounds)
     if (bounds == m_bounds)
         return;
     const Size oldSize = m_bounds.size;
-    if (!(oldSize == bounds.size))
-        changing(*this);
-    // A new origin (a scroll) moves what the view holds, not the view.
-    if (!(m_bounds.origin == bounds.origin))
-        for (const auto& sub : m_subviews)
-            changing(*sub);
     animateChange(AnimatedProperty::Bounds, m_bounds, bounds);
     m_bounds = bounds;
     // A clipping view scrolled (same size) moves only what it shows inside its own rectangle.
@@ -165,7 +146,6 @@ void View::setCenter(Point center)
     LM_ASSERT_MAIN();
     if (center == m_center)
         return;
-    changing(*this);
     animateChange(AnimatedProperty::Center, m_center, center);
     m_center = center;
     changedOnScreen();
@@ -177,7 +157,6 @@ void View::setTransform(const AffineTransform& t)
     LM_ASSERT_MAIN();
     if (t == m_transform)
         return;
-    changing(*this);
     animateChange(AnimatedProperty::Transform, m_transform, t);
     m_transform = t;
     changedOnScreen();
@@ -190,8 +169,6 @@ void View::setAlpha(double alpha)
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (alpha == m_alpha)
         return;
-    if ((m_alpha >= kMinimumVisibleAlpha) != (alpha >= kMinimumVisibleAlpha))
-        changing(*this);
     animateChange(AnimatedProperty::Alpha, m_alpha, alpha);
     m_alpha = alpha;
     changedOnScreen();
@@ -202,7 +179,6 @@ void View::setHidden(bool hidden)
     LM_ASSERT_MAIN();
     if (hidden == m_hidden)
         return;
-    changing(*this);
     m_hidden = hidden;
     // Shown or taken away, where what holds it shows.
     if (m_window && (!m_superview || m_superview->showsInWindow()))
@@ -280,16 +256,12 @@ void View::attach(const std::shared_ptr<View>& view, size_t index)
     if (view->m_superview == this) {
         auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
         const size_t old = size_t(it - m_subviews.begin());
-        // Put where it already is (added again on top): nothing moves.
-        if (std::min(index > old ? index - 1 : index, m_subviews.size() - 1) != old)
-            changing(*view, kRestacks);
         m_subviews.erase(it);
         if (index > old)
             --index;
         m_subviews.insert(m_subviews.begin() + long(std::min(index, m_subviews.size())), view);
         return;
     }
-    changing(*view);
     const Color oldTint = view->tintColor();
     view->willMoveToSuperview(this);
     if (View* old = view->m_superview) {
@@ -393,8 +365,6 @@ void View::bringSubviewToFront(const View* view)
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end()) {
-        if (it + 1 != m_subviews.end())
-            changing(**it, kRestacks);
         std::rotate(it, it + 1, m_subviews.end());
         changedOnScreen();
     }
@@ -405,8 +375,6 @@ void View::sendSubviewToBack(const View* view)
     LM_ASSERT_MAIN();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& s) { return s.get() == view; });
     if (it != m_subviews.end()) {
-        if (it != m_subviews.begin())
-            changing(**it, kRestacks);
         std::rotate(m_subviews.begin(), it, it + 1);
         changedOnScreen();
     }
@@ -416,8 +384,6 @@ void View::exchangeSubviews(size_t a, size_t b)
 {
     LM_ASSERT_MAIN();
     if (a < m_subviews.size() && b < m_subviews.size()) {
-        for (size_t i : {a, b})
-            changing(*m_subviews[i], kRestacks);
         std::swap(m_subviews[a], m_subviews[b]);
     }
     DisplayGeneration::changed();
@@ -431,7 +397,6 @@ void View::removeFromSuperview()
         return;
     auto keep = selfPtr();
     DisplayGeneration::changed();
-    changing(*this, TapGuard::ChangeKind::Leaves);
     endEditing(true);
     willMoveToSuperview(nullptr);
     parent->willRemoveSubview(this);

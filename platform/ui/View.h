@@ -95,6 +95,10 @@ public:
     void setUserData(std::any data) { m_userData = std::move(data); }
     bool isUserInteractionEnabled() const { return m_userInteraction; }
     virtual void setUserInteractionEnabled(bool enabled) { m_userInteraction = enabled; }
+    // One control over its whole area (a keyboard): a finger that touched it anywhere aims at it
+    // anywhere on it.
+    bool isTouchPad() const { return m_touchPad; }
+    void setTouchPad(bool pad) { m_touchPad = pad; }
     // The colour controls draw their accents with: the view's own, else its superview's, up to
     // the appearance tint every view starts from, else the system's blue.
     Color tintColor() const;
@@ -207,14 +211,6 @@ public:
     static void animate(core::Seconds duration, core::Seconds delay, AnimationOptions options,
                         const std::function<void()>& animations, std::function<void(bool)> completion = {});
     static void performWithoutAnimation(const std::function<void()>& fn);
-    // While one lives, drawing shows every view as its animations will leave it: what comes.
-    class DrawingFinalValues {
-    public:
-        DrawingFinalValues();
-        ~DrawingFinalValues();
-        DrawingFinalValues(const DrawingFinalValues&) = delete;
-        DrawingFinalValues& operator=(const DrawingFinalValues&) = delete;
-    };
     // The values shown now, mid-animation (the model values otherwise).
     double presentationAlpha() const;
     Rect presentationFrame() const;
@@ -243,7 +239,6 @@ protected:
 private:
     friend class Animator;
     friend class Layer;
-    friend class TapGuard;
     friend class Window;
     struct Presentation {
         Point center;
@@ -287,6 +282,7 @@ private:
     double m_alpha = 1;
     bool m_hidden = false;
     bool m_userInteraction = true;
+    bool m_touchPad = false;
     bool m_needsLayout = true;
     bool m_needsDisplay = true;
     bool m_autoresizesSubviews = true;

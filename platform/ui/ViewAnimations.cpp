@@ -64,17 +64,10 @@ const AnimValue* View::animatedValue(AnimatedProperty property, AnimValue& scrat
     return nullptr;
 }
 
-namespace {
-int s_drawingFinalValues = 0;
-}
-
-View::DrawingFinalValues::DrawingFinalValues() { ++s_drawingFinalValues; }
-View::DrawingFinalValues::~DrawingFinalValues() { --s_drawingFinalValues; }
-
 View::Presentation View::presentation() const
 {
     Presentation p{m_center, m_bounds, m_transform, m_alpha, m_layer->backgroundColor()};
-    if (m_animations.empty() || s_drawingFinalValues > 0)
+    if (m_animations.empty())
         return p;
     AnimValue scratch;
     if (auto* v = animatedValue(AnimatedProperty::Center, scratch))
@@ -122,53 +115,17 @@ bool View::isBlockingTouchesForAnimation() const
 void View::dropAnimations(const AnimationGroup* group, bool interrupted)
 {
     std::vector<std::shared_ptr<AnimationGroup>> stopped;
-    // Settled where the model put it: it is new there, and what it slid or faded off may show now.
-    bool settled = false, left = false;
-    Point slidBy;
+    // A slide, fade or resize that ended leaves the view at rest, and each layer it holds.
+    bool settled = false;
     std::erase_if(m_animations, [&](const PropertyAnimation& a) {
         if (group && a.group.get() != group)
             return false;
         stopped.push_back(a.group);
-        switch (a.property) {
-        case AnimatedProperty::Center: {
-            const auto* from = std::get_if<Point>(&a.from);
-            const auto* to = std::get_if<Point>(&a.to);
-            if (from && to)
-                slidBy = *to - *from;
-            // Less than a pixel's hundredth is no move a person sees.
-            if (!from || !to || std::abs(slidBy.x) > 0.01 || std::abs(slidBy.y) > 0.01)
-                settled = left = true;
-            break;
-        }
-        case AnimatedProperty::Transform: {
-            const auto* from = std::get_if<AffineTransform>(&a.from);
-            const auto* to = std::get_if<AffineTransform>(&a.to);
-            const auto near = [](const AffineTransform& x, const AffineTransform& y) {
-                return std::abs(x.a - y.a) + std::abs(x.b - y.b) + std::abs(x.c - y.c) + std::abs(x.d - y.d) < 1e-4 &&
-                       std::abs(x.tx - y.tx) + std::abs(x.ty - y.ty) < 0.01;
-            };
-            if (!from || !to || !near(*from, *to))
-                settled = left = true;
-            break;
-        }
-        case AnimatedProperty::Bounds:
-            // Resized in place: it is new there. A scroll moved what it holds, which each frame told.
-            if (const auto *from = std::get_if<Rect>(&a.from), *to = std::get_if<Rect>(&a.to); from && to && !(from->size == to->size))
-                settled = true;
-            break;
-        case AnimatedProperty::Alpha:
-            // A fade between two visible alphas (a highlight) moves nothing into or out of sight.
-            if (auto* from = std::get_if<double>(&a.from), *to = std::get_if<double>(&a.to); from && to)
-                if (*from < kMinimumVisibleAlpha || *to < kMinimumVisibleAlpha)
-                    settled = left = true;
-            break;
-        case AnimatedProperty::BackgroundColor:
-            break;
-        }
+        settled = settled || a.property != AnimatedProperty::BackgroundColor;
         return true;
     });
-    if (auto& guard = TapGuard::shared(); settled && guard.watching())
-        guard.settled(*this, left ? slidBy : Point{});
+    if (settled)
+        TapGuard::shared().settled(*this);
     if (interrupted)
         for (auto& g : stopped)
             Animator::shared().interrupted(g);

@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/Window.h"
 
@@ -94,6 +95,9 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
             return;
         m_appearState = AppearState::Appearing;
         m_transitionAnimated = animated;
+        // A screen coming (pushed, presented, switched to, uncovered) is new to the eye until it rests.
+        if (m_view)
+            TapGuard::shared().layerCame(*m_view, true);
         viewWillAppear(animated);
     } else {
         if (m_appearState == AppearState::Disappearing || m_appearState == AppearState::Disappeared)
@@ -113,6 +117,8 @@ void ViewController::endAppearanceTransition()
     auto keep = weak_from_this().lock();
     if (m_appearState == AppearState::Appearing) {
         m_appearState = AppearState::Appeared;
+        if (m_view)
+            TapGuard::shared().settled(*m_view);
         viewDidAppear(m_transitionAnimated);
     } else if (m_appearState == AppearState::Disappearing) {
         m_appearState = AppearState::Disappeared;

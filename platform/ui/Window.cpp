@@ -9,6 +9,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/DisplayGeneration.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TouchGrab.h"
 #include "platform/ui/ViewController.h"
@@ -111,6 +112,10 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 void Window::makeKeyAndVisible()
 {
     LM_ASSERT_MAIN();
+    // A window brought up over the others (a popover's) is a layer that comes.
+    if (isHidden() || !m_shown)
+        TapGuard::shared().layerCame(*this, false);
+    m_shown = true;
     setHidden(false);
     const bool wasKey = isKeyWindow();
     windowState().key = std::static_pointer_cast<Window>(selfPtr());
@@ -134,9 +139,8 @@ void Window::beginIgnoringInteractionEvents() { ++windowState().ignoring; }
 void Window::endIgnoringInteractionEvents()
 {
     auto& ignoring = windowState().ignoring;
-    // A transition ended: anything may be somewhere new.
-    if (auto& guard = TapGuard::shared(); ignoring > 0 && --ignoring == 0 && guard.watching())
-        guard.screenChanged();
+    if (ignoring > 0)
+        --ignoring;
 }
 bool Window::isIgnoringInteractionEvents() { return windowState().ignoring > 0; }
 
@@ -158,7 +162,6 @@ void Window::updateIfNeeded()
     LM_ASSERT_MAIN();
     layoutSubtree();
     displaySubtree();
-    TapGuard::shared().frameShown();
 }
 
 Point Window::toScreen(Point location) const
@@ -230,7 +233,7 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
         const auto taker = start ? takerAt(fromScreen(*start)) : std::nullopt;
         if (!taker) {
             if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
-                guard.touchEnded(*this, touchId, toScreen(location), now, nullptr);
+                guard.touchEnded(*this, touchId, toScreen(location), now);
             return;
         }
         dispatch(beginTouch(touchId, fromScreen(*start), *taker, 1, now), TouchPhase::Began, now);
@@ -247,8 +250,7 @@ void Window::sendTouch(TouchPhase phase, Point location, int touchId)
     dispatch(touch, phase, now);
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
         m_touches.erase(touchId);
-        const auto took = touch->view();
-        guard.touchEnded(*this, touchId, toScreen(location), now, took.get() != this ? took : nullptr);
+        guard.touchEnded(*this, touchId, toScreen(location), now);
         // Recognizers that failed early still hold the touch; every one lets go of it here.
         for (auto& gr : touch->m_recognizers) {
             std::erase(gr->m_touches, touch);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/ui/Screen.h"
-#include "platform/ui/TapGuard.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
@@ -59,7 +58,7 @@ public:
     std::optional<Taker> takerAt(Point location);
 
     // Injected touches, in window coordinates; touchId tells fingers apart. Whether what is under
-    // the finger may take one is TapGuard's to say.
+    // the finger may take one is the tap rule's (TapGuard) to say.
     void sendTouch(TouchPhase phase, Point location, int touchId = 0);
     // A touch down and up at one point; whether a view (or the window) took it.
     bool tap(Point location);
@@ -89,6 +88,7 @@ private:
     std::shared_ptr<ViewController> m_rootViewController;
     double m_level = WindowLevelNormal;
     bool m_passScheduled = false;
+    bool m_shown = false;
 };
 
 } // namespace ui

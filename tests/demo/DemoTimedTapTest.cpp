@@ -17,6 +17,7 @@
 #include "app/live/LMNoticeListViewController.h"
 #include "app/playback/downloads/LMDownloadCenterViewController.h"
 #include "platform/ui/TabBar.h"
+#include "platform/ui/TapGuard.h"
 #include "platform/ui/TextField.h"
 #include "testing/DemoTapClient.h"
 #include "testing/KeyTaps.h"

@@ -54,7 +54,7 @@ struct Scene {
 // A keyboard: one view whose keys are places on it, as the drawn keyboard's are.
 class Keys : public View {
 public:
-    using View::View;
+    explicit Keys(const Rect& frame) : View(frame) { setTouchPad(true); }
     void touchesEnded(const TouchSet&, const Event&) override { ++typed; }
     int typed = 0;
 };
@@ -79,10 +79,24 @@ const Rect kN{150, 100, 100, 44};
 const Rect kHere{20, 300, 100, 44};
 const Point kNowhere{300, 600};
 
-// B appears at kHere.
+// B appears at kHere, in the layer already in sight.
 auto appearsHere(const std::string& name = "B")
 {
     return [name](Scene& s) { s.add(name, kHere); };
+}
+// A layer comes over the lower screen holding B at kHere: in place at once, or still moving.
+auto layerComes(bool moving)
+{
+    return [moving](Scene& s) {
+        auto layer = std::make_shared<View>(Rect{0, 250, 375, 417});
+        s.window->addSubview(layer);
+        s.add("B", kHere.offsetBy(0, -250), layer.get());
+        TapGuard::shared().layerCame(*layer, moving);
+    };
+}
+auto layerSettles()
+{
+    return [](Scene& s) { TapGuard::shared().settled(*s.buttons["B"]->superview()); };
 }
 auto tapOn(const std::string& name)
 {
@@ -93,164 +107,40 @@ auto tapAt(Point p)
     return [p](Scene& s) { s.tap(p); };
 }
 const Point kHereMiddle{70, 322};
+const Point kAMiddle{70, 122};
 
-// The row at kHere taken away and a new one put in its place, in one frame: a reload.
-auto replacedRow(std::optional<Color> look = std::nullopt)
+// The row at kHere taken away and one like it put in its place, in one frame: a reload.
+auto replacedRow()
 {
-    return [look](Scene& s) {
+    return [](Scene& s) {
+        const Color look = s.buttons["Row"]->backgroundColor();
         s.buttons["Row"]->removeFromSuperview();
-        auto row = s.add("Row", kHere);
-        if (look)
-            row->setBackgroundColor(*look);
+        s.add("Row2", kHere)->setBackgroundColor(look);
     };
 }
 
 const Case kCases[] = {
-    // The limits: a view that appeared after the first tap takes no tap 0.45 s later; after 0.55 s
-    // the tap is a new burst's first.
-    {"NewViewRefusedAt450ms", {}, {{0, tapOn("A")}, {0.05, appearsHere()}, {0.45, tapAt(kHereMiddle)}}, {{"A", 1}, {"B", 0}}},
-    {"NewViewReachedAt550ms", {}, {{0, tapOn("A")}, {0.05, appearsHere()}, {0.55, tapAt(kHereMiddle)}}, {{"A", 1}, {"B", 1}}},
-    // A view in sight for half a second is seen, burst or not.
-    {"NewViewSeenForHalfASecond", {},
-     {{0, tapOn("A")}, {0.05, appearsHere()}, {0.4, tapOn("N")}, {0.6, tapAt(kHereMiddle)}}, {{"A", 1}, {"N", 1}, {"B", 1}}},
-    // Neighbours in sight all along take their taps, however quick.
+    // Bursts: taps under half a second apart, one's end to the next one's start.
     {"NeighbourAt150ms", {}, {{0, tapOn("A")}, {0.15, tapOn("N")}}, {{"A", 1}, {"N", 1}}},
-    {"NeighbourAt300ms", {}, {{0, tapOn("A")}, {0.3, tapOn("N")}}, {{"A", 1}, {"N", 1}}},
     {"NeighbourAt450ms", {}, {{0, tapOn("A")}, {0.45, tapOn("N")}, {0.9, tapOn("A")}}, {{"A", 2}, {"N", 1}}},
-    // Each touch dropped extends the burst: B comes at 0.35 s and is tapped at 0.7 s, 0.4 s after
-    // a dropped touch and 0.7 s after the burst began.
-    {"ExtendedByATouchTheRuleRefused", {},
-     {{0, tapOn("A")}, {0.05, appearsHere("C")}, {0.3, tapOn("C")}, {0.35, [](Scene& s) { s.add("B", {150, 300, 100, 44}); }},
-      {0.7, tapOn("B")}},
-     {{"A", 1}, {"C", 0}, {"B", 0}}},
-    {"ExtendedByATouchDuringATransition", {},
-     {{0, tapOn("A")}, {0.2, [](Scene&) { Window::beginIgnoringInteractionEvents(); }}, {0.3, tapOn("N")},
-      {0.32, [](Scene&) { Window::endIgnoringInteractionEvents(); }}, {0.35, appearsHere()}, {0.7, tapAt(kHereMiddle)}},
-     {{"A", 1}, {"N", 0}, {"B", 0}}},
-    {"ExtendedByATouchDuringABlockingAnimation", {},
-     {{0, tapOn("A")},
-      {0.2, [](Scene& s) {
-           AnimationOptions options;
-           options.blocksAllTouches = true;
-           View::animate(0.15, 0, options, [&] { s.buttons["A"]->setAlpha(0.5); });
-       }},
-      {0.3, tapOn("N")}, {0.36, appearsHere()}, {0.7, tapAt(kHereMiddle)}},
-     {{"A", 1}, {"N", 0}, {"B", 0}}},
-    {"ExtendedByATouchOutsideAModalView", {},
-     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.grab = std::make_unique<TouchGrab>(s.buttons["A"]); }}, {0.3, tapOn("N")},
-      {0.32, [](Scene& s) { s.grab.reset(); }}, {0.35, appearsHere()}, {0.7, tapAt(kHereMiddle)}},
-     {{"A", 1}, {"N", 0}, {"B", 0}}},
-    // A tap on nothing is a tap all the same.
-    {"ExtendedByATapOnNoView", {},
-     {{0, tapOn("A")}, {0.3, tapAt(kNowhere)}, {0.35, appearsHere()}, {0.7, tapAt(kHereMiddle)}}, {{"A", 1}, {"B", 0}}},
-    // A drag ends the burst: a tap 0.2 s after it reaches what came meanwhile.
-    {"ADragEndsTheBurst", {},
-     {{0, tapOn("A")}, {0.1, appearsHere()}, {0.2, [](Scene& s) { s.window->drag({200, 400}, {200, 480}); }},
-      {0.4, tapAt(kHereMiddle)}},
+    {"APauseEndsTheBurst", {}, {{0, tapOn("A")}, {0.05, layerComes(false)}, {0.2, tapAt(kHereMiddle)}, {0.75, tapAt(kHereMiddle)}},
      {{"A", 1}, {"B", 1}}},
-    // What the last tap went to takes the next one; what was under a view that left does not.
+    {"ADragEndsTheBurst", {},
+     {{0, tapOn("A")}, {0.05, layerComes(false)}, {0.1, [](Scene& s) { s.window->drag({200, 20}, {200, 90}); }}, {0.2, tapAt(kHereMiddle)}},
+     {{"A", 1}, {"B", 1}}},
+
+    // a. A spot the burst touched reaches only the view that took it there, the same object in
+    // the same place, until the burst ends.
+    {"TheSameSpotHammered", {}, {{0, tapOn("A")}, {0.15, tapOn("A")}, {0.5, tapOn("A")}, {0.95, tapOn("A")}}, {{"A", 4}}},
     {"TheSameViewAfterSomethingPassedOverIt", {},
      {{0, tapOn("A")}, {0.05, [](Scene& s) { s.add("Over", kA); }}, {0.1, [](Scene& s) { s.buttons["Over"]->removeFromSuperview(); }},
       {0.2, tapOn("A")}},
      {{"A", 2}, {"Over", 0}}},
-    {"TheSameViewMovedIsNew", {},
-     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["A"]->setFrame({25, 100, 100, 44}); }}, {0.2, tapAt({70, 122})}},
-     {{"A", 1}}},
-    {"WhatAViewThatLeftCovered",
-     [](Scene& s) { s.add("U", kHere); s.add("Cover", kHere); },
-     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["Cover"]->removeFromSuperview(); }}, {0.3, tapAt(kHereMiddle)}},
-     {{"A", 1}, {"U", 0}, {"Cover", 0}}},
-    {"WhatAViewThatMovedAwayCovered",
-     [](Scene& s) { s.add("U", kHere); s.add("Cover", kHere); },
-     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["Cover"]->setFrame({20, 500, 100, 44}); }}, {0.3, tapAt(kHereMiddle)}},
-     {{"A", 1}, {"U", 0}, {"Cover", 0}}},
-    {"AViewShownAgain",
-     [](Scene& s) { s.add("B", kHere)->setHidden(true); },
-     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["B"]->setHidden(false); }}, {0.3, tapAt(kHereMiddle)}},
-     {{"A", 1}, {"B", 0}}},
-    // An alert's window over the main one: its button, where the finger is, waits to be seen.
-    {"AnAlertWindowOverTheMainOne", {},
-     {{0, tapOn("A")},
-      {0.1, [](Scene& s) {
-           s.alert = std::make_shared<Window>();
-           s.alert->setWindowLevel(WindowLevelAlert);
-           auto ok = Button::make(ButtonType::Custom);
-           ok->setFrame(kA);
-           ok->setBackgroundColor(Color::hex(0x3366CC));
-           ok->addAction(ControlEvent::TouchUpInside, [&s](Control&) { ++s.taps["OK"]; });
-           s.alert->addSubview(ok);
-           s.alert->makeKeyAndVisible();
-       }},
-      {0.3, [](Scene& s) { s.alert->tap(s.at("A")); }}, {0.9, [](Scene& s) { s.alert->tap(s.at("A")); }}},
-     {{"A", 1}, {"OK", 1}}},
-    // ...and what its window covered, once it is gone.
-    // Changes a person never sees: steps inside one frame, beneath an opaque view on top, outside
-    // what clips them, beyond what a view draws, or a view put back looking the same.
-    {"StepsInsideOneFrame",
-     [](Scene& s) { s.add("X", kHere); },
-     {{0, tapOn("A")},
-      {0.1, [](Scene& s) {
-           s.buttons["X"]->setCenter(s.at("N"));
-           s.buttons["X"]->setFrame(kHere);
-       }},
-      {0.2, tapOn("N")}},
-     {{"A", 1}, {"N", 1}}},
-    {"BeneathAnOpaqueViewOnTop",
-     [](Scene& s) {
-         s.add("U", {0, 400, 375, 100});
-         s.add("Top", {0, 380, 375, 287});
-     },
-     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["U"]->setFrame({0, 420, 375, 100}); }}, {0.2, tapOn("Top")}},
-     {{"A", 1}, {"Top", 1}}},
-    {"OutsideWhatClips",
-     [](Scene& s) {
-         auto clip = std::make_shared<View>(Rect{0, 300, 375, 100});
-         clip->setClipsToBounds(true);
-         s.window->addSubview(clip);
-         s.add("Inside", {0, 0, 375, 100}, clip.get());
-     },
-     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["Inside"]->setFrame({0, -150, 375, 100}); }}, {0.2, tapOn("N")}},
-     {{"A", 1}, {"N", 1}}},
-    {"AHintBeyondItsBox",
-     [](Scene& s) { s.add("U", {100, 400, 175, 60}); },
-     {{0, tapOn("A")},
-      {0.1, [](Scene& s) {
-           auto hint = std::make_shared<View>(Rect{0, 0, 375, 667});
-           hint->setUserInteractionEnabled(false);
-           auto box = std::make_shared<View>(Rect{100, 380, 175, 40});
-           box->setBackgroundColor(Color::hex(0x333333));
-           hint->addSubview(box);
-           s.window->addSubview(hint);
-       }},
-      {0.2, tapOn("N")}, {0.3, tapAt({180, 390})}, {0.4, tapAt({180, 440})}},
-     {{"A", 1}, {"N", 1}, {"U", 1}}},
-    {"UnderAHintsBox",
-     [](Scene& s) { s.add("U", {100, 400, 175, 60}); },
-     {{0, tapOn("A")},
-      {0.1, [](Scene& s) {
-           auto box = std::make_shared<View>(Rect{100, 380, 175, 40});
-           box->setBackgroundColor(Color::hex(0x333333).withAlpha(0.8));
-           box->setUserInteractionEnabled(false);
-           s.window->addSubview(box);
-       }},
-      {0.2, tapAt({180, 410})}},
-     {{"A", 1}, {"U", 0}}},
-    {"PutBackLookingTheSame",
+    {"ALookAlikePutBackTakesNothing",
      [](Scene& s) { s.add("Row", kHere); },
-     {{0, tapOn("A")}, {0.1, replacedRow()}, {0.2, tapAt(kHereMiddle)}},
-     {{"A", 1}, {"Row", 1}}},
-    {"PutBackLookingOtherwise",
-     [](Scene& s) { s.add("Row", kHere); },
-     {{0, tapOn("A")}, {0.1, replacedRow(Color::hex(0xFF0000))}, {0.2, tapAt(kHereMiddle)}},
-     {{"A", 1}, {"Row", 0}}},
-    // A view out of sight put on top changes nothing.
-    {"AHiddenViewRestacked",
-     [](Scene& s) { s.add("Hidden", kN)->setHidden(true); s.window->sendSubviewToBack(s.buttons["Hidden"].get()); },
-     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.window->bringSubviewToFront(s.buttons["Hidden"].get()); }}, {0.2, tapOn("N")}},
-     {{"A", 1}, {"N", 1}, {"Hidden", 0}}},
-    // A finger hammering one spot aims at what was there: what its first tap revealed there takes
-    // none of the burst's taps, however long it has shown.
-    {"HammeredSpotRevealsNothing",
+     {{0, tapOn("Row")}, {0.05, replacedRow()}, {0.3, tapAt(kHereMiddle)}, {0.7, tapAt(kHereMiddle)}, {1.5, tapAt(kHereMiddle)}},
+     {{"Row", 1}, {"Row2", 1}}},
+    {"WhatTheFirstTapUncoveredTakesNothing",
      [](Scene& s) {
          s.add("Under", kA);
          s.window->bringSubviewToFront(s.buttons["A"].get());
@@ -259,17 +149,66 @@ const Case kCases[] = {
            s.tap("A");
            s.buttons["A"]->removeFromSuperview();
        }},
-      {0.45, tapAt({70, 122})}, {0.9, tapAt({70, 122})}, {1.35, tapAt({70, 122})}, {2.0, tapAt({70, 122})}},
+      {0.45, tapAt(kAMiddle)}, {0.9, tapAt(kAMiddle)}, {1.35, tapAt(kAMiddle)}, {2.0, tapAt(kAMiddle)}},
      {{"A", 1}, {"Under", 1}}},
-    {"WhatAnAlertWindowThatWentCovered",
+    {"TheSameViewMoved", {},
+     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.buttons["A"]->setFrame(kA.offsetBy(5, 0)); }}, {0.2, tapAt(kAMiddle)}},
+     {{"A", 1}}},
+    {"WhatHoldsTheViewMoved",
      [](Scene& s) {
-         s.alert = std::make_shared<Window>();
-         s.alert->setWindowLevel(WindowLevelAlert);
-         s.alert->addSubview(std::make_shared<View>(Rect{0, 0, 375, 667}));
-         s.alert->makeKeyAndVisible();
+         auto holder = std::make_shared<View>(Rect{0, 400, 375, 100});
+         s.window->addSubview(holder);
+         s.add("Held", {20, 20, 100, 44}, holder.get());
      },
-     {{0, [](Scene& s) { s.alert->tap({300, 600}); }}, {0.1, [](Scene& s) { s.alert.reset(); }}, {0.3, tapOn("A")}},
-     {{"A", 0}}},
+     {{0, tapOn("Held")}, {0.1, [](Scene& s) { s.buttons["Held"]->superview()->setFrame({0, 404, 375, 100}); }}, {0.2, tapAt({70, 442})}},
+     {{"Held", 1}}},
+    // The window's bare ground is no control a finger aims at.
+    {"ATapOnBareGroundClaimsNoSpot", {}, {{0, tapAt(kHereMiddle)}, {0.1, appearsHere()}, {0.3, tapAt(kHereMiddle)}}, {{"B", 1}}},
+    // Beside the spot, a finger's width away and outside the view that took it: a new spot.
+    {"BesideTheSpot", {}, {{0, tapAt({115, 122})}, {0.05, [](Scene& s) { s.add("Next", {122, 100, 20, 44}); }}, {0.2, tapAt({130, 122})}},
+     {{"A", 1}, {"Next", 1}}},
+    {"AnAlertWindowWhereTheFingerWas", {},
+     {{0, tapOn("A")},
+      {0.1, [](Scene& s) {
+           s.alert = std::make_shared<Window>();
+           s.alert->setWindowLevel(WindowLevelAlert);
+           auto ok = Button::make(ButtonType::Custom);
+           ok->setFrame(kA);
+           ok->addAction(ControlEvent::TouchUpInside, [&s](Control&) { ++s.taps["OK"]; });
+           s.alert->addSubview(ok);
+           s.alert->makeKeyAndVisible();
+       }},
+      {0.3, [](Scene& s) { s.alert->tap(s.at("A")); }}, {0.9, [](Scene& s) { s.alert->tap(s.at("A")); }}},
+     {{"A", 1}, {"OK", 1}}},
+
+    // b. A new spot reaches what is under it, unless its layer came in the burst and has not been
+    // at rest 0.3 s.
+    {"ChangesInsideALayerInSight", [](Scene& s) { s.add("Row", kHere); },
+     {{0, tapOn("A")}, {0.05, [](Scene& s) { s.buttons["N"]->setBackgroundColor(Color::hex(0xFF0000)); }}, {0.06, replacedRow()},
+      {0.15, tapOn("N")}, {0.3, tapAt(kHereMiddle)}},
+     {{"A", 1}, {"N", 1}, {"Row2", 1}}},
+    {"ANewViewInALayerInSight", {}, {{0, tapOn("A")}, {0.05, appearsHere()}, {0.15, tapAt(kHereMiddle)}}, {{"A", 1}, {"B", 1}}},
+    {"ALayerThatCameRefusedAt250ms", {}, {{0, tapOn("A")}, {0.05, layerComes(false)}, {0.3, tapAt(kHereMiddle)}}, {{"A", 1}, {"B", 0}}},
+    {"ALayerThatCameReachedAt350ms", {}, {{0, tapOn("A")}, {0.05, layerComes(false)}, {0.4, tapAt(kHereMiddle)}}, {{"A", 1}, {"B", 1}}},
+    // A touch refused leaves no claim on its spot.
+    {"ALayerCountsFromItsRest", {},
+     {{0, tapOn("A")}, {0.05, layerComes(true)}, {0.3, layerSettles()}, {0.45, tapAt(kHereMiddle)}, {0.65, tapAt(kHereMiddle)}},
+     {{"A", 1}, {"B", 1}}},
+    {"ALayerNeverSettledRestsASecondAfter", {},
+     {{0, tapOn("A")}, {0.05, layerComes(true)}, {0.3, tapOn("N")}, {0.7, tapOn("N")}, {1.1, tapOn("N")}, {1.3, tapAt(kHereMiddle)},
+      {1.45, tapAt(kHereMiddle)}},
+     {{"A", 1}, {"N", 3}, {"B", 1}}},
+    {"ALayerSeenBeforeTheBurst", {}, {{0, layerComes(false)}, {0.3, tapOn("A")}, {0.4, tapAt(kHereMiddle)}}, {{"A", 1}, {"B", 1}}},
+    {"ALayerStillUnseenWhenTheBurstBegan", {}, {{0, layerComes(false)}, {0.1, tapOn("A")}, {0.2, tapAt(kHereMiddle)}}, {{"A", 1}, {"B", 0}}},
+    // Touches held off or refused extend the burst all the same.
+    {"ExtendedByATouchDuringATransition", {},
+     {{0, tapOn("A")}, {0.2, [](Scene&) { Window::beginIgnoringInteractionEvents(); }}, {0.4, tapOn("N")},
+      {0.42, [](Scene&) { Window::endIgnoringInteractionEvents(); }}, {0.45, layerComes(false)}, {0.7, tapAt(kHereMiddle)}},
+     {{"A", 1}, {"N", 0}, {"B", 0}}},
+    {"ExtendedByATouchOutsideAModalView", {},
+     {{0, tapOn("A")}, {0.1, [](Scene& s) { s.grab = std::make_unique<TouchGrab>(s.buttons["A"]); }}, {0.3, tapOn("N")},
+      {0.32, [](Scene& s) { s.grab.reset(); }}, {0.35, layerComes(false)}, {0.6, tapAt(kHereMiddle)}},
+     {{"A", 1}, {"N", 0}, {"B", 0}}},
 };
 
 class TapGuardTest : public lmtest::Fresh, public ::testing::WithParamInterface<Case> {};
@@ -365,4 +304,51 @@ TEST_F(TapGuardScreensTest, APanelThatAppearsUnderATypingFingerTakesNoneOfItsTap
     }
     EXPECT_EQ(panelTaps, 0) << "a finger typing there since before it came aims at the keys";
     EXPECT_EQ(keys->typed, 3 + 4) << "three keys before the panel, then those beside it";
+}
+
+// A screen pushed by the first tap is a layer that came: its button at a new spot waits until
+// the screen has been at rest 0.3 s, and a tap on the spot of the first reaches nothing new.
+TEST_F(TapGuardScreensTest, AScreenPushedByTheFirstTapWaitsToBeSeen)
+{
+    auto nav = std::make_shared<NavigationController>();
+    auto root = std::make_shared<ViewController>();
+    nav->initWithRootViewController(root);
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    window->setRootViewController(nav);
+    auto next = std::make_shared<ViewController>();
+    int opened = 0, nextTaps = 0;
+    auto open = Button::make(ButtonType::Custom);
+    open->setFrame({20, 200, 150, 44});
+    open->addAction(ControlEvent::TouchUpInside, [&](Control&) {
+        ++opened;
+        nav->pushViewController(next, true);
+    });
+    root->view()->addSubview(open);
+    auto button = Button::make(ButtonType::Custom);
+    button->setFrame({20, 400, 150, 44});
+    button->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++nextTaps; });
+    next->view()->addSubview(button);
+    window->updateIfNeeded();
+    advance(2);
+    const Point onOpen{95, 222}, onButton{95, 422};
+    window->tap(onOpen);
+    for (const core::Seconds gap : {0.45, 0.15}) {
+        advance(gap);
+        loop().runUntilIdle();
+        window->tap(onButton);
+    }
+    EXPECT_EQ(nextTaps, 0) << "the screen came to rest at 0.35 s";
+    advance(0.35);
+    loop().runUntilIdle();
+    window->tap(onButton);
+    EXPECT_EQ(nextTaps, 1) << "seen for 0.3 s, in the same burst";
+    advance(0.3);
+    loop().runUntilIdle();
+    window->tap(onOpen);
+    advance(0.3);
+    loop().runUntilIdle();
+    window->tap(onOpen);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
 }
