@@ -9,6 +9,7 @@
 #include "platform/core/Guard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TapGuard.h"
 
 namespace {
 constexpr double kBoxWidth = 270;
@@ -146,6 +147,8 @@ void LMLiveAlertView::appear()
     }));
     setFrame(followedFrame());
     setAlpha(0);
+    // A question that comes under a finger is new to it until it has been in sight a moment.
+    ui::TapGuard::shared().layerCame(*this, true);
     ui::View::animate(kFade, 0, fadeOptions(), [this] { setAlpha(1); });
 }
 

@@ -663,8 +663,8 @@ TEST_F(ReplayScreensTest, ANewPlayerAndItsCounterRunAtTheRateTheBarShows)
     EXPECT_EQ(seen.bottomBar()->timeLabel()->attributedText().string(), "0:02/0:05");
     advance(1.1);
     quit(*next);
-    // Where it was left: half a second on, read on the quit question.
-    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 5) << "the resume bar's time is where it was left";
+    // Where it was left: at 4.5 s, the quit question read for half a second after 4 s of play.
+    EXPECT_EQ(LMPlayBackTimeManager::manager()->readingPlaybackTimeWithUrl(file), 4) << "the resume bar's time is where it was left";
 
     Schedule s = makeSchedule(2);
     auto rows = std::make_shared<WListTableViewController::Items>(WListTableViewController::Items{s.chapter, s.lessons[0], s.lessons[1]});
