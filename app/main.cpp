@@ -3,6 +3,7 @@
 // server's mail sign-in before the route opens. --window shows the screen in a desktop window
 // driven by mouse and keyboard until it is closed (--scale 1 halves it for small displays).
 // The demo's world goes on from one run to the next on the same home; --fresh-world starts anew.
+// One process per home: a start on a home in use names the process holding it and stops.
 //   lmcourse [--settings FILE] [--sign-in MAIL:PASSWORD] [--open ROUTE] [--screenshot FILE] [--stay]
 //            [--window] [--scale PIXELS_PER_POINT] [--fresh-world]
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/Heap.h"
+#include "platform/core/HomeLock.h"
+#include "platform/core/Paths.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Settings.h"
 #include "platform/ui/Application.h"
@@ -114,6 +117,25 @@ bool startServices(const std::optional<std::string>& settings, bool freshWorld, 
     return true;
 }
 
+// Takes the home for this process until it ends; false, with the holder named, when another
+// process has it. Nothing of the home is changed before this.
+bool lockHome()
+{
+    const auto home = core::Paths::home();
+    // Never released: static destructors may still write to the home at exit.
+    static auto* lock = new core::HomeLock(home);
+    if (lock->acquire())
+        return true;
+    if (!lock->error().empty())
+        std::fprintf(stderr, "lmcourse: cannot lock the home %s: %s\n", home.c_str(), lock->error().c_str());
+    else
+        std::fprintf(stderr,
+                     "lmcourse: the home %s is in use by another lmcourse (%s); nothing was changed. Close that one first, "
+                     "or start this one on another home (LM_HOME=folder).\n",
+                     home.c_str(), lock->holder() > 0 ? ("pid " + std::to_string(lock->holder())).c_str() : "its pid is not written yet");
+    return false;
+}
+
 bool writeScreenshot(AppDelegate& delegate, const std::string& path)
 {
     auto window = delegate.window();
@@ -135,6 +157,8 @@ int main(int argc, char** argv)
     Options options;
     if (!parseArguments(argc, argv, options))
         return usage();
+    if (!lockHome())
+        return 1;
     std::unique_ptr<lmdemo::DemoPlatform> demo;
     if (!startServices(options.settings, options.freshWorld, demo))
         return 1;

@@ -204,10 +204,11 @@ void DemoOrders::serve(LoopbackServer& server)
     // The services that may change the orders or addresses.
     auto json = [this](core::Json (DemoOrders::*handle)(const RecordedRequest&)) {
         return [this, handle](const RecordedRequest& request) {
-            Reply reply = Reply::json((this->*handle)(request));
-            if (m_changed)
+            const core::Json answer = (this->*handle)(request);
+            // A refused service changed nothing, and waits for no payment under way to keep it.
+            if (m_changed && (core::asInt(core::at(answer, "success")) == 1 || core::asInt(core::at(answer, "status")) == 1))
                 m_changed();
-            return reply;
+            return Reply::json(answer);
         };
     };
     auto constJson = [this](core::Json (DemoOrders::*handle)(const RecordedRequest&) const) {
@@ -556,6 +557,7 @@ core::Json DemoOrders::submitOrder(const RecordedRequest& request)
         pay = m_payWithCoins;
     }
     // Outside the lock, as the coin account has its own; the claim keeps a second payment out.
+    const auto settling = settled();
     const bool taken = coins <= 0 || !pay || pay(coins, text);
     std::lock_guard lock(m_mutex);
     releaseLocked(orderId, courses);
@@ -589,6 +591,7 @@ std::string DemoOrders::settleSignUp(const std::string& courseId, core::Json ord
         if (!claimLocked({}, courses))
             return "正在报名，请勿重复提交";
     }
+    const auto settling = settled();
     const bool taken = coins <= 0 || !debit || debit(coins, text);
     std::lock_guard lock(m_mutex);
     releaseLocked({}, courses);

@@ -80,9 +80,13 @@ public:
     // Whether a request carries the learner's session: every order and address service answers
     // only such a request. Without one nobody is signed in.
     void setSessionCheck(std::function<bool(const RecordedRequest&)> signedIn);
-    // Called after every order or address service that may change them, and after addOrder() and
-    // a sign-up, outside the lock. Set before serve().
+    // Called after every order or address service that did what it was asked, and after
+    // addOrder() and a sign-up, outside the lock. Set before serve().
     void setOnChange(std::function<void()> changed) { m_changed = std::move(changed); }
+    // While held, no payment is halfway (its coins taken, its order not yet paid), so what is read
+    // of the orders and the coins meanwhile agrees. Taken before any lock of the orders or the
+    // coins; the thread holding it may take it again.
+    std::unique_lock<std::recursive_mutex> settled() const { return std::unique_lock(m_settling); }
     // The orders and addresses with the numbers new ones take next, as the demo's world keeps them.
     core::Json state() const;
     // Whether a kept state has the shape state() gives: lists of objects within bounds.
@@ -122,6 +126,7 @@ private:
     core::Json* findAddress(const std::string& addressId);
     void makeDefault(const std::string& addressId);
 
+    mutable std::recursive_mutex m_settling;
     mutable std::mutex m_mutex;
     core::Json m_orders = core::Json::array();
     core::Json m_addresses = core::Json::array();

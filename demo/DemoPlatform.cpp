@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "demo/DemoClock.h"
 #include "demo/DemoLessons.h"
@@ -69,6 +70,7 @@ DemoPlatform::DemoPlatform(std::filesystem::path dataDir)
     : m_dataDir(std::move(dataDir))
     , m_coins(std::make_unique<DemoCoins>(m_dataDir / "coins.json"))
 {
+    m_server.setHandlerScope([this](const RecordedRequest& request, const Handler& handler) { return keepingChanges(request, handler); });
 }
 
 std::filesystem::path DemoPlatform::defaultDataDir()
@@ -166,13 +168,17 @@ void DemoPlatform::start()
     m_world.emplace(DemoWorld::defaultFile());
     std::optional<core::Json> saved;
     if (m_freshWorld)
-        core::log("demo: a fresh world starts, as asked; it replaces the one kept in " + m_world->file().string());
+        core::log("demo: a fresh world starts, as asked");
     else
         saved = m_world->load();
     if (saved && !keptWorldHolds(*saved)) {
         core::log("demo: the world kept in " + m_world->file().string() + " is malformed; a fresh world starts");
         saved.reset();
     }
+    // What is not gone on with stays beside the fresh world, to be looked at or put back.
+    if (!saved)
+        if (auto aside = m_world->setAside(launch))
+            core::log("demo: the world kept before is set aside as " + aside->string());
     // One clock for every record: the courses' lessons, then the orders that bought them and the
     // coins they spent.
     m_origin = saved ? core::asDouble(core::at(*saved, "origin")) : launch;
@@ -197,11 +203,12 @@ void DemoPlatform::start()
         const int64_t rechargeTime = m_coins->latestRecharge(&recharged);
         m_messageFacts = {{"recharge", recharged}, {"rechargeTime", rechargeTime}, {"balance", m_coins->balance()}};
     }
-    // Every change is kept at once: a client closed by Ctrl-C leaves no chance to keep it later.
-    m_orders.setOnChange([this] { keepWorld(); });
-    m_coins->setOnChange([this] { keepWorld(); });
+    // Every change is kept as soon as its request is answered: a client closed by Ctrl-C leaves no
+    // chance to keep it later.
+    m_orders.setOnChange([this] { worldChanged(); });
+    m_coins->setOnChange([this] { worldChanged(); });
     if (m_accounts)
-        m_accounts->setOnChange([this] { keepWorld(); });
+        m_accounts->setOnChange([this] { worldChanged(); });
     keepWorld();
     m_server.route("GET", "course", "/course/app/index.json", [this](const RecordedRequest& request) {
         return Reply::json(core::Json{{"data", m_courses.catalogue(signedIn(request))}});
@@ -284,9 +291,38 @@ bool DemoPlatform::keptWorldHolds(const core::Json& saved) const
            (!m_accounts || m_accounts->validState(core::at(saved, "accounts")));
 }
 
+namespace {
+
+// Whether the request served on this thread changed the world; null outside a request.
+thread_local bool* t_requestChanged = nullptr;
+
+} // namespace
+
+void DemoPlatform::worldChanged()
+{
+    if (t_requestChanged)
+        *t_requestChanged = true;
+    else
+        keepWorld();
+}
+
+Reply DemoPlatform::keepingChanges(const RecordedRequest& request, const Handler& handler)
+{
+    bool changed = false;
+    struct Serving {
+        bool* outer;
+        ~Serving() { t_requestChanged = outer; }
+    } serving{std::exchange(t_requestChanged, &changed)};
+    Reply reply = handler(request);
+    if (changed)
+        keepWorld();
+    return reply;
+}
+
 void DemoPlatform::keepWorld()
 {
-    std::lock_guard lock(m_worldMutex);
+    // One payment's coins and its order are kept together or not at all.
+    const auto settled = m_orders.settled();
     core::Json state = {{"origin", m_origin},
                         {"orders", m_orders.state()},
                         {"coins", m_coins->state()},

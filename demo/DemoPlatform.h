@@ -24,8 +24,9 @@ namespace lmdemo {
 // images it draws itself, so the client can run with no outside host. Loopback only. One demo
 // learner (learner.json) can sign in with mail and password. The push broker listens on its own
 // loopback port. What the learner does (sessions, orders, coins, addresses, the bound phone) and
-// the world's clock origin are kept in the home (DemoWorld), so a later start on the same home
-// goes on with the same world; a fresh home starts a fresh one.
+// the world's clock origin are kept in the home (DemoWorld), one write for each request that
+// changes them, so a later start on the same home goes on with the same world; a fresh home starts
+// a fresh one.
 //   DemoPlatform demo;  demo.start();   // every host role now answers on 127.0.0.1
 class DemoPlatform {
 public:
@@ -37,8 +38,8 @@ public:
 
     explicit DemoPlatform(std::filesystem::path dataDir = defaultDataDir());
     void start();
-    // Before start: the world kept in the home is set aside, and a fresh one, kept from then on,
-    // takes its place.
+    // Before start: the world kept in the home is set aside (DemoWorld::setAside), and a fresh one,
+    // kept from then on, takes its place.
     void setFreshWorld(bool fresh) { m_freshWorld = fresh; }
     // The world's clock origin, from start() on: the moment it first started, which its records
     // are dated from (every course but the one taught now places its lessons around its day).
@@ -117,13 +118,17 @@ private:
     bool keptWorldHolds(const core::Json& saved) const;
     // Writes the world as it stands now; any thread.
     void keepWorld();
+    // A part's change: kept when the request being served on this thread is answered, so each
+    // request's changes land in one write; kept at once outside a request.
+    void worldChanged();
+    // The server's handler scope: a handler's changes kept once, after it returns.
+    Reply keepingChanges(const RecordedRequest& request, const Handler& handler);
 
     std::filesystem::path m_dataDir;
     // Before the server and the parts it serves, which keep the world as they change it.
     bool m_freshWorld = false;
     core::Seconds m_origin = 0;
     std::optional<DemoWorld> m_world;
-    std::mutex m_worldMutex;
     // What the message announcing the latest recharge says, as of the world's origin:
     // "recharge", "rechargeTime" (ms) and "balance".
     core::Json m_messageFacts = core::Json::object();

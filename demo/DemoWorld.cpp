@@ -1,8 +1,13 @@
 #include "demo/DemoWorld.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 
+#include "demo/DemoClock.h"
 #include "platform/core/File.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -72,13 +77,37 @@ std::optional<core::Json> DemoWorld::load() const
     return state;
 }
 
-bool DemoWorld::save(core::Json state) const
+bool DemoWorld::save(core::Json state)
 {
     state["version"] = kVersion;
-    if (core::File::writeAtomically(m_file, core::toJsonText(state), 0600))
+    std::string text = core::toJsonText(state);
+    std::lock_guard lock(m_mutex);
+    if (text == m_saved)
         return true;
+    if (core::File::writeAtomically(m_file, text, 0600)) {
+        m_saved = std::move(text);
+        return true;
+    }
     core::log(core::LogLevel::Warning, "demo: cannot keep the world in " + m_file.string());
     return false;
+}
+
+std::optional<std::filesystem::path> DemoWorld::setAside(core::Seconds at) const
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(m_file, ec)))
+        return std::nullopt;
+    const std::string stem = m_file.stem().string() + "-" + localText(at, "yyyyMMdd-HHmmss");
+    // Sets aside come from a person's restarts: a hundred within one second is not one.
+    for (int n = 1; n <= 100; ++n) {
+        const auto aside = m_file.parent_path() / (stem + (n > 1 ? "-" + std::to_string(n) : "") + m_file.extension().string());
+        if (::renameat2(AT_FDCWD, m_file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    core::log(core::LogLevel::Warning, "demo: cannot set the kept world aside in " + m_file.parent_path().string());
+    return std::nullopt;
 }
 
 } // namespace lmdemo

@@ -2,16 +2,19 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 
 namespace lmdemo {
 
 // The demo world's state kept in its home, so a relaunch goes on with the same story: one small
 // JSON file, written whole each time (a temporary file renamed over it) with mode 0600, as it
-// holds session tokens. Reading is lenient: a missing, oversized, cut or malformed file gives
+// holds session tokens; a save that would write what the file holds already writes nothing. A
+// file that is not to be gone on with is set aside beside it, never overwritten. Reading is lenient: a missing, oversized, cut or malformed file gives
 // nothing and a log line saying why, and the world starts afresh. What the file holds beyond its
 // envelope ("version", "origin") is its writers' to check. Nothing of its contents is logged.
 //   DemoWorld world(DemoWorld::defaultFile());
@@ -35,11 +38,19 @@ public:
     // The kept state: an object of this version with a positive "origin" (seconds) no later than
     // kLatestOrigin.
     std::optional<core::Json> load() const;
-    // Writes the state with "version" set; false when the file cannot be written.
-    bool save(core::Json state) const;
+    // Writes the state with "version" set, unless this object last wrote the same; false when the
+    // file cannot be written.
+    bool save(core::Json state);
+    // Moves the kept file to "DemoWorld-<yyyyMMdd-HHmmss of at, local time>.json" beside it, with
+    // "-2", "-3"... when that name is taken, so it can be looked at or put back. The new path, or
+    // nothing when no file is kept or it cannot be moved.
+    std::optional<std::filesystem::path> setAside(core::Seconds at) const;
 
 private:
     std::filesystem::path m_file;
+    std::mutex m_mutex;
+    // What save() last wrote.
+    std::string m_saved;
 };
 
 } // namespace lmdemo

@@ -195,6 +195,7 @@ struct LoopbackServer::Impl {
     bool keepAlive = false;
     size_t workers = 32;
     std::string threadName = "loopback";
+    HandlerScope handlerScope;
     std::filesystem::path dir;
 
     std::mutex mutex;
@@ -461,7 +462,7 @@ struct LoopbackServer::Impl {
         }
         if (route->file)
             return serveFile(req, res, *route->file, takeFault(r), arrival);
-        Reply reply = route->handler(r);
+        Reply reply = handlerScope ? handlerScope(r, route->handler) : route->handler(r);
         const auto fault = takeFault(r);
         if (reply.delay > 0 && !pause(reply.delay, arrival))
             return;
@@ -536,6 +537,11 @@ void LoopbackServer::setWorkers(size_t perListener, std::string threadName)
 {
     m_impl->workers = std::max<size_t>(1, perListener);
     m_impl->threadName = std::move(threadName);
+}
+
+void LoopbackServer::setHandlerScope(HandlerScope scope)
+{
+    m_impl->handlerScope = std::move(scope);
 }
 
 void LoopbackServer::setKeepAlive(bool on)

@@ -53,6 +53,8 @@ struct RecordedRequest {
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;
+// Runs a route's handler for a request, with whatever must come before and after it.
+using HandlerScope = std::function<Reply(const RecordedRequest&, const Handler&)>;
 
 // Names the calling thread (first 15 characters), as thread listings show it.
 void nameThread(const std::string& name);
@@ -124,6 +126,9 @@ public:
     // Before start(): how many requests each listener (HTTP, HTTPS) serves at once (32 unless
     // told), and the name its threads carry ("<name>-http", "<name>-https", "<name>-accept").
     void setWorkers(size_t perListener, std::string threadName);
+    // Before start(): every route's handler runs inside scope, on the thread serving its request
+    // (a served file's requests have no handler). E.g. what a handler changes kept once at its end.
+    void setHandlerScope(HandlerScope scope);
     // Keep-alive is off by default so stopping never waits for idle connections.
     void setKeepAlive(bool on);
     // Requests to role keep a body marked "Content-Encoding: gzip" as sent, for a receiver that

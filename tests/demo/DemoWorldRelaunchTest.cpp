@@ -43,6 +43,16 @@ protected:
         demo->setFreshWorld(fresh);
         demo->start();
     }
+    // The demo starts and the client launches, the demo learner signed in through it.
+    void startSignedIn()
+    {
+        startDemo();
+        ASSERT_NO_FATAL_FAILURE(launch());
+        const auto learner = demo->learner();
+        ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
+        PZLoginViewController::loadUserStatus();
+        ASSERT_TRUE(ui.playFramesUntil([] { return WUser::sharedInstance()->isLogined(); }));
+    }
     // The client launches past its guide.
     void launch()
     {
@@ -99,6 +109,15 @@ protected:
             out[core::asText(order["orderId"])] = {core::asInt(order["status"]), core::asInt64(order["orderTime"]), core::asInt64(order["payTime"])};
         return out;
     }
+    // The last unpaid order by id, "" when there is none.
+    std::string unpaidOrder()
+    {
+        std::string unpaid;
+        for (const auto& [id, order] : orders())
+            if (std::get<0>(order) == 10)
+                unpaid = id;
+        return unpaid;
+    }
     // Messages by id: title and moment.
     std::map<std::string, std::pair<std::string, int64_t>> messages()
     {
@@ -125,6 +144,28 @@ protected:
     static int liveLessons(const std::map<std::string, std::pair<int64_t, int>>& lessons)
     {
         return int(std::count_if(lessons.begin(), lessons.end(), [](const auto& one) { return one.second.second == 1; }));
+    }
+    // Buys the store's package at index as the coins screen does, until the demo has credited it.
+    void recharge(size_t index)
+    {
+        auto manager = LMAccountManager::sharedInstance();
+        holdClockUntil([&] { return manager->products().size() == 6; });
+        std::vector<LMPurchaseOutcome::Kind> outcomes;
+        core::Subscription bought = manager->purchaseOutcomes().subscribe([&](const LMPurchaseOutcome& o) { outcomes.push_back(o.kind); });
+        manager->recharge(manager->products().at(index));
+        loop().runUntilIdle();
+        advance(1.5);
+        holdClockUntil([&] { return !outcomes.empty(); });
+        ASSERT_EQ(outcomes, std::vector{LMPurchaseOutcome::Verified});
+    }
+    // The worlds set aside beside the kept one, by name, with their bytes.
+    static std::map<std::string, std::string> setAside()
+    {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(lmdemo::DemoWorld::defaultFile().parent_path()))
+            if (const auto name = entry.path().filename().string(); name.starts_with("DemoWorld-") && name.ends_with(".json"))
+                out[name] = core::File::read(entry.path()).value_or("");
+        return out;
     }
     // What the Me tab shows for the learner's name.
     bool meTabShows(const std::string& text)
@@ -156,32 +197,17 @@ std::vector<std::string> missingOrChanged(const Map& before, const Map& after)
 
 TEST_F(DemoWorldRelaunchTest, AClientClosedAndOpenedAgainFindsTheSameWorldWithAClassLiveAgain)
 {
-    startDemo();
-    launch();
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
     const auto learner = demo->learner();
-    ASSERT_FALSE(PZAuthServer::sharedInstance()->loginWithUserName(learner.mail, learner.password));
-    PZLoginViewController::loadUserStatus();
-    ASSERT_TRUE(ui.playFramesUntil([] { return WUser::sharedInstance()->isLogined(); }));
     const auto lessonsBefore = lessonsOf("1025");
     ASSERT_EQ(liveLessons(lessonsBefore), 1);
 
     // What the learner does: coins bought in the store, a paid sign-up, an order cancelled, a
     // phone bound, an address added.
-    auto manager = LMAccountManager::sharedInstance();
-    holdClockUntil([&] { return manager->products().size() == 6; });
-    std::vector<LMPurchaseOutcome::Kind> outcomes;
-    core::Subscription bought = manager->purchaseOutcomes().subscribe([&](const LMPurchaseOutcome& o) { outcomes.push_back(o.kind); });
-    manager->recharge(manager->products().at(2));
-    loop().runUntilIdle();
-    advance(1.5);
-    holdClockUntil([&] { return !outcomes.empty(); });
-    ASSERT_EQ(outcomes, std::vector{LMPurchaseOutcome::Verified});
+    ASSERT_NO_FATAL_FAILURE(recharge(2));
     const Json price = core::at(core::at(course("detail.json", {{"courseId", "1028"}}), "data"), "courseSalePrice");
     ASSERT_EQ(site("course/app/appPaySubmit.json", {{"courseId", "1028"}, {"json", Json{{"mobile", "13800138000"}, {"price", price}}.dump()}})["status"], 1);
-    std::string unpaid;
-    for (const auto& [id, order] : orders())
-        if (std::get<0>(order) == 10)
-            unpaid = id;
+    const std::string unpaid = unpaidOrder();
     ASSERT_FALSE(unpaid.empty());
     ASSERT_EQ(site("api/order/cancel.json", {{"orderid", unpaid}})["success"], 1);
     ASSERT_EQ(site("user/register/vcodeVerify.json", {{"mobile", "13912345678"}, {"code", "123456"}})["success"], 1);
@@ -229,8 +255,12 @@ TEST_F(DemoWorldRelaunchTest, AClientClosedAndOpenedAgainFindsTheSameWorldWithAC
     EXPECT_EQ(logged().find(session), std::string::npos) << "a session cookie was logged";
     EXPECT_NE(logged().find("goes on"), std::string::npos);
 
-    // Asked for, a fresh world starts: the learner's session is one of the world set aside.
+    // Asked for, a fresh world starts: the learner's session is one of the world set aside, which
+    // stays beside it as it was.
+    const std::string kept = core::File::read(lmdemo::DemoWorld::defaultFile()).value_or("");
+    ASSERT_EQ(setAside().size(), 0u);
     restart(60, /*freshWorld=*/true);
+    EXPECT_EQ(setAside(), (std::map<std::string, std::string>{{"DemoWorld-" + localText(core::now(), "yyyyMMdd-HHmmss") + ".json", kept}}));
     launch();
     EXPECT_NE(demo->origin(), origin);
     EXPECT_TRUE(ui.playFramesUntil([] { return !WUser::sharedInstance()->isLogined(); }));
@@ -287,13 +317,86 @@ TEST_F(DemoWorldRelaunchTest, AKeptWorldThatCannotBeTakenBackStartsAFreshOne)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(core::File::writeAtomically(file, c.bytes));
         forgetLog();
+        const auto asideBefore = setAside();
         restart(60);
         EXPECT_NE(logged().find("a fresh world starts"), std::string::npos);
+        // The file that could not be gone on with is set aside as it was, nothing set aside
+        // before overwritten.
+        auto expected = asideBefore;
+        expected["DemoWorld-" + localText(core::now(), "yyyyMMdd-HHmmss") + ".json"] = c.bytes;
+        EXPECT_EQ(setAside(), expected);
         EXPECT_EQ(demo->origin(), core::now());
         // Signed in again (the old session is not one of this world), the coins are whole.
         signIn();
         EXPECT_EQ(balance(), 1280);
         // The fresh world is kept in place of what was there.
         EXPECT_TRUE(lmdemo::DemoWorld(file).load().has_value());
+    }
+}
+
+// Each change alone before a restart is kept: none waits for a later change's write to be kept.
+TEST_F(DemoWorldRelaunchTest, EachChangeAloneBeforeARestartIsKept)
+{
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+
+    auto ordersSeen = [&] {
+        std::string out;
+        for (const auto& [id, order] : orders())
+            out += id + ":" + std::to_string(std::get<0>(order)) + ":" + std::to_string(std::get<2>(order)) + " ";
+        return out + "balance " + std::to_string(balance());
+    };
+    auto addresses = [&] { return core::at(site("user/address/getUserAllAddress.json", Json::object()), "result").dump(); };
+    auto addressId = [&] {
+        const Json list = core::at(site("user/address/getUserAllAddress.json", Json::object()), "result");
+        for (const auto& address : core::asArray(list))
+            if (core::asText(address["name"]) == "周小墨")
+                return core::asText(address["id"]);
+        return std::string();
+    };
+    const Json address = {{"name", "周小墨"}, {"mobile", "13912345678"}, {"province", "浙江省"}, {"city", "杭州市"}, {"area", "西湖区"}, {"address", "文三路 1 号"}};
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<std::string()> seen;
+    } cases[] = {
+        {"a recharge", [&] { recharge(1); },
+         [&] { return std::to_string(balance()) + core::at(course("user/goldCoinRecord.json", {{"type", "0"}}), "data").dump(); }},
+        {"a paid sign-up",
+         [&] {
+             const Json price = core::at(core::at(course("detail.json", {{"courseId", "1028"}}), "data"), "courseSalePrice");
+             ASSERT_EQ(site("course/app/appPaySubmit.json", {{"courseId", "1028"}, {"json", Json{{"mobile", "13800138000"}, {"price", price}}.dump()}})["status"], 1);
+         },
+         ordersSeen},
+        {"an order cancelled",
+         [&] {
+             const std::string unpaid = unpaidOrder();
+             ASSERT_FALSE(unpaid.empty());
+             ASSERT_EQ(site("api/order/cancel.json", {{"orderid", unpaid}})["success"], 1);
+         },
+         ordersSeen},
+        {"a phone bound",
+         [&] { ASSERT_EQ(site("user/register/vcodeVerify.json", {{"mobile", "13912345678"}, {"code", "123456"}})["success"], 1); },
+         [&] { return core::asText(site("api/user_status.jsonp", Json::object())["mobile"]); }},
+        {"an address added", [&] { ASSERT_EQ(site("user/address/addUserAddress.json", {{"addressInfo", address.dump()}})["success"], 1); },
+         addresses},
+        {"an address edited",
+         [&] {
+             const Json edited = {{"id", addressId()}, {"address", "文三路 2 号"}};
+             ASSERT_EQ(site("user/address/updateUserAddress.json", {{"addressInfo", edited.dump()}})["success"], 1);
+         },
+         addresses},
+        {"an address deleted",
+         [&] { ASSERT_EQ(site("user/address/deleteUserAddress.json", {{"addressId", addressId()}})["success"], 1); }, addresses},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = c.seen();
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        const std::string after = c.seen();
+        ASSERT_NE(after, before);
+        restart(60);
+        launch();
+        ASSERT_TRUE(ui.playFramesUntil([] { return WUser::sharedInstance()->isLogined(); }));
+        EXPECT_EQ(c.seen(), after);
     }
 }
