@@ -150,7 +150,11 @@ void LMPlayerOverlay::setRotated(bool rotated)
             m_content->setTransform(rotated ? ui::AffineTransform::rotation(M_PI / 2) : ui::AffineTransform());
             placeContent();
         },
-        core::guarded(m_owner, [this](bool) { ui::Application::shared().setStatusBarHidden(m_rotated); }));
+        core::guarded(m_owner, [this](bool) {
+            // A class left during the turn no longer owns the status bar: the screen under it does.
+            if (m_content->window())
+                ui::Application::shared().setStatusBarHidden(m_rotated);
+        }));
     if (auto root = m_root.lock())
         root->setNeedsLayout();
 }
