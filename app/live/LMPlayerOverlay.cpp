@@ -17,8 +17,28 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+
+namespace {
+// Sees every finger that goes down on its view or inside it, a bar's buttons included, and never
+// recognizes anything: the other gestures and the controls go on as without it.
+class TouchWatcher : public ui::GestureRecognizer {
+public:
+    explicit TouchWatcher(std::function<void()> touched) : m_touched(std::move(touched)) {}
+    void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override
+    {
+        const bool first = numberOfTouches() == 0;
+        ui::GestureRecognizer::touchesBegan(touches, event);
+        if (first && m_touched)
+            m_touched();
+    }
+
+private:
+    std::function<void()> m_touched;
+};
+} // namespace
 
 LMPlayerOverlay::LMPlayerOverlay(std::weak_ptr<void> owner, LMDelayedCalls& calls, std::shared_ptr<ui::View> content,
                                  std::weak_ptr<ui::View> root, std::shared_ptr<ui::View> navigationBar, Actions actions)
@@ -38,7 +58,12 @@ LMPlayerOverlay::LMPlayerOverlay(std::weak_ptr<void> owner, LMDelayedCalls& call
     }));
     m_sideView = std::make_shared<LMPlayerToolSideView>();
     m_playerView->addSubview(m_sideView);
-    m_playerView->addAction(ui::ControlEvent::TouchDown, core::guarded(m_owner, [this](ui::Control&) { restartAutoHide(); }));
+    // Any touch of the player or its bars puts the hiding off, a tap on a control as much as one
+    // on the picture.
+    const auto touched = core::guarded(m_owner, [this] { restartAutoHide(); });
+    m_playerView->addGestureRecognizer(std::make_shared<TouchWatcher>(touched));
+    if (m_navigationBar)
+        m_navigationBar->addGestureRecognizer(std::make_shared<TouchWatcher>(touched));
 }
 
 LMPlayerOverlay::~LMPlayerOverlay() = default;
@@ -125,7 +150,11 @@ void LMPlayerOverlay::setRotated(bool rotated)
             m_content->setTransform(rotated ? ui::AffineTransform::rotation(M_PI / 2) : ui::AffineTransform());
             placeContent();
         },
-        core::guarded(m_owner, [this](bool) { ui::Application::shared().setStatusBarHidden(m_rotated); }));
+        core::guarded(m_owner, [this](bool) {
+            // A class left during the turn no longer owns the status bar: the screen under it does.
+            if (m_content->window())
+                ui::Application::shared().setStatusBarHidden(m_rotated);
+        }));
     if (auto root = m_root.lock())
         root->setNeedsLayout();
 }

@@ -11,6 +11,10 @@ namespace ui {
 
 namespace {
 constexpr double kSlop = 10; // points a finger may wander before a tap fails or a pan begins
+// A release's velocity looks this far back: a finger held still longer lifts without a fling.
+constexpr double kVelocityWindow = 0.1;
+// Moves all at one instant (a flood, or steps that take no time) keep no more than this.
+constexpr size_t kMaxSamples = 64;
 
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 } // namespace
@@ -194,14 +198,46 @@ Point PanGestureRecognizer::velocityInView(const View* view) const
     return vectorInView(m_velocity, view);
 }
 
+void PanGestureRecognizer::addSample(double time, Point point)
+{
+    m_samples.push_back({time, point});
+    while (m_samples.size() > 1 && m_samples[1].time <= time - kVelocityWindow)
+        m_samples.pop_front();
+    if (m_samples.size() > kMaxSamples)
+        m_samples.pop_front();
+    m_velocity = recentVelocity();
+}
+
+Point PanGestureRecognizer::recentVelocity() const
+{
+    if (m_samples.size() < 2)
+        return {};
+    const Sample& last = m_samples.back();
+    Sample from = m_samples.front();
+    // The first sample is older than the window: where the finger was at the window's start,
+    // between it and the next (a finger at rest stayed where it was).
+    const double cutoff = last.time - kVelocityWindow;
+    if (from.time < cutoff) {
+        const Sample& next = m_samples[1];
+        const double f = (cutoff - from.time) / (next.time - from.time);
+        from = {cutoff, {from.point.x + (next.point.x - from.point.x) * f, from.point.y + (next.point.y - from.point.y) * f}};
+    }
+    const double dt = last.time - from.time;
+    if (dt <= 0)
+        return {};
+    return {(last.point.x - from.point.x) / dt, (last.point.y - from.point.y) / dt};
+}
+
 void PanGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event)
 {
     const bool first = this->touches().empty();
     GestureRecognizer::touchesBegan(touches, event);
     if (first) {
-        m_start = m_origin = m_lastPoint = locationInView(nullptr);
+        m_start = m_origin = locationInView(nullptr);
+        m_samples.clear();
         m_velocity = {};
-        m_lastTime = touches.empty() ? 0 : touches.front()->timestamp();
+        if (!touches.empty())
+            addSample(touches.front()->timestamp(), m_start);
     }
 }
 
@@ -209,11 +245,8 @@ void PanGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& ev
 {
     GestureRecognizer::touchesMoved(touches, event);
     const Point p = locationInView(nullptr);
-    const double t = touches.empty() ? m_lastTime : touches.front()->timestamp();
-    if (t > m_lastTime)
-        m_velocity = {(p.x - m_lastPoint.x) / (t - m_lastTime), (p.y - m_lastPoint.y) / (t - m_lastTime)};
-    m_lastPoint = p;
-    m_lastTime = t;
+    if (!touches.empty())
+        addSample(touches.front()->timestamp(), p);
     if (state() == GestureState::Possible) {
         if (distance(p, m_start) >= kSlop)
             setState(GestureState::Began);
@@ -224,6 +257,9 @@ void PanGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& ev
 
 void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event)
 {
+    // The lift is the velocity's last sample: the time since the last move counts.
+    if (!touches.empty())
+        addSample(touches.front()->timestamp(), locationInView(nullptr));
     GestureRecognizer::touchesEnded(touches, event);
     if (!this->touches().empty())
         return;
@@ -242,6 +278,7 @@ void PanGestureRecognizer::reset()
 {
     GestureRecognizer::reset();
     m_velocity = {};
+    m_samples.clear();
 }
 
 } // namespace ui

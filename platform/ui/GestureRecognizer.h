@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -99,7 +100,9 @@ private:
     Point m_start;
 };
 
-// A drag: begins once the touch moved 10 points, then reports each move until it lifts.
+// A drag: begins once the touch moved 10 points, then reports each move until it lifts. Its
+// velocity is the finger's over the last tenth of a second, so a finger that rested before it
+// lifted lifts with none.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
@@ -107,7 +110,7 @@ public:
     // Movement since the gesture began (or since the last setTranslation), in a view's axes.
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
-    // Points per second, from the last two positions.
+    // Points per second over the last 0.1 s before the latest move or the lift.
     Point velocityInView(const View* view) const;
 
     void touchesBegan(const TouchSet& touches, const Event& event) override;
@@ -117,13 +120,19 @@ public:
     void reset() override;
 
 private:
+    struct Sample {
+        double time;
+        Point point; // window coordinates
+    };
     Point vectorInView(Point windowVector, const View* view) const;
+    void addSample(double time, Point point);
+    Point recentVelocity() const;
 
     Point m_origin;    // window coordinates where the translation is zero
     Point m_start;
     Point m_velocity;  // window axes
-    Point m_lastPoint;
-    double m_lastTime = 0;
+    // Where the finger was lately: the last one at least 0.1 s old first, then the newer ones.
+    std::deque<Sample> m_samples;
 };
 
 } // namespace ui

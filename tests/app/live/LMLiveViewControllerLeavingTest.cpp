@@ -2,6 +2,10 @@
 // class sent away by a missing id or by another device, whatever lies over it.
 
 #include "tests/app/live/LMLiveViewControllerFixture.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/DisplayInput.h"
+#include "platform/ui/TouchGrab.h"
+#include "platform/ui/Window.h"
 
 TEST_F(LMLiveViewControllerTest, QuitAsksOnceOutOfFullScreenAndTearsDown)
 {
@@ -208,4 +212,60 @@ TEST_F(LMLiveViewControllerTest, LeavingTheClassFromFullScreenGivesTheStatusBarB
     ASSERT_EQ(WNavigator::navigator()->visibleViewController(), root);
     EXPECT_TRUE(statusBarShown()) << "on the screen under the class";
     EXPECT_EQ(ui::Screen::main().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+}
+
+// Nothing that holds touches off outlives a turn into or out of full screen: the toggle tapped
+// again or Escape pressed a frame or halfway into the turn, and the class left while it turns.
+// After each, the window is at rest and a tap on the picture (or the screen under the class)
+// is taken.
+TEST_F(LMLiveViewControllerTest, TouchesAreTakenAgainAfterFullScreenTurnsAreCutShort)
+{
+    entry(entryValue(true));
+    open();
+    engine()->reportLoadState(media::LoadState::Playable);
+    engine()->reportPlaybackState(media::PlaybackState::Playing);
+    const auto atRest = [&] {
+        const auto window = ui.window();
+        EXPECT_FALSE(ui::Window::isIgnoringInteractionEvents());
+        EXPECT_FALSE(ui::Animator::shared().blocksAllTouches());
+        EXPECT_FALSE(ui::TouchGrab::grabbingView(*window));
+        EXPECT_EQ(loop().currentMode(), core::Mode::Default);
+    };
+    const auto toggle = [&] {
+        const auto control = seen().bottomBar()->fullScreenToggle();
+        return ui.tapAt(control->convertPoint(control->bounds().center(), nullptr));
+    };
+    const auto escape = [] { ui::DisplayInput(2).key(ui::DisplayKey::Escape); };
+    for (const core::Seconds into : {1.0 / 60, 0.25})
+        for (const bool byEscape : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (byEscape ? "escape " : "toggle ") << into);
+            showBars();
+            ASSERT_TRUE(toggle());
+            advance(into);
+            byEscape ? escape() : void(toggle());
+            advance(1);
+            ui.playFramesUntilIdle();
+            atRest();
+            const bool hidden = seen().barsHidden();
+            EXPECT_TRUE(ui.tap(seen().playerView())) << ui.dumpTree();
+            ui.playFramesUntilIdle();
+            EXPECT_NE(seen().barsHidden(), hidden) << "the tap on the picture was not taken";
+            if (fullScreen(*screen))
+                toggleFullScreen();
+        }
+
+    // Another device takes the class over, and it closes just as the turn begins.
+    const auto root = screen->navigationController()->viewControllers().front();
+    showBars();
+    deliver(Json::array({pushed("stopPlay", "platform", {{"sign", kForeignSign}})}));
+    advance(LMLiveSession::kEjectDelay - 0.05);
+    ASSERT_TRUE(toggle());
+    advance(1);
+    ui.playFramesUntilIdle();
+    ASSERT_FALSE(inStack(screen));
+    ASSERT_EQ(WNavigator::navigator()->visibleViewController(), root);
+    atRest();
+    EXPECT_FALSE(ui::Application::shared().isStatusBarHidden()) << "the turn's end hid the bar of the screen under the class";
+    EXPECT_EQ(ui::Screen::main().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_TRUE(ui.tapAt(root->view()->center()));
 }

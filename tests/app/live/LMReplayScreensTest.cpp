@@ -683,3 +683,28 @@ TEST_F(ReplayScreensTest, ANewPlayerAndItsCounterRunAtTheRateTheBarShows)
     EXPECT_EQ(counter() - before, 2);
     quit(*schedule);
 }
+
+// A tap on the bars acts on what it lands on and keeps them in sight: it is no tap on the
+// picture, and their hiding waits again from it. The rate tapped twice a second apart while
+// playing, then the bottom bar's time text (no control, still the bar's).
+TEST_F(ReplayScreensTest, TapsOnTheBarsKeepThemShown)
+{
+    auto screen = open<LMLocalPlayerViewController>("lm://local_player", {{"path", downloaded("lesson-3.mp4")}});
+    auto e = playing(600);
+    advance(3.5);
+    showBars(*screen);
+    const livetest::Seen seen(*screen);
+    const std::pair<std::shared_ptr<ui::View>, float> taps[] = {
+        {seen.sideView()->rateButton(), 1.5f}, {seen.sideView()->rateButton(), 2.f}, {seen.bottomBar()->timeLabel(), 2.f}};
+    for (const auto& [view, rate] : taps) {
+        ASSERT_TRUE(ui.tapAfter(1, view));
+        ui.playFramesUntilIdle();
+        EXPECT_EQ(e->rate, rate);
+        EXPECT_FALSE(seen.barsHidden()) << "the tap went through to the picture, at rate " << rate;
+    }
+    advance(2.5);
+    EXPECT_FALSE(seen.barsHidden()) << "the last tap put the hiding off";
+    advance(1);
+    EXPECT_TRUE(seen.barsHidden());
+    quit(*screen);
+}

@@ -66,7 +66,7 @@ TEST_F(GestureTest, PanReportsTranslationFromWhereTheTouchWentDown)
     EXPECT_EQ(translations[0], (Point{20, 10}));
     EXPECT_EQ(translations[1], (Point{60, -10}));
     EXPECT_EQ(translations[2], (Point{10, 0}));
-    EXPECT_NEAR(endVelocity.x, 400, 0.01); // 40 points in 0.1 s; the last step took no time
+    EXPECT_NEAR(endVelocity.x, 500, 0.01); // 50 points in the last 0.1 s
     // The view saw the touch begin, then lose it to the pan.
     EXPECT_EQ(surface->log, (std::vector<std::string>{"began", "moved", "cancelled"}));
     EXPECT_EQ(pan->state(), GestureState::Possible); // reset for the next touch

@@ -257,6 +257,39 @@ TEST_F(TableViewTest, TapHighlightsOnTouchDownAndSelectsTheRowOnTouchUp)
     EXPECT_TRUE(model->events.empty());
 }
 
+// A finger that drags the list and rests before it lifts lets go of a list at rest: it stays where
+// the finger left it, and the row under the finger does not open. A flick lifted at once runs on.
+// The finger moves 120 points in 0.1 s, a frame a step, as a person's would.
+TEST_F(TableViewTest, AListDraggedThenHeldStopsAtTheLiftAndOpensNoRow)
+{
+    model->sections = {Model::rows("a", 100)};
+    for (const core::Seconds rest : {0.0, 0.3, 0.6}) {
+        SCOPED_TRACE(testing::Message() << "rest " << rest);
+        table->setContentOffset({0, 400});
+        model->events.clear();
+        const Point start = centerOfRow(table->indexPathsForVisibleRows()[8]);
+        window->sendTouch(TouchPhase::Began, start);
+        for (int i = 1; i <= 6; ++i) {
+            advance(1.0 / 60);
+            window->sendTouch(TouchPhase::Moved, {start.x, start.y - 20.0 * i});
+        }
+        advance(rest);
+        const Point lift{start.x, start.y - 120};
+        window->sendTouch(TouchPhase::Ended, lift);
+        const double released = table->contentOffset().y;
+        EXPECT_EQ(released, 520);
+        advance(5);
+        if (rest == 0)
+            EXPECT_GT(table->contentOffset().y, released + 100) << "a flick runs on";
+        else
+            EXPECT_EQ(table->contentOffset().y, released) << "a finger at rest gives no fling";
+        EXPECT_FALSE(table->isDecelerating());
+        EXPECT_TRUE(model->events.empty()) << "the lift opened a row";
+        EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+        EXPECT_EQ(loop().currentMode(), core::Mode::Default);
+    }
+}
+
 TEST_F(TableViewTest, SwipeLeftUncoversDeleteWhichCommitsTheRow)
 {
     model->sections = {Model::rows("a", 5)};
