@@ -142,7 +142,8 @@ struct TapGuard::State {
         spots.clear();
         last = {};
     }
-    bool burstOpenAt(core::Seconds now) const { return open && now - lastActivity < kBurstGap; }
+    // A clock read earlier than the last touch (set back) ends the burst rather than stretch it.
+    bool burstOpenAt(core::Seconds now) const { return open && now >= lastActivity && now - lastActivity < kBurstGap; }
     Tracked* find(const Window& window, int id)
     {
         auto it = std::find_if(touches.begin(), touches.end(), [&](const Tracked& t) { return t.window == &window && t.id == id; });
@@ -278,7 +279,7 @@ bool TapGuard::mayReach(Point screenPoint, const std::shared_ptr<View>& view, co
         const core::Seconds restAt = std::min(it->restAt, it->came + kLongestArrival);
         const bool cameInBurst = it->touchesBefore >= s.burstFirst;
         const bool unseenAtStart = it->came < s.burstBegan && restAt + kSeenAfter > s.burstBegan;
-        if ((cameInBurst || unseenAtStart) && now - restAt < kSeenAfter)
+        if ((cameInBurst || unseenAtStart) && now >= restAt && now - restAt < kSeenAfter)
             return false;
     }
     return true;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
@@ -351,4 +352,25 @@ TEST_F(TapGuardScreensTest, AScreenPushedByTheFirstTapWaitsToBeSeen)
     window->tap(onOpen);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+// A clock set back while a burst is open ends it: taps are judged afresh, not refused until the
+// clock catches up.
+TEST_F(TapGuardScreensTest, AClockSetBackEndsTheBurst)
+{
+    Scene s;
+    s.window = std::make_shared<Window>();
+    s.window->makeKeyAndVisible();
+    s.add("A", kA);
+    s.window->updateIfNeeded();
+    advance(2);
+    s.tap("A");
+    layerComes(false)(s);
+    auto& clock = dynamic_cast<core::VirtualClock&>(core::RunLoop::main().clock());
+    clock.set(clock.now() - 40);
+    advance(0.1);
+    s.tap(kHereMiddle);
+    s.tap(kAMiddle);
+    EXPECT_EQ(s.taps["B"], 1);
+    EXPECT_EQ(s.taps["A"], 2);
 }
