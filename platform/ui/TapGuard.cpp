@@ -216,8 +216,9 @@ void TapGuard::settled(const View& view)
     if (s.layers.empty())
         return;
     const core::Seconds now = core::now();
+    // Only for layers still on their way: an animation around one at rest moves nothing in it.
     for (auto& l : s.layers)
-        if (auto layer = l.view.lock(); layer && layer->isDescendantOf(&view))
+        if (auto layer = l.view.lock(); layer && l.restAt == kForever && layer->isDescendantOf(&view))
             l.restAt = now;
 }
 

@@ -52,7 +52,7 @@ public:
     // A layer comes into sight now: still moving (at rest once settled, or a second from now at
     // the latest) or already in place.
     void layerCame(const View& layer, bool moving);
-    // A view came to rest (its slide or fade ended): so did each layer it holds.
+    // A view came to rest (its slide or fade ended): so did each layer on its way that it holds.
     void settled(const View& view);
 
     // Whether a touch beginning now at the point would reach the view, as touchBegan would rule,
