@@ -74,7 +74,8 @@ std::filesystem::path freshProcess()
 void Fresh::SetUp()
 {
     m_home = freshProcess();
-    m_clock = loop().useVirtualClock();
+    if (!onRealClock())
+        m_clock = loop().useVirtualClock();
     // Dates in tests must not depend on the machine's zone or language.
     core::DateFormatter::setDefaultTimeZone("Asia/Shanghai");
     core::DateFormatter::setDefaultLocale("zh_CN");

@@ -18,6 +18,10 @@ class Fresh : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // A fixture driving a real window from outside (real clicks, real gaps between them) keeps the
+    // loop on the real clock: then m_clock is null, advance() is not for it, and every wait's
+    // watchdog is real time.
+    virtual bool onRealClock() const { return false; }
 
     core::RunLoop& loop() { return core::RunLoop::main(); }
     void advance(core::Seconds dt) { TestTime::advance(dt); }

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include <cairo.h>
+#include <sys/wait.h>
 
+#include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
+#include "app/account/PZMYDViewController.h"
+#include "app/catalog/LMCategoryListViewController.h"
 #include "app/catalog/LMCourseDetailViewController.h"
+#include "app/playback/player/LMPlayBackTimeManager.h"
 #include "app/frame/AppDelegate.h"
 #include "app/frame/LMRootViewController.h"
 #include "app/kit/WNavigationController.h"
@@ -17,11 +22,16 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScreenFrame.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGuard.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/sdl/DisplayWindow.h"
 #include "demo/DemoPlatform.h"
+#include "testing/DemoTapClient.h"
 #include "testing/Fresh.h"
+#include "testing/KeyTaps.h"
 #include "testing/UIDriver.h"
 #include "testing/VirtualDisplay.h"
 
@@ -123,7 +133,10 @@ bool askToClose(unsigned long window)
     return sent;
 }
 
-class DisplayWindowTest : public lmtest::Fresh {
+// A real window on the virtual X server, for fixtures built on Base (a fresh process, or the
+// client signed in on the demo platform); every test skips when the server does not run.
+template <class Base>
+class OnDisplay : public Base {
 protected:
     static void SetUpTestSuite()
     {
@@ -136,7 +149,7 @@ protected:
 
     void SetUp() override
     {
-        Fresh::SetUp();
+        Base::SetUp();
         if (!server().failure.empty())
             GTEST_SKIP() << server().failure;
     }
@@ -157,6 +170,24 @@ protected:
         return display;
     }
 
+    // Real X input, sent by a separate client to the window (coordinates in the window's pixels).
+    void xdotool(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all{"xdotool"};
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_EQ(lmtest::runProgram(all), 0) << "xdotool is not installed (scripts/setup installs it)";
+    }
+    void clickAt(const ui::DisplayWindow& display, ui::Point point, int button = 1)
+    {
+        const auto px = [&](double v) { return std::to_string(int(v * display.scale())); };
+        xdotool({"mousemove", "--sync", "--window", std::to_string(display.nativeWindowId()), px(point.x), px(point.y), "click",
+                 std::to_string(button)});
+    }
+    static ui::Point centre(const std::shared_ptr<ui::View>& view) { return view->convertRect(view->bounds(), nullptr).center(); }
+};
+
+class DisplayWindowTest : public OnDisplay<lmtest::Fresh> {
+protected:
     // A white window holding the views, made key and shown in a real window whose closing leaves
     // the application alone, its first frame drawn, so that the next frame draws only what the
     // test changes. The display is null when none opened.
@@ -178,21 +209,6 @@ protected:
         }
         return shown;
     }
-
-    // Real X input, sent by a separate client to the window (coordinates in the window's pixels).
-    void xdotool(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> all{"xdotool"};
-        all.insert(all.end(), args.begin(), args.end());
-        ASSERT_EQ(lmtest::runProgram(all), 0) << "xdotool is not installed (scripts/setup installs it)";
-    }
-    void clickAt(const ui::DisplayWindow& display, ui::Point point, int button = 1)
-    {
-        const auto px = [&](double v) { return std::to_string(int(v * display.scale())); };
-        xdotool({"mousemove", "--sync", "--window", std::to_string(display.nativeWindowId()), px(point.x), px(point.y), "click",
-                 std::to_string(button)});
-    }
-    static ui::Point centre(const std::shared_ptr<ui::View>& view) { return view->convertRect(view->bounds(), nullptr).center(); }
 };
 
 } // namespace
@@ -433,4 +449,382 @@ TEST_F(DisplayWindowTest, AScrollOutOfSightDrawsNoFrame)
     ASSERT_TRUE(shown);
     const double s = display->scale();
     EXPECT_LT(shown->pixel(int(187 * s), int(170 * s)).r, 0.01) << "the second page shows";
+}
+
+namespace {
+
+using View = std::shared_ptr<ui::View>;
+
+// Premultiplied ARGB pixels, one row after the other.
+struct Pixels {
+    const uint32_t* data = nullptr;
+    int width = 0, height = 0, stride = 0; // stride in pixels
+    uint32_t at(int x, int y) const { return data[size_t(y) * size_t(stride) + size_t(x)]; }
+};
+Pixels pixelsOf(const ui::Image& image)
+{
+    cairo_surface_flush(image.surface());
+    return {reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image.surface())), image.pixelWidth(), image.pixelHeight(),
+            cairo_image_surface_get_stride(image.surface()) / 4};
+}
+
+// Pixels of a part of b (in b's pixels) whose colour differs by more than `tolerance` from the
+// part of a at `from`.
+int64_t differingIn(const Pixels& a, ui::Point from, const Pixels& b, const ui::Rect& part, int tolerance = 2)
+{
+    int64_t differing = 0;
+    for (int y = 0; y < int(part.height()); ++y)
+        for (int x = 0; x < int(part.width()); ++x) {
+            const uint32_t pa = a.at(int(from.x) + x, int(from.y) + y), pb = b.at(int(part.x()) + x, int(part.y()) + y);
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int((pa >> shift) & 0xff) - int((pb >> shift) & 0xff)) > tolerance) {
+                    ++differing;
+                    break;
+                }
+        }
+    return differing;
+}
+
+// The view's place in the window's pixels.
+ui::Rect pixelRect(const View& view, double scale)
+{
+    const ui::Rect r = view->convertRect(view->bounds(), nullptr);
+    return {std::round(r.x() * scale), std::round(r.y() * scale), std::round(r.width() * scale), std::round(r.height() * scale)};
+}
+
+// The strip of a course's detail: the tab titled so, and the title of the chosen one.
+View stripTab(const lmtest::UIDriver& ui, const std::string& title)
+{
+    if (auto strip = ui.find<LMCourseDetailSectionHeaderCell>())
+        for (const auto& button : strip->buttons())
+            if (lmtest::UIDriver::textOf(*button) == title)
+                return button;
+    return nullptr;
+}
+std::string chosenTab(const lmtest::UIDriver& ui)
+{
+    auto strip = ui.find<LMCourseDetailSectionHeaderCell>();
+    auto item = strip ? std::dynamic_pointer_cast<LMCourseDetailSectionHeaderItem>(strip->tableViewCellItem()) : nullptr;
+    if (!item || item->selectedIndex.get() < 0 || size_t(item->selectedIndex.get()) >= strip->buttons().size())
+        return "";
+    return lmtest::UIDriver::textOf(*strip->buttons()[size_t(item->selectedIndex.get())]);
+}
+
+// The survey's answer row titled so.
+std::shared_ptr<PZSatisfyTableCell> surveyRow(const lmtest::UIDriver& ui, const std::string& title)
+{
+    for (const auto& row : ui.findAll<PZSatisfyTableCell>())
+        if (row->titleLabel()->text() == title)
+            return row;
+    return nullptr;
+}
+
+// The client signed in on the demo platform, in a real window, clicked through the X server with
+// a person's gaps. The loop runs on the real clock, so the window's rule times the clicks as they
+// come; each row compares what the window shows with what the client draws.
+class DisplayTapTest : public OnDisplay<demotap::ClientTest> {
+protected:
+    // The bands the gaps between a row's clicks must fall in, well inside a burst.
+    struct Band {
+        core::Seconds low, high;
+    };
+
+    bool onRealClock() const override { return true; }
+
+    void SetUp() override
+    {
+        OnDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        display = openDisplay();
+        ASSERT_TRUE(display);
+        ASSERT_TRUE(client.settle());
+    }
+    void TearDown() override
+    {
+        display.reset();
+        OnDisplay::TearDown();
+    }
+
+    // A click at a point of the screen; answers once the window has handled it, else false
+    // after the watchdog.
+    bool click(ui::Point point)
+    {
+        const core::Seconds before = ui::TapGuard::shared().lastTouchAt();
+        clickAt(*display, point);
+        return ui.playFramesUntil([&] { return ui::TapGuard::shared().lastTouchAt() > before; }, kPatience);
+    }
+    bool click(const View& view) { return view && click(centre(view)); }
+
+    // A person looks at what came before clicking on: past the open burst, and for longer than a
+    // screen takes to come and be seen (a burst that begins sooner still counts it as coming).
+    void look()
+    {
+        lmtest::UIDriver::lookBeforeTouching();
+        const core::Seconds until = core::now() + kLook;
+        ui.playFramesUntil([&] { return core::now() >= until; }, kPatience);
+    }
+    static constexpr core::Seconds kLook = 1.5;
+
+    // Clicks at the points, the first after a look, each next `gap` after the one before: one run
+    // of xdotool times them on the X side, so a busy loop here delays none. The loop runs
+    // meanwhile, and each click the window handles is told to `handled` with its number. The
+    // gaps as the window saw them (a touch's end to the next one's start) go to `seen`; false
+    // when xdotool fails or the window does not handle every click within the watchdog.
+    bool clicks(const std::vector<ui::Point>& points, core::Seconds gap, std::vector<core::Seconds>& seen,
+                const std::function<void(size_t)>& handled = {})
+    {
+        std::vector<std::string> args{"xdotool"};
+        const auto px = [&](double v) { return std::to_string(int(v * display->scale())); };
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (i > 0)
+                args.insert(args.end(), {"sleep", std::to_string(gap)});
+            args.insert(args.end(), {"mousemove", "--window", std::to_string(display->nativeWindowId()), px(points[i].x), px(points[i].y), "click", "--delay", "0", "1"});
+        }
+        look();
+        pid_t pid = 0;
+        if (lmtest::runProgram(args, &pid) != 0)
+            return false;
+        // A click is a touch's beginning and end a few milliseconds apart; the next one comes a gap later.
+        std::vector<std::pair<core::Seconds, core::Seconds>> touches; // first and last activity of each
+        core::Seconds last = ui::TapGuard::shared().lastTouchAt();
+        int status = -1;
+        bool exited = false;
+        const bool all = ui.playFramesUntil(
+            [&] {
+                if (const core::Seconds at = ui::TapGuard::shared().lastTouchAt(); at != last) {
+                    last = at;
+                    if (touches.empty() || at - touches.back().second > gap / 2) {
+                        touches.emplace_back(at, at);
+                        if (handled)
+                            handled(touches.size() - 1);
+                    } else {
+                        touches.back().second = at;
+                    }
+                }
+                exited = exited || waitpid(pid, &status, WNOHANG) == pid;
+                return exited && touches.size() >= points.size();
+            },
+            kPatience);
+        if (!exited)
+            waitpid(pid, &status, 0);
+        for (size_t i = 1; i < touches.size(); ++i)
+            seen.push_back(touches[i].first - touches[i - 1].second);
+        EXPECT_EQ(touches.size(), points.size()) << "clicks the window told apart";
+        return all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    void expectInside(const std::vector<core::Seconds>& gaps, Band band)
+    {
+        for (const core::Seconds gap : gaps) {
+            EXPECT_GE(gap, band.low) << "the clicks came closer than meant";
+            EXPECT_LE(gap, band.high) << "the clicks came further apart than meant (a loaded machine)";
+        }
+    }
+
+    // Once the client is at rest, the pixels of the window that differ from the screen drawn anew.
+    int64_t windowDiffersFromTheScreen()
+    {
+        if (!client.settle())
+            return -1;
+        display->present();
+        ui::ScreenFrame frame(display->pixelWidth(), display->pixelHeight(), display->scale());
+        frame.draw(ui::Window::windows(), std::nullopt);
+        auto shown = grab();
+        if (!shown)
+            return -1;
+        const Pixels drawn{frame.pixels().data(), frame.width(), frame.height(), frame.width()};
+        return differingIn(drawn, {0, 0}, pixelsOf(*shown), {0, 0, double(frame.width()), double(frame.height())});
+    }
+    void expectTheWindowShowsTheScreen()
+    {
+        const int64_t differing = windowDiffersFromTheScreen();
+        EXPECT_GE(differing, 0) << "the window was grabbed at rest";
+        EXPECT_LE(differing, int64_t(display->pixelWidth()) * display->pixelHeight() / 1000) << "the window shows the screen";
+    }
+    std::shared_ptr<ui::Image> grab() { return grabWindow(display->nativeWindowId(), display->pixelWidth(), display->pixelHeight()); }
+
+    // A lesson of course 1025 entered over the root, its stream (a fake engine's) playing.
+    std::shared_ptr<LMLiveViewController> enter(const std::string& route)
+    {
+        auto screen = std::dynamic_pointer_cast<LMLiveViewController>(URLAction::open(route));
+        if (!screen || !ui.playFramesUntil([&] { return client.engines->last() != nullptr; }, kPatience))
+            return nullptr;
+        auto engine = client.engines->last();
+        engine->length = 600;
+        engine->reportLoadState(int(media::LoadState::Playable));
+        engine->reportPlaybackState(media::PlaybackState::Playing);
+        return client.settle() ? screen : nullptr;
+    }
+
+    template <class Screen>
+    std::shared_ptr<Screen> open(const std::string& route, const core::ValueMap& query = {})
+    {
+        auto screen = std::dynamic_pointer_cast<Screen>(URLAction::openWithQuery(route, query, false));
+        return screen && client.settle() ? screen : nullptr;
+    }
+
+    std::unique_ptr<ui::DisplayWindow> display;
+};
+
+} // namespace
+
+// Two clicks on the back arrow 0.25 to 0.35 s apart: the first goes back to the zone list, the
+// second lands on the zone list's own arrow, which came there during the burst, and takes nothing.
+TEST_F(DisplayTapTest, ADoubleClickOnTheBackArrowGoesBackOneScreen)
+{
+    auto zone = open<LMCategoryListViewController>("lm://category", {{"category", "1"}});
+    ASSERT_TRUE(zone);
+    auto stack = zone->navigationController();
+    ASSERT_TRUE(stack);
+    const size_t depth = stack->viewControllers().size();
+    auto before = grab();
+    ASSERT_TRUE(before);
+    View card;
+    for (const auto& cell : ui.findAll<ui::TableViewCell>(zone->view()))
+        if (const ui::Rect r = cell->convertRect(cell->bounds(), nullptr); !card && r.y() >= 100 && r.maxY() <= 600 && r.height() >= 60)
+            card = cell;
+    ASSERT_TRUE(card) << ui.dumpTree();
+    look();
+    ASSERT_TRUE(click(card));
+    ASSERT_TRUE(ui.playFramesUntil([] { return demotap::topIs<LMCourseDetailViewController>(); }, kPatience));
+    ASSERT_TRUE(client.settle());
+
+    const Band band{0.25, 0.35};
+    const View back = client.barButton(true);
+    ASSERT_TRUE(back) << ui.dumpTree();
+    std::vector<core::Seconds> gaps;
+    ASSERT_TRUE(clicks({centre(back), centre(back)}, 0.3, gaps));
+    expectInside(gaps, band);
+    ASSERT_TRUE(client.settle());
+    EXPECT_TRUE(demotap::top() == zone) << ui.dumpTree();
+    EXPECT_EQ(stack->viewControllers().size(), depth);
+    expectTheWindowShowsTheScreen();
+    auto after = grab();
+    ASSERT_TRUE(after);
+    // Its bar, titled 课程专区, as before the card was clicked (the covers below may be drawn again).
+    const Pixels a = pixelsOf(*before), b = pixelsOf(*after);
+    EXPECT_EQ(differingIn(a, {0, 0}, b, {0, 0, double(b.width), 64 * display->scale()}), 0) << "the window shows the zone list's bar";
+}
+
+// 往期回放 then 课程介绍 0.2 to 0.3 s later: both tabs are of the strip in sight, so the second takes.
+TEST_F(DisplayTapTest, TheCourseStripTakesASecondTabClickedSoonAfter)
+{
+    ASSERT_TRUE(open<LMCourseDetailViewController>("lm://courseDetail", {{"courseId", "1024"}}));
+    const Band band{0.2, 0.3};
+    std::vector<core::Seconds> gaps;
+    const View replays = stripTab(ui, "往期回放"), introduction = stripTab(ui, "课程介绍");
+    ASSERT_TRUE(replays && introduction) << ui.dumpTree();
+    ASSERT_TRUE(clicks({centre(replays), centre(introduction)}, 0.25, gaps));
+    expectInside(gaps, band);
+    ASSERT_TRUE(client.settle());
+    EXPECT_EQ(chosenTab(ui), "课程介绍") << ui.dumpTree();
+    expectTheWindowShowsTheScreen();
+}
+
+// A score, then another 0.2 to 0.3 s later: the survey ticks the second, and the window shows the
+// first row's box as that of a row never touched.
+TEST_F(DisplayTapTest, TheSurveyTakesTheSecondScoreClickedSoonAfter)
+{
+    ASSERT_TRUE(open<PZMYDViewController>("lm://nps"));
+    const Band band{0.2, 0.3};
+    auto a = surveyRow(ui, "9分"), b = surveyRow(ui, "7分");
+    ASSERT_TRUE(a && b) << ui.dumpTree();
+    std::vector<core::Seconds> gaps;
+    ASSERT_TRUE(clicks({centre(a), centre(b)}, 0.25, gaps));
+    expectInside(gaps, band);
+    ASSERT_TRUE(client.settle());
+    const auto ticked = [&](const std::string& title) {
+        auto row = surveyRow(ui, title);
+        auto item = row ? std::dynamic_pointer_cast<PZSatisfyTableCellItem>(row->tableViewCellItem()) : nullptr;
+        return item && item->selected();
+    };
+    EXPECT_FALSE(ticked("9分"));
+    EXPECT_TRUE(ticked("7分")) << ui.dumpTree();
+    expectTheWindowShowsTheScreen();
+
+    auto shown = grab();
+    ASSERT_TRUE(shown);
+    const Pixels p = pixelsOf(*shown);
+    const double s = display->scale();
+    const ui::Rect untouched = pixelRect(surveyRow(ui, "10分(非常满意)")->selectImageView(), s);
+    EXPECT_EQ(differingIn(p, untouched.origin, p, pixelRect(surveyRow(ui, "9分")->selectImageView(), s)), 0) << "the first score's box is empty";
+    EXPECT_GT(differingIn(p, untouched.origin, p, pixelRect(surveyRow(ui, "7分")->selectImageView(), s)), 0) << "the second score's box is ticked";
+}
+
+// In a replay, 回看 then the rate 0.2 to 0.3 s later: two buttons of the bar in sight, and both
+// take effect.
+TEST_F(DisplayTapTest, BackTenSecondsThenTheRateBothTakeInAReplay)
+{
+    auto replay = enter("lm://live/1025/102501/1");
+    ASSERT_TRUE(replay);
+    livetest::Seen seen(*replay);
+    ASSERT_FALSE(seen.sideView()->isHidden()) << "a recorded lesson's side bar";
+    if (seen.barsHidden()) {
+        // They faded while the lesson loaded: a click on the picture brings them back.
+        look();
+        ASSERT_TRUE(click(seen.playerView()));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return !seen.barsHidden(); }, kPatience));
+        ASSERT_TRUE(client.settle());
+    }
+    auto engine = client.engines->last();
+    auto counter = LMPlayBackTimeManager::manager();
+    counter->setPlayBackTime(100);
+    const Band band{0.2, 0.3};
+    std::vector<core::Seconds> gaps;
+    ASSERT_TRUE(clicks({centre(seen.sideView()->backButton()), centre(seen.sideView()->rateButton())}, 0.25, gaps));
+    expectInside(gaps, band);
+    ASSERT_TRUE(client.settle());
+    // The counter goes on a second at a time from the moment it was set.
+    EXPECT_GE(engine->position, 90);
+    EXPECT_LT(engine->position, 95) << "回看 went back ten seconds";
+    EXPECT_EQ(engine->rate, 1.5f) << "the rate went up a step";
+    EXPECT_EQ(seen.sideView()->rateButton()->imageForState(ui::ControlState::Normal), ui::Image::named("15x"));
+    expectTheWindowShowsTheScreen();
+}
+
+// Typing on the drawn keyboard with clicks 0.3 s apart while the teacher's question comes up where
+// the keys were: the question came during the burst onto keys it touched, so none of the clicks
+// reaches it (its 退出答题 or an option), and it stays up.
+TEST_F(DisplayTapTest, KeysClickedAsTheQuestionComesUpNeverReachIt)
+{
+    auto live = enter("lm://live/1025/102503/3");
+    ASSERT_TRUE(live);
+    look();
+    ASSERT_TRUE(click(livetest::Seen(*live).chatBar()->textField()));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return ui.find<ui::KeyboardPanel>() != nullptr; }, kPatience)) << ui.dumpTree();
+    ASSERT_TRUE(client.settle());
+    ASSERT_FALSE(demotap::Client::panel()) << "the class's own question came before the typing";
+
+    std::vector<ui::Point> keys;
+    for (const char* cap : {"z", "x", "c", "v"}) {
+        auto key = lmtest::keyCap(ui, cap);
+        ASSERT_TRUE(key) << cap;
+        keys.push_back(centre(key));
+    }
+    std::vector<ui::Point> points;
+    for (size_t i = 0; i < 16; ++i)
+        points.push_back(keys[i % keys.size()]);
+    std::shared_ptr<LMQuestionViewController> panel;
+    size_t clicksOnIt = 0;
+    const auto handled = [&](size_t i) {
+        if (!panel && (panel = demotap::Client::panel()))
+            return;
+        if (!panel && i >= 2)
+            client.teacherSays({{"type", "question"}, {"questionId", "q-typing"}, {"questionContent", {{"num", 4}, {"answers", {"一", "二", "三", "四"}}}}});
+        // Where the next click lands.
+        if (panel && i + 1 < points.size())
+            if (auto hit = ui.window()->hitTest(points[i + 1]); hit && hit->isDescendantOf(panel->view().get()))
+                ++clicksOnIt;
+    };
+    const Band band{0.2, 0.4};
+    std::vector<core::Seconds> gaps;
+    ASSERT_TRUE(clicks(points, 0.3, gaps, handled));
+    expectInside(gaps, band);
+    ASSERT_TRUE(client.settle());
+    ASSERT_TRUE(panel) << ui.dumpTree();
+    EXPECT_GE(clicksOnIt, 3u) << "the question came up under the typing finger";
+    EXPECT_TRUE(demotap::Client::panel() == panel) << "退出答题 was clicked unseen";
+    EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
+    EXPECT_FALSE(demotap::Client::optionPicked(*panel)) << "an option was clicked unseen";
+    expectTheWindowShowsTheScreen();
 }
