@@ -1,6 +1,7 @@
 #include "demo/DemoLive.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -56,6 +57,15 @@ double sentMs(double classStart, double second) { return (classStart + second) *
 
 LiveScript::LiveScript(core::Json lines) : m_lines(lines.is_array() ? std::move(lines) : core::Json::array())
 {
+    // Statistics name the question they count, so a learner's own answer can be added to them.
+    std::string question;
+    for (auto& line : m_lines) {
+        const std::string type = core::asText(core::at(line, "type"));
+        if (type == "question")
+            question = core::asText(core::at(line, "questionId"));
+        else if (type == "answerStatistics" && line.is_object() && !line.contains("questionId") && !question.empty())
+            line["questionId"] = question;
+    }
     const auto after = [this](size_t index) {
         const double seconds = core::asDouble(core::at(m_lines[index], "after"));
         return seconds > 0 ? seconds : kLineInterval;
@@ -149,6 +159,24 @@ core::Json LiveScript::catchUp(double seconds) const
     return out;
 }
 
+core::Json DemoLive::countingAnswer(const core::Json& statistics, int answer)
+{
+    // The script's shares are of the others in the class; the learner makes one more.
+    std::array<double, 5> counts{};
+    for (int option = 1; option <= 4; ++option)
+        counts[size_t(option)] = std::round(std::clamp(core::asDouble(core::at(statistics, std::to_string(option))), 0.0, 100.0) *
+                                            kOtherLearners / 100);
+    if (answer >= 1 && answer <= 4)
+        counts[size_t(answer)] += 1;
+    double total = 0;
+    for (double c : counts)
+        total += c;
+    core::Json out = core::Json::object();
+    for (int option = 1; option <= 4; ++option)
+        out[std::to_string(option)] = std::to_string(total > 0 ? int(std::lround(counts[size_t(option)] * 100 / total)) : 0);
+    return out;
+}
+
 DemoLive::DemoLive(LoopbackServer& server, MqttBroker& broker, const DemoCourses& courses, core::Json data, std::string streamUrl,
                    std::string learnerId, std::string learnerNickname)
     : m_server(server), m_broker(broker), m_state(std::make_shared<State>())
@@ -196,8 +224,16 @@ core::Json DemoLive::chatElement(const core::Json& line, int64_t msgId, double t
 
 bool DemoLive::publishLines(const core::Json& lines, double classStart)
 {
+    std::map<std::string, int> answers;
+    {
+        std::lock_guard lock(m_state->mutex);
+        answers = m_state->answers;
+    }
     core::Json elements = core::Json::array();
-    for (const auto& line : lines) {
+    for (core::Json line : lines) {
+        if (core::asText(core::at(line, "type")) == "answerStatistics")
+            if (auto it = answers.find(core::asText(core::at(line, "questionId"))); it != answers.end())
+                line["answerStatistics"] = countingAnswer(core::at(line, "answerStatistics"), it->second);
         const core::Json& second = core::at(line, "second");
         elements.push_back(chatElement(line, m_nextId++, second.is_number() ? sentMs(classStart, second.get<double>()) : core::now() * 1000));
     }
@@ -293,10 +329,17 @@ void DemoLive::start()
                                    {"sendTime", sentMs(start, core::asDouble(core::at(line, "second")))}});
         return envelope(notices);
     });
-    m_server.route("POST", "live", "/submitAnswer", [](const RecordedRequest& request) {
+    m_server.route("POST", "live", "/submitAnswer", [state](const RecordedRequest& request) {
         const int64_t answer = core::leadingInteger(request.formValue("answer"));
-        if (request.formValue("questionId").empty() || answer < 1 || answer > 4)
+        const std::string question = request.formValue("questionId").substr(0, 100);
+        if (question.empty() || answer < 1 || answer > 4)
             return Reply::json(core::Json{{"issucc", 0}, {"reason", "bad answer"}});
+        {
+            // The statistics still to go out count it; the script's questions bound the map.
+            std::lock_guard lock(state->mutex);
+            if (state->answers.size() < 100 || state->answers.contains(question))
+                state->answers[question] = int(answer);
+        }
         return envelope(nullptr);
     });
     m_sender = std::thread([this] {

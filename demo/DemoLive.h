@@ -63,8 +63,9 @@ private:
 // "pushChatMsgGroup" comes back through the broker double as the class's chat does (held until a
 // client is connected to hear it, as a push service holds a message for a device), "allNotice"
 // lists the lesson's notices (with those the class has given so far) and "submitAnswer" takes an
-// option 1 to 4. While a class is entered, the scripted lines of live.json go out as LiveScript
-// places them on the demo clock, each with the time it was said: chat, and the teacher's
+// option 1 to 4, counted in that question's statistics from then on. While a class is entered,
+// the scripted lines of live.json go out as LiveScript places them on the demo clock, each with
+// the time it was said: chat, and the teacher's
 // notice, question, statistics and stop (sent with the teacher's role, the mark of a message
 // that may steer the classroom). Each entry is told the class as it is: the newest lines said,
 // the notices in force and a question still open.
@@ -85,6 +86,11 @@ public:
 
     // One push-channel element carrying a chat line (an object with the sender and the text).
     static core::Json chatElement(const core::Json& line, int64_t msgId, double timestampMs);
+    // The script's statistics (each option's share of the others in the class, "1" to "4") with
+    // the learner's own answer counted among them, as shares in whole percent.
+    static core::Json countingAnswer(const core::Json& statistics, int answer);
+    // The others in the class the script's shares are of.
+    static constexpr double kOtherLearners = 49;
 
 private:
     // What the handlers share: held by each of them, so a request still in flight while the demo
@@ -99,6 +105,7 @@ private:
         std::condition_variable wake; // the sender sleeps on it until a class is entered or a line sent
         std::map<std::string, std::string> signs; // "course/lesson" -> sign of the latest entry
         std::deque<core::Json> outgoing;          // lines learners sent, to echo first
+        std::map<std::string, int> answers;       // question id -> the learner's option
         bool classEntered = false;
         double classStart = 0;        // demo clock, seconds: the script's start, at the first entry
         uint64_t entries = 0;         // entries to the class taught now

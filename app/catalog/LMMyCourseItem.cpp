@@ -26,3 +26,9 @@ void LMMyCourseItem::updateWithDictionary(const core::Json& dictionary)
     nextLiveTime.set(m_read.nextLiveTime);
     live.set(m_read.live);
 }
+
+void LMMyCourseItem::takeFields(const LMMyCourseItem& newer)
+{
+    m_read = newer.m_read;
+    updateWithDictionary(core::Json::object());
+}

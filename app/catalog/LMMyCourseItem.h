@@ -28,6 +28,8 @@ public:
     core::Observable<bool> live{false};
 
     void updateWithDictionary(const core::Json& dictionary) override;
+    // Every field of the same course from a newer reply, the rows showing this one told of each.
+    void takeFields(const LMMyCourseItem& newer);
 
 protected:
     void mapFields(WMapper& m) override;

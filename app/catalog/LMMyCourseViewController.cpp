@@ -73,7 +73,15 @@ void LMMyCourseViewController::viewDidLayoutSubviews()
     tableView()->setFrame(boundsUnderPZNavigationBar());
 }
 
-void LMMyCourseViewController::updateView() { reloadThroughPullToRefresh(); }
+void LMMyCourseViewController::updateView()
+{
+    // Courses shown stay where the learner left them; the header slides in only over a list
+    // with nothing of theirs yet.
+    if (m_viewModel)
+        reloadInPlace();
+    else
+        reloadThroughPullToRefresh();
+}
 
 void LMMyCourseViewController::showSignedOut()
 {
@@ -108,7 +116,13 @@ void LMMyCourseViewController::didLoad(const core::Json& data, const std::option
         prlmWrapper()->didFinishRefreshing();
         return;
     }
-    m_viewModel = WObject::create<LMMyCourseModel>(data);
+    auto model = WObject::create<LMMyCourseModel>(data);
+    // A row under the learner's finger (its 直播中 as the class moves on) stays the row touched.
+    if (followInPlace(*model)) {
+        prlmWrapper()->didFinishRefreshing();
+        return;
+    }
+    m_viewModel = std::move(model);
     prepareData();
 
     auto hasCourse = [](const Items& rows) {
@@ -126,6 +140,23 @@ void LMMyCourseViewController::didLoad(const core::Json& data, const std::option
     else
         setItems(std::move(sections));
     prlmWrapper()->didFinishRefreshing();
+}
+
+bool LMMyCourseViewController::followInPlace(const LMMyCourseModel& model)
+{
+    if (!m_viewModel || (m_viewModel->unvalidNum >= 1) != (model.unvalidNum >= 1))
+        return false;
+    auto sameCourses = [](const auto& shown, const auto& newer) {
+        return shown.size() == newer.size() &&
+               std::equal(shown.begin(), shown.end(), newer.begin(), [](const auto& a, const auto& b) { return a->courseId.get() == b->courseId.get(); });
+    };
+    if (!sameCourses(m_viewModel->startCourses, model.startCourses) || !sameCourses(m_viewModel->unstartCourses, model.unstartCourses))
+        return false;
+    for (size_t i = 0; i < model.startCourses.size(); ++i)
+        m_viewModel->startCourses[i]->takeFields(*model.startCourses[i]);
+    for (size_t i = 0; i < model.unstartCourses.size(); ++i)
+        m_viewModel->unstartCourses[i]->takeFields(*model.unstartCourses[i]);
+    return true;
 }
 
 void LMMyCourseViewController::prepareData()

@@ -37,7 +37,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
-    // Reloads through pull-to-refresh; the handler of "updateCourse".
+    // Reloads through pull-to-refresh, in place once courses are shown; the handler of "updateCourse".
     void updateView();
     void scrollView_didTriggerPullToRefresh(ui::ScrollView& scrollView, WPRLMWrapper& driver) override;
     // Builds the row arrays from viewModel().
@@ -51,6 +51,8 @@ public:
 private:
     void showSignedOut();
     void didLoad(const core::Json& data, const std::optional<std::string>& error);
+    // The reply lists the courses shown, in their places: they take its fields and the rows stay.
+    bool followInPlace(const LMMyCourseModel& model);
 
     bool m_autoGenerateBackBtn = false;
     // The last reply shown; null until one arrives, and again after a sign-out.

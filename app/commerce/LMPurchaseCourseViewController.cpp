@@ -42,7 +42,8 @@ void LMPurchaseCourseViewController::summaryFailed(const std::string& error)
 {
     showHint(error, 1);
     const auto weak = weakSelf<LMPurchaseCourseViewController>();
-    core::DispatchQueue::mainQueue().after(2, core::guarded(weak, [](LMPurchaseCourseViewController& screen) { screen.dismiss(); }));
+    // A screen opened over the form by then stays, and the form with it.
+    core::DispatchQueue::mainQueue().after(2, core::guarded(weak, [](LMPurchaseCourseViewController& screen) { screen.dismissIfOnTop(); }));
 }
 
 void LMPurchaseCourseViewController::submit(const LMSubmitCellItem& course, bool materials)

@@ -25,10 +25,9 @@ void pzDismissViewControllerAnimated(ui::ViewController& screen, bool animated)
 {
     auto navigation = screen.navigationController();
     if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != &screen) {
-        // A pop takes the top: a screen already off the stack (its pop still running) takes
-        // nothing more with it.
-        const auto& stack = navigation->viewControllers();
-        if (std::any_of(stack.begin(), stack.end(), [&](const auto& c) { return c.get() == &screen; }))
+        // A pop takes the top: only the screen's own. One already off the stack (its pop still
+        // running) or under another screen takes nothing with it.
+        if (navigation->topViewController().get() == &screen)
             navigation->popViewControllerAnimated(animated);
         return;
     }

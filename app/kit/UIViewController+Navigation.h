@@ -42,7 +42,8 @@ bool enableDragBack(const ui::ViewController& screen);
 int navigationBarStyle(const ui::ViewController& screen);
 
 // Pops the screen, or dismisses it when nothing was popped (no navigation controller, or the
-// screen is its root). A screen already off its stack, its pop still running, pops nothing.
+// screen is its root). A screen already off its stack (its pop still running) or under another
+// screen pops nothing: a close never takes a screen other than its own.
 void pzDismissViewControllerAnimated(ui::ViewController& screen, bool animated);
 // A screen's own dismiss where it has one, else an animated pzDismissViewControllerAnimated.
 void dismiss(ui::ViewController& screen);

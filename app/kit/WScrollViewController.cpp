@@ -13,15 +13,21 @@ void WScrollViewController::viewDidLoad()
     setupPullToRefreshAndLoadMore();
 }
 
-void WScrollViewController::reloadThroughPullToRefresh()
+void WScrollViewController::reloadThroughPullToRefresh() { reload(true); }
+
+void WScrollViewController::reloadInPlace() { reload(false); }
+
+void WScrollViewController::reload(bool showHeader)
 {
     LM_ASSERT_MAIN();
     if (!m_prlmWrapper || !m_scrollView)
         return;
     if (m_prlmWrapper->state() == WPRLMWrapper::Refreshing)
         scrollView_didTriggerPullToRefresh(*m_scrollView, *m_prlmWrapper);
-    else
+    else if (showHeader)
         m_prlmWrapper->triggerPullToRefresh();
+    else
+        m_prlmWrapper->triggerRefresh();
 }
 
 void WScrollViewController::setupPullToRefreshAndLoadMore()

@@ -41,8 +41,12 @@ protected:
     // request running then may answer for the state before this call, so the screen loads again
     // at once and its newer request supersedes the running one.
     void reloadThroughPullToRefresh();
+    // The same reload, the list left where it is: for a list the learner comes back to.
+    void reloadInPlace();
 
 private:
+    void reload(bool showHeader);
+
     std::shared_ptr<WPRLMWrapper> m_prlmWrapper;
     std::shared_ptr<ui::ScrollView> m_scrollView;
 };

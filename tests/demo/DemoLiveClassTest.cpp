@@ -197,3 +197,69 @@ TEST_F(DemoLiveClassTest, EveryEntryFindsTheLinesSaidTheNoticeInForceAndTheOpenQ
     screenshot("live-class-reentered-notices");
     livetest::quit(ui, *second);
 }
+
+// The statistics the teacher sends after a question count the learner's own confirmed answer:
+// the share under their choice is never the 0 % of a class that did not hear them.
+TEST_F(DemoLiveClassTest, TheStatisticsCountTheLearnersOwnAnswer)
+{
+    const double asked = questionAsked();
+    ASSERT_GT(asked, 0);
+    auto screen = enter();
+    ASSERT_TRUE(screen);
+    // In the class, its catch-up heard, before the clock moves on to the question.
+    ASSERT_TRUE(ui.playFramesUntil([&] { return !seenIn(*screen).chat.empty(); }, 20)) << ui.dumpTree();
+    ui.playFramesUntilIdle();
+    advance(asked + 1);
+    ASSERT_TRUE(ui.playFramesUntil([&] { return seenIn(*screen).question; }, 20)) << ui.dumpTree();
+    ui.playFramesUntilIdle();
+    auto panel = lmtest::controllerIn<LMQuestionViewController>(screen->view());
+    ASSERT_TRUE(panel);
+    // The option the rest of the class chose least.
+    ASSERT_TRUE(ui.tapText("只看选项猜答案")) << ui.dumpTree();
+    ASSERT_TRUE(ui.tapText("确认"));
+    ASSERT_TRUE(ui.playFramesUntil([&] { return demo.server().requests("live", "/submitAnswer").size() == 1; }, 20));
+    ui.playFramesUntilIdle();
+
+    // The statistics fall due 40 s after the question.
+    advance(40);
+    ASSERT_TRUE(ui.playFramesUntil([&] { return panel->status.get() == LMQuestionStatus::Published; }, 20)) << ui.dumpTree();
+    ui.playFramesUntilIdle();
+    std::vector<std::string> shown;
+    for (const auto& line : lmtest::viewsIn<PercentLine>(panel->view()))
+        shown.push_back(line->label()->text());
+    ASSERT_EQ(shown.size(), 4u);
+    const core::Json scripted = core::at(*std::find_if(lines.begin(), lines.end(),
+                                                       [](const Json& l) { return core::asText(core::at(l, "type")) == "answerStatistics"; }),
+                                         "answerStatistics");
+    const core::Json counted = lmdemo::DemoLive::countingAnswer(scripted, 3);
+    for (int option = 1; option <= 4; ++option)
+        EXPECT_EQ(shown[size_t(option - 1)], core::asText(counted[std::to_string(option)]) + "%") << option;
+    EXPECT_GT(core::asInt(counted["3"]), core::asInt(scripted["3"])) << "one more chose it";
+    livetest::quit(ui, *screen);
+}
+
+// The learner's answer joins the shares of the others in the class, whole percents summing to
+// about 100, and a choice nobody else made shows the learner.
+TEST(DemoLiveStatisticsTest, TheLearnersAnswerJoinsTheClassShares)
+{
+    using lmdemo::DemoLive;
+    struct Case {
+        core::Json shares;
+        int answer;
+        core::Json counted;
+    };
+    const Case cases[] = {
+        {{{"1", "64"}, {"2", "18"}, {"3", "6"}, {"4", "12"}}, 3, {{"1", "62"}, {"2", "18"}, {"3", "8"}, {"4", "12"}}},
+        {{{"1", "100"}, {"2", "0"}, {"3", "0"}, {"4", "0"}}, 2, {{"1", "98"}, {"2", "2"}, {"3", "0"}, {"4", "0"}}},
+        {{{"1", 50}, {"2", 50}}, 4, {{"1", "49"}, {"2", "49"}, {"3", "0"}, {"4", "2"}}},
+        // Nothing from the others: the learner is the whole class. Nonsense shares count as none.
+        {core::Json::object(), 1, {{"1", "100"}, {"2", "0"}, {"3", "0"}, {"4", "0"}}},
+        {{{"1", "-40"}, {"2", "250"}, {"3", "x"}}, 1, {{"1", "2"}, {"2", "98"}, {"3", "0"}, {"4", "0"}}},
+        // No answer of the learner's: the shares as they were, in whole percents.
+        {{{"1", "64"}, {"2", "18"}, {"3", "6"}, {"4", "12"}}, 0, {{"1", "63"}, {"2", "18"}, {"3", "6"}, {"4", "12"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shares.dump() + " answer " + std::to_string(c.answer));
+        EXPECT_EQ(DemoLive::countingAnswer(c.shares, c.answer), c.counted);
+    }
+}

@@ -2,13 +2,17 @@
 #include "app/account/PZLoginViewController.h"
 #include "app/Classes/AuthServer/PZAuthServer.h"
 #include "app/commerce/LMAccountManager.h"
+#include "app/commerce/LMAddressCell.h"
+#include "app/commerce/LMAddressEditViewController.h"
 #include "app/commerce/LMAddressManager.h"
+#include "app/commerce/LMCourseAddressCellItem.h"
 #include "app/commerce/LMPurchaseCourseViewController.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/commerce/LMFreeSubmitViewController.h"
 #include "app/commerce/LMSubmitBtnCellItem.h"
 #include "app/frame/AppDelegate.h"
 #include "app/Classes/HTTP/LMHTTPManager.h"
+#include "app/kit/WLabel.h"
 #include "app/kit/WNavigator.h"
 #include "demo/DemoPlatform.h"
 #include "platform/core/NotificationCenter.h"
@@ -16,6 +20,8 @@
 #include "platform/net/Operation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "testing/Fresh.h"
 #include "testing/LeaveScreen.h"
@@ -75,10 +81,12 @@ protected:
         auto course = LMHTTPManager::courseManager()->client()->operationQueue();
         return base->operationCount() == 0 && course->operationCount() == 0;
     }
-    // The learner with a bound phone signs up for the free course 1026 from its detail, pushed
-    // over the root, as a person does: the bar's button, then "确认报名" on the form. Returns the
+    // The learner with a bound phone signs up for a course from its detail, pushed over the root,
+    // as a person does: the bar's button, then "确认报名" on the form; the free course 1026, or the
+    // paid 1027 whose materials go to an address the learner adds from the form first. Returns the
     // detail once the sign-up is in and "报名成功" shows; `updates` counts the detail's reloads.
-    std::shared_ptr<LMCourseDetailViewController> signUpForTheFreeCourse()
+    // With `secondClick`, "确认报名" is clicked again that long after the first, its reply held till then.
+    std::shared_ptr<LMCourseDetailViewController> signUpFromTheDetail(const std::string& courseId = "1026", core::Seconds secondClick = 0)
     {
         signIn();
         auto user = WUser::sharedInstance();
@@ -91,7 +99,7 @@ protected:
         nav->window()->makeKeyAndVisible();
         observing += core::NotificationCenter::defaultCenter().addObserver("updateCourse", nullptr, [this](const core::Notification&) { ++updates; });
 
-        auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", "1026"}}));
+        auto detail = std::dynamic_pointer_cast<LMCourseDetailViewController>(URLAction::openWithQuery("lm://courseDetail", {{"courseId", courseId}}));
         if (!detail || !ui.playFramesUntil([&] { return coursetest::showsCourse(*detail) && idle(); }))
             return nullptr;
         ui.playFramesUntilIdle();
@@ -100,11 +108,61 @@ protected:
         if (!ui.playFramesUntil([&] { return ui.find<LMSubmitBtnCell>() && idle(); }))
             return nullptr;
         ui.playFramesUntilIdle();
-        if (!std::dynamic_pointer_cast<LMFreeSubmitViewController>(detail->navigationController()->topViewController()))
+        auto form = std::dynamic_pointer_cast<LMSubmitFormViewController>(detail->navigationController()->topViewController());
+        if (!form || (ui.find<LMCourseAddressCell>() && !addAnAddressFrom(*form)))
             return nullptr;
-        if (!ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()) || !ui.playFramesUntil([&] { return demo.signUp().signedUp("1026") && idle(); }))
+        // A paid form asks for a recharge until the balance is in.
+        if (!ui.playFramesUntil([] { return LMAccountManager::sharedInstance()->coin() > 0; }))
+            return nullptr;
+        if (secondClick > 0) {
+            const char* path = courseId == "1026" ? "/pay/freeSubmit/1026.json" : "/course/app/appPaySubmit.json";
+            demo.server().injectFault("course", lmdemo::Fault::stall(), 1, path);
+            auto button = ui.find<LMSubmitBtnCell>()->submitBtn();
+            const ui::Point point = button->convertPoint(button->bounds().center(), nullptr);
+            if (!ui.tap(button))
+                return nullptr;
+            if (!ui.playFramesUntil([&] { return demo.server().heldReplies() > 0; }))
+                return nullptr;
+            advance(secondClick);
+            ui.tapAt(point);
+            demo.server().release();
+        } else if (!ui.tap(ui.find<LMSubmitBtnCell>()->submitBtn()))
+            return nullptr;
+        if (!ui.playFramesUntil([&] { return demo.signUp().signedUp(courseId) && idle(); }))
             return nullptr;
         return detail;
+    }
+    // From the form's address row: the address book, its add button, the fields filled and saved;
+    // the learner leaves before the new address's screen closes itself, and the book for the form.
+    bool addAnAddressFrom(LMSubmitFormViewController& form)
+    {
+        auto settled = [&] { return ui.playFramesUntil([&] { return idle(); }) && ui.playFramesUntilIdle(); };
+        if (!ui.tap(ui.find<LMCourseAddressCell>()) || !settled())
+            return false;
+        auto add = ui.find<LMAddressButtonCell>();
+        if (!add || !ui.tap(lmtest::viewIn<ui::Button>(add)) || !settled())
+            return false;
+        auto edit = std::dynamic_pointer_cast<LMAddressEditViewController>(form.navigationController()->topViewController());
+        if (!edit)
+            return false;
+        const auto fields = lmtest::viewsIn<ui::TextField>(edit->view());
+        if (fields.size() < 2 || !ui.typeText(fields[0], "韩梅梅") || !ui.typeText(fields[1], "13712345678") ||
+            !ui.typeText(lmtest::viewIn<ui::TextView>(edit->view()), "学院路2号"))
+            return false;
+        // The region comes from wheels; their turns have tests of their own.
+        for (const auto& title : lmtest::viewsIn<WLabel>(edit->view()))
+            if (title->text() == "所在地区")
+                for (const auto& label : lmtest::viewsIn<WLabel>(title->superview()))
+                    if (label != title)
+                        label->setText("北京 北京市 海淀区");
+        const size_t added = demo.server().requests("course", "/user/address/addUserAddress.json").size();
+        if (!ui.tapText("保存") || !ui.playFramesUntil([&] { return demo.server().requests("course", "/user/address/addUserAddress.json").size() > added && idle(); }))
+            return false;
+        advance(0.5);
+        if (!ui.tapBack() || !settled() || form.navigationController()->topViewController() == edit || !ui.tapBack() || !settled())
+            return false;
+        advance(1);
+        return form.navigationController()->topViewController().get() == &form && ui.find<LMSubmitBtnCell>();
     }
 
     lmdemo::DemoPlatform demo;
@@ -191,7 +249,7 @@ TEST_F(DemoSignUpTest, AFreeSignUpTakesOnlyFreeCoursesOnce)
 
 TEST_F(DemoSignUpTest, AFreeSignUpFromTheCourseDetailLeavesTheCourseBought)
 {
-    auto detail = signUpForTheFreeCourse();
+    auto detail = signUpFromTheDetail();
     ASSERT_TRUE(detail);
     advance(1);
     ASSERT_TRUE(ui.playFramesUntil([&] { return detail->navigationController()->topViewController() == detail && idle(); }));
@@ -207,7 +265,9 @@ using lmtest::Leave;
 struct LeaveCase {
     core::Seconds at; // after "报名成功" shows
     Leave how;
-    int clicks = 1; // on "确认报名", 120 ms apart
+    int clicks = 1; // on "确认报名"
+    core::Seconds gap = 0.12; // between the clicks; for course 1027 the second comes before the reply
+    const char* course = "1026"; // 1027 is paid, with an address added from its form first
 };
 
 // "0.8 s, EdgeDrag" in a failure's message, in place of the bytes.
@@ -215,7 +275,8 @@ void PrintTo(const LeaveCase& c, std::ostream* out)
 {
     *out << c.at << " s, " << lmtest::leaveName(c.how);
     if (c.clicks > 1)
-        *out << ", " << c.clicks << " clicks";
+        *out << ", " << c.clicks << " clicks " << c.gap << " s apart";
+    *out << ", course " << c.course;
 }
 
 class DemoSignUpLeaveTest : public DemoSignUpTest, public ::testing::WithParamInterface<LeaveCase> {};
@@ -226,8 +287,9 @@ class DemoSignUpLeaveTest : public DemoSignUpTest, public ::testing::WithParamIn
 // one screen away, not the detail under it as well, and the detail still hears of the sign-up.
 TEST_P(DemoSignUpLeaveTest, LeavingAfterTheSuccessHintClosesOnlyTheFormAndTheDetailShowsTheCourseBought)
 {
-    const auto [at, how, clicks] = GetParam();
-    auto detail = signUpForTheFreeCourse();
+    const auto [at, how, clicks, gap, course] = GetParam();
+    const bool paidCourse = std::string(course) == "1027";
+    auto detail = signUpFromTheDetail(course, paidCourse && clicks == 2 ? gap : 0);
     ASSERT_TRUE(detail);
     auto nav = detail->navigationController();
     const size_t depth = nav->viewControllers().size();
@@ -235,12 +297,16 @@ TEST_P(DemoSignUpLeaveTest, LeavingAfterTheSuccessHintClosesOnlyTheFormAndTheDet
     const auto button = ui.find<LMSubmitBtnCell>()->submitBtn();
     const ui::Point point = button->convertPoint(button->bounds().center(), nullptr);
     core::Seconds spent = 0;
-    for (int click = 1; click < clicks; ++click, spent += 0.12) {
-        advance(0.12);
+    for (int click = 1; click < clicks && !paidCourse; ++click, spent += gap) {
+        advance(gap);
         ASSERT_TRUE(ui.tapAt(point));
     }
     advance(at - spent);
-    ASSERT_TRUE(lmtest::leaveScreen(ui, how));
+    // At the second itself the form's own close has begun, and the window takes no touches while
+    // it slides: the way the learner takes may find nothing to take.
+    const bool left = lmtest::leaveScreen(ui, how);
+    if (at < 1)
+        ASSERT_TRUE(left);
     ui.playFramesUntilIdle();
     advance(1.5);
     ASSERT_TRUE(ui.playFramesUntil([&] { return idle(); }));
@@ -256,10 +322,12 @@ INSTANTIATE_TEST_SUITE_P(Times, DemoSignUpLeaveTest,
                                            LeaveCase{0.5, Leave::Back}, LeaveCase{0.5, Leave::EdgeDrag}, LeaveCase{0.5, Leave::Escape},
                                            LeaveCase{0.8, Leave::Back}, LeaveCase{0.8, Leave::EdgeDrag}, LeaveCase{0.8, Leave::Escape},
                                            LeaveCase{1.5, Leave::Stay}, LeaveCase{0.5, Leave::Back, 3}, LeaveCase{0.5, Leave::EdgeDrag, 3},
-                                           LeaveCase{0.5, Leave::Escape, 3}),
+                                           LeaveCase{0.5, Leave::Escape, 3}, LeaveCase{1.0, Leave::Back}, LeaveCase{1.0, Leave::EdgeDrag},
+                                           LeaveCase{1.0, Leave::Escape}, LeaveCase{0.4, Leave::EdgeDrag, 2, 0.35, "1027"}),
                          [](const auto& info) {
                              const auto& c = info.param;
-                             return lmtest::leaveCaseName(c.at, c.how) + (c.clicks > 1 ? "_" + std::to_string(c.clicks) + "Clicks" : "");
+                             return lmtest::leaveCaseName(c.at, c.how) + (c.clicks > 1 ? "_" + std::to_string(c.clicks) + "Clicks" : "") +
+                                    (std::string(c.course) != "1026" ? "_Course" + std::string(c.course) : "");
                          });
 
 namespace {

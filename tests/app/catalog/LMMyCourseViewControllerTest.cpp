@@ -323,6 +323,48 @@ TEST_F(LMMyCourseViewControllerTest, ReloadsWhenShownAndOnUpdateCourse)
     EXPECT_EQ(requestCount(), count) << "signed out, being shown sends nothing";
 }
 
+// Back from a course (or the class), the reload that follows leaves the list where the learner
+// left it, the same rows drawn, whether or not the course told of a change on the way.
+TEST_F(LMMyCourseViewControllerTest, ComingBackKeepsThePlaceInTheList)
+{
+    server.start();
+    signIn();
+    replies.script({myCourses(8, 6, 1)});
+    auto screen = open();
+    auto table = screen->tableView();
+    for (const bool updated : {false, true}) {
+        SCOPED_TRACE(updated ? "a sign-up on the way" : "nothing changed");
+        ASSERT_TRUE(ui.pan(table, {0, -320}));
+        settle();
+        const ui::Point place = table->contentOffset();
+        ASSERT_GT(place.y, 200) << "scrolled down";
+        auto drawn = [&] {
+            std::vector<std::string> titles;
+            for (const auto& row : table->visibleCells())
+                titles.push_back(lmtest::UIDriver::textOf(*row) + "@" + std::to_string(row->convertPoint({0, 0}, nullptr).y));
+            std::sort(titles.begin(), titles.end());
+            return titles;
+        };
+        const auto before = drawn();
+        ASSERT_FALSE(before.empty());
+        const size_t requests = requestCount();
+        const auto shown = table->visibleCells();
+        ASSERT_GE(shown.size(), 3u);
+        ASSERT_TRUE(ui.tap(shown[1]));
+        settle();
+        ASSERT_NE(screen->navigationController()->topViewController(), screen);
+        if (updated)
+            core::NotificationCenter::defaultCenter().post("updateCourse");
+        auto bar = ui.find<ui::NavigationBar>();
+        auto back = bar ? lmtest::viewIn<ui::Button>(bar) : nullptr;
+        ASSERT_TRUE(back && ui.tap(back));
+        settle();
+        EXPECT_GT(requestCount(), requests) << "shown again, it reloads";
+        EXPECT_EQ(table->contentOffset().y, place.y);
+        EXPECT_EQ(drawn(), before);
+    }
+}
+
 TEST_F(LMMyCourseViewControllerTest, ACourseRowShowsOneOfCategoryNextLiveOrTheLiveMarkAndFollowsItsCourse)
 {
     server.start();
@@ -404,6 +446,70 @@ TEST_F(LMMyCourseViewControllerTest, ACourseRowShowsOneOfCategoryNextLiveOrTheLi
     missing.courseId.set("1");
     missing.lesson.set("2");
     EXPECT_EQ(LMMyCourseListCell::liveRoute(missing), std::nullopt) << "a route without its sub-lesson would name another screen";
+}
+
+// Back from a course, the learner taps 直播中 where it was drawn before, at once: the reload the
+// return starts is still out, lands between touch-down and lift, or lands with the class's
+// progress moved on. Each time the tap opens the class, not the course under it.
+TEST_F(LMMyCourseViewControllerTest, ATapOnTheLiveButtonAsTheListReloadsOpensTheClass)
+{
+    server.start();
+    signIn();
+    auto reply = [](const char* index, bool held) {
+        core::Json data = {{"startCourses", {courseJson("2", {{"categoryName", "雅思"}}),
+                                             courseJson("1", {{"live", true}, {"index", index}, {"lesson", "30"}, {"subLesson", "1"}}),
+                                             courseJson("3", {{"nextLiveTime", 0}})}},
+                           {"unstartCourses", {courseJson("20")}}};
+        lmdemo::Reply out = lmdemo::Reply::json({{"data", data}});
+        if (held)
+            out.holdAfter = 0;
+        return out;
+    };
+    enum class Lands { BeforeTheTouch, WhileTheFingerIsDown, AfterTheLift };
+    for (const Lands lands : {Lands::BeforeTheTouch, Lands::WhileTheFingerIsDown, Lands::AfterTheLift}) {
+        SCOPED_TRACE(int(lands));
+        replies.script({reply("3", false)});
+        auto screen = open();
+        auto button = [&] {
+            for (const auto& row : screen->tableView()->visibleCells())
+                if (auto cell = std::dynamic_pointer_cast<LMMyCourseListCell>(row); cell && !cell->liveButton()->isHidden())
+                    return cell->liveButton();
+            return std::shared_ptr<ui::Button>();
+        };
+        ASSERT_TRUE(button());
+        const ui::Point aim = button()->convertPoint(button()->bounds().center(), nullptr);
+        ASSERT_TRUE(ui.tapRow(0, 0));
+        settle();
+        ASSERT_NE(screen->navigationController()->topViewController(), screen);
+        replies.script({reply("4", true)});
+        RouteTarget::opened.clear();
+        MyCourseLiveTarget::opened.clear();
+        const size_t before = requestCount();
+        auto bar = ui.find<ui::NavigationBar>();
+        auto back = bar ? lmtest::viewIn<ui::Button>(bar) : nullptr;
+        ASSERT_TRUE(back && ui.tap(back));
+        ASSERT_TRUE(ui.playFramesUntil([&] { return screen->navigationController()->topViewController() == screen && requestCount() > before; }));
+        auto window = ui.window();
+        lmtest::UIDriver::lookBeforeTouching();
+        if (lands == Lands::BeforeTheTouch) {
+            server.release();
+            settle();
+        }
+        window->sendTouch(ui::TouchPhase::Began, aim);
+        if (lands == Lands::WhileTheFingerIsDown) {
+            server.release();
+            settle();
+        }
+        advance(0.08);
+        window->sendTouch(ui::TouchPhase::Ended, aim);
+        server.release();
+        settle();
+        EXPECT_TRUE(RouteTarget::opened.empty()) << "no course detail";
+        EXPECT_EQ(MyCourseLiveTarget::opened.size(), 1u) << ui.dumpTree();
+        replies.script({reply("3", false)});
+        WNavigator::navigator()->popToRootViewController();
+        settle();
+    }
 }
 
 TEST_F(LMMyCourseViewControllerTest, TheNextLiveDateUsesTheCalendarYear)

@@ -239,4 +239,17 @@ TEST_F(LMPurchaseCourseViewControllerTest, AFailedSummaryIsShownAndClosesTheScre
     advance(1);
     ui.playFramesUntilIdle();
     EXPECT_NE(nav->topViewController(), screen);
+
+    // A screen opened over the form by then (a link, the address book) is not closed in its
+    // place, nor is the form closed under it.
+    open({{"error", "课程不存在"}});
+    ui.playFramesUntilIdle();
+    const size_t depth = nav->viewControllers().size();
+    auto over = URLAction::open("lm://address");
+    ui.playFramesUntilIdle();
+    ASSERT_EQ(nav->topViewController(), over);
+    advance(2);
+    ui.playFramesUntilIdle();
+    EXPECT_EQ(nav->topViewController(), over);
+    EXPECT_EQ(nav->viewControllers().size(), depth + 1);
 }
