@@ -9,8 +9,8 @@
 // signed out, through the guide, the banners' pages, the zones, the course details, the teacher
 // pages (the detail's and the site's), 在线咨询 and the message centre, with flicks on every list
 // and a long text typed; after each part and each round it prints the memory by owner (image
-// cache, web documents, text layouts, surface pools, each heap arena, fonts, libraries), so what
-// stays once its screens are gone shows.
+// cache, web documents, text layouts, surface pools, each heap arena, fonts and their mappings,
+// libraries), so what stays once its screens are gone shows.
 // Counters: the resident size idle at the start, in the first class, after each round, at the end,
 // idle on discover after the tour, the peak, and the spread of the rounds (highest less lowest, as
 // a share of the first). Each round also prints the resident size in parts (anonymous, the font
@@ -179,7 +179,8 @@ void printOwners(const char* when)
                 largest += " " + file.substr(file.rfind('/') + 1) + "=" + std::to_string(int(mb * 10 + 0.5) / 10.0).substr(0, 4);
         }
     }
-    std::printf("\n  fonts=%.1fMB libraries=%.1fMB (%d):%s\n", fonts, libraries, libraryCount, largest.c_str());
+    std::printf("\n  fonts=%.1fMB (%d mappings) libraries=%.1fMB (%d):%s\n", fonts, lmbench::residentParts().fontMappings, libraries,
+                libraryCount, largest.c_str());
     std::fflush(stdout);
 }
 

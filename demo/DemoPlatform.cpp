@@ -101,9 +101,7 @@ DemoLearner DemoPlatform::learner() const
 
 std::string DemoPlatform::imageBytes(const std::string& name) const
 {
-    // Each thread that lays out text keeps fonts of its own (a font map, the font files mapped
-    // again, their tables read into memory) for as long as it lives: pictures asked for on any of
-    // the server's workers would keep one set per worker. One thread draws them all.
+    // One thread draws them all: two workers asked for one picture would write its file at once.
     static const auto drawing = core::DispatchQueue::serial("demo-pictures");
     std::string bytes;
     drawing->sync([&] { bytes = drawImage(name); });

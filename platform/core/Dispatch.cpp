@@ -113,13 +113,21 @@ std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label)
 
 DispatchQueue& DispatchQueue::global()
 {
-    static auto* pool = new ThreadQueue("global", std::max(4u, std::thread::hardware_concurrency()));
+    static auto* pool = [] {
+        auto* q = new ThreadQueue("global", std::max(4u, std::thread::hardware_concurrency()));
+        q->m_forever = true;
+        return q;
+    }();
     return *pool;
 }
 
 DispatchQueue& DispatchQueue::mainQueue()
 {
-    static auto* q = new MainQueue();
+    static auto* q = [] {
+        auto* main = new MainQueue();
+        main->m_forever = true;
+        return main;
+    }();
     return *q;
 }
 
@@ -143,9 +151,12 @@ void DispatchQueue::after(Seconds delay, Task task)
 {
     if (!task)
         return;
-    // The global and main queues live for ever; a serial queue may be let go before the task is due.
+    // Only the process's own queues are known to outlive the delay; any other may be let go
+    // first, and one without a shared owner gives no way to tell when it is.
     std::weak_ptr<DispatchQueue> owned = weak_from_this();
-    DispatchQueue* immortal = owned.expired() ? this : nullptr;
+    DispatchQueue* immortal = m_forever ? this : nullptr;
+    if (!immortal && owned.expired())
+        return;
     RunLoop::main().postAfter(delay, [immortal, owned = std::move(owned), task = std::move(task)]() mutable {
         std::shared_ptr<DispatchQueue> held = owned.lock();
         DispatchQueue* queue = immortal ? immortal : held.get();

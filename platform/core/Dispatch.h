@@ -32,6 +32,9 @@ public:
     virtual void sync(Task task);
     // Queues task once delay seconds of the main loop's clock have passed: a due task of the
     // main loop (RunLoop::postAfter), so no thread waits meanwhile and a test's clock drives it.
+    // The main and global queues live for ever; any other is followed through its shared owners,
+    // so one let go first drops the task. A queue no shared_ptr owns cannot be followed to its
+    // end: its delayed tasks are dropped at once.
     void after(Seconds delay, Task task);
     const std::string& label() const { return m_label; }
     virtual bool isCurrent() const = 0;
@@ -41,6 +44,7 @@ protected:
 
 private:
     std::string m_label;
+    bool m_forever = false; // the main and the global queue: never destroyed
 };
 
 // Counts outstanding work; notify() runs a task on a queue once the count falls to zero.

@@ -1,7 +1,6 @@
 #include "platform/ui/Font.h"
 
 #include <map>
-#include <mutex>
 #include <tuple>
 
 #include "platform/ui/TextSystem.h"
@@ -20,11 +19,11 @@ struct Font::Impl {
 
 namespace {
 
-bool familyInstalled(const std::string& family)
+bool familyInstalled(const text::PangoLock& pango, const std::string& family)
 {
     PangoFontFamily** families = nullptr;
     int n = 0;
-    pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &n);
+    pango_font_map_list_families(pango.fontMap(), &families, &n);
     bool found = false;
     for (int i = 0; i < n && !found; ++i)
         found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), family.c_str()) == 0;
@@ -34,15 +33,15 @@ bool familyInstalled(const std::string& family)
 
 std::shared_ptr<const Font::Impl> lookup(std::string family, double size, bool bold)
 {
-    // Fonts are made on any thread; the cache lives for the process (fonts are few).
-    static std::mutex mutex;
+    // Fonts are made on any thread, under the lock their metrics need anyway; the cache lives for
+    // the process (fonts are few).
     static std::map<std::tuple<std::string, double, bool>, std::shared_ptr<const Font::Impl>> cache;
     static std::map<std::string, bool> installed;
-    std::lock_guard lock(mutex);
+    const text::PangoLock pango;
     if (family != text::systemFamily()) {
         auto it = installed.find(family);
         if (it == installed.end())
-            it = installed.emplace(family, familyInstalled(family)).first;
+            it = installed.emplace(family, familyInstalled(pango, family)).first;
         if (!it->second)
             family = text::systemFamily();
     }
@@ -58,7 +57,7 @@ std::shared_ptr<const Font::Impl> lookup(std::string family, double size, bool b
     pango_font_description_set_family(impl->desc, family.c_str());
     pango_font_description_set_weight(impl->desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(impl->desc, size * PANGO_SCALE);
-    PangoFontMetrics* m = pango_context_get_metrics(text::context(), impl->desc, nullptr);
+    PangoFontMetrics* m = pango_context_get_metrics(pango.context(), impl->desc, nullptr);
     impl->ascender = double(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
     impl->descender = -double(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
     impl->lineHeight = double(pango_font_metrics_get_height(m)) / PANGO_SCALE;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -226,13 +227,11 @@ std::shared_ptr<TextLayout> TextLayout::make(std::shared_ptr<TextLayout> spent, 
                                              const LineBreakMode* lineBreakMode)
 {
     Spare spare;
-    // Only this thread's layouts: each thread lays out with a Pango context of its own. The
-    // spent layout lives on until the new one is built, so its attributes cannot be mistaken
+    // The spent layout lives on until the new one is built, so its attributes cannot be mistaken
     // for new ones made where they were.
     if (spent && spent.use_count() == 1)
         for (auto b = spent->m_blocks.rbegin(); b != spent->m_blocks.rend(); ++b)
-            if (pango_layout_get_context(b->layout.get()) == text::context())
-                spare.push_back({std::move(b->layout), uniformAttributes(spent->m_text, {b->start, b->length}), b->length});
+            spare.push_back({std::move(b->layout), uniformAttributes(spent->m_text, {b->start, b->length}), b->length});
     return std::shared_ptr<TextLayout>(new TextLayout(std::move(text), box, maxLines, lineBreakMode, spare));
 }
 
@@ -246,6 +245,8 @@ void TextLayout::count(int sign) const
 
 void TextLayout::Release::operator()(PangoLayout* layout) const
 {
+    // The last reference lets the layout's fonts go back to the shared map.
+    const text::PangoLock pango;
     g_object_unref(layout);
 }
 
@@ -277,6 +278,7 @@ void TextLayout::build(int maxLines, const LineBreakMode* modeOverride, Spare& s
 {
     if (m_text.empty())
         return;
+    const text::PangoLock pango;
     const Settings settings = settingsFor(maxLines, modeOverride);
     const std::string& text = m_text.string();
     double top = 0;
@@ -318,7 +320,7 @@ TextLayout::Block& TextLayout::addBlock(Spare& spare, Range part, double top, co
         made = std::move(spare.back().layout);
         spare.pop_back();
     } else {
-        made.reset(pango_layout_new(text::context()));
+        made.reset(pango_layout_new(text::PangoLock().context()));
     }
     m_blocks.push_back({std::move(made), part.location, part.length, {0, top}, top, kept, 0, true});
     Block& block = m_blocks.back();
@@ -374,6 +376,7 @@ void TextLayout::alignBlocks(TextAlignment alignment)
 std::vector<TextLayout::Run> TextLayout::runs() const
 {
     std::vector<Run> out;
+    const text::PangoLock pango;
     for (const Block& b : m_blocks) {
         PangoLayoutIter* it = pango_layout_get_iter(b.layout.get());
         size_t local = 0;
@@ -424,6 +427,7 @@ size_t TextLayout::indexAtPoint(Point p) const
     const size_t i = size_t(found - m_lines.begin());
     const LineRef& ref = m_lineRefs[i];
     int index = 0, trailing = 0;
+    const text::PangoLock pango;
     pango_layout_line_x_to_index(ref.line, int(std::clamp(p.x - found->origin.x, -kMaxExtent, kMaxExtent) * kScale), &index, &trailing);
     return m_blocks[ref.block].start + size_t(index);
 }
@@ -435,6 +439,7 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin) const
     cairo_t* cr = ctx.cairo();
     double x1, y1, x2, y2;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    std::optional<text::PangoLock> pango(std::in_place);
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     // Only the blocks under the clip: the first that ends below its top, on to the last that starts above its bottom.
@@ -452,6 +457,7 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin) const
         }
     }
     cairo_restore(cr);
+    pango.reset(); // pictures are drawn without it
     if (!m_hasAttachments)
         return;
     for (const Run& run : runs()) {

@@ -18,7 +18,7 @@ class GraphicsContext;
 // Work is linear in the text: it is laid out in blocks of a few paragraphs (a paragraph longer
 // than a block goes on in the next one), lines past a limit are never laid out, and drawing
 // touches only the blocks under the clip.
-// Any thread (each thread has its own Pango context), one thread per object.
+// Any thread (every thread lays out in one shared Pango font map, in turn), one thread per object.
 //   TextLayout layout(text, {200, kUnlimited}, 0);
 //   layout.size();  layout.draw(ctx, {0, 0});
 class TextLayout {

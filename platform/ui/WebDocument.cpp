@@ -218,12 +218,15 @@ public:
         font->underline = decoration & litehtml::font_decoration_underline;
         font->lineThrough = decoration & litehtml::font_decoration_linethrough;
         font->overline = decoration & litehtml::font_decoration_overline;
-        PangoFontMetrics* metrics = pango_context_get_metrics(text::context(), font->desc, nullptr);
-        font->metrics.ascent = int(std::ceil(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
-        font->metrics.descent = int(std::ceil(pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
+        {
+            const text::PangoLock pango;
+            PangoFontMetrics* metrics = pango_context_get_metrics(pango.context(), font->desc, nullptr);
+            font->metrics.ascent = int(std::ceil(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
+            font->metrics.descent = int(std::ceil(pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
+            pango_font_metrics_unref(metrics);
+        }
         font->metrics.height = font->metrics.ascent + font->metrics.descent;
         font->metrics.x_height = std::max(1, int(std::lround(size * 0.52)));
-        pango_font_metrics_unref(metrics);
         if (fm)
             *fm = font->metrics;
         return reinterpret_cast<litehtml::uint_ptr>(font);
@@ -238,7 +241,8 @@ public:
             return 0;
         auto [it, fresh] = font->widths.try_emplace(text, 0);
         if (fresh) {
-            PangoLayout* layout = pango_layout_new(text::context());
+            const text::PangoLock pango;
+            PangoLayout* layout = pango_layout_new(pango.context());
             pango_layout_set_font_description(layout, font->desc);
             pango_layout_set_text(layout, text, -1);
             PangoRectangle logical;
@@ -256,14 +260,17 @@ public:
         cairo_t* cr = cairoOf(hdc);
         if (!font || !text || !*text)
             return;
-        PangoLayout* layout = pango_layout_new(text::context());
-        pango_layout_set_font_description(layout, font->desc);
-        pango_layout_set_text(layout, text, -1);
         const double baseline = pos.bottom() - font->metrics.descent;
         setColor(cr, color);
-        cairo_move_to(cr, pos.x, baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE));
-        pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
+        {
+            const text::PangoLock pango;
+            PangoLayout* layout = pango_layout_new(pango.context());
+            pango_layout_set_font_description(layout, font->desc);
+            pango_layout_set_text(layout, text, -1);
+            cairo_move_to(cr, pos.x, baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE));
+            pango_cairo_show_layout(cr, layout);
+            g_object_unref(layout);
+        }
         const double thickness = std::max(1.0, font->metrics.height / 16.0);
         auto line = [&](double y) {
             cairo_rectangle(cr, pos.x, y, pos.width, thickness);

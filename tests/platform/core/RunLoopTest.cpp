@@ -165,19 +165,22 @@ TEST_F(RunLoopTest, ASerialQueueReleasedInsideItsOwnTaskStillRunsWhatIsQueued)
     holdClockUntil([&] { return ran == 2; });
 }
 
-TEST_F(RunLoopTest, DelayedTasksAreDueOnTheLoopClockAndHoldNoThreadMeanwhile)
+TEST_F(RunLoopTest, DelayedTasksAreDueOnTheLoopClockAndRunOnTheirQueueHoldingNoThreadMeanwhile)
 {
     auto serial = DispatchQueue::serial("test.after");
     auto gone = DispatchQueue::serial("test.after-gone");
-    std::atomic<int> onMain = 0, onSerial = 0, askedByWorker = 0, onGone = 0;
-    DispatchQueue::mainQueue().after(0.3, [&] { ++onMain; });
-    serial->after(0.3, [&] { ++onSerial; });
+    std::atomic<int> onMain = 0, onSerial = 0, askedByWorker = 0, onGone = 0, onGlobal = 0;
+    // Each counts only where it belongs: a task run by the main thread for its queue is wrong.
+    auto countOn = [](DispatchQueue& q, std::atomic<int>& n) { return [&q, &n] { n += q.isCurrent() ? 1 : 100; }; };
+    DispatchQueue::mainQueue().after(0.3, countOn(DispatchQueue::mainQueue(), onMain));
+    serial->after(0.3, countOn(*serial, onSerial));
+    DispatchQueue::global().after(0.3, countOn(DispatchQueue::global(), onGlobal));
     gone->after(0.3, [&] { ++onGone; });
     gone.reset();
     // Asked from a worker, the delay counts from the ask, not from the main loop's next turn.
     std::promise<void> asked;
     DispatchQueue::global().async([&] {
-        serial->after(0.3, [&] { ++askedByWorker; });
+        serial->after(0.3, countOn(*serial, askedByWorker));
         asked.set_value();
     });
     asked.get_future().wait();
@@ -188,12 +191,42 @@ TEST_F(RunLoopTest, DelayedTasksAreDueOnTheLoopClockAndHoldNoThreadMeanwhile)
     serial->sync([&] { seen = onSerial; });
     EXPECT_EQ(seen, 0);
     advance(0.09);
-    EXPECT_EQ(onMain + onSerial + askedByWorker, 0);
+    EXPECT_EQ(onMain + onSerial + askedByWorker + onGlobal, 0);
     advance(0.01);
     EXPECT_EQ(onMain, 1) << "the main queue's runs as it falls due";
-    holdClockUntil([&] { return onSerial == 1 && askedByWorker == 1; });
+    holdClockUntil([&] { return onSerial != 0 && askedByWorker != 0 && onGlobal != 0; });
+    EXPECT_EQ(onSerial, 1) << "a serial queue's delayed task runs on its thread";
+    EXPECT_EQ(askedByWorker, 1);
+    EXPECT_EQ(onGlobal, 1);
     EXPECT_EQ(onGone, 0) << "a queue let go drops what was not yet due";
     EXPECT_EQ(loop().pendingTimerCount(), 0u);
+}
+
+// A queue of the caller's own, run where it is handed work.
+class InlineQueue final : public DispatchQueue {
+public:
+    InlineQueue() : DispatchQueue("test.inline") {}
+    void async(Task task) override { task(); }
+    bool isCurrent() const override { return false; }
+};
+
+TEST_F(RunLoopTest, ADelayedTaskOfAQueueNoSharedPointerOwnsIsDroppedNotRunOnItsRemains)
+{
+    int ran = 0;
+    {
+        auto owned = std::make_unique<InlineQueue>();
+        owned->after(0.3, [&] { ++ran; });
+        InlineQueue onStack;
+        onStack.after(0.3, [&] { ++ran; });
+    }
+    EXPECT_EQ(loop().pendingTimerCount(), 0u) << "nothing waits to touch a queue whose end cannot be seen";
+    advance(1);
+    EXPECT_EQ(ran, 0);
+
+    auto shared = std::make_shared<InlineQueue>();
+    shared->after(0.3, [&] { ++ran; });
+    advance(0.3);
+    EXPECT_EQ(ran, 1) << "a shared queue still alive runs it";
 }
 
 TEST_F(RunLoopTest, PendingWorkEndsWhenTheLastHandleGoesAndSaysWhatIsOut)

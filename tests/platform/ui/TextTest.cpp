@@ -1,6 +1,10 @@
+#include <atomic>
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/core/Dispatch.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageContext.h"
@@ -35,7 +39,60 @@ std::string repeat(const std::string& s, int n)
     return out;
 }
 
+// How many times font files are mapped into the process: each font map opens its own.
+int fontFileMappings()
+{
+    std::ifstream maps("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(maps, line);)
+        n += line.find("/fonts/") != std::string::npos;
+    return n;
+}
+
 } // namespace
+
+TEST_F(TextTest, ThreadsLayingOutAtOnceShareOneSetOfFontsAndDrawTheSame)
+{
+    AttributedString mixed = styled("第3讲 五十音图 Lesson three, 平假名 and カタカナ", 15);
+    mixed.addAttribute(attr::Font, Font::boldSystemFont(18), {0, 3});
+    const AttributedString texts[] = {mixed, styled(repeat("课程介绍 An introduction to the course.\n", 20), 13)};
+    const LineBreakMode word = LineBreakMode::WordWrap;
+    std::vector<std::string> expected;
+    for (const auto& text : texts)
+        expected.push_back(drawn(TextLayout(text, {180, kUnlimited}, 0, &word)));
+    const int mappedByMain = fontFileMappings();
+    ASSERT_GT(mappedByMain, 0) << "the system font is a file of its own";
+
+    // Each lays out, draws and lets go, handing its spent layouts on to the next text's.
+    std::atomic<int> wrong = 0;
+    auto work = [&] {
+        std::shared_ptr<TextLayout> spent;
+        for (int round = 0; round < 20; ++round)
+            for (size_t i = 0; i < std::size(texts); ++i) {
+                spent = TextLayout::make(std::move(spent), texts[i], {180, kUnlimited}, 0, &word);
+                wrong += drawn(*spent) != expected[i];
+            }
+    };
+    std::vector<std::shared_ptr<core::DispatchQueue>> workers;
+    std::atomic<int> finished = 0;
+    for (const char* name : {"test.text-1", "test.text-2", "test.text-3"}) {
+        workers.push_back(core::DispatchQueue::serial(name));
+        workers.back()->async([&] {
+            work();
+            ++finished;
+        });
+    }
+    work();
+    holdClockUntil([&] { return finished == 3; });
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(fontFileMappings(), mappedByMain) << "the workers' text came from the fonts the main thread opened";
+
+    // A layout made on a worker is drawn and let go on the main thread.
+    std::shared_ptr<TextLayout> madeThere;
+    workers[0]->sync([&] { madeThere = std::make_shared<TextLayout>(texts[0], Size{180, kUnlimited}, 0, &word); });
+    EXPECT_EQ(drawn(*madeThere), expected[0]);
+    madeThere.reset();
+}
 
 TEST_F(TextTest, ChineseTextWrapsAtAWidthIntoTheExpectedLines)
 {
