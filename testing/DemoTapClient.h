@@ -12,6 +12,9 @@
 #include "app/messages/PZPushClient.h"
 #include "app/Classes/Settings/LMSettings.h"
 #include "app/account/PZLoginViewController.h"
+#include "app/catalog/LMCategoryListViewController.h"
+#include "app/catalog/LMCourseDetailViewController.h"
+#include "app/catalog/LMCourseInfoCellItem.h"
 #include "app/commerce/LMAccountManager.h"
 #include "app/commerce/LMMyOrderCell.h"
 #include "app/commerce/LMMyOrderViewController.h"
@@ -20,6 +23,8 @@
 #include "app/kit/WTableViewController.h"
 #include "app/live/LMLiveViewController.h"
 #include "app/live/LMQuestionViewController.h"
+#include "app/playback/downloads/LMDownloadCenterViewController.h"
+#include "app/playback/downloads/LMDownloadCourseViewController.h"
 #include "demo/DemoLive.h"
 #include "platform/core/PendingWork.h"
 #include "platform/net/Operation.h"
@@ -29,6 +34,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/TapGuard.h"
 #include "platform/ui/TabBarController.h"
+#include "testing/CourseTestSupport.h"
 #include "testing/DemoClientTestSupport.h"
 #include "testing/FakeMediaEngine.h"
 #include "testing/LiveTestSupport.h"
@@ -120,6 +126,39 @@ struct Client {
             return nullptr;
         auto screen = std::dynamic_pointer_cast<Screen>(URLAction::openWithQuery(route, query, false));
         return screen && settle() ? screen : nullptr;
+    }
+    // The card of the course in the list on screen.
+    std::shared_ptr<ui::View> courseCard(const std::string& courseId) const
+    {
+        for (const auto& card : ui.findAll<LMCourseInfoCell>())
+            if (auto item = std::dynamic_pointer_cast<LMCourseInfoCellItem>(card->tableViewCellItem()); item && item->courseId == courseId)
+                return card;
+        return nullptr;
+    }
+    // Course 1024 opened from its card in its zone's list.
+    std::shared_ptr<LMCourseDetailViewController> courseFromItsZone()
+    {
+        if (!open<LMCategoryListViewController>("lm://category", {{"category", "1"}}) || !ui.tap(courseCard("1024")) || !settle())
+            return nullptr;
+        return std::dynamic_pointer_cast<LMCourseDetailViewController>(top());
+    }
+    // The download centre opened from course 1025's picker: 长难句拆解 ticked and 下载 the first
+    // time, a tap on its row (downloading or downloaded) after that.
+    bool centreFromThePicker()
+    {
+        auto detail = open<LMCourseDetailViewController>("lm://courseDetail", {{"courseId", "1025"}});
+        auto picker = detail ? coursetest::openDownloadPicker(ui, detail) : nullptr;
+        if (!std::dynamic_pointer_cast<LMDownloadCourseViewController>(picker) || !ui.tapText("长难句拆解") || !settle())
+            return false;
+        if (topIs<LMDownloadCourseViewController>()) {
+            if (!ui.tap(coursetest::pickerDownloadButton(*picker)) || !settle())
+                return false;
+            // The downloads are added off the main thread; the centre opens once they are.
+            auto alert = ui.find<LMLiveAlertView>();
+            if (!alert || !ui.tap(alert->button2()) || !ui.playFramesUntil(topIs<LMDownloadCenterViewController>) || !settle())
+                return false;
+        }
+        return topIs<LMDownloadCenterViewController>();
     }
     // The topmost order card with the given button shown.
     std::shared_ptr<ui::Button> orderButton(std::shared_ptr<ui::Button> (*pick)(LMMyOrderCell&)) const

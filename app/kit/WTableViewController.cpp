@@ -132,9 +132,23 @@ std::shared_ptr<ui::View> WTableViewController::createCommonSectionView(const st
         plain->setBackgroundColor(ui::Color::clear());
         return plain;
     }
-    auto sectionView = std::make_shared<PZtableSectionView>(
-        ui::Rect{0, 0, tableView.bounds().width(), item->_heightForTableView(tableView)});
-    // Section cells are never reused.
+    const ui::Rect frame{0, 0, tableView.bounds().width(), item->_heightForTableView(tableView)};
+    std::erase_if(m_sectionViews, [](const auto& made) { return made.first.expired(); });
+    // A reload asks again for the view it dropped: the same one, its controls the same objects in
+    // the same place, so a quick second tap on them still lands.
+    for (const auto& [made, view] : m_sectionViews)
+        if (made.lock() == item && !view->superview() && !view->subviews().empty()) {
+            auto cell = std::dynamic_pointer_cast<WTableViewCell>(view->subviews().front());
+            if (!cell)
+                break;
+            view->setFrame(frame);
+            cell->setFrame(view->bounds());
+            cell->setTableViewCellItem(item);
+            item->setTableViewCell(cell);
+            return view;
+        }
+    auto sectionView = std::make_shared<PZtableSectionView>(frame);
+    // Section cells are never reused for another item.
     auto cell = reuse::makeCell(item->cellClass(), "");
     if (!cell)
         cell = reuse::makeCell("WTableViewCell", "");
@@ -149,6 +163,11 @@ std::shared_ptr<ui::View> WTableViewController::createCommonSectionView(const st
     }));
     sectionView->setSectionItem(item);
     cell->setTableView(std::static_pointer_cast<ui::TableView>(tableView.shared_from_this()));
+    // The view holds its item: the oldest go once there are more than a screen shows.
+    std::erase_if(m_sectionViews, [&](const auto& made) { return made.first.lock() == item; });
+    if (m_sectionViews.size() >= 16)
+        m_sectionViews.erase(m_sectionViews.begin());
+    m_sectionViews.emplace_back(item, sectionView);
     return sectionView;
 }
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/kit/PZTableViewDelegate.h"
 #include "app/kit/PZtableSectionView.h"
@@ -11,7 +13,8 @@
 
 // The base table screen: rows are items. It asks objectForTableView for the item of a row,
 // builds and reuses the item's cell, takes heights from the items (cached), turns section
-// header and footer items into views, and dispatches selection: an item's route action opens
+// header and footer items into views (the same view again for the same item, so a reload keeps
+// a header's controls under the finger), and dispatches selection: an item's route action opens
 // on the next turn of the main queue through the navigator; otherwise its callback runs at once.
 // Main thread only.
 class WTableViewController : public WScrollViewController,
@@ -55,4 +58,6 @@ private:
     double sectionHeight(const std::shared_ptr<WTableViewCellItem>& item, ui::TableView& tableView);
 
     std::shared_ptr<ui::View> m_emptyView;
+    // The section views made, each for its item while the item lives.
+    std::vector<std::pair<std::weak_ptr<WTableViewCellItem>, std::shared_ptr<PZtableSectionView>>> m_sectionViews;
 };

@@ -13,18 +13,34 @@
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/catalog/LMDiscoverViewController.h"
 #include "app/catalog/LMNoticeBar.h"
+#include "app/commerce/LMMyOrderCell.h"
 #include "app/commerce/LMOrderDetailViewController.h"
 #include "app/commerce/LMRechargeViewController.h"
 #include "app/playback/downloads/LMDownloadCenterViewController.h"
 #include "platform/store/PaymentQueue.h"
 #include "platform/ui/KeyboardPanel.h"
 #include "platform/ui/TextField.h"
-#include "testing/KeyTaps.h"
 #include "testing/DemoTapClient.h"
+#include "testing/KeyTaps.h"
 
 namespace {
 
 using namespace demotap;
+
+// An order of my orders opened by a tap on its card.
+bool anOrderOpened(Client& c)
+{
+    if (!c.ordersWithAnUnpaidOne())
+        return false;
+    auto cards = c.ui.findAll<LMMyOrderCell>();
+    if (cards.empty())
+        return false;
+    return c.ui.tap(cards.front()->timeLabel()) && c.settle() && topIs<LMOrderDetailViewController>();
+}
+
+bool atTheRoot(Client&) { return topIs<ui::TabBarController>(); }
+
+std::shared_ptr<ui::View> backArrow(Client& c) { return c.barButton(true); }
 
 // One row: how the learner gets there, the view tapped twice, and whether what the first tap
 // revealed was reached.
@@ -52,8 +68,11 @@ const Row kRows[] = {
      1.1},
     {"BackArrowThenTheRevealedBackArrow",
      [](Client& c) { return c.open<ui::ViewController>("lm://setting") && c.open<ui::ViewController>("lm://about", {}, false); },
-     [](Client& c) { return c.barButton(true); },
+     backArrow,
      [](Client&) { return !topIs<LMSettingViewController>() && !topIs<PZAboutViewController>(); }},
+    {"ZoneCourseBackThenTheListsBack", [](Client& c) { return c.courseFromItsZone() != nullptr; }, backArrow, atTheRoot},
+    {"OrderBackThenMyOrdersBack", anOrderOpened, backArrow, atTheRoot},
+    {"DownloadCentreBackThenThePickersBack", [](Client& c) { return c.centreFromThePicker(); }, backArrow, [](Client&) { return topIs<LMCourseDetailViewController>(); }},
     {"GuideEnterThenACourseCard",
      [](Client& c) { return c.open<ui::ViewController>("lm://new_guide") != nullptr; },
      [](Client& c) { return c.ui.findText("立即体验"); },
@@ -192,7 +211,7 @@ class DemoLiveTapsTest : public ClientTest {};
 class DemoLiveTypingTest : public ClientTest, public ::testing::WithParamInterface<int> {};
 } // namespace
 
-// Typing on the drawn keys every 0.2 to 0.47 s as the class's question comes up where the keys
+// Typing on the drawn keys every 0.15 to 0.47 s as the class's question comes up where the keys
 // were: the panel takes none of the taps of the keys hammered before it came, so its 退出答题 is
 // never tapped unseen.
 TEST_P(DemoLiveTypingTest, KeyTapsAsAQuestionArrivesNeverReachItsPanel)
@@ -233,7 +252,7 @@ TEST_P(DemoLiveTypingTest, KeyTapsAsAQuestionArrivesNeverReachItsPanel)
     EXPECT_EQ(panel->status.get(), LMQuestionStatus::Answering);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, DemoLiveTypingTest, ::testing::Values(12, 18, 24, 28));
+INSTANTIATE_TEST_SUITE_P(Frames, DemoLiveTypingTest, ::testing::Values(9, 12, 15, 18, 21, 24, 27, 28));
 
 // The quit alert fading out after 取消 takes every touch: a tap 0.15 s later and away from its
 // buttons reaches nothing under it.

@@ -7,15 +7,20 @@
 #include <gtest/gtest.h>
 
 #include "app/Classes/Courses/LMCourseDetailSectionHeaderItem.h"
+#include "app/Classes/Courses/LMDownloadManager.h"
 #include "app/Classes/Rows/LMTextField.h"
 #include "app/account/LMFeedBackController.h"
+#include "app/account/PZMYDViewController.h"
 #include "app/catalog/LMCourseDetailViewController.h"
 #include "app/commerce/LMAddressCell.h"
 #include "app/commerce/LMAddressEditViewController.h"
 #include "app/commerce/LMAddressViewController.h"
 #include "app/live/LMLiveSectionItem.h"
+#include "app/live/LMCourseSchedulePlayerController.h"
+#include "app/live/LMLocalPlayerViewController.h"
 #include "app/live/LMNoticeListViewController.h"
 #include "app/playback/downloads/LMDownloadCenterViewController.h"
+#include "app/playback/player/LMPlayerToolBottomBar.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TapGuard.h"
 #include "platform/ui/TextField.h"
@@ -169,6 +174,130 @@ std::function<bool(Client&)> rootShows(int tab)
     };
 }
 
+// Taps on the strip's tabs titled so, `gap` apart, the first after a look.
+std::function<bool(Client&, core::Seconds)> tabsInTurn(std::vector<std::string> titles)
+{
+    return [titles](Client& c, core::Seconds gap) {
+        bool taken = c.ui.tap(stripTab(c, titles.front()));
+        for (size_t i = 1; taken && i < titles.size(); ++i)
+            taken = c.tapAfter(gap, [&] { return stripTab(c, titles[i]); });
+        return taken;
+    };
+}
+std::function<bool(Client&)> stripEndsOn(std::string title)
+{
+    return [title](Client& c) { return stripShows(c) == title; };
+}
+
+// Course 1024 opened from its card in its zone, then dragged up until its strip sticks under the bar.
+bool stripPinnedFromTheZone(Client& c)
+{
+    auto detail = c.courseFromItsZone();
+    if (!detail)
+        return false;
+    auto table = detail->tableView();
+    const auto pinned = [&] { return table->contentOffset().y > table->rectForSection(1).y(); };
+    const ui::Point middle = table->convertPoint(table->bounds().center(), nullptr);
+    for (int drags = 0; drags < 4 && !pinned(); ++drags)
+        if (!c.ui.drag(middle, {middle.x, middle.y - 200}) || !c.settle())
+            return false;
+    return pinned() && stripTab(c, "课程介绍");
+}
+
+// The satisfaction survey, from the account tab's row.
+bool satisfactionSurvey(Client& c)
+{
+    if (!c.home() || !c.ui.tap(rootTab(2)) || !c.settle())
+        return false;
+    // Its row is below the page's fold.
+    auto page = c.ui.find<ui::ScrollView>(top()->view());
+    const ui::Point middle = page ? page->convertPoint(page->bounds().center(), nullptr) : ui::Point{};
+    return page && c.ui.drag(middle, {middle.x, middle.y - 250}) && c.settle() && c.ui.tapText("满意度调查") && c.settle() &&
+           topIs<PZMYDViewController>();
+}
+View scoreRow(Client& c, const std::string& title)
+{
+    for (const auto& row : c.ui.findAll<PZSatisfyTableCell>())
+        if (row->titleLabel()->text() == title)
+            return row;
+    return nullptr;
+}
+std::vector<std::string> scoresTicked(Client& c)
+{
+    std::vector<std::string> ticked;
+    for (const auto& row : c.ui.findAll<PZSatisfyTableCell>())
+        if (auto item = std::dynamic_pointer_cast<PZSatisfyTableCellItem>(row->tableViewCellItem()); item && item->selected())
+            ticked.push_back(item->title());
+    return ticked;
+}
+
+// The player on top has its picture (the engine made after `made` others), plays, and shows its bars.
+bool playing(Client& c, size_t made)
+{
+    auto screen = std::dynamic_pointer_cast<LMLiveViewController>(top());
+    if (!screen || !c.ui.playFramesUntil([&] { return c.engines->made.size() > made; }))
+        return false;
+    auto engine = c.engines->last();
+    engine->length = 600;
+    engine->reportLoadState(int(media::LoadState::Playable));
+    engine->reportPlaybackState(media::PlaybackState::Playing);
+    if (!c.settle())
+        return false;
+    livetest::Seen seen(*screen);
+    return !seen.barsHidden() || (c.ui.tap(seen.playerView()) && c.settle());
+}
+
+// Course 1025, the learner's, on its tab titled so.
+bool learnersCourseOn(Client& c, const std::string& tab)
+{
+    return c.open<LMCourseDetailViewController>("lm://courseDetail", {{"courseId", "1025"}}) && c.ui.tap(stripTab(c, tab)) && c.settle();
+}
+// A given lesson's 看录播 in the class's timeline: the class screen plays its recording.
+bool classRecordingPlaying(Client& c)
+{
+    const size_t made = c.engines->made.size();
+    return learnersCourseOn(c, "直播课表") && c.ui.tapText("看录播") && c.settle() && topIs<LMLiveViewController>() && playing(c, made);
+}
+// A lesson of the recordings' tab, its chapter unfolded: the schedule's player.
+bool scheduleReplayPlaying(Client& c)
+{
+    const size_t made = c.engines->made.size();
+    return learnersCourseOn(c, "录播回放") && c.ui.tapText("基础阶段回放") && c.settle() && c.ui.tapText("长难句拆解") && c.settle() &&
+           topIs<LMCourseSchedulePlayerController>() && playing(c, made);
+}
+// A lesson downloaded through the picker (once), played from the download centre's 已下载.
+bool downloadedLessonPlaying(Client& c)
+{
+    auto manager = LMDownloadManager::sharedInstance();
+    if (manager->downloadedItems().empty() &&
+        (!c.centreFromThePicker() || !c.ui.playFramesUntil([&] { return !manager->downloadedItems().empty(); }, 30)))
+        return false;
+    const size_t made = c.engines->made.size();
+    return c.open<LMDownloadCenterViewController>("lm://download_center") && c.ui.tap(stripTab(c, "已下载")) && c.settle() &&
+           c.ui.tapText("长难句拆解") && c.settle() && topIs<LMLocalPlayerViewController>() && playing(c, made);
+}
+
+// 回看, then another control of the bars `gap` later, while the seek's loading cover shows under them.
+std::function<bool(Client&, core::Seconds)> backTenThen(std::function<View(livetest::Seen&)> control)
+{
+    return [control](Client& c, core::Seconds gap) {
+        auto screen = std::dynamic_pointer_cast<LMLiveViewController>(top());
+        if (!screen)
+            return false;
+        livetest::Seen seen(*screen);
+        if (!c.ui.tap(seen.sideView()->backButton()))
+            return false;
+        // The seek stalls the picture: its loading cover shows under the bars until it plays again.
+        auto engine = c.engines->last();
+        engine->reportLoadState(int(media::LoadState::Stalled));
+        auto cover = seen.loadingView();
+        const bool taken = c.tapAfter(gap, [&] { return control(seen); });
+        const bool covered = cover && !cover->isHidden();
+        engine->reportLoadState(int(media::LoadState::Playable));
+        return taken && covered;
+    };
+}
+
 // One row: where the learner is, the taps a person makes there `gap` apart (false when one is
 // refused or not on screen), and whether the last of them took effect.
 struct TimedRow {
@@ -180,6 +309,8 @@ struct TimedRow {
 };
 
 void PrintTo(const TimedRow& row, std::ostream* out) { *out << row.name; }
+
+const std::vector<core::Seconds> kQuick{0.15, 0.25, 0.35};
 
 const TimedRow kTimedRows[] = {
     // The first visit of my courses loads it; the bar below never moved.
@@ -205,16 +336,24 @@ const TimedRow kTimedRows[] = {
     {"CourseScheduleThenIntroduction",
      {0.3},
      [](Client& c) { return c.open<LMCourseDetailViewController>("lm://courseDetail", {{"courseId", "1024"}}) != nullptr; },
-     [](Client& c, core::Seconds gap) { return c.ui.tap(stripTab(c, "课程表")) && c.tapAfter(gap, [&] { return stripTab(c, "课程介绍"); }); },
-     [](Client& c) { return stripShows(c) == "课程介绍"; }},
+     tabsInTurn({"课程表", "课程介绍"}),
+     stripEndsOn("课程介绍")},
+    // The rows of the tab chosen slide in under the pinned strip, which scrolls back to them.
+    {"PinnedStripReplaysThenIntroduction", kQuick, stripPinnedFromTheZone, tabsInTurn({"往期回放", "课程介绍"}), stripEndsOn("课程介绍")},
+    {"PinnedStripScheduleThenIntroduction", kQuick, stripPinnedFromTheZone, tabsInTurn({"课程表", "课程介绍"}), stripEndsOn("课程介绍")},
+    {"PinnedStripThreeTabsInTurn", {0.15, 0.2, 0.25, 0.35}, stripPinnedFromTheZone, tabsInTurn({"课程表", "往期回放", "课程介绍"}), stripEndsOn("课程介绍")},
+    // Each tab's report reloads the list under the strip, which stays: the way back lands.
     {"DownloadCentreTabsInTurn",
-     {0.2},
+     {0.15, 0.2, 0.25, 0.35},
      [](Client& c) { return c.open<LMDownloadCenterViewController>("lm://download_center") != nullptr; },
-     [](Client& c, core::Seconds gap) {
-         return c.ui.tap(stripTab(c, "正在下载")) && c.tapAfter(gap, [&] { return stripTab(c, "已下载"); }) &&
-                c.tapAfter(gap, [&] { return stripTab(c, "正在下载"); });
-     },
-     [](Client& c) { return stripShows(c) == "正在下载"; }},
+     tabsInTurn({"正在下载", "已下载", "正在下载"}),
+     stripEndsOn("正在下载")},
+    // The list reloads with the tick on the row chosen.
+    {"SatisfactionScoreThenAnother",
+     kQuick,
+     satisfactionSurvey,
+     [](Client& c, core::Seconds gap) { return c.ui.tap(scoreRow(c, "8分")) && c.tapAfter(gap, [&] { return scoreRow(c, "6分"); }); },
+     [](Client& c) { return scoresTicked(c) == std::vector<std::string>{"6分"}; }},
     // The chat scrolls to each new line of the teacher's under the notices.
     {"LiveNoticesThenDiscussionAsLinesArrive",
      {0.2, 0.25},
@@ -272,6 +411,33 @@ const TimedRow kTimedRows[] = {
      [](Client& c) { return feedbackFields(c)[0]->text() == "Kv7q"; }},
 };
 
+// Each player's 回看 and then its other controls.
+std::vector<TimedRow> timedRows()
+{
+    std::vector<TimedRow> rows(std::begin(kTimedRows), std::end(kTimedRows));
+    using Took = std::function<bool(livetest::Seen&, lmtest::FakeMediaEngine&)>;
+    const std::pair<const char*, std::function<bool(Client&)>> players[] = {
+        {"ClassRecording", classRecordingPlaying}, {"ScheduleReplay", scheduleReplayPlaying}, {"DownloadedLesson", downloadedLessonPlaying}};
+    const std::tuple<const char*, std::function<View(livetest::Seen&)>, Took> controls[] = {
+        {"Rate", [](livetest::Seen& s) -> View { return s.sideView()->rateButton(); },
+         [](livetest::Seen& s, lmtest::FakeMediaEngine& e) { return s.sideView()->rateIndex() == 1 && e.rate == 1.5f; }},
+        {"Pause", [](livetest::Seen& s) -> View { return s.bottomBar()->playButton(); },
+         [](livetest::Seen&, lmtest::FakeMediaEngine& e) { return e.state == media::PlaybackState::Paused; }},
+        {"FullScreen", [](livetest::Seen& s) -> View { return s.bottomBar()->fullScreenToggle(); },
+         [](livetest::Seen& s, lmtest::FakeMediaEngine&) { return s.fullScreen(); }},
+    };
+    for (const auto& [player, arrive] : players)
+        for (const auto& [name, control, took] : controls)
+            rows.push_back({std::string(player) + "BackTenThen" + name, kQuick, arrive, backTenThen(control), [took](Client& c) {
+                                auto screen = std::dynamic_pointer_cast<LMLiveViewController>(top());
+                                if (!screen || !c.engines->last())
+                                    return false;
+                                livetest::Seen seen(*screen);
+                                return took(seen, *c.engines->last());
+                            }});
+    return rows;
+}
+
 class DemoTimedTapTest : public ClientTest, public ::testing::WithParamInterface<TimedRow> {};
 
 } // namespace
@@ -284,12 +450,14 @@ TEST_P(DemoTimedTapTest, ATapOnWhatIsInSightTakes)
     for (const core::Seconds gap : row.gaps) {
         SCOPED_TRACE(testing::Message() << row.name << " at " << gap * 1000 << " ms");
         ASSERT_TRUE(row.arrive(client)) << ui.dumpTree();
-        // Arrived, the person looks before the quick taps begin.
+        // Arrived, the person looks before the quick taps begin: long enough to see a screen
+        // that has only just come to rest.
         lmtest::UIDriver::lookBeforeTouching();
+        lmtest::TestTime::advance(0.5);
         EXPECT_TRUE(row.taps(client, gap)) << ui.dumpTree();
         ASSERT_TRUE(client.settle());
         EXPECT_TRUE(row.took(client)) << ui.dumpTree();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DemoTimedTapTest, ::testing::ValuesIn(kTimedRows), [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, DemoTimedTapTest, ::testing::ValuesIn(timedRows()), [](const auto& info) { return info.param.name; });

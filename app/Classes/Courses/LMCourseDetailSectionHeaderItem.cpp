@@ -40,12 +40,17 @@ void LMCourseDetailSectionHeaderCell::setTableViewCellItem(const std::shared_ptr
 
 void LMCourseDetailSectionHeaderCell::rebuild(const std::vector<std::string>& titles)
 {
+    auto strip = std::dynamic_pointer_cast<LMCourseDetailSectionHeaderItem>(tableViewCellItem());
+    // The strip shown again after a reload keeps its buttons: a quick tap on one still lands.
+    if (strip && m_builtFor.lock() == strip && titles == m_titles)
+        return;
+    m_builtFor = strip;
+    m_titles = titles;
     m_selections.clear();
     for (auto& button : m_buttons)
         button->removeFromSuperview();
     m_buttons.clear();
     m_btnTotalWidth = 0;
-    auto strip = std::dynamic_pointer_cast<LMCourseDetailSectionHeaderItem>(tableViewCellItem());
     for (size_t i = 0; i < titles.size(); ++i) {
         auto button = ui::Button::make(ui::ButtonType::Custom);
         for (unsigned state : {unsigned(ui::ControlState::Normal), unsigned(ui::ControlState::Selected)})

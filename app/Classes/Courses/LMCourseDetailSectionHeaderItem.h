@@ -14,8 +14,8 @@
 
 // The tab strip heading a course's schedule section: one button per title, evenly spaced, and a
 // green underline under the selected one. Choosing another tab moves the underline, then reports the
-// choice through didSelectIndex. Its cell is a section header, made anew whenever the table
-// asks for it, so the underline moves only while one is on screen.
+// choice through didSelectIndex. Its cell is a section header, kept by its screen across
+// reloads, so the underline moves only while one is on screen.
 //   strip->buttonTitles.set({"课程介绍", "课程表"});
 //   strip->didSelectIndex = [](int tab) { ... };
 class LMCourseDetailSectionHeaderItem : public WTableViewCellItem {
@@ -53,4 +53,7 @@ private:
     std::shared_ptr<ui::Layer> m_line;
     double m_btnTotalWidth = 0;
     std::vector<core::Subscription> m_selections;
+    // What the buttons were built for.
+    std::weak_ptr<LMCourseDetailSectionHeaderItem> m_builtFor;
+    std::vector<std::string> m_titles;
 };
