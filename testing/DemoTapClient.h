@@ -202,7 +202,8 @@ struct Client {
             return nullptr;
         engines->last()->reportLoadState(int(media::LoadState::Playable));
         engines->last()->reportPlaybackState(media::PlaybackState::Playing);
-        return settle() ? live : nullptr;
+        // The screen may be pushed only once its player is made: arrived means on top and at rest.
+        return ui.playFramesUntil([&] { return top() == live; }) && settle() ? live : nullptr;
     }
     // A line of the teacher's, as the class's push channel brings it.
     void teacherSays(core::Json line)

@@ -305,8 +305,9 @@ TEST_P(DemoSignUpLeaveTest, LeavingAfterTheSuccessHintClosesOnlyTheFormAndTheDet
     // At the second itself the form's own close has begun, and the window takes no touches while
     // it slides: the way the learner takes may find nothing to take.
     const bool left = lmtest::leaveScreen(ui, how);
-    if (at < 1)
+    if (at < 1) {
         ASSERT_TRUE(left);
+    }
     ui.playFramesUntilIdle();
     advance(1.5);
     ASSERT_TRUE(ui.playFramesUntil([&] { return idle(); }));
