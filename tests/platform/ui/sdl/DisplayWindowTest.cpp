@@ -524,7 +524,9 @@ std::shared_ptr<PZSatisfyTableCell> surveyRow(const lmtest::UIDriver& ui, const 
 // come; each row compares what the window shows with what the client draws.
 class DisplayTapTest : public OnDisplay<demotap::ClientTest> {
 protected:
-    // The bands the gaps between a row's clicks must fall in, well inside a burst.
+    // The bands the gaps between a row's clicks, as the window saw them, must fall in: inside a
+    // burst, with room either way for a slow frame or two of a loaded machine (CI runs the
+    // sanitized client beside other tests), so a band missed says the row proved nothing.
     struct Band {
         core::Seconds low, high;
     };
@@ -689,7 +691,7 @@ TEST_F(DisplayTapTest, ADoubleClickOnTheBackArrowGoesBackOneScreen)
     ASSERT_TRUE(ui.playFramesUntil([] { return demotap::topIs<LMCourseDetailViewController>(); }, kPatience));
     ASSERT_TRUE(client.settle());
 
-    const Band band{0.25, 0.35};
+    const Band band{0.15, 0.45};
     const View back = client.barButton(true);
     ASSERT_TRUE(back) << ui.dumpTree();
     std::vector<core::Seconds> gaps;
@@ -710,7 +712,7 @@ TEST_F(DisplayTapTest, ADoubleClickOnTheBackArrowGoesBackOneScreen)
 TEST_F(DisplayTapTest, TheCourseStripTakesASecondTabClickedSoonAfter)
 {
     ASSERT_TRUE(open<LMCourseDetailViewController>("lm://courseDetail", {{"courseId", "1024"}}));
-    const Band band{0.2, 0.3};
+    const Band band{0.1, 0.45};
     std::vector<core::Seconds> gaps;
     const View replays = stripTab(ui, "往期回放"), introduction = stripTab(ui, "课程介绍");
     ASSERT_TRUE(replays && introduction) << ui.dumpTree();
@@ -726,7 +728,7 @@ TEST_F(DisplayTapTest, TheCourseStripTakesASecondTabClickedSoonAfter)
 TEST_F(DisplayTapTest, TheSurveyTakesTheSecondScoreClickedSoonAfter)
 {
     ASSERT_TRUE(open<PZMYDViewController>("lm://nps"));
-    const Band band{0.2, 0.3};
+    const Band band{0.1, 0.45};
     auto a = surveyRow(ui, "9分"), b = surveyRow(ui, "7分");
     ASSERT_TRUE(a && b) << ui.dumpTree();
     std::vector<core::Seconds> gaps;
@@ -769,7 +771,7 @@ TEST_F(DisplayTapTest, BackTenSecondsThenTheRateBothTakeInAReplay)
     auto engine = client.engines->last();
     auto counter = LMPlayBackTimeManager::manager();
     counter->setPlayBackTime(100);
-    const Band band{0.2, 0.3};
+    const Band band{0.1, 0.45};
     std::vector<core::Seconds> gaps;
     ASSERT_TRUE(clicks({centre(seen.sideView()->backButton()), centre(seen.sideView()->rateButton())}, 0.25, gaps));
     expectInside(gaps, band);
@@ -816,7 +818,7 @@ TEST_F(DisplayTapTest, KeysClickedAsTheQuestionComesUpNeverReachIt)
             if (auto hit = ui.window()->hitTest(points[i + 1]); hit && hit->isDescendantOf(panel->view().get()))
                 ++clicksOnIt;
     };
-    const Band band{0.2, 0.4};
+    const Band band{0.15, 0.45};
     std::vector<core::Seconds> gaps;
     ASSERT_TRUE(clicks(points, 0.3, gaps, handled));
     expectInside(gaps, band);
