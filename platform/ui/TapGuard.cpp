@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Assert.h"
@@ -149,11 +150,12 @@ struct TapGuard::State {
         auto it = std::find_if(touches.begin(), touches.end(), [&](const Tracked& t) { return t.window == &window && t.id == id; });
         return it == touches.end() ? nullptr : &*it;
     }
-    LayerSeen* layer(const View* view)
+    const LayerSeen* layer(const View* view) const
     {
         auto it = std::find_if(layers.begin(), layers.end(), [&](const LayerSeen& l) { return l.address == view && !l.view.expired(); });
         return it == layers.end() ? nullptr : &*it;
     }
+    LayerSeen* layer(const View* view) { return const_cast<LayerSeen*>(std::as_const(*this).layer(view)); }
     // Layers that can refuse nothing any more: gone, or in place long enough for any burst.
     void forgetOldLayers(core::Seconds now)
     {
@@ -274,8 +276,8 @@ bool TapGuard::mayReach(Point screenPoint, const std::shared_ptr<View>& view, co
     // b. A new spot: what takes it, unless its layer came during the burst (or was still coming,
     // unseen, when the burst began) and has not been at rest long enough to be seen.
     for (const View* v = view.get(); v; v = v->superview().get()) {
-        const auto it = std::find_if(s.layers.begin(), s.layers.end(), [&](const LayerSeen& l) { return l.address == v && !l.view.expired(); });
-        if (it == s.layers.end())
+        const LayerSeen* it = s.layer(v);
+        if (!it)
             continue;
         const core::Seconds restAt = std::min(it->restAt, it->came + kLongestArrival);
         const bool cameInBurst = it->touchesBefore >= s.burstFirst;
